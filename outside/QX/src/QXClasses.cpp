@@ -99,6 +99,9 @@ constexpr Declaration kDeclarations[] = {
     {"QXKeyEquivalentGlyphsView", "QXDrawView"},             // open
     {"TNQXCompactExpandingSlotView", "QXDrawView"},          // open
     {"TNQXWidthProgressContentView", "QXDrawView"},          // open
+    {"TNQXMainPopoverTitleOffsetView", "QXDrawView"},
+    {"TNQXSectionStackLayoutView", "QXDrawView"},
+    {"TNQXSectionResizeHandleView", "QXDrawView"},
     {"TNQXWindowController", "QXWindowController"},          // open
     {"TNQXWindow", "QXWindow"},
 

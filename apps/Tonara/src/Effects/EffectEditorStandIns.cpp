@@ -79,6 +79,12 @@ void TNQXMainModel::openEffectEditorClosingOthers(const std::shared_ptr<TNEffect
     effect->rowFace().setPopoverPresented(true);
 }
 
+bool TNQXMainModel::sectionResizeHandleActive(TNQXSectionResizePair pair)
+{
+    ++sectionResizeHandleQuestions;
+    return sectionResizeHandlesActive[int(pair)];
+}
+
 bool TNQXMainModel::handleKeyDown(const platform::appkit::Event& event, platform::appkit::Window& window)
 {
     offeredKeys.push_back({event.keyCode, window.windowNumber()});

@@ -17,6 +17,7 @@
 #include "platform/Foundation/Geometry.h"
 
 #include "TNGenieTarget.h"
+#include "TNQXSectionResizing.h"
 
 class TNEffectModel;
 class QXModelBase;
@@ -88,6 +89,11 @@ public:
     };
     std::vector<OfferedKey> offeredKeys;
     std::function<bool(const platform::appkit::Event&)> keyDownAnswer;
+    // Whether the section resize handle of `pair` may be used now: as set in sectionResizeHandlesActive (none
+    // until set), each question counted.
+    bool sectionResizeHandleActive(TNQXSectionResizePair pair);
+    bool sectionResizeHandlesActive[2] = {false, false};
+    int sectionResizeHandleQuestions = 0;
 };
 
 // The windows' key-view loops: counts the recalculations of the visible windows.

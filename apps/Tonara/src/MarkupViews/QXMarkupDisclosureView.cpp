@@ -115,10 +115,7 @@ void forceMarkNeedsLayoutIfNeeded(View& view)
 void notifyWidthProgressFollowers(View& view)
 {
     if (const auto& listener = widthProgressListener())
-        vlForViewAndSubviews(view, [&](View& each) {
-            if (&each != &view)
-                listener(each);
-        });
+        listener(view);
 }
 
 void forceUpdateSubtree(View& view)

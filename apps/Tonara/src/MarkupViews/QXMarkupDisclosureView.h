@@ -148,7 +148,8 @@ public:
     // Heard when a disclosure's effective hidden state changes: its window's focus rings are evaluated again.
     using HiddenStateListener = std::function<void(QXMarkupDisclosureView&)>;
     static void setHiddenStateListener(HiddenStateListener listener);
-    // Heard for the views under a disclosure uncovered at a new main-window width: they follow the width's progress.
+    // Heard with a disclosure that uncovered its content at a new main-window width: the followers of the width's
+    // progress in it are told.
     using WidthProgressListener = std::function<void(platform::appkit::View&)>;
     static void setWidthProgressListener(WidthProgressListener listener);
     // The "TNEagerDisclosureContent" default is read once; tests set the flag, or with none have it read again.

@@ -19,6 +19,17 @@ std::shared_ptr<TNQXWidthTransition>& runningSlot()
     return *slot;
 }
 
+struct CanAnimateStandIn {
+    TNQXWidthTransition::CanAnimateAnswer answer;
+    int questions = 0;
+};
+
+CanAnimateStandIn& canAnimateStandIn()
+{
+    static auto* standIn = new CanAnimateStandIn;   // Main queue only; never destroyed.
+    return *standIn;
+}
+
 } // namespace
 
 std::shared_ptr<TNQXWidthTransition> TNQXWidthTransition::begin()
@@ -84,4 +95,21 @@ void TNQXWidthTransition::releaseLabel(platform::quartz::Layer& layer)
         auto kept = held.lock();
         return !kept || kept.get() == &layer;
     });
+}
+
+bool TNQXWidthTransition::canAnimate(const platform::appkit::Window* window)
+{
+    auto& standIn = canAnimateStandIn();
+    ++standIn.questions;
+    return standIn.answer && standIn.answer(window);
+}
+
+void TNQXWidthTransition::setCanAnimateAnswer(CanAnimateAnswer answer)
+{
+    canAnimateStandIn().answer = std::move(answer);
+}
+
+int TNQXWidthTransition::canAnimateQuestions()
+{
+    return canAnimateStandIn().questions;
 }

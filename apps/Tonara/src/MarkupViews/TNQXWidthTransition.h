@@ -14,9 +14,13 @@
 //     ...
 //     transition->releaseContainer(container);   // drawn afresh at the next display
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+namespace platform::appkit {
+class Window;
+}
 namespace platform::quartz {
 class Layer;
 }
@@ -46,6 +50,15 @@ public:
     // removes "tnWidthHeld" from its layer and stops holding it, so the label
     // shows its live contents again.
     static void releaseLabel(platform::quartz::Layer& layer);
+
+    // Whether a width change of `window` may animate now, so that views
+    // which move with the width leave their move to it. Until the popover's
+    // own transition answers, the answer is the one set (no without one);
+    // each question is counted.
+    static bool canAnimate(const platform::appkit::Window* window);
+    using CanAnimateAnswer = std::function<bool(const platform::appkit::Window*)>;
+    static void setCanAnimateAnswer(CanAnimateAnswer answer);
+    static int canAnimateQuestions();
 
 private:
     std::vector<std::weak_ptr<platform::quartz::Layer>> m_heldLabels;

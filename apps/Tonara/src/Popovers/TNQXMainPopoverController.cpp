@@ -1,5 +1,7 @@
 #include "TNQXMainPopoverController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/AppKit/Window.h"
@@ -62,4 +64,43 @@ void TNQXMainPopoverController::install()
         self->m_resizeCalls.push_back({ResizeCall::Kind::End});
         self->m_popover->setQxMotionSuppressed(false);
     });
+}
+
+SectionResizeDirections TNQXMainPopoverController::allowedResizeDirections(TNQXSectionResizePair pair) const
+{
+    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::Directions, pair});
+    return m_sectionLists[int(pair)].allowed;
+}
+
+bool TNQXMainPopoverController::beginSectionResize(TNQXSectionResizePair pair)
+{
+    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::Begin, pair});
+    const SectionListStandIn& list = m_sectionLists[int(pair)];
+    if (!list.canBegin)
+        return false;
+    m_sectionResize = pair;
+    m_sectionResizeStartHeight = list.height;
+    return true;
+}
+
+SectionResizeLimit TNQXMainPopoverController::updateSectionResize(TNQXSectionResizePair pair, CGFloat delta)
+{
+    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::Update, pair, delta});
+    if (m_sectionResize != pair)
+        return SectionResizeLimit::None;
+    SectionListStandIn& list = m_sectionLists[int(pair)];
+    const CGFloat asked = m_sectionResizeStartHeight + std::round(delta);
+    list.height = std::clamp(asked, list.minimum, list.largest);
+    if (asked - list.height > 10)
+        return SectionResizeLimit::Max;
+    if (list.height - asked > 10)
+        return SectionResizeLimit::Min;
+    return SectionResizeLimit::None;
+}
+
+void TNQXMainPopoverController::endSectionResize(TNQXSectionResizePair pair)
+{
+    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::End, pair});
+    if (m_sectionResize == pair)
+        m_sectionResize.reset();
 }

@@ -8,7 +8,9 @@
 // resize callbacks: each call is recorded, the motion inside the popover is
 // suppressed from the begin to the end, and a height change is answered by
 // resizeAnswer (all of it unless set). The settled content sizes it hears
-// are counted. Main thread.
+// are counted. The section resizes are answered from a stand-in of the
+// upper list of each pair (its height, smallest and largest height, the
+// directions it may move) and recorded. Main thread.
 //
 //     auto controller = TNQXMainPopoverController::make(content, model);
 //     controller->install();
@@ -16,11 +18,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Foundation/Geometry.h"
 
 #include "MarkupInfoValues.h"
+#include "TNQXSectionResizing.h"
 
 class QXModelBase;
 class TNQXMainPopoverWindow;
@@ -55,6 +59,37 @@ public:
     void popoverContentSizeDidSettle() { ++m_settles; }
     int contentSizeSettles() const { return m_settles; }
 
+    // The ways the handle of `pair` may move now.
+    SectionResizeDirections allowedResizeDirections(TNQXSectionResizePair pair) const;
+    // Starts a resize of `pair` when it may begin: false, nothing changed, otherwise.
+    bool beginSectionResize(TNQXSectionResizePair pair);
+    // Moves the boundary by `delta` points from the start (positive downwards), rounded halves away from zero,
+    // within the upper list's heights; whether the asked height ran more than 10 points past one of them.
+    SectionResizeLimit updateSectionResize(TNQXSectionResizePair pair, CGFloat delta);
+    // Ends a resize of `pair` under way; nothing otherwise.
+    void endSectionResize(TNQXSectionResizePair pair);
+
+    // What the sections answer until they come: the upper list of a pair.
+    struct SectionListStandIn {
+        CGFloat height = 100;
+        CGFloat minimum = 40;
+        CGFloat largest = 200;
+        SectionResizeDirections allowed = kSectionResizeUp | kSectionResizeDown;
+        bool canBegin = true;
+    };
+    SectionListStandIn& sectionList(TNQXSectionResizePair pair) { return m_sectionLists[int(pair)]; }
+    struct SectionResizeCall {
+        enum class Kind { Directions, Begin, Update, End };
+        Kind kind;
+        TNQXSectionResizePair pair;
+        CGFloat delta = 0;
+        friend bool operator==(const SectionResizeCall&, const SectionResizeCall&) = default;
+    };
+    const std::vector<SectionResizeCall>& sectionResizeCalls() const { return m_sectionResizeCalls; }
+    void clearSectionResizeCalls() { m_sectionResizeCalls.clear(); }
+    // The pair whose resize is under way, if any.
+    std::optional<TNQXSectionResizePair> sectionResizeUnderWay() const { return m_sectionResize; }
+
 private:
     std::shared_ptr<TNQXMainPopoverWindow> m_popover;
     std::shared_ptr<QXModelBase> m_model;
@@ -62,4 +97,8 @@ private:
     std::vector<ResizeCall> m_resizeCalls;
     std::function<CGFloat(CGFloat)> m_resizeAnswer;
     int m_settles = 0;
+    SectionListStandIn m_sectionLists[2];
+    mutable std::vector<SectionResizeCall> m_sectionResizeCalls;
+    std::optional<TNQXSectionResizePair> m_sectionResize;
+    CGFloat m_sectionResizeStartHeight = 0;
 };

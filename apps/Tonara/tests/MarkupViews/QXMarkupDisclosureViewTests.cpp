@@ -345,7 +345,7 @@ TEST_F(Disclosure, UncoveredAfterTheMainWindowsWidthChangedItCatchesUpNowAndOnTh
         auto inner = std::make_shared<Probe>(CGRectMake(0, 0, 300, 20));
         disclosure->addSubview(inner);
         int told = 0;
-        QXMarkupDisclosureView::setWidthProgressListener([&](View& view) { told += &view == inner.get(); });
+        QXMarkupDisclosureView::setWidthProgressListener([&](View& view) { told += &view == disclosure.get(); });
         disclosure->vlSetHidden(true, false);
         ASSERT_TRUE(disclosure->hiddenAtWidthChange());
         if (widthChanged)
@@ -738,7 +738,7 @@ TEST_F(ClipAway, AClipThatUncoversContentAtANewWidthCatchesUpOnceMoreWhenItEnds)
     auto inner = std::make_shared<Probe>(CGRectMake(0, 0, 300, 20));
     disclosure->addSubview(inner);
     int told = 0;
-    QXMarkupDisclosureView::setWidthProgressListener([&](View& view) { told += &view == inner.get(); });
+    QXMarkupDisclosureView::setWidthProgressListener([&](View& view) { told += &view == disclosure.get(); });
     disclosure->vlSetHidden(true, false);
     mode.setWindowExpanded(!expanded);
 

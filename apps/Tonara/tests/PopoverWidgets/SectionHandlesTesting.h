@@ -1,0 +1,135 @@
+// SectionHandlesTesting: the main popover shown on a 1440 × 900 screen with a section stack for its body (a system
+// section, the handle below it, an applications section), its model made with both handles active.
+#pragma once
+
+#include <memory>
+
+#include "platform/AppKit/Cursor.h"
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/HapticFeedback.h"
+#include "platform/AppKit/Screen.h"
+#include "platform/AppKit/Window.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/Check.h"
+#include "platform/System/WindowServerScene.h"
+
+#include "AppActivity.h"
+#include "EffectEditorStandIns.h"
+#include "ModifierFlagMonitor.h"
+#include "PopoverWidgetsTesting.h"
+#include "QXDrawView.h"
+#include "QXMarkupColor.h"
+#include "QXMarkupPainter.h"
+#include "QXModelBase.h"
+#include "TNQXMainPopoverController.h"
+#include "TNQXMainPopoverState.h"
+#include "TNQXMainPopoverWindow.h"
+#include "TNQXSectionResizeHandleView.h"
+#include "TNQXSectionStackLayoutView.h"
+
+namespace popoverwidgets {
+
+inline constexpr uint32_t kSystemHex = 0x2E6FD8;
+inline constexpr uint32_t kApplicationsHex = 0x3C8D5A;
+inline constexpr uint32_t kHandleHex = 0x202024;
+
+inline MarkupDictionary sectionMarkup(const char* name, uint32_t hex, double height, double smallest)
+{
+    return MarkupDictionary {
+        {"nsClass", Value(QXClass("QXDrawView"))},
+        {"qxViewName", Value(name)},
+        {"qxFlex", Value(MarkupDictionary {{"sizey", markupCGFloat(height)}, {"miny", markupCGFloat(smallest)}})},
+        {"qxBackPainter", Value(QXMarkupPainter::plain().fillColor(QXMarkupColor::hex(hex)).info())},
+    };
+}
+
+inline MarkupDictionary stackMarkup()
+{
+    const MarkupDictionary handle {
+        {"nsClass", Value(QXClass("TNQXSectionResizeHandleView"))},
+        {"qxViewName", Value("handle")},
+        {"qxSectionResizePair", Value(0)},
+        {"qxFlex", Value(MarkupDictionary {{"sizey", markupCGFloat(10)}})},
+        {"qxBackPainter", Value(QXMarkupPainter::plain().fillColor(QXMarkupColor::hex(kHandleHex)).info())},
+    };
+    return MarkupDictionary {
+        {"nsClass", Value(QXClass("TNQXSectionStackLayoutView"))},
+        {"qxViewName", Value("stack")},
+        {"qxChildren", Value(platform::foundation::Array {Value(sectionMarkup("system", kSystemHex, 120, 60)), Value(handle),
+                           Value(sectionMarkup("applications", kApplicationsHex, 150, 40))})},
+    };
+}
+
+class MainPopoverModel : public QXModelBase {
+public:
+    std::string className() const override { return "TNQXMainModel"; }
+};
+
+class SectionHandles {
+public:
+    SectionHandles()
+    {
+        auto scene = platform::system::WindowServerScene::read(
+            R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "displayID": 1}]})");
+        platform::check(scene.ok(), "scene");
+        platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+        TNQXMainPopoverState::shared().reload();
+        TNQXMainPopoverWindow::applicationHooks() = {};
+        AppActivity::shared()->appActive.set(true);
+        if (!QXIsInfoClassRegistered("TNQXMaterialContainerView"))
+            QXRegisterInfoClass("TNQXMaterialContainerView", [] { return std::make_shared<QXDrawView>(); });
+        TNQXRegisterPopoverWidgets();
+        auto& model = TNQXMainModel::sharedForMarkup();
+        model.sectionResizeHandlesActive[0] = model.sectionResizeHandlesActive[1] = true;
+
+        controller = TNQXMainPopoverController::make(stackMarkup(), std::make_shared<MainPopoverModel>(), CGSizeMake(410, 280));
+        controller->install();
+        popover = controller->popover();
+        popover->show(false);
+        platform::check(popover->isVisible(), "the popover shows");
+        stack = std::dynamic_pointer_cast<TNQXSectionStackLayoutView>(vlSubviewWithName(*popover->payloadView(), "stack"));
+        handle = std::dynamic_pointer_cast<TNQXSectionResizeHandleView>(vlSubviewWithName(*popover->payloadView(), "handle"));
+        platform::check(stack && handle, "the stack and its handle");
+        platform::appkit::HapticFeedbackPerformer::defaultPerformer().resetPerformed();
+        platform::appkit::Cursor::resetForTesting();
+    }
+    ~SectionHandles()
+    {
+        popover->hideIfAllowed(false);
+        popover->close();
+        world.runUntilIdle();
+        TNQXMainModel::reset();
+        ModifierFlagMonitor::shared().modifiersPressed.set(0);
+        platform::appkit::Cursor::resetForTesting();
+        TNQXMainPopoverWindow::applicationHooks() = {};
+        TNQXMainPopoverState::shared().reload();
+        platform::appkit::Screen::setScene(nullptr);
+    }
+
+    // A point of the handle, (0.5, 0.5) its middle, on the screen.
+    CGPoint onScreen(const platform::appkit::View& view, CGPoint fraction = CGPointMake(0.5, 0.5)) const
+    {
+        const CGRect bounds = view.bounds();
+        const CGPoint inView = CGPointMake(bounds.size.width * fraction.x, bounds.size.height * fraction.y);
+        return popover->convertPointToScreen(view.convertPointToView(inView, nullptr));
+    }
+    size_t haptics() const { return platform::appkit::HapticFeedbackPerformer::defaultPerformer().performed().size(); }
+    std::string cursor() const
+    {
+        const auto current = platform::appkit::Cursor::current();
+        return current ? current->name() : "";
+    }
+    static platform::appkit::Event mouse(platform::appkit::EventType type)
+    {
+        return platform::appkit::Event::mouseEvent(type, CGPointZero, 0, 0, 0, 1, 1);
+    }
+
+    platform::testing::World world;
+    WindowModeKept kept;
+    std::shared_ptr<TNQXMainPopoverController> controller;
+    std::shared_ptr<TNQXMainPopoverWindow> popover;
+    std::shared_ptr<TNQXSectionStackLayoutView> stack;
+    std::shared_ptr<TNQXSectionResizeHandleView> handle;
+};
+
+} // namespace popoverwidgets
