@@ -6,13 +6,21 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/AppKit/Cursor.h"
+#include "platform/AppKit/PanGestureRecognizer.h"
 #include "platform/AppKit/Window.h"
 
+#include "MWOperatingSystem.h"
+
 #include "QXClasses.h"
+#include "TNQXMainPopoverController.h"
+#include "TNQXMainPopoverWindow.h"
 #include "TNQXSectionResizeDragger.h"
 #include "TNQXSectionResizeHandleView.h"
 #include "WindowMode.h"
 
+using platform::appkit::GestureRecognizer;
+using platform::appkit::GestureRecognizerState;
 using platform::appkit::View;
 
 namespace {
@@ -119,6 +127,90 @@ double TNQXSectionStackLayoutView::measuredHeight(const QXView& section) const
         if (weak.lock().get() == &section)
             return height;
     return std::max(0.0, const_cast<QXView&>(section).vlFlexLayout()->measuredSize().height);
+}
+
+void TNQXSectionStackLayoutView::viewDidMoveToWindow()
+{
+    QXDrawView::viewDidMoveToWindow();
+    if (!MWOperatingSystemSupports2700() || !window() || m_touchResizeDelegate)
+        return;
+    auto self = std::static_pointer_cast<TNQXSectionStackLayoutView>(shared_from_this());
+    m_touchResizeDelegate = std::make_unique<SectionTouchResizeDelegate>(self);
+    auto recognizer = std::make_shared<platform::appkit::PanGestureRecognizer>(
+        [weak = std::weak_ptr<TNQXSectionStackLayoutView>(self)](GestureRecognizer& recognizer) {
+            if (auto stack = weak.lock())
+                stack->touchResizeRecognized(recognizer);
+        });
+    recognizer->setButtonMask(0);
+    recognizer->setAllowedTouchTypes(platform::appkit::kTouchTypeMaskDirect);
+    recognizer->setValueForKey(1, platform::appkit::PanGestureRecognizer::kMaximumNumberOfTouchesKey);
+    recognizer->setDelegate(m_touchResizeDelegate.get());
+    addGestureRecognizer(recognizer);
+}
+
+void TNQXSectionStackLayoutView::cancelTouchResize(GestureRecognizer& recognizer)
+{
+    recognizer.setEnabled(false);
+    recognizer.setEnabled(true);
+}
+
+void TNQXSectionStackLayoutView::touchResizeRecognized(GestureRecognizer& recognizer)
+{
+    const auto inWindow = window();
+    const auto* popover = dynamic_cast<const TNQXMainPopoverWindow*>(inWindow.get());
+    const auto controller = popover ? popover->controller() : nullptr;
+    const auto screenY = [&] { return popover->convertPointToScreen(recognizer.locationInWindow()).y; };
+    switch (recognizer.state()) {
+    case GestureRecognizerState::Began: {
+        const std::optional<CGPoint> down = m_touchResizeDelegate ? m_touchResizeDelegate->touchDownPoint() : std::nullopt;
+        auto handle = handleAtPoint(down ? *down : recognizer.locationInView(this));
+        if (!handle || !controller || !controller->beginSectionResize(handle->pair())) {
+            cancelTouchResize(recognizer);
+            return;
+        }
+        m_touchResizeHandle = handle;
+        m_touchResizeLimit = SectionResizeLimit::None;
+        m_touchResizeStartScreenY = screenY();
+        handle->setDragging(true);
+        handle->setCursorForAllowedDirections();
+        handle->setNeedsDisplay(true);
+        return;
+    }
+    case GestureRecognizerState::Changed:
+        if (m_touchResizeHandle && controller)
+            TNQXSectionResizeDragger::resizeStep(
+                *controller, m_touchResizeHandle->pair(), m_touchResizeStartScreenY, screenY(), m_touchResizeLimit);
+        return;
+    default:
+        if (auto handle = std::exchange(m_touchResizeHandle, nullptr)) {
+            if (controller)
+                controller->endSectionResize(handle->pair());
+            handle->setDragging(false);
+            platform::appkit::Cursor::arrowCursor().set();
+            handle->setNeedsDisplay(true);
+        }
+        return;
+    }
+}
+
+bool SectionTouchResizeDelegate::gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const platform::appkit::Touch& touch)
+{
+    const auto stack = m_stack.lock();
+    if (!stack)
+        return false;
+    const CGPoint point = stack->convertPointFromView(touch.locationInWindow, nullptr);
+    if (!stack->handleAtPoint(point))
+        return false;
+    m_touchDownPoint = point;
+    return true;
+}
+
+bool SectionTouchResizeDelegate::gestureRecognizerShouldBeRequiredToFailByGestureRecognizer(
+    GestureRecognizer&, GestureRecognizer& other)
+{
+    const auto stack = m_stack.lock();
+    const auto view = other.view();
+    return stack && view && view != stack && view->isDescendantOf(*stack);
 }
 
 CGRect TNQXSectionStackLayoutView::touchArea(CGRect handleFrame)

@@ -79,6 +79,8 @@ public:
         if (!QXIsInfoClassRegistered("TNQXMaterialContainerView"))
             QXRegisterInfoClass("TNQXMaterialContainerView", [] { return std::make_shared<QXDrawView>(); });
         TNQXRegisterPopoverWidgets();
+        // The stack asks for the window mode's width: the compact one, the body's.
+        WindowMode::shared().setWindowExpanded(false);
         auto& model = TNQXMainModel::sharedForMarkup();
         model.sectionResizeHandlesActive[0] = model.sectionResizeHandlesActive[1] = true;
 
@@ -86,6 +88,7 @@ public:
         controller->install();
         popover = controller->popover();
         popover->show(false);
+        popover->setFrameOrigin(CGPointMake(515, 400));
         platform::check(popover->isVisible(), "the popover shows");
         stack = std::dynamic_pointer_cast<TNQXSectionStackLayoutView>(vlSubviewWithName(*popover->payloadView(), "stack"));
         handle = std::dynamic_pointer_cast<TNQXSectionResizeHandleView>(vlSubviewWithName(*popover->payloadView(), "handle"));

@@ -1,0 +1,229 @@
+// tonara-popover-widths: the main popover's content as the window widens from its compact to its expanded width,
+// step by step: the width progress, a compact-expanding slot's width, the alphas of the content that fades with the
+// width and the title's shift; then the section stack with the handle between two sections pointed at, drawn.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/Screen.h"
+#include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/Defaults/UserDefaults.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Foundation/Array.h"
+#include "platform/Foundation/Check.h"
+#include "platform/Foundation/Value.h"
+#include "platform/System/WindowServerScene.h"
+
+#include "AppActivity.h"
+#include "EffectEditorStandIns.h"
+#include "MarkupInfoValues.h"
+#include "PopoverWidgets.h"
+#include "QXClasses.h"
+#include "QXDrawView.h"
+#include "QXInfo.h"
+#include "QXMarkupColor.h"
+#include "QXMarkupPainter.h"
+#include "QXModelBase.h"
+#include "QXObjectFromInfo.h"
+#include "TNQXCompactExpandingSlotView.h"
+#include "TNQXMainPopoverController.h"
+#include "TNQXMainPopoverTitleOffsetView.h"
+#include "TNQXMainPopoverWindow.h"
+#include "TNQXSectionResizeHandleView.h"
+#include "TNQXWidthProgress.h"
+
+namespace {
+
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+constexpr const char* kUsage
+    = "usage: tonara-popover-widths [--steps N]\n"
+      "Widens a window from the main popover's compact content width (430 points) to its expanded one (696) in N\n"
+      "steps (6 unless given, 1 to 100), telling the content at each step as the popover's width change does, and\n"
+      "prints the width progress, the width of a slot running from 48 to 100 points, the alphas of expanded,\n"
+      "compact and eased-in compact content inside it, and the title's shift of 20 points at the compact width.\n"
+      "Then shows the main popover with its section stack, points at the handle between the two sections and,\n"
+      "when TONARA_PICTURE_DIR names a folder, draws the screen into section-stack-active-handle.png there.\n"
+      "Settings are kept in a temporary folder of the run's own.\n";
+
+void runMainQueue()
+{
+    auto& loop = platform::dispatch::RunLoop::main();
+    while (loop.runInMode(platform::dispatch::RunLoop::kDefaultMode, platform::dispatch::MonotonicClock::now(), true)
+        == platform::dispatch::RunLoop::Result::HandledSource) {
+    }
+}
+
+template<class T>
+std::shared_ptr<T> make(const std::string& className, Dictionary info, CGRect frame)
+{
+    info.set("nsClass", Value(QXClass(className)));
+    auto made = vlObjectFromInfo<T>(QXInfo::infoWithDictionary(Value(std::move(info))), className);
+    platform::check(made.ok(), "a view of the program's own markup");
+    auto view = made.value();
+    view->setFrame(frame);
+    return view;
+}
+
+void printWidthSteps(int steps)
+{
+    auto window = platform::appkit::Window::create(CGRectMake(0, 0, 430, 120));
+    auto root = make<QXDrawView>("QXDrawView", {}, CGRectMake(0, 0, 430, 120));
+    auto slot = make<TNQXCompactExpandingSlotView>("TNQXCompactExpandingSlotView",
+        {{"qxCompactWidth", 48}, {"qxExpandedWidth", 100}}, CGRectMake(0, 0, 48, 20));
+    auto expanded = make<QXDrawView>("QXDrawView", {{"qxExpandedContent", true}}, CGRectMake(0, 0, 40, 20));
+    auto compact = make<QXDrawView>("QXDrawView", {{"qxCompactContent", true}}, CGRectMake(0, 0, 40, 20));
+    auto eased = make<QXDrawView>("QXDrawView", {{"qxCompactContent", true}, {"qxWidthProgressEaseIn", true}}, CGRectMake(0, 0, 40, 20));
+    auto title = make<TNQXMainPopoverTitleOffsetView>("TNQXMainPopoverTitleOffsetView", {}, CGRectMake(0, 30, 200, 20));
+    for (const auto& view : {expanded, compact, eased})
+        slot->addSubview(view);
+    root->addSubview(slot);
+    root->addSubview(title);
+    window->contentView()->addSubview(root);
+    (void)title->vlSetViewValue(Value(20));
+
+    for (int step = 0; step <= steps; ++step) {
+        const CGFloat width = 430 + 266.0 * step / steps;
+        window->setContentSize(CGSizeMake(width, 120));
+        notifyWidthProgressFollowers(*window->contentView());
+        (void)title->vlDesiredSize();
+        const CGFloat progress = currentWidthProgress(*slot);
+        const double shift = title->vlFlexLayout()->style().offset[0];
+        std::printf("content %5.1f  progress %.3f  slot %5.1f  expanded %.3f  compact %.3f  eased %.3f%s  title %+.1f\n", width,
+            progress, slot->desiredWidth(progress), expanded->alphaValue(), compact->alphaValue(), eased->alphaValue(),
+            compact->isHidden() ? " (compact hidden)" : "", shift);
+    }
+    runMainQueue();
+    window->close();
+}
+
+MarkupDictionary section(const char* name, uint32_t hex, double height)
+{
+    return MarkupDictionary {
+        {"nsClass", Value(QXClass("QXDrawView"))},
+        {"qxViewName", Value(name)},
+        {"qxFlex", Value(MarkupDictionary {{"sizey", markupCGFloat(height)}, {"miny", markupCGFloat(40)}})},
+        {"qxBackPainter", Value(QXMarkupPainter::plain().fillColor(QXMarkupColor::hex(hex)).info())},
+    };
+}
+
+class MainModel : public QXModelBase {
+public:
+    std::string className() const override { return "TNQXMainModel"; }
+};
+
+bool drawSectionStack(const char* folder)
+{
+    constexpr int kWidth = 1440, kHeight = 900;
+    auto scene = platform::system::WindowServerScene::read(
+        R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "displayID": 1}]})");
+    platform::check(scene.ok(), "the program's screen");
+    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    AppActivity::shared()->appActive.set(true);
+    // The popover's material is not drawn here: a plain view stands for it.
+    if (!QXIsInfoClassRegistered("TNQXMaterialContainerView"))
+        QXRegisterInfoClass("TNQXMaterialContainerView", [] { return std::make_shared<QXDrawView>(); });
+    auto& model = TNQXMainModel::sharedForMarkup();
+    model.sectionResizeHandlesActive[0] = true;
+
+    const MarkupDictionary handle {
+        {"nsClass", Value(QXClass("TNQXSectionResizeHandleView"))},
+        {"qxViewName", Value("handle")},
+        {"qxSectionResizePair", Value(0)},
+        {"qxFlex", Value(MarkupDictionary {{"sizey", markupCGFloat(10)}})},
+        {"qxBackPainter", Value(QXMarkupPainter::plain().fillColor(QXMarkupColor::hex(0x202024)).info())},
+    };
+    const MarkupDictionary stack {
+        {"nsClass", Value(QXClass("TNQXSectionStackLayoutView"))},
+        {"qxChildren", Value(platform::foundation::Array {Value(section("system", 0x2E6FD8, 120)), Value(handle),
+                           Value(section("applications", 0x3C8D5A, 150))})},
+    };
+    auto controller = TNQXMainPopoverController::make(stack, std::make_shared<MainModel>(), CGSizeMake(410, 280));
+    controller->install();
+    const auto& popover = controller->popover();
+    popover->show(false);
+    runMainQueue();
+    auto shownHandle = std::dynamic_pointer_cast<TNQXSectionResizeHandleView>(vlSubviewWithName(*popover->payloadView(), "handle"));
+    platform::check(shownHandle != nullptr, "the handle");
+    const CGRect bounds = shownHandle->bounds();
+    platform::appkit::Pointer::moveTo(popover->convertPointToScreen(
+        shownHandle->convertPointToView(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), nullptr)));
+
+    auto bitmap = platform::graphics::Bitmap::create(kWidth, kHeight);
+    platform::check(bitmap.ok(), "the picture");
+    {
+        platform::graphics::CairoDrawingContext context(*bitmap);
+        context.setFillColor(platform::graphics::Color {0.12, 0.13, 0.17, 1});
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, kWidth, kHeight));
+        context.fillPath();
+        platform::appkit::drawWindows(context, CGRectMake(0, 0, kWidth, kHeight));
+    }
+    const CGRect frame = popover->frame();
+    std::printf("main popover %.0f × %.0f, handle %s, bar %s\n", frame.size.width, frame.size.height,
+        shownHandle->isActive() ? "active" : "inactive", shownHandle->indicatorDrawn() ? "drawn" : "not drawn");
+    bool written = true;
+    if (folder) {
+        const auto path = std::filesystem::path(folder) / "section-stack-active-handle.png";
+        written = bitmap->writePNG(path).ok();
+        std::printf("picture %s %s\n", path.filename().c_str(), written ? "written" : "not written");
+    }
+    popover->hideIfAllowed(false);
+    popover->close();
+    runMainQueue();
+    platform::appkit::Screen::setScene(nullptr);
+    return written && shownHandle->indicatorDrawn();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int steps = 6;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--steps" && index + 1 < argc) {
+            char* end = nullptr;
+            const long given = std::strtol(argv[++index], &end, 10);
+            if (!end || *end || given < 1 || given > 100) {
+                std::fprintf(stderr, "tonara-popover-widths: --steps takes a whole number from 1 to 100\n%s", kUsage);
+                return 2;
+            }
+            steps = int(given);
+            continue;
+        }
+        std::fprintf(stderr, "tonara-popover-widths: unknown argument \"%s\"\n%s", argv[index], kUsage);
+        return 2;
+    }
+
+    char folderTemplate[] = "/tmp/tonara-popover-widths-XXXXXX";
+    const char* settings = ::mkdtemp(folderTemplate);
+    if (!settings) {
+        std::fprintf(stderr, "tonara-popover-widths: no folder for the run's settings\n");
+        return 1;
+    }
+    platform::defaults::UserDefaults::setDirectory(std::filesystem::path(settings));
+    QXDeclareClasses();
+    TNQXRegisterPopoverWidgets();
+
+    printWidthSteps(steps);
+    const bool drawn = drawSectionStack(std::getenv("TONARA_PICTURE_DIR"));
+
+    platform::defaults::UserDefaults::setDirectory(std::nullopt);
+    std::error_code ignored;
+    std::filesystem::remove_all(settings, ignored);
+    return drawn ? 0 : 1;
+}
