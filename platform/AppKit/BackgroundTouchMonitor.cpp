@@ -16,8 +16,8 @@ public:
     {
     }
     void removeMonitor() override;
-    bool hears(const Touch& touch) const { return !m_excluded || !m_excluded->contains(touch.contextId); }
-    void take(const Touch& touch) const
+    bool hears(const BackgroundTouch& touch) const { return !m_excluded || !m_excluded->contains(touch.contextId); }
+    void take(const BackgroundTouch& touch) const
     {
         if (m_handler)
             m_handler(touch);
@@ -111,7 +111,7 @@ void BackgroundTouchMonitors::removeMonitor(const std::shared_ptr<TouchMonitorTo
         token->removeMonitor();
 }
 
-void BackgroundTouchMonitors::deliverTouch(const Touch& touch)
+void BackgroundTouchMonitors::deliverTouch(const BackgroundTouch& touch)
 {
     requireMainThread("BackgroundTouchMonitors::deliverTouch");
     // A handler may add or remove monitors: those live when the touch came hear it, unless removed before their turn.

@@ -12,7 +12,7 @@
 //
 //     BackgroundTouchMonitors::offer();
 //     auto token = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler(
-//         [](const Touch& touch) { track(touch.location); }, std::set<uint32_t> {guestContext});
+//         [](const BackgroundTouch& touch) { track(touch.location); }, std::set<uint32_t> {guestContext});
 //     BackgroundTouchMonitors::deliverTouch({guestContext, {10, 10}});   // not heard
 
 #include "platform/Foundation/Geometry.h"
@@ -30,7 +30,7 @@ namespace platform::appkit {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
-struct Touch {
+struct BackgroundTouch {
     uint32_t contextId = 0;     // the window server's context under the touch; 0 for none
     CGPoint location {};        // screen coordinates
     TouchPhase phase = TouchPhase::Began;
@@ -49,7 +49,7 @@ public:
 
 class BackgroundTouchMonitors {
 public:
-    using Handler = std::function<void(const Touch&)>;
+    using Handler = std::function<void(const BackgroundTouch&)>;
     static constexpr std::string_view kAddSelector = "addBackgroundTouchMonitorWithHandler:";
     static constexpr std::string_view kAddExcludingSelector = "addBackgroundTouchMonitorWithHandler:excludingContextIDs:";
 
@@ -73,7 +73,7 @@ public:
 
     // The platform hears a touch: each live monitor whose exclusions do not
     // hold its context gets it, in the order they were added.
-    static void deliverTouch(const Touch& touch);
+    static void deliverTouch(const BackgroundTouch& touch);
     // Each live platform monitor's exclusions, in the order they were added (none: it excludes nothing).
     static std::vector<std::optional<std::set<uint32_t>>> liveMonitorExclusions();
 };

@@ -7,7 +7,7 @@
 #include <string>
 
 using platform::appkit::BackgroundTouchMonitors;
-using platform::appkit::Touch;
+using platform::appkit::BackgroundTouch;
 using platform::appkit::TouchMonitorToken;
 
 namespace {
@@ -24,8 +24,8 @@ TEST(BackgroundTouchMonitors, AreMissingUnlessOfferedAndNothingCanBeInstalledOve
     EXPECT_FALSE(BackgroundTouchMonitors::respondsToSelector(BackgroundTouchMonitors::kAddSelector));
     EXPECT_FALSE(BackgroundTouchMonitors::respondsToSelector(BackgroundTouchMonitors::kAddExcludingSelector));
     int heard = 0;
-    EXPECT_FALSE(BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([&](const Touch&) { ++heard; }));
-    EXPECT_FALSE(BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([&](const Touch&) { ++heard; },
+    EXPECT_FALSE(BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([&](const BackgroundTouch&) { ++heard; }));
+    EXPECT_FALSE(BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([&](const BackgroundTouch&) { ++heard; },
         std::set<uint32_t> {1}));
     EXPECT_FALSE(BackgroundTouchMonitors::addHook().install("test",
         [](const auto& previous, BackgroundTouchMonitors::Handler handler) { return previous(std::move(handler)); }));
@@ -36,7 +36,7 @@ TEST(BackgroundTouchMonitors, AreMissingUnlessOfferedAndNothingCanBeInstalledOve
     EXPECT_TRUE(BackgroundTouchMonitors::respondsToSelector(BackgroundTouchMonitors::kAddSelector));
     EXPECT_TRUE(BackgroundTouchMonitors::respondsToSelector(BackgroundTouchMonitors::kAddExcludingSelector));
     EXPECT_FALSE(BackgroundTouchMonitors::respondsToSelector("addBackgroundTouchMonitor"));
-    auto token = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([&](const Touch&) { ++heard; });
+    auto token = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([&](const BackgroundTouch&) { ++heard; });
     ASSERT_TRUE(token);
     BackgroundTouchMonitors::withdraw();
     BackgroundTouchMonitors::deliverTouch({});
@@ -60,7 +60,7 @@ TEST_F(OfferedTouchMonitors, AMonitorHearsEveryTouchButThoseOnItsExcludedContext
         SCOPED_TRACE(row.name);
         std::vector<uint32_t> heard;
         auto token = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler(
-            [&](const Touch& touch) { heard.push_back(touch.contextId); }, row.excluded);
+            [&](const BackgroundTouch& touch) { heard.push_back(touch.contextId); }, row.excluded);
         ASSERT_TRUE(token);
         EXPECT_EQ(BackgroundTouchMonitors::liveMonitorExclusions(),
             (std::vector<std::optional<std::set<uint32_t>>> {row.excluded}));
@@ -75,14 +75,14 @@ TEST_F(OfferedTouchMonitors, RemovedOrDroppedMonitorsHearNothingMoreEvenFromATou
 {
     std::vector<std::string> heard;
     std::shared_ptr<TouchMonitorToken> second;
-    auto first = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([&](const Touch& touch) {
+    auto first = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([&](const BackgroundTouch& touch) {
         heard.push_back("first " + std::to_string(touch.identity));
         BackgroundTouchMonitors::removeMonitor(second); // before its turn
     });
     second = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler(
-        [&](const Touch& touch) { heard.push_back("second " + std::to_string(touch.identity)); });
+        [&](const BackgroundTouch& touch) { heard.push_back("second " + std::to_string(touch.identity)); });
     auto third = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler(
-        [&](const Touch& touch) { heard.push_back("third " + std::to_string(touch.identity)); });
+        [&](const BackgroundTouch& touch) { heard.push_back("third " + std::to_string(touch.identity)); });
     BackgroundTouchMonitors::deliverTouch({.identity = 1});
     EXPECT_EQ(heard, (std::vector<std::string> {"first 1", "third 1"}));
 
@@ -107,7 +107,7 @@ TEST_F(OfferedTouchMonitors, AReplacementOfThePlainFormAnswersForItUntilTheMembe
             return std::make_shared<Own>();
         }));
     int heard = 0;
-    auto token = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([&](const Touch&) { ++heard; });
+    auto token = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([&](const BackgroundTouch&) { ++heard; });
     auto* own = dynamic_cast<Own*>(token.get());
     ASSERT_TRUE(own) << "the replacement's token";
     ASSERT_TRUE(platformToken) << "the replacement reached the member's own behaviour";
@@ -119,6 +119,6 @@ TEST_F(OfferedTouchMonitors, AReplacementOfThePlainFormAnswersForItUntilTheMembe
     BackgroundTouchMonitors::withdraw();
     BackgroundTouchMonitors::offer();
     EXPECT_FALSE(BackgroundTouchMonitors::addHook().isInstalled("test"));
-    auto plain = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([](const Touch&) { });
+    auto plain = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([](const BackgroundTouch&) { });
     EXPECT_FALSE(dynamic_cast<Own*>(plain.get()));
 }

@@ -133,7 +133,7 @@ TEST(RemoteViewTouchContexts, EveryLiveViewsContextsAreExcludedAndAChangeReinsta
 }
 
 using platform::appkit::BackgroundTouchMonitors;
-using platform::appkit::Touch;
+using platform::appkit::BackgroundTouch;
 
 TEST(RemoteViewTouchMonitors, WithoutThePlatformsMembersNothingIsReplacedAndNoMonitorIsMade)
 {
@@ -141,7 +141,7 @@ TEST(RemoteViewTouchMonitors, WithoutThePlatformsMembersNothingIsReplacedAndNoMo
     auto view = VLAURemoteView::create(CGRectMake(0, 0, 100, 100));
     EXPECT_FALSE(VLAUInstallBackgroundTouchHook());
     EXPECT_EQ(BackgroundTouchMonitors::addHook().installCount(), 0u);
-    EXPECT_FALSE(BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([](const Touch&) { }));
+    EXPECT_FALSE(BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([](const BackgroundTouch&) { }));
 }
 
 namespace {
@@ -176,7 +176,7 @@ TEST_F(TouchMonitoredView, MonitorsLeaveOutTouchesOnEveryRemoteViewsContextsAndA
     ASSERT_TRUE(VLAURemoteViewExcludedTouchContexts().empty()) << "no earlier view left contexts behind";
     std::vector<uint32_t> heard;
     auto token = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler(
-        [&](const Touch& touch) { heard.push_back(touch.contextId); });
+        [&](const BackgroundTouch& touch) { heard.push_back(touch.contextId); });
     auto monitor = std::dynamic_pointer_cast<VLAUBackgroundTouchMonitor>(token);
     ASSERT_TRUE(monitor) << "the application's own monitor answers for the platform's";
     EXPECT_EQ(BackgroundTouchMonitors::liveMonitorExclusions(), Exclusions {std::nullopt})
@@ -196,7 +196,7 @@ TEST_F(TouchMonitoredView, MonitorsLeaveOutTouchesOnEveryRemoteViewsContextsAndA
     // A monitor asked for later excludes the union at once; another view's contexts join it for both.
     std::vector<uint32_t> heardLater;
     auto later = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler(
-        [&](const Touch& touch) { heardLater.push_back(touch.contextId); });
+        [&](const BackgroundTouch& touch) { heardLater.push_back(touch.contextId); });
     auto other = VLAURemoteView::create(CGRectMake(0, 0, 50, 50));
     other->transportServiceTouchContextsDidChange({9});
     EXPECT_EQ(BackgroundTouchMonitors::liveMonitorExclusions(),
