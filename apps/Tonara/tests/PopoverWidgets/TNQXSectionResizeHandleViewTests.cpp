@@ -173,3 +173,32 @@ TEST(TNQXSectionResizeHandleView, TheBarShowsOnlyWhilePointedAtOrDraggedWithDire
         EXPECT_EQ(drawsBar(handle), width > 20) << "a handle " << width << " wide";
     }
 }
+
+TEST(TNQXSectionResizeHandleView, APointerMoveRedrawsOnlyWhenTheBarWouldComeOrGo)
+{
+    SectionHandles scene;
+    auto& handle = *scene.handle;
+    const CGPoint inside = scene.onScreen(handle);
+    const CGPoint outside = scene.onScreen(handle, CGPointMake(0.5, 3));
+    auto moveTo = [&](CGPoint point) {
+        platform::appkit::Pointer::moveTo(point);
+        handle.setNeedsDisplay(false);
+        handle.mouseMoved(SectionHandles::mouse(EventType::MouseMoved));
+        return handle.needsDisplay();
+    };
+    Pointer::moveTo(outside);
+    (void)drawsBar(handle);
+    ASSERT_FALSE(handle.indicatorDrawn());
+    EXPECT_FALSE(moveTo(outside)) << "still away: no bar to take down";
+    EXPECT_TRUE(moveTo(inside)) << "onto the handle: the bar comes";
+    EXPECT_EQ(scene.cursor(), "resizeUpDown");
+    ASSERT_TRUE(drawsBar(handle));
+    EXPECT_FALSE(moveTo(inside)) << "the bar is up already";
+    EXPECT_TRUE(moveTo(outside)) << "off the handle: the bar goes";
+    handle.setDragging(true);
+    EXPECT_FALSE(moveTo(outside)) << "dragging with the bar drawn";
+    handle.setDragging(false);
+    TNQXMainModel::sharedForMarkup().sectionResizeHandlesActive[0] = false;
+    EXPECT_TRUE(moveTo(inside)) << "inactive: the bar drawn before goes";
+    EXPECT_EQ(scene.cursor(), "arrow");
+}

@@ -12,6 +12,8 @@
 #include "MarkupFlexHostView.h"
 #include "PopoverWidgetsTesting.h"
 #include "QXDrawView.h"
+#include "TNQXModifierRuntime.h"
+#include "TNQXWidthProgressContentView.h"
 
 using namespace popoverwidgets;
 using platform::appkit::View;
@@ -183,4 +185,27 @@ TEST(WidthProgress, FollowersAreToldDownTheTreeButNotBelowAHiddenView)
     EXPECT_EQ(hidden->told, 1) << "a hidden follower is told itself";
     EXPECT_EQ(belowHidden->told, 0);
     EXPECT_EQ(belowPlainHidden->told, 0);
+}
+
+TEST(WidthProgress, ContentViewsFollowTheirWindowByThemselvesAndTheMarkupRuntimeAsksEveryView)
+{
+    platform::testing::World world;
+    WindowModeKept kept;
+    WindowMode::shared().setWindowExpanded(false);
+    auto window = Window::create(CGRectMake(0, 0, 563, 300));
+    auto follower = makeView<TNQXWidthProgressContentView>("TNQXWidthProgressContentView", {{"qxCompactContent", true}});
+    EXPECT_DOUBLE_EQ(follower->alphaValue(), 1) << "out of a window: compact as the window mode is";
+    EXPECT_TRUE(follower->wantsLayer());
+    window->contentView()->addSubview(follower);
+    EXPECT_DOUBLE_EQ(follower->alphaValue(), 0.5) << "moved into the window";
+    window->setContentSize(CGSizeMake(629.5, 300));
+    world.runUntilIdle();
+    EXPECT_DOUBLE_EQ(follower->alphaValue(), 0.25) << "the window's resize, heard on the main queue";
+
+    auto plain = content({{"qxExpandedContent", true}});
+    window->contentView()->addSubview(plain);
+    ASSERT_TRUE(modifierCallouts().widthProgressOpacity);
+    EXPECT_TRUE(modifierCallouts().widthProgressOpacity(*plain, 0, true));
+    EXPECT_DOUBLE_EQ(plain->alphaValue(), 0.75);
+    window->close();
 }
