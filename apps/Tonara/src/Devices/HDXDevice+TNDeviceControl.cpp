@@ -337,7 +337,9 @@ void installDeviceSwizzles()
 {
     if (s_installed.exchange(true))
         return;
-    registerAddedKeys();
+    // The keys stay once added: a test's restore below takes out the replacements only.
+    static const bool keysAdded = (registerAddedKeys(), true);
+    (void)keysAdded;
     HDXDevice::setVolumeHook().install(kInstallKey, [](const auto&, HDXDevice& d, double v) { return replacedSetVolume(d, v); });
     HDXDevice::volumeHook().install(kInstallKey, [](const auto&, const HDXDevice& d) { return replacedVolume(d); });
     HDXDevice::setBalanceHook().install(kInstallKey, [](const auto&, HDXDevice& d, double b) { return replacedSetBalance(d, b); });
@@ -367,6 +369,24 @@ void vlDoSwizzle()
     installDeviceSwizzles();
     installDeviceManagerSwizzles();
     installDeviceReferenceSwizzles();
+}
+
+void restoreDeviceSwizzlesForTesting()
+{
+    HDXDevice::setVolumeHook().restore(kInstallKey);
+    HDXDevice::volumeHook().restore(kInstallKey);
+    HDXDevice::setBalanceHook().restore(kInstallKey);
+    HDXDevice::balanceHook().restore(kInstallKey);
+    HDXDevice::setMutedHook().restore(kInstallKey);
+    HDXDevice::isMutedHook().restore(kInstallKey);
+    HDXDevice::setSampleRateHook().restore(kInstallKey);
+    HDXDevice::setStreamFormatHook().restore(kInstallKey);
+    HDXDevice::nameWithSourceHook().restore(kInstallKey);
+    HDXDevice::displayNameHook().restore(kInstallKey);
+    HDXDevice::displayNameWithSourceHook().restore(kInstallKey);
+    HDXDevice::setOverrideHook().restore(kInstallKey);
+    s_installed = false;
+    restoreDeviceIdentitySwizzlesForTesting();
 }
 
 bool tnSetVolume(HDXDevice& device, double volume)

@@ -42,6 +42,10 @@ bool deviceSwizzlesInstalled();
 // override protocol: the replacements above, and those of the device manager
 // and of device references (HDXDeviceManager+TNDeviceIdentity.h).
 void vlDoSwizzle();
+// Takes out every replacement vlDoSwizzle() put in, for a test of the
+// library's own behaviour after other tests of its process installed them;
+// vlDoSwizzle() puts them in again. Main thread, with no device in use elsewhere.
+void restoreDeviceSwizzlesForTesting();
 
 // The library's own behaviour.
 bool tnSetVolume(HDXDevice& device, double volume);

@@ -158,3 +158,13 @@ void installDeviceReferenceSwizzles()
         return tnReferenceHash(reference);
     });
 }
+
+void restoreDeviceIdentitySwizzlesForTesting()
+{
+    HDXDeviceManagerCounterpartForDeviceHook().restore(kInstallKey);
+    HDXDeviceManagerDeviceFromArchiveHook().restore(kInstallKey);
+    HDXDeviceReferenceIsEqualHook().restore(kInstallKey);
+    HDXDeviceReferenceHashHook().restore(kInstallKey);
+    s_managerInstalled = false;
+    s_referenceInstalled = false;
+}

@@ -18,6 +18,8 @@ class HDXDeviceReference;
 
 void installDeviceManagerSwizzles();
 void installDeviceReferenceSwizzles();
+// Takes both out again, for a test; the installs above may run once more after it.
+void restoreDeviceIdentitySwizzlesForTesting();
 
 // The other direction of a Bluetooth device: remembered once found connected,
 // else the connected device of the other direction, else the first remembered

@@ -10,6 +10,7 @@
 #include "BluetoothTestWorld.h"
 #include "DeviceList.h"
 #include "MWDebugCenter.h"
+#include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 #include "platform/Defaults/StandardDefaults.h"
@@ -43,6 +44,8 @@ protected:
         return Value(Data::fromString(*devices.manager->archiveForDevice(device)));
     }
 
+    // The library's own device identity, whatever an earlier test of the process installed.
+    const bool libraryMembers = (restoreDeviceSwizzlesForTesting(), true);
     devices_test::DeviceTestWorld devices{bluetooth_test::kHeadsetWorld};
     platform::testing::World& world = devices.world;
     std::shared_ptr<HDXDevice> output = devices.device("AA-BB-CC-DD-EE-FF:output", false);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceList.h"
+#include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice.h"
 #include "RLYDeviceConnectionState.h"
 #include "RLYDeviceList.h"
@@ -119,6 +120,8 @@ protected:
     }
     DevicePtr device(const char* uid) const { return devices.device(uid, false); }
 
+    // The library's own device identity, whatever an earlier test of the process installed.
+    const bool libraryMembers = (restoreDeviceSwizzlesForTesting(), true);
     devices_test::DeviceTestWorld devices{kConnectionWorld};
     platform::testing::World& world = devices.world;
     std::shared_ptr<IOBluetoothDevice> paired;

@@ -54,6 +54,9 @@ protected:
         world.runUntilIdle();
     }
 
+    // The library's own device identity, whatever an earlier test of the process installed: with the application's,
+    // a placeholder of a connected headset is that headset already.
+    const bool libraryMembers = (restoreDeviceSwizzlesForTesting(), true);
     devices_test::DeviceTestWorld devices{kListWorld};
     platform::testing::World& world = devices.world;
     std::shared_ptr<HDXDevice> headset = devices.device("AA-BB-CC-DD-EE-FF:output", false);
