@@ -250,6 +250,10 @@ TEST(MarkupFlexHostView, ThePlainWindowsKeyChangesRestyleTheHostUntilItMovesOrGo
     platform::testing::World world;
     int restyles = 0;
     std::vector<bool> forced;
+    // Taken out as the test ends, however it ends: the replacement counts into this test's own locals.
+    struct Restored {
+        ~Restored() { MarkupFlexHostView::restyleSubtreeSlot().restore("test"); }
+    } restored;
     MarkupFlexHostView::restyleSubtreeSlot().install("test", [&](const auto&, View&, bool force) {
         ++restyles;
         forced.push_back(force);

@@ -20,6 +20,8 @@
 #include "QXMarkupLabel.h"
 #include "QXMarkupNode.h"
 #include "QXObjectFromInfo.h"
+#include "TNQXContainerView.h"
+#include "TNQXLabelView.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,14 @@ TEST(MarkupLaidOut, ACompiledRowIsMadeIntoViewsLaidOutAndDrawn)
 {
     platform::testing::World world;
     FixedText text;
+    // The application's own makers come back as the test ends: the stand-ins would be made for every later test of the process.
+    struct ApplicationMakersBack {
+        ~ApplicationMakersBack()
+        {
+            QXRegisterInfoClass("TNQXContainerView", [] { return std::make_shared<TNQXContainerView>(); });
+            QXRegisterInfoClass("TNQXLabelView", [] { return std::make_shared<TNQXLabelView>(); });
+        }
+    } makersBack;
     QXRegisterInfoClass("TNQXContainerView", [] { return std::make_shared<ContainerView>(); });
     QXRegisterInfoClass("TNQXLabelView", [] { return std::make_shared<LabelView>(); });
     QXRegisterInfoClass("TNQXFlexSpacerView", [] { return std::make_shared<QXFlexSpacerView>(); });
