@@ -1,11 +1,12 @@
 // EndToEndTesting: what the end-to-end suites share: the scratch settings the application's program inherits and
-// the waits for a level heard on a simulated device.
+// the waits for a level heard on a simulated device, and the reading of the application's meter.
 #pragma once
 
 #include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -38,6 +39,16 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The level a meter reading gives ("ok -8.5"), kUnchecked for an answer of another form ("ok settling").
+inline double meterLevel(const std::string& answer)
+{
+    if (answer.rfind("ok ", 0) != 0)
+        return kUnchecked;
+    char* end = nullptr;
+    const double level = std::strtod(answer.c_str() + 3, &end);
+    return end == answer.c_str() + 3 || *end ? kUnchecked : level;
+}
 
 // Whether the device comes to play `frequency` at `level` ± `tolerance` within the patience, from one run only (its
 // own, or one aggregate over it); the level heard farthest from `level` goes into `last`.

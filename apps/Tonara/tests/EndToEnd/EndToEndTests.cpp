@@ -24,18 +24,9 @@ using platform::coreaudio::testing::SharedAudioSystem;
 namespace {
 
 using endtoend::kSilent;
+using endtoend::meterLevel;
 using endtoend::worldFor;
 using endtoend::StandInProcess;
-
-// The level a meter reading gives ("ok -8.5"), kUnchecked for an answer of another form ("ok settling").
-double meterLevel(const std::string& answer)
-{
-    if (answer.rfind("ok ", 0) != 0)
-        return endtoend::kUnchecked;
-    char* end = nullptr;
-    const double level = std::strtod(answer.c_str() + 3, &end);
-    return end == answer.c_str() + 3 || *end ? endtoend::kUnchecked : level;
-}
 
 // The sockets a process of `pid` left in the bootstrap folder's notification folders ("<pid>-<n>.sock").
 std::vector<std::string> notificationSocketsOf(const std::string& bootstrap, pid_t pid)
