@@ -55,6 +55,19 @@ protected:
             titles.push_back(alert.messageText);
         return titles;
     }
+    // The main popover pinned at `frame`, which only quitting stores: while it runs the popover keeps its frame to itself.
+    void pinPopoverAt(CGRect frame)
+    {
+        const std::shared_ptr<TNQXMainPopoverWindow>& popover = controller->mainPopover();
+        popover->setState(QXPopover::kStatePinned);
+        popover->setFrame(frame, false);
+    }
+    // The popover's frame as the next launch finds it: the record in the defaults, read again.
+    static std::optional<CGRect> frameTheNextLaunchReads()
+    {
+        TNQXMainPopoverState::shared().reload();
+        return TNQXMainPopoverState::shared().restoredWindowFrame();
+    }
     std::string modelsFileBytes() const
     {
         std::ifstream in(folder / "Models.v2.plist", std::ios::binary);
@@ -159,12 +172,19 @@ TEST_F(Quitting, CancelInEitherAlertLeavesAllButTheSavedPopoverStateAsItWas)
         SCOPED_TRACE(c.what);
         Application::shared().reset();
         Application::shared().setAlertResponse(kCancel);
-        auto source = playing("com.example.cancel" + std::to_string(row++), 0ms, c.routeVolume, c.outputs);
+        auto source = playing("com.example.cancel" + std::to_string(row), 0ms, c.routeVolume, c.outputs);
         auto editor = shownEditor(*source, false);
         const std::string before = modelsFileBytes();
         source->setFaved(true);
+        const CGRect moved = CGRectMake(300 + 40 * row++, 200, 340, 420);
+        pinPopoverAt(moved);
+        ASSERT_FALSE(frameTheNextLaunchReads() == moved) << "not stored before quitting";
 
         EXPECT_EQ(controller->applicationShouldTerminate(), TerminateReply::Cancel);
+        const std::optional<CGRect> saved = frameTheNextLaunchReads();
+        ASSERT_TRUE(saved) << "the popover's state was saved before the question";
+        EXPECT_TRUE(CGRectEqualToRect(*saved, moved));
+        EXPECT_TRUE(TNQXMainPopoverState::shared().isPinned());
         EXPECT_TRUE(controller->mainPopover()->isShown()) << "the alert's window, the popover, came forward";
         EXPECT_TRUE(editor->rowFace().popoverPresented());
         ModelsList::fileWriteQueue()->sync([] { });
@@ -183,9 +203,16 @@ TEST_F(Quitting, SkippingTheAlertsStillSavesClosesTheEditorsAndWrites)
     auto open = shownEditor(*source, false);
     auto pinned = shownEditor(*source, true);
     source->setName("Renamed before quitting");
+    const CGRect moved = CGRectMake(320, 240, 340, 420);
+    pinPopoverAt(moved);
+    ASSERT_FALSE(frameTheNextLaunchReads()) << "not stored before quitting";
 
     EXPECT_EQ(controller->applicationShouldTerminate(), TerminateReply::Now);
     EXPECT_TRUE(Application::shared().alerts().empty());
+    const std::optional<CGRect> saved = frameTheNextLaunchReads();
+    ASSERT_TRUE(saved) << "the popover's state saved all the same";
+    EXPECT_TRUE(CGRectEqualToRect(*saved, moved));
+    EXPECT_TRUE(TNQXMainPopoverState::shared().isPinned());
     EXPECT_FALSE(open->rowFace().popoverPresented());
     EXPECT_TRUE(pinned->rowFace().popoverPresented()) << "a pinned editor stays open";
     EXPECT_NE(modelsFileBytes().find("Renamed before quitting"), std::string::npos) << "written before the answer";

@@ -73,7 +73,8 @@ protected:
         TNHotKeyManager::shared()->reset();
         TNAudioExclusions::shared().setExclusions({});
         MWErrorWindow::shared()->removeAllTokens();
-        TNQXMainPopoverState::shared().setPinned(false);
+        // As a first launch reads it, from this test's empty defaults.
+        TNQXMainPopoverState::shared().reload();
         StatusButtonMenuTracking::reset();
         sources = SourceList::create();
         TNAppController::Launch launch;
