@@ -63,6 +63,8 @@ void TNQXListServices::reset()
         auto registration = QXListDropRegistration::registration(list);
         return registration && registration->reorderable();
     };
-    moveSelectedRows = [](TNQXListView&, bool, const std::shared_ptr<QXModelBase>&) { return false; };
+    moveSelectedRows = [](TNQXListView& list, bool forward, const std::shared_ptr<QXModelBase>& model) {
+        return list.moveSelectedRows(forward, model);
+    };
     accessibilityIndexOfRow = [](const TNQXListView&, const platform::appkit::View&) { return std::optional<long>(); };
 }

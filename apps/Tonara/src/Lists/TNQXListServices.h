@@ -62,7 +62,7 @@ struct TNQXListServices {
 
     // Whether the list's rows may be reordered: its drop registration says so.
     std::function<bool(const TNQXListView&)> listReorderable;
-    // Moves the selected rows (or `model`'s alone) one row on; false when nothing moved. Nothing moves here.
+    // Moves the selected rows (or `model`'s block) one row on; false when nothing moved. The list's own move.
     std::function<bool(TNQXListView&, bool forward, const std::shared_ptr<QXModelBase>& model)> moveSelectedRows;
     // The row's place among the list's accessibility elements; none here.
     std::function<std::optional<long>(const TNQXListView&, const platform::appkit::View& row)> accessibilityIndexOfRow;

@@ -330,6 +330,14 @@ public:
     // 0 while rows are selected, else when the remembered keys are forgotten (media time).
     double lastSelectedKeysDeadline() const { return m_lastSelectedKeysDeadline; }
 
+    // --- Moving the selected rows one place up or down, from the keyboard or a VoiceOver action (TNQXListKeyboardMove.cpp).
+
+    // Of Shift, Control, Option and Command the current event holds exactly Option, and the rows may be reordered.
+    bool reorderModifierHeld() const;
+    // Moves the selected rows (or, for a VoiceOver action, `model`'s block) past their neighbour through the drop
+    // session, as a drag would; true when rows moved.
+    bool moveSelectedRows(bool forward, const Item& model = nullptr);
+
     // --- Context menus.
 
     // Makes `row` the row whose context menu `menu` is.
