@@ -1,5 +1,6 @@
 // tonara-listdrop: two files dropped from another application into a list that imports them, then a row of the list
-// dragged to the top, with the drop session's trace: targets and gaps, the cursor, the owner's calls and the log.
+// dragged to the top, with the drop session's trace: targets and gaps, the cursor, the owner's calls and the log;
+// then VoiceOver's Move Down and Move Up on rows, which step them through the same session.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,7 +30,10 @@
 #include "QXListDropRegistration.h"
 #include "QXListDropSession.h"
 #include "QXListReorder.h"
+#include "QXListAccessibilityRowView.h"
 #include "QXModelTree.h"
+#include "QXScope.h"
+#include "QXSelection.h"
 #include "QXScrollView.h"
 #include "TNQXListView.h"
 
@@ -41,7 +45,8 @@ constexpr const char* kUsage
       "and reorders its rows, drops two files onto it from another application as the window server would\n"
       "(entered, moved, resting, prepare, perform), then drags the last row to the top. Prints the drop session's\n"
       "trace: each target with its gap and line, the cursor, the haptic ticks, the target notices, the list's owner\n"
-      "model's calls, the rows after each drop and the \"DBGDROP\" lines of the system log.\n";
+      "model's calls, the rows after each drop and the \"DBGDROP\" lines of the system log. Then VoiceOver's Move Down\n"
+      "on an unselected row, and Move Up on the first row, with the owner's calls, the rows and the selection.\n";
 
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
@@ -81,6 +86,8 @@ public:
     {
         std::printf("owner: insert %s at %ld, context %s\n", names(items).c_str(), index, context.value_or("none").c_str());
         rows.insert(rows.begin() + std::min<long>(index, long(rows.size())), items.begin(), items.end());
+        for (const auto& item : items)
+            addSubModel(item);
         show();
     }
     void qxMoveForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items, const std::shared_ptr<QXModelBase>& from,
@@ -163,6 +170,9 @@ int main(int argc, char** argv)
         {"qxListDropImportToken", Value(token)}, {"qxListDropContext", Value("applications")}}));
     auto owner = std::make_shared<Applications>();
     owner->rows = {row("Music"), row("Mail"), row("Notes")};
+    auto scope = QXScope::registerScopeForRoot(*owner);
+    for (const auto& model : owner->rows)
+        owner->addSubModel(model);
     auto window = appkit::Window::create(CGRectMake(200, 200, 240, 200));
     auto scroll = QXScrollView::create(CGRectMake(0, 0, 240, 200));
     scroll->contentView()->setFlipped(true);
@@ -220,6 +230,26 @@ int main(int argc, char** argv)
     session.endLocalDrag();
     printTarget("ended");
     runMainQueue();
+
+    // VoiceOver's actions on a row, as a person picks them from the row's actions.
+    auto perform = [&](const std::string& uid, const std::string& action) {
+        auto shown = std::dynamic_pointer_cast<QXListAccessibilityRowView>(list->rowViewForKey(uid));
+        bool done = false;
+        for (const auto& each : shown ? shown->accessibilityCustomActions().value_or(appkit::AccessibilityCustomActions{})
+                                      : appkit::AccessibilityCustomActions{}) {
+            if (each->name() == action)
+                done = each->perform();
+        }
+        runMainQueue();
+        std::string selected;
+        for (const auto& selectedUID : owner->selection()->selectedUIDs())
+            selected += (selected.empty() ? "" : ", ") + selectedUID;
+        std::printf("%s on %s: %s, selected %s\n", action.c_str(), uid.c_str(), done ? "moved" : "not moved", selected.c_str());
+    };
+    std::printf("-- VoiceOver's Move Down on Music, then Move Up on the first row\n");
+    owner->selection()->selectOnlyUID("Notes");
+    perform("Music", "Move Down");
+    perform(owner->rows.front()->uid(), "Move Up");
     platform::foundation::setSystemLogCapture(nullptr);
     window->close();
     return 0;
