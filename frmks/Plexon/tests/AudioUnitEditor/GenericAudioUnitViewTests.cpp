@@ -688,6 +688,8 @@ TEST_F(AudioUnitViewTest, NothingIsSetUpWithoutAnInstance)
     EXPECT_EQ(bare->remoteView(), nullptr);
     EXPECT_EQ(bare->filterStrip(), nullptr);
     EXPECT_FALSE(bare->performKeyEquivalent(commandF()));
+    // The settings model and its view hold each other until the view is detached, as the node does when it goes.
+    settings->detachView();
 }
 
 TEST_F(AudioUnitViewTest, AModelOrNodeOfAnotherKindIsABrokenInvariant)
@@ -705,6 +707,7 @@ TEST_F(AudioUnitViewTest, AModelOrNodeOfAnotherKindIsABrokenInvariant)
     ASSERT_TRUE(volume);
     EXPECT_DEATH(vlAttachViewsToModel(*makeView(), PXViewModel::initWithView(std::make_shared<QXView>(), volume)),
         "node is not an Audio Unit node");
+    settings->detachView();
 }
 
 // A scroller the markup can name.
