@@ -116,6 +116,9 @@ struct ProcessDescription {
     std::string bundleID;
     std::vector<std::string> inputDeviceUIDs;
     std::vector<std::string> outputDeviceUIDs;
+    // Plays on the system's default output, whichever it is, moving with it as an application that leaves its
+    // output to the system does; `outputDeviceUIDs` is then empty.
+    bool followsDefaultOutput = false;
     bool runningInput = false;
     bool runningOutput = false;
     // What it plays while it runs output.

@@ -520,7 +520,7 @@ AudioWorldDescription world(const Node& root)
     }
     if (root.has("processes")) {
         for (const Node& node : root["processes"].array(AudioWorldReader::kMaxEntries)) {
-            node.expectObject({"pid", "bundleID", "input", "output", "runningInput", "runningOutput", "signal"});
+            node.expectObject({"pid", "bundleID", "input", "output", "followsDefaultOutput", "runningInput", "runningOutput", "signal"});
             if (!node.has("pid"))
                 node.fail("missing \"pid\"");
             ProcessDescription process;
@@ -531,6 +531,11 @@ AudioWorldDescription world(const Node& root)
                 process.inputDeviceUIDs = uids(node["input"]);
             if (node.has("output"))
                 process.outputDeviceUIDs = uids(node["output"]);
+            if (node.has("followsDefaultOutput")) {
+                process.followsDefaultOutput = node["followsDefaultOutput"].boolean();
+                if (process.followsDefaultOutput && node.has("output"))
+                    node["followsDefaultOutput"].fail("a process that follows the default output names no \"output\"");
+            }
             for (const std::string& uid : process.inputDeviceUIDs)
                 if (!deviceUIDs.count(uid))
                     node["input"].fail("names the unknown device \"" + uid + "\"");

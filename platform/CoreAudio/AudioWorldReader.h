@@ -32,7 +32,8 @@ namespace platform::coreaudio {
 //       "uint32", "float32", "float64"; "settable" }
 //   "clockDevices": [{ "uid", "name", "sampleRate", "transport", "clockDomain", "latency" }]
 //   "processes": [{ "pid", "bundleID", "input", "output" (device UIDs),
-//       "runningInput", "runningOutput", "signal" }]
+//       "followsDefaultOutput" (plays on the default output and moves with it;
+//       then no "output"), "runningInput", "runningOutput", "signal" }]
 //   signal: { "kind" ("silence", "tone", "noise", "file"), "level" (peak or
 //       gain in dB relative to full scale, 0 when absent), "frequency" (Hz,
 //       tones), "seed" (noise), "file" (a path to mono 32-bit little-endian

@@ -647,6 +647,23 @@ void HAL::storeLocked(AudioObjectID objectID, const AudioObjectPropertyAddress& 
         object->properties[PropertyKey::of(address)] = std::move(property);
     }
     addNotification(notifications, objectID, address);
+    // However the default output changed (a write, a script, a repair after an unplug), those who follow it move.
+    if (objectID == kAudioObjectSystemObject && address.mSelector == defaultSelector(DefaultDevice::Output))
+        followDefaultOutputLocked(notifications);
+}
+
+void HAL::followDefaultOutputLocked(Notifications& notifications)
+{
+    const AudioObjectID output
+        = scalarOf<UInt32>(m_store.find(kAudioObjectSystemObject, {defaultSelector(DefaultDevice::Output), kGlobal, 0})).value_or(0);
+    const std::vector<UInt32> outputs = output ? std::vector<UInt32> {output} : std::vector<UInt32> {};
+    for (AudioObjectID process : m_followingDefaultOutput) {
+        std::vector<UInt32> all = uint32sOf(m_store.find(process, {kFourCC("pdv#"), kAudioObjectPropertyScopeInput, 0}));
+        if (output && std::find(all.begin(), all.end(), output) == all.end())
+            all.push_back(output);
+        storeLocked(process, {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, 0}, Store::uint32Array(outputs), notifications);
+        storeLocked(process, {kFourCC("pdv#"), kGlobal, 0}, Store::uint32Array(all), notifications);
+    }
 }
 
 bool HAL::canBeDefaultLocked(DefaultDevice role, AudioObjectID device) const
@@ -1140,6 +1157,10 @@ AudioObjectID HAL::addProcess(const ProcessDescription& process)
         };
         id = HALDeviceBuilder::addProcess(m_store, process, resolve(process.inputDeviceUIDs), resolve(process.outputDeviceUIDs));
         m_playback->setSignal(id, process.signal);
+        if (process.followsDefaultOutput) {
+            m_followingDefaultOutput.insert(id);
+            followDefaultOutputLocked(notifications);
+        }
         notifySystemListsLocked(notifications, {"prs#", "ownd"});
     }
     deliver(std::move(notifications));
@@ -1155,6 +1176,7 @@ bool HAL::removeProcess(AudioObjectID process)
         if (!object || object->classID != kAudioProcessClassID)
             return false;
         m_store.erase(process);
+        m_followingDefaultOutput.erase(process);
         m_playback->processRemoved(process);
         notifySystemListsLocked(notifications, {"prs#", "ownd"});
     }

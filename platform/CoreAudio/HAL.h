@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -225,6 +226,8 @@ private:
         Notifications& notifications);
     bool canBeDefaultLocked(DefaultDevice role, AudioObjectID device) const;
     void repairDefaultsLocked(Notifications& notifications);
+    // Plays each process that follows the default output on the default output now.
+    void followDefaultOutputLocked(Notifications& notifications);
     void refreshAggregatesLocked(Notifications& notifications);
     void notifySystemListsLocked(Notifications& notifications, std::initializer_list<const char*> selectors);
     AudioObjectID addDeviceLocked(const DeviceDescription& device);
@@ -238,6 +241,7 @@ private:
     mutable concurrency::PriorityInheritingMutex m_lock;
     HALPropertyStore m_store;                                            // Guarded by m_lock.
     AudioObjectID m_plugIn = 0;                                          // Guarded by m_lock.
+    std::set<AudioObjectID> m_followingDefaultOutput;                    // Processes; guarded by m_lock.
     std::vector<Injection> m_injections;                                 // Guarded by m_lock.
     std::map<std::tuple<AudioObjectID, AudioObjectPropertySelector, HALCall>, size_t> m_callCounts;  // Guarded by m_lock.
     std::function<void(const HALCallRecord&)> m_callObserver;            // Guarded by m_lock.

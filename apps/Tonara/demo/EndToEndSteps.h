@@ -47,7 +47,8 @@ inline double equaliserBandEffect(double band, double gain, double frequency)
     return 20 * std::log10(std::abs(response));
 }
 
-// The player plays two tones, one from each of its processes: 1 kHz at −6 dB and 250 Hz at −12 dB.
+// The player plays two tones, one from each of its processes: 1 kHz at −6 dB and 250 Hz at −12 dB, on the system
+// output, whichever it is, as a player that leaves its output to the system does.
 inline std::string worldFor(pid_t first, pid_t second)
 {
     return R"({
@@ -58,9 +59,9 @@ inline std::string worldFor(pid_t first, pid_t second)
      "output": {"streams": [{"channels": 2}], "layout": ["L", "R"]}}
   ],
   "processes": [
-    {"pid": )" + std::to_string(first) + R"(, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
+    {"pid": )" + std::to_string(first) + R"(, "bundleID": "com.example.player", "followsDefaultOutput": true, "runningOutput": true,
      "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
-    {"pid": )" + std::to_string(second) + R"(, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
+    {"pid": )" + std::to_string(second) + R"(, "bundleID": "com.example.player", "followsDefaultOutput": true, "runningOutput": true,
      "signal": {"kind": "tone", "frequency": 250, "level": -12}}
   ],
   "defaults": {"output": "Speakers", "soundEffects": "Speakers"}
@@ -157,6 +158,20 @@ inline std::vector<Step> afterRestart()
             {{"Speakers", kTone, kToneLevel - 6}, {"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}}},
         {"the Vedid Uvazod \"First\" applied once more: back on the speakers", {"apply-config First"},
             {{"Speakers", kTone, kToneLevel}, {"Speakers", kSecondTone, kSecondToneLevel}, {"Headphones", kTone, kSilent}}},
+    };
+}
+
+// After the restart's steps: the preferred output order puts the headphones first. The player leaves its output to
+// the system, so it moves there with the system output, and the application keeps its volume on the new device.
+inline std::vector<Step> preferredOrder()
+{
+    return {
+        {"its volume at one half on the speakers", {command("volume", "0.5")},
+            {{"Speakers", kTone, kToneLevel - 6}, {"Headphones", kTone, kSilent}}},
+        {"the preferred output order puts the headphones first: the system output moves there, the player with it, "
+         "still 6 dB down",
+            {kPreferredOutputOrder},
+            {{"Headphones", kTone, kToneLevel - 6}, {"Headphones", kSecondTone, kSecondToneLevel - 6}, {"Speakers", kTone, kSilent}}},
     };
 }
 

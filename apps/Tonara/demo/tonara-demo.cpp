@@ -428,11 +428,16 @@ int demo(bool byHand, bool onPipeWire)
     }
     (void)application->ask(command("level", ""));
     unexpected += runSteps(onTheWorld(afterRestart()), *application, step);
-    // The preferred output order puts the headphones first: the system output moves there and the notice says so, as
-    // the status item would show it.
-    std::printf("    %s: %s\n", kPreferredOutputOrder, application->ask(kPreferredOutputOrder).c_str());
-    std::fflush(stdout);
-    std::this_thread::sleep_for(3s);
+    // The preferred output order puts the headphones first: the system output moves there, the player with it, and
+    // the notice says so, as the status item would show it. On the machine's graph the player's streams are
+    // PipeWire's, and where they go is the session manager's to decide: there only the order and its notice show.
+    if (g_graph) {
+        std::printf("    %s: %s\n", kPreferredOutputOrder, application->ask(kPreferredOutputOrder).c_str());
+        std::fflush(stdout);
+        std::this_thread::sleep_for(3s);
+    } else {
+        unexpected += runSteps(preferredOrder(), *application, step);
+    }
     std::printf("    notices:\n%s\n", application->ask("notices").c_str());
     std::fflush(stdout);
     (void)application->quit();

@@ -6,6 +6,7 @@
 #include "platform/CoreAudio/HALPlayback.h"
 #include "platform/CoreAudio/ProcessTap.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,93 @@ TEST_F(Playback, DevicesPlayTheirProcessesUnlessATapMutesThem)
     EXPECT_EQ(AudioHardwareDestroyProcessTap(muting), 0);
     EXPECT_EQ(AudioHardwareDestroyProcessTap(listening), 0);
     EXPECT_EQ(AudioDeviceStop(speakers, nullptr), kAudioHardwareNoError);
+}
+
+// An application that leaves its output to the system plays on the default output and moves with it, however the
+// default changes; the devices it plays on are announced as the HAL announces them.
+TEST(PlaybackFollowingTheDefault, AProcessThatFollowsTheDefaultOutputMovesWithIt)
+{
+    platform::testing::World clock;
+    auto world = AudioWorldReader::read(R"({
+        "devices": [{"uid": "Speakers", "output": {"streams": [{"channels": 2}]}},
+                    {"uid": "Headphones", "output": {"streams": [{"channels": 2}]}},
+                    {"uid": "Mic", "input": {"streams": [{"channels": 1}]}}],
+        "processes": [{"pid": 201, "input": ["Mic"], "followsDefaultOutput": true, "runningOutput": true,
+                       "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+                      {"pid": 202, "output": ["Speakers"], "runningOutput": true,
+                       "signal": {"kind": "tone", "frequency": 3000, "level": -12}}],
+        "defaults": {"output": "Speakers"}
+    })");
+    ASSERT_TRUE(world.ok()) << world.error().message;
+    std::shared_ptr<HAL> hal = HAL::create(world.value()).value();
+    HAL::setCurrent(hal);
+    const AudioObjectID speakers = hal->deviceForUID("Speakers");
+    const AudioObjectID headphones = hal->deviceForUID("Headphones");
+    const AudioObjectID mic = hal->deviceForUID("Mic");
+    const AudioObjectID follower = hal->processForPID(201);
+    const AudioObjectID pinned = hal->processForPID(202);
+    auto devicesOf = [&](AudioObjectID process, AudioObjectPropertyScope scope) {
+        return hal->uint32Array(process, {kFourCC("pdv#"), scope, 0});
+    };
+    // What the processes play on one device, as a tap of both there hears it: the follower's 1 kHz, the other's 3 kHz.
+    auto heardOn = [&](const char* uid) {
+        AudioObjectID tap = 0;
+        EXPECT_EQ(AudioHardwareCreateProcessTap(CATapDescription::withProcesses({follower, pinned}, uid, 0), &tap), 0);
+        std::vector<float> samples(size_t(kFrames) * 2, 0.0f);
+        hal->playback().renderTap(tap, samples.data(), 2, kFrames, 0, kRate);
+        EXPECT_EQ(AudioHardwareDestroyProcessTap(tap), 0);
+        return std::pair(decibels(amplitudeAt(samples, 2, 0, 1000, kRate)), decibels(amplitudeAt(samples, 2, 0, 3000, kRate)));
+    };
+    std::vector<std::vector<UInt32>> announced;
+    AudioObjectPropertyAddress devices {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, 0};
+    auto block = std::make_shared<const std::function<void(UInt32, const AudioObjectPropertyAddress*)>>(
+        [&](UInt32, const AudioObjectPropertyAddress*) { announced.push_back(devicesOf(follower, kAudioObjectPropertyScopeOutput)); });
+    ASSERT_EQ(AudioObjectAddPropertyListenerBlock(follower, &devices, platform::dispatch::Queue::main(), block), kAudioHardwareNoError);
+
+    EXPECT_EQ(devicesOf(follower, kAudioObjectPropertyScopeOutput), std::vector<UInt32> {speakers}) << "the world's default";
+    EXPECT_EQ(devicesOf(follower, kAudioObjectPropertyScopeGlobal), (std::vector<UInt32> {mic, speakers}));
+    EXPECT_NEAR(heardOn("Speakers").first, -6, 0.05);
+
+    struct Switch {
+        const char* how;
+        std::function<void()> change;
+        AudioObjectID playsOn;
+        bool moves = true;
+    };
+    const Switch switches[] = {
+        {"a program sets the default", [&] {
+             const AudioObjectPropertyAddress output {kFourCC("dOut"), kAudioObjectPropertyScopeGlobal, 0};
+             ASSERT_EQ(AudioObjectSetPropertyData(kAudioObjectSystemObject, &output, 0, nullptr, sizeof headphones, &headphones), 0);
+         }, headphones},
+        {"a script sets it back", [&] { ASSERT_TRUE(hal->setDefaultDevice(DefaultDevice::Output, speakers)); }, speakers},
+        {"the default is refused a device that cannot take it", [&] { EXPECT_FALSE(hal->setDefaultDevice(DefaultDevice::Output, mic)); },
+            speakers, false},
+        {"once more to the headphones", [&] { ASSERT_TRUE(hal->setDefaultDevice(DefaultDevice::Output, headphones)); }, headphones},
+        {"the headphones unplugged: the default goes back", [&] { ASSERT_TRUE(hal->removeDevice(headphones)); }, speakers},
+    };
+    for (const Switch& each : switches) {
+        SCOPED_TRACE(each.how);
+        announced.clear();
+        each.change();
+        clock.runUntilIdle();
+        EXPECT_EQ(devicesOf(follower, kAudioObjectPropertyScopeOutput), std::vector<UInt32> {each.playsOn});
+        EXPECT_EQ(devicesOf(follower, kAudioObjectPropertyScopeGlobal), (std::vector<UInt32> {mic, each.playsOn}));
+        EXPECT_EQ(devicesOf(pinned, kAudioObjectPropertyScopeOutput), std::vector<UInt32> {speakers}) << "the other stays";
+        EXPECT_EQ(announced.size(), each.moves ? 1u : 0u) << "one announcement a move";
+        const auto [speakersFollower, speakersPinned] = heardOn("Speakers");
+        EXPECT_NEAR(speakersPinned, -12, 0.05);
+        if (each.playsOn == speakers)
+            EXPECT_NEAR(speakersFollower, -6, 0.05);
+        else
+            EXPECT_LT(speakersFollower, -60) << "it left the speakers";
+        if (each.playsOn == headphones) {
+            const auto [headphonesFollower, headphonesPinned] = heardOn("Headphones");
+            EXPECT_NEAR(headphonesFollower, -6, 0.05);
+            EXPECT_LT(headphonesPinned, -60);
+        }
+    }
+    ASSERT_EQ(AudioObjectRemovePropertyListenerBlock(follower, &devices, platform::dispatch::Queue::main(), block), kAudioHardwareNoError);
+    HAL::setCurrent(nullptr);
 }
 
 // Through the process's backend: on the server variant of this suite the same

@@ -107,8 +107,8 @@ TEST_F(EndToEnd, AnApplicationsToneIsMadeQuieterLouderMutedShapedAndMovedAndStay
     application = std::make_unique<ApplicationDriver>(TONARA_APP_PROGRAM);
     ASSERT_TRUE(application->ready()) << application->failure();
     runSteps(*application, afterRestart());
-    // The preferred output order moves the system output to the headphones and says so.
-    EXPECT_EQ(application->ask(kPreferredOutputOrder), "ok");
+    // The preferred output order moves the system output to the headphones, the player with it, and says so.
+    runSteps(*application, preferredOrder());
     EXPECT_TRUE(eventually([&] { return application->ask("notices").find(kPreferredOutputNotice) != std::string::npos; }, 10000ms))
         << application->ask("notices");
     EXPECT_EQ(application->quit(), 0);
