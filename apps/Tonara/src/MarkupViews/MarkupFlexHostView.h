@@ -271,6 +271,10 @@ public:
     static void installFreshMotionExchange();
     // Once per process (the attempt counts): the two layer redisplay patches.
     static void installLayerRedisplayPatches();
+    // For a test that installs the patches over stand-ins of its own: takes
+    // out the visible-rectangle patch and its held layers, and lets the next
+    // install run again; the display record, once added, stays.
+    static void restoreLayerRedisplayPatchesForTesting();
     // Runs or drops the held visible-rectangle changes: a view gone runs its
     // change, a hidden view's is dropped, one still wholly visible as before
     // stays held, one partly visible runs once.

@@ -33,6 +33,7 @@ const char kFullyVisible = 0;           // On a layer: its view was last seen wh
 
 bool s_boundaryMoveInProgress = false;
 bool s_popoverFollowInProgress = false;
+bool s_redisplayPatchesAttempted = false;
 
 // Weak tables: freed motions and layers leave by themselves at the next walk.
 std::vector<std::weak_ptr<QXMotion>>& freshMotions()
@@ -137,6 +138,11 @@ void recordDisplay(Layer& layer)
 
 void installDisplayRecord()
 {
+    // Once: the member table takes no member out, so a test's restore leaves the record in place.
+    static bool recorded = false;
+    if (recorded)
+        return;
+    recorded = true;
     QXDeclareClasses();
     auto backing = ClassRegistry::lookUpClass("NSViewBackingLayer");
     auto display = backing ? MemberTable::function<QXLayerDisplayMember>(*backing, "display") : nullptr;
@@ -191,15 +197,21 @@ bool MarkupFlexHostView::hasFreshMotion(const View& host)
 
 void MarkupFlexHostView::installLayerRedisplayPatches()
 {
-    static bool attempted = false;
-    if (attempted)
+    if (s_redisplayPatchesAttempted)
         return;
-    attempted = true;
+    s_redisplayPatchesAttempted = true;
     auto& visibleRectChange = View::visibleRectDidChangeHook();
     if (visibleRectChange.isMissing())
         return;
     visibleRectChange.install(kPatchKey, [](const auto& own, View& view) { visibleRectDidChange(own, view); });
     installDisplayRecord();
+}
+
+void MarkupFlexHostView::restoreLayerRedisplayPatchesForTesting()
+{
+    View::visibleRectDidChangeHook().restore(kPatchKey);
+    deferredVisibleRectLayers().clear();
+    s_redisplayPatchesAttempted = false;
 }
 
 void MarkupFlexHostView::flushDeferredLayerRedisplays()

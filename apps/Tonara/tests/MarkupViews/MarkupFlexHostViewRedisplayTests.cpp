@@ -128,6 +128,8 @@ TEST(MarkupFlexHostView, FreshMotionsAreFoundUnderTheirHostsUntilTheyAreNoLonger
 TEST(MarkupFlexHostView, VisibleRectangleChangesOfCompleteOrHiddenLayersAreSkipped)
 {
     platform::testing::World world;
+    // The patch goes over the stand-in below, even where an earlier host of the process installed it.
+    MarkupFlexHostView::restoreLayerRedisplayPatchesForTesting();
     OwnChanges own;
     MarkupFlexHostView::installLayerRedisplayPatches();
     MarkupFlexHostView::installLayerRedisplayPatches();
@@ -174,6 +176,8 @@ TEST(MarkupFlexHostView, VisibleRectangleChangesOfCompleteOrHiddenLayersAreSkipp
 TEST(MarkupFlexHostView, ChangesHeldDuringAMoveAreFlushedRowByRow)
 {
     platform::testing::World world;
+    // The patch goes over the stand-in below, even where an earlier host of the process installed it.
+    MarkupFlexHostView::restoreLayerRedisplayPatchesForTesting();
     OwnChanges own;
     MarkupFlexHostView::installLayerRedisplayPatches();
     auto window = windowAtScale(1);

@@ -12,6 +12,7 @@
 #include "platform/Dispatch/testing/World.h"
 
 #include "QXMarkupDriver.h"
+#include "QXMarkupModifierRuntime.h"
 #include "TNQXModifierRuntime.h"
 
 namespace modifierruntime {
@@ -25,6 +26,8 @@ protected:
     {
         resetModifierRuntimeForTesting();
         modifierCallouts() = TNQXModifierCallouts();
+        // Handed in by a test that registered the runtime, it would install it for the next markup of the process.
+        setMarkupModifierRuntimeInstaller(nullptr);
     }
     platform::testing::World world;
 };
