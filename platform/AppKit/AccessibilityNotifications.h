@@ -28,6 +28,7 @@ inline constexpr const char* kAccessibilityFocusedUIElementChangedNotification =
 inline constexpr const char* kAccessibilityLayoutChangedNotification = "AXLayoutChanged";
 inline constexpr const char* kAccessibilityValueChangedNotification = "AXValueChanged";
 inline constexpr const char* kAccessibilitySelectedChildrenChangedNotification = "AXSelectedChildrenChanged";
+inline constexpr const char* kAccessibilitySelectedRowsChangedNotification = "AXSelectedRowsChanged";
 inline constexpr const char* kAccessibilityMovedNotification = "AXMoved";
 inline constexpr const char* kAccessibilityCreatedNotification = "AXCreated";
 inline constexpr const char* kAccessibilityUIElementDestroyedNotification = "AXUIElementDestroyed";

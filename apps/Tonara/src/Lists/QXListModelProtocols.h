@@ -1,5 +1,5 @@
 // QXListModelProtocols: what a model may answer a list: its row's height, whether its item changes animate,
-// whether it can be selected, and the order a list's selection steps walk.
+// whether it can be selected, the order a list's selection steps walk, its type-select label and its row's description.
 #pragma once
 
 // Models adopt these beside QXModelBase; a list finds them with dynamic_cast.
@@ -59,4 +59,19 @@ public:
     virtual ~QXFirstResponderHolding() = default;
     virtual bool holdsFirstResponder() const = 0;
     virtual void setHoldsFirstResponder(bool holds) = 0;
+};
+
+// A model's label for finding its row by typing; none where it gives none.
+class QXTypeSelectable {
+public:
+    virtual ~QXTypeSelectable() = default;
+    virtual std::optional<std::string> qxTypeSelectLabel() const = 0;
+};
+
+// An item that says itself what its row is called and holds, for the rows assistive technologies read unbuilt.
+class TNQXAccessibilityRowDescribing {
+public:
+    virtual ~TNQXAccessibilityRowDescribing() = default;
+    virtual std::optional<std::string> accessibilityRowLabel() const = 0;
+    virtual std::optional<std::string> accessibilityRowValue() const = 0;
 };

@@ -66,5 +66,5 @@ void TNQXListServices::reset()
     moveSelectedRows = [](TNQXListView& list, bool forward, const std::shared_ptr<QXModelBase>& model) {
         return list.moveSelectedRows(forward, model);
     };
-    accessibilityIndexOfRow = [](const TNQXListView&, const platform::appkit::View&) { return std::optional<long>(); };
+    accessibilityIndexOfRow = [](const TNQXListView& list, const platform::appkit::View& row) { return list.accessibilityIndexOfRow(row); };
 }

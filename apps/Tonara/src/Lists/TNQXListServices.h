@@ -64,6 +64,7 @@ struct TNQXListServices {
     std::function<bool(const TNQXListView&)> listReorderable;
     // Moves the selected rows (or `model`'s block) one row on; false when nothing moved. The list's own move.
     std::function<bool(TNQXListView&, bool forward, const std::shared_ptr<QXModelBase>& model)> moveSelectedRows;
-    // The row's place among the list's accessibility elements; none here.
+    // The row's place among the list's accessibility elements: the number of shown rows before it; none for a row
+    // the list does not hold.
     std::function<std::optional<long>(const TNQXListView&, const platform::appkit::View& row)> accessibilityIndexOfRow;
 };

@@ -36,6 +36,7 @@
 #include "platform/AppKit/Event.h"
 #include "platform/Observation/NotificationCenter.h"
 
+#include "QXAccessibilityPeers.h"
 #include "QXDrawView.h"
 #include "QXSpring.h"
 #include "QXViewLookups.h"
@@ -46,6 +47,7 @@ class QXModelBase;
 class RowRevealClipper;
 class QXSelection;
 class TouchExtendSelectionDelegate;
+class TNQXListRowAccessibilityElement;
 
 namespace platform::appkit {
 class GestureRecognizer;
@@ -67,6 +69,7 @@ struct TNQXListInsets {
 class TNQXListView : public QXDrawView,
                      public QXCollectionView,
                      public QXVisibleRectFollowing,
+                     public QXAccessibilityList,
                      public platform::appkit::ActionResponder {
 public:
     using Item = std::shared_ptr<QXModelBase>;
@@ -379,6 +382,55 @@ public:
     void touchExtendScrollFired(platform::quartz::DisplayLink& link);
     void stopTouchExtendScroll();
 
+    // --- Accessibility: one list element whose children are its shown rows, each a built row view or, for a row
+    // not built, a proxy kept while its key belongs to the items (TNQXListAccessibility.cpp).
+
+    std::string accessibilityRole() const override;
+    // The visible part of the list on screen; a zero-height strip along its top edge when none is visible.
+    CGRect accessibilityFrame() const override;
+    std::optional<platform::appkit::AccessibilityElements> accessibilityChildren() const override;
+    std::optional<platform::appkit::AccessibilityElements> accessibilitySelectedChildren() const override;
+    platform::appkit::AccessibilityElements accessibilityRowChildren() const;
+    // The subviews neither hidden nor transition ghosts, in screen order.
+    std::vector<std::shared_ptr<platform::appkit::View>> orderedRowSubviews() const;
+    // Those whose frame meets the visible rectangle.
+    std::vector<std::shared_ptr<platform::appkit::View>> visibleRowSubviews() const;
+    // The selected shown rows as the children present them, in row order.
+    platform::appkit::AccessibilityElements accessibilitySelectedElements() const;
+    // Selects the rows of `elements` (proxies, row views or views inside rows); an empty list clears the selection.
+    void setAccessibilitySelectedElements(const platform::appkit::AccessibilityElements& elements);
+    // The built, shown rows whose key is selected, top to bottom.
+    std::vector<std::shared_ptr<platform::appkit::View>> selectedRowViews() const;
+    // Keeps the selection's change count as accessibility focus lands on the list; true when none was kept.
+    bool noteVoiceOverLandingSelectionCount();
+    void noteVoiceOverLanding() override { (void)noteVoiceOverLandingSelectionCount(); }
+    QXAccessibilityListRow* rowForUID(const std::string& uid) override;
+    const std::optional<uint64_t>& voiceOverLandingSelectionCount() const { return m_voiceOverLandingSelectionCount; }
+    // The number of shown rows before the key's; 0 for a key not shown.
+    long accessibilityIndexOfKey(const Key& key) const;
+    std::optional<long> accessibilityIndexOfRow(const platform::appkit::View& row) const;
+    // The row's rectangle on screen (a pinned row's stuck to the visible top); the zero rect when it has none.
+    CGRect rowScreenRect(const Key& key) const;
+    std::optional<std::string> proxyLabel(const Key& key) const;
+    std::optional<std::string> proxyValue(const Key& key) const;
+    bool proxyIsSelected(const Key& key) const;
+    const std::map<Key, std::shared_ptr<TNQXListRowAccessibilityElement>>& accessibilityRowProxies() const
+    {
+        return m_accessibilityRowProxies;
+    }
+    // Scrolls the row in at once (below the pinned row above it), places the rows, and moves VoiceOver to its row
+    // view on the next turn.
+    void revealRowForAccessibility(const Key& key);
+    // The list itself while VoiceOver stays where it landed on it, else the VoiceOver row or the anchor row; none
+    // where the list names none.
+    std::shared_ptr<platform::appkit::AccessibilityObject> accessibilityFocusedUIElement() const;
+    // Each height pass: proxies of keys that left the items go.
+    void dropStaleAccessibilityProxies();
+    // After every pass while VoiceOver runs: the selected-rows notices and the spoken change of a multiple selection.
+    void noteAccessibilitySelectionChange(const Items& items);
+    // A built row's own label or title, else the proxy label.
+    std::optional<std::string> accessibilityLabelForKey(const Key& key) const;
+
 protected:
     // What other parts of the list machinery fill in; the base does the plain thing.
     // The list's own height follows its content after a geometry change: at once when it grows, by a glide on the
@@ -392,7 +444,7 @@ protected:
     virtual void reconcileSelection(const Items& oldItems) { reselectAfterRemoval(oldItems); }
     // After every pass, with the items shown.
     virtual void rememberSelection(const Items& items) { rememberSelectedKeys(items); }
-    virtual void updateAccessibility(const Items& items) { (void)items; }
+    virtual void updateAccessibility(const Items& items);
     // The row still leaving under `key`, bound to `item` (rebound when it showed another model), for the key to
     // enter again in; none when no such row leaves.
     virtual std::shared_ptr<platform::appkit::View> reclaimExitingRow(const Item& item, const Key& key);
@@ -493,4 +545,10 @@ private:
     std::shared_ptr<TouchExtendSelectionDelegate> m_touchExtendDelegate;
     std::optional<std::string> m_touchExtendLastUID;
     std::optional<TouchExtendScroll> m_touchExtendScroll;
+    // Accessibility: made on demand by the children requests, hence mutable.
+    mutable std::map<Key, std::shared_ptr<TNQXListRowAccessibilityElement>> m_accessibilityRowProxies;
+    std::optional<uint64_t> m_voiceOverLandingSelectionCount;
+    // The selection change count and this list's selected uids at the last check; no count while VoiceOver is off.
+    std::optional<uint64_t> m_accessibilitySelectionChangeCount;
+    std::set<std::string> m_accessibilitySelectedKeys;
 };

@@ -153,6 +153,7 @@ void TNQXListView::recomputeGeometry()
         if (m_heights[i] > 0 && isPinnedItem(items[i]))
             m_pinnedIndexCache.push_back(i);
     }
+    dropStaleAccessibilityProxies();
 }
 
 std::pair<size_t, size_t> TNQXListView::rowRange(CGFloat minY, CGFloat maxY) const
