@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,11 +40,17 @@ public:
         char pattern[] = "/tmp/tnb-XXXXXX";
         m_path = mkdtemp(pattern);
         chmod(m_path.c_str(), 0700);
+        if (const char* before = std::getenv("TONARA_BOOTSTRAP_DIR"))
+            m_before = before;
         setenv("TONARA_BOOTSTRAP_DIR", m_path.c_str(), 1);
     }
     ~Directory()
     {
-        unsetenv("TONARA_BOOTSTRAP_DIR");
+        // The process's own folder comes back (the test main gives each test process one), for the tests after this one.
+        if (m_before)
+            setenv("TONARA_BOOTSTRAP_DIR", m_before->c_str(), 1);
+        else
+            unsetenv("TONARA_BOOTSTRAP_DIR");
         // A peer or a queue thread that is still ending can bind or unlink a
         // socket here while the tree is removed: the removal then stops at a
         // folder that is not empty, or the folder outlives the entry that
@@ -60,6 +67,7 @@ public:
 
 private:
     std::string m_path;
+    std::optional<std::string> m_before;
 };
 
 // One peer process, killed when the object goes if it still runs. The peer
