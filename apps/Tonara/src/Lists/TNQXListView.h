@@ -341,6 +341,18 @@ public:
     // session, as a drag would; true when rows moved.
     bool moveSelectedRows(bool forward, const Item& model = nullptr);
 
+    // --- Keyboard: the list holds keyboard focus, and typing selects the row whose label begins with the text
+    // (TNQXListViewKeyboard.cpp).
+
+    bool acceptsFirstResponder() const override { return true; }
+    bool canBecomeKeyView() const override { return true; }
+    // Type-select, else the base view's key handling.
+    void keyDown(const platform::appkit::Event& event) override;
+    // The label type-select compares for a model of the list: its own, else its row view's accessibility label.
+    std::optional<std::string> typeSelectLabel(const Item& model) const;
+    // Selects, alone, the row of the selection order that `text` finds, and reveals it; false when none.
+    bool typeSelect(const std::string& text);
+
     // --- Context menus.
 
     // Makes `row` the row whose context menu `menu` is.
