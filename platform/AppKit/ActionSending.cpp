@@ -52,6 +52,18 @@ std::shared_ptr<Responder> targetForAction(std::string_view action, const std::s
     return main != key ? alongChainOf(main, action, sender) : nullptr;
 }
 
+bool tryToPerform(const std::shared_ptr<Responder>& responder, std::string_view action, const MenuItem& sender)
+{
+    for (std::shared_ptr<Responder> candidate = responder; candidate; candidate = candidate->nextResponder()) {
+        auto* answering = dynamic_cast<ActionResponder*>(candidate.get());
+        if (answering && answering->respondsToAction(action)) {
+            answering->performAction(action, sender);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool sendAction(std::string_view action, const std::shared_ptr<Responder>& target, const MenuItem& sender)
 {
     auto receiver = targetForAction(action, target, sender);

@@ -20,6 +20,8 @@ class Responder;
 // None when nothing answers.
 std::shared_ptr<Responder> targetForAction(std::string_view action, const std::shared_ptr<Responder>& target,
     const MenuItem& sender);
+// `responder` performs `action` when it answers it, else the first of its next responders that does; true when one did.
+bool tryToPerform(const std::shared_ptr<Responder>& responder, std::string_view action, const MenuItem& sender);
 // True when a receiver was found and performed the action.
 bool sendAction(std::string_view action, const std::shared_ptr<Responder>& target, const MenuItem& sender);
 

@@ -75,3 +75,11 @@ public:
     virtual std::optional<std::string> accessibilityRowLabel() const = 0;
     virtual std::optional<std::string> accessibilityRowValue() const = 0;
 };
+
+// A model whose row Left closes and Right opens.
+class QXListKeyboardDisclosing {
+public:
+    virtual ~QXListKeyboardDisclosing() = default;
+    // The model to select and reveal afterwards (this one, its parent, a child), none when nothing was disclosed.
+    virtual std::shared_ptr<QXModelBase> qxListDiscloseWithExpand(bool expand) = 0;
+};

@@ -352,6 +352,12 @@ public:
     std::optional<std::string> typeSelectLabel(const Item& model) const;
     // Selects, alone, the row of the selection order that `text` finds, and reveals it; false when none.
     bool typeSelect(const std::string& text);
+    // Right (expand) and Left: the row holding VoiceOver's cursor or the keyboard focus, when its model cannot be
+    // selected (a section header), else the selected anchor row, asked to disclose; false when neither did.
+    bool discloseFocusedRow(bool expand);
+    bool discloseAnchorRow(bool expand);
+    // "moveLeft:" and "moveRight:": a key neither row takes goes on to the next responder with the same sender.
+    void disclose(bool expand, const platform::appkit::MenuItem& sender);
 
     // --- Context menus.
 

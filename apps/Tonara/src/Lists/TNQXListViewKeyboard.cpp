@@ -1,5 +1,11 @@
-// TNQXListView keyboard: type-select over the selection order.
+// TNQXListView keyboard: type-select over the selection order, and Left and Right disclosing rows.
 #include "TNQXListView.h"
+
+#include "platform/AppKit/ActionSending.h"
+#include "platform/AppKit/Window.h"
+
+#include "QXElement.h"
+#include "QXListAccessibilityRowView.h"
 
 #include "QXListModelProtocols.h"
 #include "QXModelBase.h"
@@ -50,4 +56,83 @@ bool TNQXListView::typeSelect(const std::string& text)
     keyboardRevealUID() = selection->revealUID();
     placeRows(false);
     return true;
+}
+
+namespace {
+
+bool isSelectableModel(const QXModelBase& model)
+{
+    auto* selectable = dynamic_cast<const QXListSelectable*>(&model);
+    return !selectable || selectable->isSelectable();
+}
+
+std::shared_ptr<QXListAccessibilityRowView> rowHoldingFocus(const platform::appkit::Window& window)
+{
+    if (auto row = QXListAccessibilityRowView::voiceOverFocusedRow(window))
+        return row;
+    auto view = std::dynamic_pointer_cast<platform::appkit::View>(window.firstResponder());
+    for (; view; view = view->superview()) {
+        if (auto row = std::dynamic_pointer_cast<QXListAccessibilityRowView>(view))
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool TNQXListView::discloseFocusedRow(bool expand)
+{
+    auto window = this->window();
+    if (!window)
+        return false;
+    auto row = rowHoldingFocus(*window);
+    if (!row || row->superview().get() != this)
+        return false;
+    auto* helper = vlHelperMaybe(*row);
+    const auto model = helper ? helper->baseModel() : nullptr;
+    if (!model || isSelectableModel(*model))
+        return false;
+    auto* disclosing = dynamic_cast<QXListKeyboardDisclosing*>(model.get());
+    return disclosing && disclosing->qxListDiscloseWithExpand(expand);
+}
+
+bool TNQXListView::discloseAnchorRow(bool expand)
+{
+    const Items order = selectionOrder();
+    auto selection = order.empty() ? nullptr : order.front()->selection();
+    if (!selection)
+        return false;
+    Item model;
+    const std::string& anchorUID = selection->anchorUID();
+    if (!anchorUID.empty() && selection->isSelectedUID(anchorUID)) {
+        for (const auto& candidate : order) {
+            if (candidate->uid() == anchorUID) {
+                model = candidate;
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; !model && i < order.size(); ++i) {
+        if (selection->isSelectedUID(order[i]->uid()))
+            model = order[i];
+    }
+    auto* disclosing = model ? dynamic_cast<QXListKeyboardDisclosing*>(model.get()) : nullptr;
+    if (!disclosing)
+        return false;
+    const Item shown = disclosing->qxListDiscloseWithExpand(expand);
+    if (!shown)
+        return false;
+    if (shown != model)
+        selection->selectOnlyUID(shown->uid());
+    selection->setRevealUID(shown->uid());
+    keyboardRevealUID() = selection->revealUID();
+    placeRows(false);
+    return true;
+}
+
+void TNQXListView::disclose(bool expand, const platform::appkit::MenuItem& sender)
+{
+    if (discloseFocusedRow(expand) || discloseAnchorRow(expand))
+        return;
+    (void)platform::appkit::tryToPerform(nextResponder(), expand ? "moveRight:" : "moveLeft:", sender);
 }

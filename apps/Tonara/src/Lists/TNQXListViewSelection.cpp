@@ -219,16 +219,17 @@ void TNQXListView::deleteAction()
 
 bool TNQXListView::respondsToAction(std::string_view action) const
 {
-    return action == "selectAll:" || action == "delete:";
+    return action == "selectAll:" || action == "delete:" || action == "moveLeft:" || action == "moveRight:";
 }
 
 void TNQXListView::performAction(std::string_view action, const platform::appkit::MenuItem& sender)
 {
-    (void)sender;
     if (action == "selectAll:")
         selectAll();
     else if (action == "delete:")
         deleteAction();
+    else if (action == "moveLeft:" || action == "moveRight:")
+        disclose(action == "moveRight:", sender);
 }
 
 void TNQXListView::rememberSelectedKeys(const Items& items)

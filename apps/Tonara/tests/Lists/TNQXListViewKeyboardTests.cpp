@@ -22,8 +22,8 @@ using platform::appkit::EventType;
 
 namespace {
 
-// A row that may give a label of its own.
-class LabelRow : public Row, public QXTypeSelectable {
+// A row that may give a label of its own, and may refuse selection and answer Left and Right.
+class LabelRow : public Row, public QXTypeSelectable, public QXListSelectable, public QXListKeyboardDisclosing {
 public:
     static std::shared_ptr<LabelRow> make(const std::string& uid, std::optional<std::string> label)
     {
@@ -33,15 +33,37 @@ public:
         return row;
     }
     std::optional<std::string> qxTypeSelectLabel() const override { return label; }
+    bool isSelectable() const override { return selectable; }
+    std::shared_ptr<QXModelBase> qxListDiscloseWithExpand(bool expand) override
+    {
+        asked.push_back(expand);
+        return discloses;
+    }
     std::optional<std::string> label;
+    bool selectable = true;
+    std::shared_ptr<QXModelBase> discloses;
+    std::vector<bool> asked;
 };
 
-// The list that takes keys in the next responder's place records what it was passed.
-class KeyCatcher : public platform::appkit::View {
+// A control inside a row that takes the keyboard.
+class FocusableView : public platform::appkit::View {
+public:
+    using View::View;
+    bool acceptsFirstResponder() const override { return true; }
+};
+
+// The list's next responder records the keys and actions it was passed.
+class KeyCatcher : public platform::appkit::View, public platform::appkit::ActionResponder {
 public:
     using View::View;
     void keyDown(const Event& event) override { passed.push_back(event.characters); }
+    bool respondsToAction(std::string_view action) const override { return action == "moveLeft:" || action == "moveRight:"; }
+    void performAction(std::string_view action, const platform::appkit::MenuItem& sender) override
+    {
+        actions.push_back(std::string(action) + " " + sender.title);
+    }
     std::vector<std::string> passed;
+    std::vector<std::string> actions;
 };
 
 // Rows labelled Alpha, beta, Bravo and Älpha, then one with no label of its own, in one scope, 20 points each.
@@ -75,6 +97,8 @@ struct KeyboardWorld {
     }
     QXSelection& selection() { return *owner->selection(); }
     std::vector<std::string> selected() { return selection().selectedUIDs(); }
+    LabelRow& row(size_t index) { return static_cast<LabelRow&>(*items[index]); }
+    void press(const char* action) { list->performAction(action, platform::appkit::MenuItem{.title = "arrow"}); }
     void type(const std::string& characters, double timestamp, platform::appkit::EventModifierFlags flags = 0)
     {
         Application::shared().sendEvent(Event::keyEvent(EventType::KeyDown, {}, flags, timestamp,
@@ -179,4 +203,78 @@ TEST(TNQXListViewKeyboard, KeysTypeSelectInTheFocusedListAndGoOnWhenTheyFindNoth
 
     world.type("a", 13);
     EXPECT_EQ(world.selected(), Uids{"alpha"}) << "after a pause the text starts anew";
+}
+
+TEST(TNQXListViewKeyboard, RightAndLeftAskTheSelectedAnchorRowToDisclose)
+{
+    struct Case {
+        const char* name;
+        const char* action;
+        int answer;     // -1: nothing disclosed, else the index of the model answered
+        Uids expected;
+        bool passedOn;
+    };
+    const Case cases[] = {
+        {"Right, the row answers itself: kept and revealed", "moveRight:", 1, {"beta"}, false},
+        {"Right, the row answers a child: the child selected", "moveRight:", 2, {"bravo"}, false},
+        {"Left, the row answers its parent", "moveLeft:", 0, {"alpha"}, false},
+        {"nothing disclosed: passed on", "moveLeft:", -1, {"beta"}, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        KeyboardWorld world;
+        world.selection().selectAsAnchor("beta");
+        world.row(1).discloses = each.answer < 0 ? nullptr : world.items[static_cast<size_t>(each.answer)];
+        world.press(each.action);
+        EXPECT_EQ(world.row(1).asked, std::vector<bool>{std::string(each.action) == "moveRight:"});
+        EXPECT_EQ(world.selected(), each.expected);
+        EXPECT_EQ(world.selection().revealUID(), "") << "the pass took the reveal";
+        EXPECT_EQ(world.catcher->actions,
+            each.passedOn ? std::vector<std::string>{std::string(each.action) + " arrow"} : std::vector<std::string>{});
+    }
+}
+
+TEST(TNQXListViewKeyboard, TheFocusedUnselectableRowDisclosesBeforeTheAnchor)
+{
+    KeyboardWorld world;
+    auto header = std::static_pointer_cast<LabelRow>(world.items[2]);
+    header->selectable = false;
+    header->discloses = header;
+    world.list->setItems(world.items);
+    world.selection().selectAsAnchor("beta");
+    world.row(1).discloses = world.items[1];
+
+    auto control = std::make_shared<FocusableView>(CGRectMake(0, 0, 10, 10));
+    world.list->rowViewForKey("bravo")->addSubview(control);
+    ASSERT_TRUE(world.world.window->makeFirstResponder(control));
+    world.press("moveLeft:");
+    EXPECT_EQ(header->asked, std::vector<bool>{false}) << "the header under the focus closes";
+    EXPECT_TRUE(world.row(1).asked.empty());
+    EXPECT_EQ(world.selected(), Uids{"beta"}) << "the selection left alone";
+
+    header->discloses = nullptr;
+    world.press("moveRight:");
+    EXPECT_EQ(header->asked, (std::vector<bool>{false, true}));
+    EXPECT_EQ(world.row(1).asked, std::vector<bool>{true}) << "a header disclosing nothing lets the anchor row answer";
+
+    auto selectableControl = std::make_shared<FocusableView>(CGRectMake(0, 0, 10, 10));
+    world.list->rowViewForKey("alpha")->addSubview(selectableControl);
+    ASSERT_TRUE(world.world.window->makeFirstResponder(selectableControl));
+    world.row(0).discloses = world.items[0];
+    world.press("moveRight:");
+    EXPECT_TRUE(world.row(0).asked.empty()) << "a selectable row under the focus is not asked";
+    EXPECT_EQ(world.row(1).asked, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(world.catcher->actions.empty());
+}
+
+TEST(TNQXListViewKeyboard, RowsThatDoNotDiscloseSendTheKeyOn)
+{
+    KeyboardWorld world;
+    world.press("moveRight:");
+    EXPECT_EQ(world.catcher->actions, std::vector<std::string>{"moveRight: arrow"}) << "nothing selected";
+    world.selection().selectAsAnchor("plain");
+    world.press("moveLeft:");
+    EXPECT_EQ(world.catcher->actions, (std::vector<std::string>{"moveRight: arrow", "moveLeft: arrow"}))
+        << "a row that discloses nothing";
+    EXPECT_EQ(world.row(4).asked, std::vector<bool>{false});
 }
