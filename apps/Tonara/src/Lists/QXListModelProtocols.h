@@ -83,3 +83,9 @@ public:
     // The model to select and reveal afterwards (this one, its parent, a child), none when nothing was disclosed.
     virtual std::shared_ptr<QXModelBase> qxListDiscloseWithExpand(bool expand) = 0;
 };
+
+// The list's own model: Up on the first row hands the keyboard to the window's headphone equaliser search field.
+class QXListTopEdgeHandling {
+public:
+    virtual ~QXListTopEdgeHandling() = default;
+};

@@ -2,6 +2,7 @@
 #include "TNQXListView.h"
 
 #include "platform/AppKit/ActionSending.h"
+#include "platform/AppKit/Application.h"
 #include "platform/AppKit/Window.h"
 
 #include "QXElement.h"
@@ -10,6 +11,7 @@
 #include "QXListModelProtocols.h"
 #include "QXModelBase.h"
 #include "QXSelection.h"
+#include "TNQXHPEQSearchField.h"
 #include "TNQXListTypeSelect.h"
 
 void TNQXListView::keyDown(const platform::appkit::Event& event)
@@ -78,7 +80,41 @@ std::shared_ptr<QXListAccessibilityRowView> rowHoldingFocus(const platform::appk
     return nullptr;
 }
 
+std::shared_ptr<TNQXHPEQSearchField> firstSearchField(const std::shared_ptr<platform::appkit::View>& view)
+{
+    if (auto field = std::dynamic_pointer_cast<TNQXHPEQSearchField>(view))
+        return field;
+    for (const auto& subview : view->subviews()) {
+        if (auto field = firstSearchField(subview))
+            return field;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void TNQXListView::moveUp()
+{
+    const auto event = platform::appkit::Application::shared().currentEvent();
+    const bool shift = event && (event->modifierFlags & platform::appkit::kEventModifierFlagShift);
+    if (selectionStartsAtTop() && !shift && handOffAtTopEdge())
+        return;
+    (void)moveSelection(false);
+}
+
+void TNQXListView::moveDown() { (void)moveSelection(true); }
+
+bool TNQXListView::handOffAtTopEdge()
+{
+    auto* helper = vlHelperMaybe(*this);
+    const auto& model = helper ? helper->baseModel() : nullptr;
+    if (!dynamic_cast<const QXListTopEdgeHandling*>(model.get()))
+        return false;
+    auto window = this->window();
+    auto content = window ? window->contentView() : nullptr;
+    auto field = content ? firstSearchField(content) : nullptr;
+    return field && window->makeFirstResponder(field);
+}
 
 bool TNQXListView::discloseFocusedRow(bool expand)
 {

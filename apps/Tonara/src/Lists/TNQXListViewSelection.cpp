@@ -219,7 +219,8 @@ void TNQXListView::deleteAction()
 
 bool TNQXListView::respondsToAction(std::string_view action) const
 {
-    return action == "selectAll:" || action == "delete:" || action == "moveLeft:" || action == "moveRight:";
+    return action == "selectAll:" || action == "delete:" || action == "moveLeft:" || action == "moveRight:"
+        || action == "moveUp:" || action == "moveDown:";
 }
 
 void TNQXListView::performAction(std::string_view action, const platform::appkit::MenuItem& sender)
@@ -228,6 +229,10 @@ void TNQXListView::performAction(std::string_view action, const platform::appkit
         selectAll();
     else if (action == "delete:")
         deleteAction();
+    else if (action == "moveUp:")
+        moveUp();
+    else if (action == "moveDown:")
+        moveDown();
     else if (action == "moveLeft:" || action == "moveRight:")
         disclose(action == "moveRight:", sender);
 }

@@ -11,6 +11,7 @@
 #include "ListTesting.h"
 #include "QXScope.h"
 #include "QXSelection.h"
+#include "TNQXHPEQSearchField.h"
 #include "TNQXListTypeSelect.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,18 @@ public:
     std::shared_ptr<QXModelBase> discloses;
     std::vector<bool> asked;
 };
+
+// The list's own model, handing Up on the first row to the search field when asked to.
+class EdgeOwner : public Row, public QXListTopEdgeHandling {
+};
+
+// A search field that takes the keyboard only while editable.
+std::shared_ptr<TNQXHPEQSearchField> searchField(bool editable)
+{
+    auto field = std::make_shared<TNQXHPEQSearchField>(CGRectMake(0, 0, 100, 20));
+    field->setEditable(editable);
+    return field;
+}
 
 // A control inside a row that takes the keyboard.
 class FocusableView : public platform::appkit::View {
@@ -277,4 +290,58 @@ TEST(TNQXListViewKeyboard, RowsThatDoNotDiscloseSendTheKeyOn)
     EXPECT_EQ(world.catcher->actions, (std::vector<std::string>{"moveRight: arrow", "moveLeft: arrow"}))
         << "a row that discloses nothing";
     EXPECT_EQ(world.row(4).asked, std::vector<bool>{false});
+}
+
+TEST(TNQXListViewKeyboard, UpAndDownByModifiersAndTheTopEdgeHandOff)
+{
+    using namespace platform::appkit;
+    enum class Field { None, Accepting, Refusing };
+    struct Case {
+        const char* name;
+        const char* action;
+        EventModifierFlags flags;
+        Uids selectedBefore;
+        bool listAsksForHandOff;
+        Field field;
+        Uids expected;
+        bool fieldFocused;
+    };
+    const Case cases[] = {
+        {"Down", "moveDown:", 0, {"beta"}, true, Field::Accepting, {"bravo"}, false},
+        {"Down wraps, no hand-off below", "moveDown:", 0, {"plain"}, true, Field::Accepting, {"alpha"}, false},
+        {"Up", "moveUp:", 0, {"alpha2"}, true, Field::Accepting, {"bravo"}, false},
+        {"Up on the first row hands off", "moveUp:", 0, {"alpha"}, true, Field::Accepting, {"alpha"}, true},
+        {"Shift-Up on the first row extends instead", "moveUp:", kEventModifierFlagShift, {"alpha"}, true,
+            Field::Accepting, {"alpha"}, false},
+        {"Shift-Down extends", "moveDown:", kEventModifierFlagShift, {"beta"}, true, Field::None, {"beta", "bravo"}, false},
+        {"Option with Shift extends", "moveDown:", kEventModifierFlagShift | kEventModifierFlagOption, {"beta"}, true,
+            Field::None, {"beta", "bravo"}, false},
+        {"Control and Command are not examined", "moveUp:", kEventModifierFlagControl | kEventModifierFlagCommand,
+            {"alpha"}, true, Field::Accepting, {"alpha"}, true},
+        {"a list not asking wraps", "moveUp:", 0, {"alpha"}, false, Field::Accepting, {"plain"}, false},
+        {"no field: wraps", "moveUp:", 0, {"alpha"}, true, Field::None, {"plain"}, false},
+        {"a refusing field: wraps", "moveUp:", 0, {"alpha"}, true, Field::Refusing, {"plain"}, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        KeyboardWorld world;
+        auto owner = std::make_shared<EdgeOwner>();
+        std::shared_ptr<QXModelBase> listModel = each.listAsksForHandOff ? owner : Row::make("plainOwner");
+        world.list->vlHelper().setModel(listModel);
+        world.list->vlHelper().setBaseModel(listModel);
+        std::shared_ptr<TNQXHPEQSearchField> field;
+        if (each.field != Field::None) {
+            field = searchField(each.field == Field::Accepting);
+            auto box = View::create(CGRectMake(0, 0, 100, 20));
+            box->addSubview(field);
+            world.world.window->contentView()->addSubview(box);
+        }
+        world.selection().selectAsAnchor(each.selectedBefore.front());
+        ASSERT_TRUE(world.world.window->makeFirstResponder(world.list));
+        // The action runs inside the key event that sent it.
+        Application::shared().runWithCurrentEvent(Event::keyEvent(EventType::KeyDown, {}, each.flags, 1,
+            world.world.window->windowNumber(), "", "", false, 0), [&] { world.press(each.action); });
+        EXPECT_EQ(world.selected(), each.expected);
+        EXPECT_EQ(field && world.world.window->firstResponder() == field, each.fieldFocused);
+    }
 }
