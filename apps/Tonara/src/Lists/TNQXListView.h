@@ -358,8 +358,9 @@ public:
     bool discloseAnchorRow(bool expand);
     // "moveLeft:" and "moveRight:": a key neither row takes goes on to the next responder with the same sender.
     void disclose(bool expand, const platform::appkit::MenuItem& sender);
-    // "moveUp:" and "moveDown:": the selection steps (Shift extends); Up on the first row first hands the keyboard
-    // to the window's search field when the list's model asks for it (QXListTopEdgeHandling).
+    // "moveUp:" and "moveDown:": Option alone moves the selected rows of a reorderable list; else the selection steps
+    // (Shift extends), Up on the first row first handing the keyboard to the window's search field when the list's
+    // model asks for it (QXListTopEdgeHandling).
     void moveUp();
     void moveDown();
     // True when the search field took the keyboard.

@@ -95,6 +95,11 @@ std::shared_ptr<TNQXHPEQSearchField> firstSearchField(const std::shared_ptr<plat
 
 void TNQXListView::moveUp()
 {
+    // Option alone moves the rows instead, whether or not they can go.
+    if (reorderModifierHeld()) {
+        (void)moveSelectedRows(false);
+        return;
+    }
     const auto event = platform::appkit::Application::shared().currentEvent();
     const bool shift = event && (event->modifierFlags & platform::appkit::kEventModifierFlagShift);
     if (selectionStartsAtTop() && !shift && handOffAtTopEdge())
@@ -102,7 +107,14 @@ void TNQXListView::moveUp()
     (void)moveSelection(false);
 }
 
-void TNQXListView::moveDown() { (void)moveSelection(true); }
+void TNQXListView::moveDown()
+{
+    if (reorderModifierHeld()) {
+        (void)moveSelectedRows(true);
+        return;
+    }
+    (void)moveSelection(true);
+}
 
 bool TNQXListView::handOffAtTopEdge()
 {

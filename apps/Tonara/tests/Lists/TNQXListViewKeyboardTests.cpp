@@ -9,6 +9,7 @@
 #include "platform/AppKit/Window.h"
 
 #include "ListTesting.h"
+#include "ReorderTesting.h"
 #include "QXScope.h"
 #include "QXSelection.h"
 #include "TNQXHPEQSearchField.h"
@@ -343,5 +344,37 @@ TEST(TNQXListViewKeyboard, UpAndDownByModifiersAndTheTopEdgeHandOff)
             world.world.window->windowNumber(), "", "", false, 0), [&] { world.press(each.action); });
         EXPECT_EQ(world.selected(), each.expected);
         EXPECT_EQ(field && world.world.window->firstResponder() == field, each.fieldFocused);
+    }
+}
+
+TEST(TNQXListViewKeyboard, OptionAloneMovesTheSelectedRowsOfAReorderableList)
+{
+    using namespace platform::appkit;
+    struct Case {
+        const char* name;
+        const char* action;
+        EventModifierFlags flags;
+        std::vector<std::string> selected;
+        std::vector<std::string> order;
+        std::vector<std::string> selectedAfter;
+    };
+    const Case cases[] = {
+        {"Option-Down moves the block", "moveDown:", kEventModifierFlagOption, {"b"}, {"a", "c", "b", "d", "e"}, {"b"}},
+        {"Option-Up moves it up", "moveUp:", kEventModifierFlagOption, {"c"}, {"a", "c", "b", "d", "e"}, {"c"}},
+        {"Option-Up on the first row: nothing, no wrap", "moveUp:", kEventModifierFlagOption, {"a"},
+            {"a", "b", "c", "d", "e"}, {"a"}},
+        {"Option with Shift extends", "moveDown:", kEventModifierFlagOption | kEventModifierFlagShift, {"b"},
+            {"a", "b", "c", "d", "e"}, {"b", "c"}},
+        {"Option with Command steps", "moveDown:", kEventModifierFlagOption | kEventModifierFlagCommand, {"b"},
+            {"a", "b", "c", "d", "e"}, {"c"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        reordertesting::ReorderWorld world;
+        world.selection().selectAsAnchor(each.selected.front());
+        const auto event = Event::keyEvent(EventType::KeyDown, {}, each.flags, 1, world.windowNumber(), "", "", false, 0);
+        Application::shared().runWithCurrentEvent(event, [&] { world.list->performAction(each.action, MenuItem{}); });
+        EXPECT_EQ(world.order(), each.order);
+        EXPECT_EQ(world.selection().selectedUIDs(), each.selectedAfter);
     }
 }
