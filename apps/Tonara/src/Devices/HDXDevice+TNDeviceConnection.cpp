@@ -269,7 +269,9 @@ Async<DevicePtr> connectBluetoothAudio(std::shared_ptr<IOBluetoothDevice> device
     }
     if (passed(deadline))
         throw TNTextFailure("Timed out waiting for Bluetooth device “" + placeholder->displayName() + "” to connect");
-    if (found)
+    // With the application's members a look-up by identifier finds the placeholder itself while its link is down:
+    // only a connected device is one the attempt brought.
+    if (found && found->isConnected())
         co_return found;
     throw TNTextFailure("Failed to connect to Bluetooth device “" + placeholder->displayName() + "”");
 }

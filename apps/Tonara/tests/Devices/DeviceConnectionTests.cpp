@@ -316,6 +316,19 @@ TEST_F(DeviceConnection, AnAttemptOpensTheLinkReopensOneThatWasUpOnceAndTellsWhy
     }
 }
 
+TEST_F(DeviceConnection, WithTheApplicationsMembersALinkThatFailsEarlyIsStillAFailure)
+{
+    // The application's look-up answers the placeholder itself while the link is down, which is no connection.
+    vlDoSwizzle();
+    const DevicePtr off = placeholder(Link {0, 100, 4, true, false, 0}, false);
+    auto attempt = runTask(connectBluetoothAudio, paired, off, 10.0);
+    ASSERT_TRUE(finish(attempt, 20s));
+    EXPECT_EQ(outcomeOf(attempt), "Failed to connect to Bluetooth device “Buds”");
+    paired->closeConnection();
+    world.advance(30s);
+    restoreDeviceSwizzlesForTesting();
+}
+
 TEST_F(DeviceConnection, AnInputPlaceholderGetsTheInputOfItsDevice)
 {
     const DevicePtr off = placeholder(Link {0, 0, 0, true, true, 200}, true, true);
