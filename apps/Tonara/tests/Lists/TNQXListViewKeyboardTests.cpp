@@ -108,6 +108,9 @@ struct KeyboardWorld {
     {
         listTypeSelectState() = {};
         TNQXListView::keyboardRevealUID().clear();
+        // A row that discloses itself holds itself.
+        for (size_t index = 0; index < items.size(); ++index)
+            row(index).discloses.reset();
     }
     QXSelection& selection() { return *owner->selection(); }
     std::vector<std::string> selected() { return selection().selectedUIDs(); }
