@@ -122,9 +122,14 @@ void applyVolume(HDXDevice& device, double value, double target, const std::shar
         detachRamp(device, ramp);
 }
 
-platform::concurrency::Async<void> runVolumeRamp(std::shared_ptr<HDXDevice> device, std::shared_ptr<VolumeRamp> ramp,
+// The ramp owns its task, and a task keeps its arguments until the task itself goes: the ramp is passed weakly, and
+// held only while the steps run, or the two would keep each other for good.
+platform::concurrency::Async<void> runVolumeRamp(std::shared_ptr<HDXDevice> device, std::weak_ptr<VolumeRamp> weakRamp,
     double until)
 {
+    const std::shared_ptr<VolumeRamp> ramp = weakRamp.lock();
+    if (!ramp)
+        co_return;
     const double target = ramp->ramp.to;
     co_await ramp->ramp.run(until, [&](double value) {
         // The last step's sum can miss the target by a rounding, and then the
@@ -186,7 +191,7 @@ bool replacedSetVolume(HDXDevice& device, double requested)
             MWLogDebuggerMessage(TNAudioDebuggerName, rampDebugLine(device, from, volume, duration));
         if ((from != volume || std::isnan(from)) && duration > 0) {
             const double until = ValueRamp::mediaTime() + duration;
-            auto task = platform::concurrency::runDetached(runVolumeRamp, shared, ramp, until);
+            auto task = platform::concurrency::runDetached(runVolumeRamp, shared, std::weak_ptr<VolumeRamp>(ramp), until);
             withLock(device, [&] { ramp->ramp.task = std::move(task); });
         } else {
             applyVolume(device, volume, volume, ramp);
