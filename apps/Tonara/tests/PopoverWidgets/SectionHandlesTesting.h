@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/AppKit/Cursor.h"
 #include "platform/AppKit/Event.h"
@@ -134,5 +135,23 @@ public:
     std::shared_ptr<TNQXSectionStackLayoutView> stack;
     std::shared_ptr<TNQXSectionResizeHandleView> handle;
 };
+
+// What the controller stand-in was told: the travel of each update, and how many calls of a kind.
+inline std::vector<CGFloat> updateDeltas(const TNQXMainPopoverController& controller)
+{
+    std::vector<CGFloat> deltas;
+    for (const auto& call : controller.sectionResizeCalls())
+        if (call.kind == TNQXMainPopoverController::SectionResizeCall::Kind::Update)
+            deltas.push_back(call.delta);
+    return deltas;
+}
+
+inline size_t callsOf(const TNQXMainPopoverController& controller, TNQXMainPopoverController::SectionResizeCall::Kind kind)
+{
+    size_t count = 0;
+    for (const auto& call : controller.sectionResizeCalls())
+        count += call.kind == kind;
+    return count;
+}
 
 } // namespace popoverwidgets

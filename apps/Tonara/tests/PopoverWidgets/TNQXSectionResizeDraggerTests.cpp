@@ -19,23 +19,6 @@ namespace {
 
 constexpr auto kPair = TNQXSectionResizePair::BelowSystem;
 
-std::vector<CGFloat> updateDeltas(const TNQXMainPopoverController& controller)
-{
-    std::vector<CGFloat> deltas;
-    for (const auto& call : controller.sectionResizeCalls())
-        if (call.kind == Call::Kind::Update)
-            deltas.push_back(call.delta);
-    return deltas;
-}
-
-size_t callsOf(const TNQXMainPopoverController& controller, Call::Kind kind)
-{
-    size_t count = 0;
-    for (const auto& call : controller.sectionResizeCalls())
-        count += call.kind == kind;
-    return count;
-}
-
 class Dragging : public ::testing::Test {
 protected:
     void press()
