@@ -305,11 +305,24 @@ template<class Body> void againstTheDaemon(Body body)
         }
         std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
         KSAudiodSetMainBundle({"com.velmora.tonara", "Tonara", "/Applications/Tonara.app"});
+        StatusRecorder statuses;
         DaemonProcess daemon;
         ASSERT_TRUE(daemon.ready());
         ASSERT_TRUE(KSAudiodClient::sharedClient()->isConnected());
         auto policies = std::make_shared<TestPolicies>();
         body(*policies);
+        // The client answers the daemon's end by trying to connect again, on
+        // a thread of its own, and finding the bootstrap directory reads the
+        // environment: the directory's end writes it. Its disconnected status
+        // is posted only once that attempt is over (and the connected one
+        // first, so that it cannot be taken for it).
+        auto lastPosted = [&] {
+            auto posted = statuses.posted();
+            return posted.empty() ? platform::foundation::Dictionary {} : posted.back();
+        };
+        EXPECT_TRUE(eventually([&] { return lastPosted() == connectedStatus(daemon.pid(), "13.1.5"); }));
+        daemon.kill();
+        EXPECT_TRUE(eventually([&] { return lastPosted() == disconnectedStatus(); }));
         KSAudiodSetMainBundle({});
     };
     inAFreshProcess(run);
