@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace platform::appkit {
 
@@ -143,6 +144,7 @@ void View::addSubview(const std::shared_ptr<View>& view)
     });
     if (before != after)
         view->noteWindowMove(WindowMove::Did, after);
+    view->viewDidMoveToSuperview();
 }
 
 void View::addSubview(const std::shared_ptr<View>& view, WindowOrderingMode place, const std::shared_ptr<View>& relativeTo)
@@ -205,6 +207,7 @@ void View::removeFromSuperview()
     detachFromSuperview();
     if (before)
         noteWindowMove(WindowMove::Did, nullptr);
+    viewDidMoveToSuperview();
 }
 
 void View::detachFromSuperview()
@@ -539,6 +542,42 @@ void View::setNextKeyView(const std::shared_ptr<View>& view)
     m_nextKeyView = view;
     if (view)
         view->m_previousKeyView = weak_from_this();
+}
+
+namespace {
+
+bool isValidKeyView(const View& view)
+{
+    return View::canBecomeKeyViewHook()(view) && !view.isHiddenOrHasHiddenAncestor() && view.window() != nullptr;
+}
+
+// Loops are linked by hand as well as by the window, so one may lead into a
+// circle that never returns to `from`: each view is visited once.
+std::shared_ptr<View> validKeyViewAlongLoop(const View& from, bool forwards)
+{
+    auto step = [forwards](const View& view) { return forwards ? view.nextKeyView() : view.previousKeyView(); };
+    std::unordered_set<const View*> visited {&from};
+    for (auto view = step(from); view; view = step(*view)) {
+        if (view.get() == &from)
+            return isValidKeyView(*view) ? view : nullptr;
+        if (!visited.insert(view.get()).second)
+            return nullptr;
+        if (isValidKeyView(*view))
+            return view;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<View> View::nextValidKeyView() const
+{
+    return validKeyViewAlongLoop(*this, true);
+}
+
+std::shared_ptr<View> View::previousValidKeyView() const
+{
+    return validKeyViewAlongLoop(*this, false);
 }
 
 bool View::canBecomeKeyView() const

@@ -138,6 +138,9 @@ public:
     // into `superview`, or before removeFromSuperview() lets it go (null). A
     // plain pointer: the superview may be in the making, not yet shared.
     virtual void viewWillMoveToSuperview(View* /*superview*/) { }
+    // Heard by the view itself once addSubview() has taken it in, or once
+    // removeFromSuperview() has let it go, after the window moves were heard.
+    virtual void viewDidMoveToSuperview() { }
 
     bool isFlipped() const { return m_flipped; }
     void setFlipped(bool flipped) { m_flipped = flipped; }
@@ -242,6 +245,13 @@ public:
     std::shared_ptr<View> nextKeyView() const { return m_nextKeyView.lock(); }
     void setNextKeyView(const std::shared_ptr<View>& view);
     std::shared_ptr<View> previousKeyView() const { return m_previousKeyView.lock(); }
+    // The nearest view after (before) this one along the loop that can become
+    // the key view now: it answers yes through canBecomeKeyViewHook, is shown
+    // and is in a window. This view itself when the loop comes back to it and
+    // it can; none when the loop ends, runs in a circle that misses this view,
+    // or holds no such view.
+    std::shared_ptr<View> nextValidKeyView() const;
+    std::shared_ptr<View> previousValidKeyView() const;
     // Accepts first responder and can be seen.
     virtual bool canBecomeKeyView() const;
     // "canBecomeKeyView" as the key-view loop asks it: the slot's original calls the member above.

@@ -489,25 +489,6 @@ bool Window::makeFirstResponder(const std::shared_ptr<Responder>& responder)
     return taken;
 }
 
-namespace {
-
-// The view after (or before) `from` along the loop that can become the key view; none when the loop has none.
-std::shared_ptr<View> keyViewAlongLoop(const std::shared_ptr<View>& from, bool forwards)
-{
-    constexpr int kMaxSteps = 4096;   // A loop of many views, or one that never returns to its start.
-    auto view = from;
-    for (int step = 0; step < kMaxSteps && view; ++step) {
-        view = forwards ? view->nextKeyView() : view->previousKeyView();
-        if (!view || view == from)
-            return view && View::canBecomeKeyViewHook()(*view) ? view : nullptr;
-        if (View::canBecomeKeyViewHook()(*view))
-            return view;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 runtime::HookSlot<void(Window&)>& Window::selectNextKeyViewHook()
 {
     static auto* slot = new runtime::HookSlot<void(Window&)>("selectNextKeyView:", [](Window& window) {
@@ -598,8 +579,8 @@ void Window::keyDown(const Event& event)
 
 void Window::selectKeyViewAlongLoop(const std::shared_ptr<View>& view, bool forwards)
 {
-    std::shared_ptr<View> next = view ? keyViewAlongLoop(view, forwards) : nullptr;
-    if (!next || !next->canBecomeKeyView())
+    std::shared_ptr<View> next = !view ? nullptr : forwards ? view->nextValidKeyView() : view->previousValidKeyView();
+    if (!next)
         return;
     m_keyViewSelectionDirection = forwards ? 1 : 2;
     makeFirstResponder(next);

@@ -1,4 +1,5 @@
-// ViewSubviewOrderTests: subviews set as a whole, and a subview added in its place among the others.
+// ViewSubviewOrderTests: subviews set as a whole, a subview added in its place among the others, and what a view
+// hears once it moved.
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/testing/World.h"
@@ -81,4 +82,25 @@ TEST(ViewSubviews, AddSubviewPositionedGoesAboveOrBelowItsNeighbourOrToAnEnd)
             expected.push_back(all[i]);
         EXPECT_EQ(parent->subviews(), expected);
     }
+}
+
+TEST(ViewSubviews, AViewHearsItMovedOnceItStandsInItsNewSuperviewAndWindow)
+{
+    platform::testing::World world;
+    auto window = Window::create(CGRectMake(0, 0, 100, 100));
+    auto box = std::make_shared<View>(CGRectMake(0, 0, 50, 50));
+    class Moving : public View {
+    public:
+        Moving() : View(CGRectMake(0, 0, 10, 10)) { }
+        void viewDidMoveToSuperview() override { heard.push_back({superview().get(), window() != nullptr}); }
+        std::vector<std::pair<View*, bool>> heard;
+    };
+    auto view = std::make_shared<Moving>();
+    window->contentView()->addSubview(view);
+    box->addSubview(view);
+    view->removeFromSuperview();
+    view->removeFromSuperview();
+    const std::vector<std::pair<View*, bool>> expected {
+        {window->contentView().get(), true}, {box.get(), false}, {nullptr, false}};
+    EXPECT_EQ(view->heard, expected) << "the second removal moved nothing";
 }

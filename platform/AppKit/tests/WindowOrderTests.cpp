@@ -290,6 +290,74 @@ TEST_F(WindowOrder, TheLoopIsLinkedByPlaceAndTabStepsAlongItThroughTheSlots)
     Window::selectKeyViewPrecedingViewHook().restore("test");
 }
 
+TEST_F(WindowOrder, TheValidKeyViewsAreTheNearestAlongTheLoopThatCanBeTheKeyViewNow)
+{
+    auto window = make(CGRectMake(0, 0, 200, 200));
+    auto field = [&](const std::shared_ptr<View>& in) {
+        auto view = std::make_shared<FieldView>();
+        in->addSubview(view);
+        return view;
+    };
+    auto a = field(window->contentView());
+    auto b = field(window->contentView());
+    auto hiddenBox = std::make_shared<View>(CGRectMake(0, 0, 50, 50));
+    window->contentView()->addSubview(hiddenBox);
+    hiddenBox->setHidden(true);
+    auto insideHidden = field(hiddenBox);
+    auto refusedByHook = field(window->contentView());
+    auto windowless = std::make_shared<FieldView>();
+    auto refuses = std::make_shared<FieldView>(false);
+    window->contentView()->addSubview(refuses);
+    // a → inside a hidden box → refused by the slot → in no window → refusing → b → a.
+    const std::vector<std::shared_ptr<View>> loop {a, insideHidden, refusedByHook, windowless, refuses, b};
+    for (size_t i = 0; i < loop.size(); ++i)
+        loop[i]->setNextKeyView(loop[(i + 1) % loop.size()]);
+    // A circle that never comes back to the view it starts from.
+    auto lost = field(window->contentView());
+    auto circleOne = field(window->contentView());
+    auto circleTwo = field(window->contentView());
+    lost->setNextKeyView(circleOne);
+    circleOne->setNextKeyView(circleTwo);
+    circleTwo->setNextKeyView(circleOne);
+    auto alone = field(window->contentView());
+    auto onlyStop = field(window->contentView());
+    auto skippedOnce = std::make_shared<FieldView>();
+    onlyStop->setNextKeyView(skippedOnce);
+    skippedOnce->setNextKeyView(onlyStop);
+
+    View::canBecomeKeyViewHook().install("test", [&](const auto& previous, const View& view) {
+        return &view != refusedByHook.get() && &view != circleOne.get() && &view != circleTwo.get() && previous(view);
+    });
+    struct Row {
+        const char* name;
+        std::shared_ptr<View> from;
+        bool forwards;
+        std::shared_ptr<View> expected;
+    };
+    const Row rows[] = {
+        {"forwards past hidden, refused, windowless and refusing views", a, true, b},
+        {"backwards past the same", b, false, a},
+        {"backwards from the start wraps to the end", a, false, b},
+        {"the loop comes back to a view that is its only stop", onlyStop, true, onlyStop},
+        {"a circle that misses the start", lost, true, nullptr},
+        {"a view in no loop", alone, true, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.forwards ? row.from->nextValidKeyView() : row.from->previousValidKeyView(), row.expected);
+    }
+    circleTwo->setNextKeyView(lost);
+    EXPECT_EQ(lost->nextValidKeyView(), lost) << "the circle closed through its start";
+
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(window->makeFirstResponder(a));
+    window->selectNextKeyView();
+    EXPECT_EQ(window->firstResponder(), b) << "Tab walks the same way";
+    window->selectKeyViewPrecedingView(b);
+    EXPECT_EQ(window->firstResponder(), a);
+    View::canBecomeKeyViewHook().restore("test");
+}
+
 TEST_F(WindowOrder, EndingEditingTakesTheFirstResponderEvenFromOneThatRefusesToResign)
 {
     auto window = make(CGRectMake(0, 0, 100, 100));
