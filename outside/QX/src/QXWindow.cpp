@@ -11,6 +11,7 @@
 
 #include "QXElement.h"
 #include "QXFlexLayout.h"
+#include "QXFocus.h"
 #include "QXInfo.h"
 #include "QXObjectFromInfo.h"
 #include "QXMotion.h"
@@ -32,6 +33,13 @@ QXWindow::~QXWindow()
     platform::observation::NotificationCenter::defaultCenter().removeObserver(m_themeObserver);
     if (m_motion)
         m_motion->cancel();
+}
+
+QXFocus& QXWindow::focus()
+{
+    if (!m_focus)
+        m_focus = std::make_unique<QXFocus>(*this);
+    return *m_focus;
 }
 
 std::vector<std::string> QXWindow::windowStyles() const

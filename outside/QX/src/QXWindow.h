@@ -30,6 +30,7 @@
 
 #include "QXColor.h"
 
+class QXFocus;
 class QXInfo;
 class QXMotion;
 class QXPopover;
@@ -123,10 +124,14 @@ public:
     // first. Virtual, so a window may add its own part after the base's.
     virtual void performEndOfEventPass();
 
+    // The window's keyboard focus among the runtime's focus elements, made on first use.
+    QXFocus& focus();
+
 private:
     CGRect topKept(CGSize contentSize, CGRect frame) const;
 
     std::shared_ptr<QXMotion> m_motion;
+    std::unique_ptr<QXFocus> m_focus;
     std::shared_ptr<QXInfo> m_info;
     std::optional<std::vector<std::string>> m_windowStyles;
     std::shared_ptr<platform::observation::NotificationCenter::Observer> m_themeObserver;
