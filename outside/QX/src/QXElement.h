@@ -40,6 +40,10 @@ class QXPainter;
 class QXPainterGlides;
 class QXView;
 
+namespace platform::appkit {
+struct Event;
+}
+
 class QXElement : private QXModelObserver {
 public:
     using Value = platform::foundation::Value;
@@ -105,6 +109,12 @@ public:
     std::optional<Value> axValue() const;
     // The info's "qxToolTip", else the text bound under "qxToolTipKeyPath".
     std::optional<std::string> toolTip() const;
+
+    // A key offered to the element before its view handles it (a list asks
+    // before it type-selects): true when the element took it, and the view
+    // then leaves it to its base handling. Takes none here; an element class
+    // of its own (QXView::vlSetHelper) answers the keys it takes.
+    virtual bool handleKeyDown(const platform::appkit::Event&) { return false; }
 
     // The elements of the view's markup children, in order.
     std::vector<QXElement*> childElements() const;

@@ -351,6 +351,11 @@ QXElement& QXView::vlHelper()
     return *m_helper;
 }
 
+void QXView::vlSetHelper(std::unique_ptr<QXElement> helper)
+{
+    m_helper = std::move(helper);
+}
+
 bool QXView::vlSetViewValue(const std::optional<Value>& value)
 {
     bool same = value.has_value() == m_viewValue.has_value() && (!value || *value == *m_viewValue);

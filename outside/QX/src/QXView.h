@@ -52,6 +52,9 @@ public:
 
     // The binding object, made on first use.
     QXElement& vlHelper();
+    // Gives the view a binding object of a class of its own (made for this
+    // view), in place of any it had.
+    void vlSetHelper(std::unique_ptr<QXElement> helper);
     // The name markup gives the view ("qxViewName"), or empty.
     const std::string& vlName() const { return m_name; }
     void setVlName(std::string name) { m_name = std::move(name); }
