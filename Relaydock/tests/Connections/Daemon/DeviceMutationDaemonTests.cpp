@@ -61,6 +61,7 @@ TEST(DeviceMutationAgainstTheDaemon, TheSystemsHostWaitsForTheDaemonsDevicesToSh
     RemoteTestSupport::Directory directory;
     // The process's device manager keeps its session to the end of the process: the server goes with it.
     SharedAudioSystem audio(directory.path(), kWorld, "org.tonara.audio-system.device-mutation");
+    StatusRecorder statuses;
     DaemonProcess daemon("13.1.5", {}, {"--device-appear-delay", "400", "--device-leave-delay", "400"});
     ASSERT_TRUE(daemon.ready());
     const auto& host = RLYVirtualDeviceHost::system();
@@ -85,4 +86,19 @@ TEST(DeviceMutationAgainstTheDaemon, TheSystemsHostWaitsForTheDaemonsDevicesToSh
     (void)finish(runDetached(kUtilityPriority, create, &coordinator, kitchen(), &outcome));
     EXPECT_EQ(outcome, "refused: UID already exists");
     EXPECT_FALSE(host->virtualDeviceForUID(kUID)) << "the daemon keeps nothing it refused, so nothing will show";
+
+    // The process's client answers the daemon's end by trying to connect
+    // again, on a thread of its own, and finding the bootstrap directory reads
+    // the environment: the directory's end writes it. Its disconnected status
+    // is posted only once that attempt is over (and the connected one first,
+    // so that it cannot be taken for it). The process-state provider posts
+    // under the same name with no status: those are passed over.
+    auto lastPosted = [&] {
+        auto posted = statuses.posted();
+        std::erase_if(posted, [](const Dictionary& status) { return status.empty(); });
+        return posted.empty() ? Dictionary {} : posted.back();
+    };
+    EXPECT_TRUE(eventually([&] { return lastPosted() == connectedStatus(daemon.pid(), "13.1.5"); }));
+    daemon.kill();
+    EXPECT_TRUE(eventually([&] { return lastPosted() == disconnectedStatus(); }));
 }
