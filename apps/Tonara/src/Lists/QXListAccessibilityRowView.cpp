@@ -460,15 +460,22 @@ void QXListAccessibilityRowView::postAccessibilityMoved()
 {
     m_accessibilityMovedPending = false;
     if (window() && !isHidden()) {
+        auto list = enclosingList();
         std::shared_ptr<View> focused;
         if (auto recorded = accessibilityFocusRecord().view.lock(); recorded && isInside(*recorded, *this)) {
             focused = recorded;
-        } else if (auto list = enclosingList()) {
-            auto element = TNQXListServices::shared().focusedElement();
+        } else if (list) {
+            auto element = list->accessibilityFocusedUIElement();
             if (element.get() == static_cast<platform::appkit::AccessibilityObject*>(this))
                 focused = shared_from_this();
         }
-        if (focused) {
+        // A row that changed places under VoiceOver comes back as a new element, which takes VoiceOver's cursor.
+        auto rebuilt = focused && list
+            ? std::dynamic_pointer_cast<QXListAccessibilityRowView>(list->remountAccessibilityRow(sharedRow(), focused.get() == this))
+            : nullptr;
+        if (rebuilt) {
+            rebuilt->takeAccessibilityFocus();
+        } else if (focused) {
             platform::appkit::postAccessibilityNotification(
                 AccessibilityElement::view(focused), platform::appkit::kAccessibilityMovedNotification);
             postLayoutChanged(focused);
@@ -510,8 +517,7 @@ QXListAccessibilityRowView::FocusGrant& QXListAccessibilityRowView::accessibilit
 void QXListAccessibilityRowView::takeAccessibilityFocus()
 {
     auto self = sharedRow();
-    auto window = this->window();
-    setAccessibilityFocusRecord(self, window ? window->firstResponder() : nullptr);
+    noteVoiceOverFocus(self);
     accessibilityFocusGrant() = {self, CACurrentMediaTime() + kFocusGrant};
     platform::appkit::DelayedPerform::cancelPrevious(this, kMovedSelector);
     m_accessibilityMovedPending = false;

@@ -13,6 +13,8 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/QuartzCore/MediaTime.h"
 
+#include "QXAccessibilityFocusRecord.h"
+#include "QXElement.h"
 #include "QXListAccessibilityRowView.h"
 #include "QXListModelProtocols.h"
 #include "QXModelBase.h"
@@ -386,6 +388,76 @@ void TNQXListView::revealRowForAccessibility(const Key& key)
             platform::appkit::kAccessibilityLayoutChangedNotification,
             {{platform::appkit::kAccessibilityUIElementsKey, std::vector<std::weak_ptr<View>>{row}}});
     });
+}
+
+// --- The row under VoiceOver when the rows change places.
+
+void TNQXListView::updateAccessibilityRowOrder(const Items& items)
+{
+    if (!TNQXListServices::shared().voiceOverActive()) {
+        m_accessibilityRowOrder.reset();
+        m_accessibilityRemountKey.reset();
+        return;
+    }
+    std::vector<Key> order;
+    for (size_t i = 0; i < items.size() && i < m_heights.size(); ++i) {
+        if (m_heights[i] > 0)
+            order.push_back(rowKey(items[i]));
+    }
+    const auto old = std::exchange(m_accessibilityRowOrder, order);
+    if (!old || *old == order)
+        return;
+    std::shared_ptr<QXListAccessibilityRowView> row;
+    for (auto each = accessibilityFocusRecord().view.lock(); each && !row; each = each->superview())
+        row = std::dynamic_pointer_cast<QXListAccessibilityRowView>(each);
+    if (!row)
+        return;
+    auto entry = std::find_if(m_viewMap.begin(), m_viewMap.end(), [&](const auto& each) { return each.second == row; });
+    if (entry == m_viewMap.end())
+        return;
+    const Key& key = entry->first;
+    auto now = std::find(order.begin(), order.end(), key);
+    if (now == order.end())
+        return;
+    // VoiceOver keeps the place it found an element at: a row that moved among its neighbours must come back as a
+    // new element for VoiceOver to follow it.
+    auto before = std::find(old->begin(), old->end(), key);
+    if (before == old->end() || before - old->begin() != now - order.begin())
+        m_accessibilityRemountKey = key;
+}
+
+std::shared_ptr<View> TNQXListView::remountAccessibilityRow(const std::shared_ptr<View>& row, bool rebuild)
+{
+    if (!row || !m_accessibilityRemountKey)
+        return nullptr;
+    auto found = m_viewMap.find(*m_accessibilityRemountKey);
+    if (found == m_viewMap.end() || found->second != row)
+        return nullptr;
+    const Key key = *std::exchange(m_accessibilityRemountKey, std::nullopt);
+    if (!rebuild)
+        return nullptr;
+    if (row->superview().get() == this && !row->isHidden()) {
+        platform::appkit::postAccessibilityNotification(
+            AccessibilityElement::view(row), platform::appkit::kAccessibilityUIElementDestroyedNotification);
+        m_viewMap.erase(found);
+        if (auto* helper = m_recyclesRowViews ? vlHelperMaybe(*row) : nullptr) {
+            // A recycling list's rows keep their model until the pool lets them go; this one leaves outside the pool.
+            if (helper->baseModel())
+                helper->baseModel()->removeObserver(helper->changeObserver());
+            if (auto* markup = dynamic_cast<QXView*>(row.get()))
+                vlDetachViewsFromModel(*markup);
+        }
+        row->removeFromSuperview();
+        m_buildsRowsNow = true;
+        placeRows(false);
+        m_buildsRowsNow = false;
+    }
+    auto rebuilt = m_viewMap.find(key);
+    if (rebuilt == m_viewMap.end() || rebuilt->second->superview().get() != this || rebuilt->second->isHidden())
+        return nullptr;
+    platform::appkit::postAccessibilityNotification(
+        AccessibilityElement::view(rebuilt->second), platform::appkit::kAccessibilityCreatedNotification);
+    return rebuilt->second;
 }
 
 // --- Spoken selection changes.

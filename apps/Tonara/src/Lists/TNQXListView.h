@@ -456,6 +456,17 @@ public:
     // A built row's own label or title, else the proxy label.
     std::optional<std::string> accessibilityLabelForKey(const Key& key) const;
 
+    // While VoiceOver runs, each height pass keeps the keys of the shown rows in item order; when the row under
+    // VoiceOver changes its place among them it is marked for a remount, so that VoiceOver drops the element it
+    // tracked and takes up the row rebuilt where it now stands.
+    void updateAccessibilityRowOrder(const Items& items);
+    // Consumes the mark when it names `row`; with `rebuild`, the row is torn down and built again at once (the
+    // destroyed notice, then the created one on the new row) and the new row is the answer; none otherwise.
+    std::shared_ptr<platform::appkit::View> remountAccessibilityRow(
+        const std::shared_ptr<platform::appkit::View>& row, bool rebuild);
+    const std::optional<std::vector<Key>>& accessibilityRowOrder() const { return m_accessibilityRowOrder; }
+    const std::optional<Key>& accessibilityRemountKey() const { return m_accessibilityRemountKey; }
+
 protected:
     // What other parts of the list machinery fill in; the base does the plain thing.
     // The list's own height follows its content after a geometry change: at once when it grows, by a glide on the
@@ -576,4 +587,7 @@ private:
     // The selection change count and this list's selected uids at the last check; no count while VoiceOver is off.
     std::optional<uint64_t> m_accessibilitySelectionChangeCount;
     std::set<std::string> m_accessibilitySelectedKeys;
+    // The shown rows' keys as the last height pass found them, only while VoiceOver runs; the row to rebuild.
+    std::optional<std::vector<Key>> m_accessibilityRowOrder;
+    std::optional<Key> m_accessibilityRemountKey;
 };

@@ -154,6 +154,7 @@ void TNQXListView::recomputeGeometry()
             m_pinnedIndexCache.push_back(i);
     }
     dropStaleAccessibilityProxies();
+    updateAccessibilityRowOrder(items);
 }
 
 std::pair<size_t, size_t> TNQXListView::rowRange(CGFloat minY, CGFloat maxY) const

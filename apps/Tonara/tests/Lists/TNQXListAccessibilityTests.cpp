@@ -4,6 +4,7 @@
 #include "TNQXListView.h"
 
 #include <chrono>
+#include <functional>
 
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/QuartzCore/MediaTime.h"
@@ -61,10 +62,11 @@ public:
 
 // `count` rows of 20 points, labelled "Row <n>", under one owner, in a window 200 points high.
 struct AccessWorld {
-    explicit AccessWorld(size_t count = 8, std::shared_ptr<TNQXListView> made = nullptr)
+    explicit AccessWorld(size_t count = 8, std::shared_ptr<TNQXListView> made = nullptr,
+        const char* rowClass = "QXListAccessibilityRowView")
     {
         TNQXListView::registerClasses();
-        Dictionary row = rowTemplate();
+        Dictionary row = rowTemplate(rowClass);
         row.set("qxSelectable", 2);
         list = made ? made : std::make_shared<TNQXListView>(CGRectMake(0, 0, 200, 0));
         platform::check(
@@ -122,6 +124,28 @@ struct AccessWorld {
     std::shared_ptr<Row> owner;
     std::shared_ptr<QXScope> scope;
     TNQXListView::Items items;
+};
+
+// A row built hidden while a test asks for it, as a template may build one that waits to be shown.
+class HiddenRow : public QXListAccessibilityRowView {
+public:
+    static constexpr const char* kClass = "AccessTestHiddenRow";
+    HiddenRow() { setHidden(builtHidden()); }
+    std::string className() const override { return kClass; }
+    static bool& builtHidden()
+    {
+        static bool hidden = false;
+        return hidden;
+    }
+    static void declare()
+    {
+        static const bool declared = [] {
+            platform::runtime::ClassRegistry::declareClass(kClass, "QXListAccessibilityRowView");
+            QXRegisterInfoClass(kClass, [] { return std::make_shared<HiddenRow>(); });
+            return true;
+        }();
+        (void)declared;
+    }
 };
 
 // The key a child stands for: a proxy's own, a row view's by its place in the list.
@@ -477,4 +501,227 @@ TEST(TNQXListAccessibility, SelectionChangesAreNoticedAndSpokenWhileVoiceOverRun
     EXPECT_EQ(notices(), (std::vector<Notice>{kRowsChanged, kChildrenChanged}));
     w.select({"elsewhere"});
     EXPECT_EQ(notices(), (std::vector<Notice>{kRowsChanged, kChildrenChanged})) << "moved out of the list";
+}
+
+namespace {
+
+std::vector<std::string> keysOf(const TNQXListView::Items& items)
+{
+    std::vector<std::string> keys;
+    for (const auto& item : items)
+        keys.push_back(item->uid());
+    return keys;
+}
+
+// The keys of the rows shown (positive height), in item order.
+std::vector<std::string> shownOrder(const TNQXListView& list)
+{
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < list.items()->size() && i < list.heights().size(); ++i) {
+        if (list.heights()[i] > 0)
+            keys.push_back(TNQXListView::rowKey((*list.items())[i]));
+    }
+    return keys;
+}
+
+// The item at `from` put at `to`.
+TNQXListView::Items moved(TNQXListView::Items items, size_t from, size_t to)
+{
+    auto item = items[from];
+    items.erase(items.begin() + long(from));
+    items.insert(items.begin() + long(to), item);
+    return items;
+}
+
+// Every notice since the last look, as "<name> <element>", the elements named by the test.
+std::vector<std::string> noticesOn(const std::vector<std::pair<std::shared_ptr<platform::appkit::View>, std::string>>& named,
+    const std::shared_ptr<platform::appkit::Window>& window)
+{
+    std::vector<std::string> seen;
+    for (const auto& posted : AccessibilityNotifications::posted()) {
+        std::string who = "elsewhere";
+        if (posted.element.isApplication())
+            who = "application";
+        else if (posted.element.windowElement() == window)
+            who = "window";
+        for (const auto& [view, name] : named) {
+            if (view && posted.element.viewElement() == view)
+                who = name;
+        }
+        seen.push_back(posted.name + " " + who);
+    }
+    AccessibilityNotifications::reset();
+    return seen;
+}
+
+} // namespace
+
+TEST(TNQXListAccessibility, TheRowUnderVoiceOverIsRebuiltWhenItsMovedNoticeFindsItInANewPlace)
+{
+    using platform::appkit::kAccessibilityCreatedNotification;
+    using platform::appkit::kAccessibilityFocusedUIElementChangedNotification;
+    using platform::appkit::kAccessibilityLayoutChangedNotification;
+    using platform::appkit::kAccessibilityMovedNotification;
+    using platform::appkit::kAccessibilityUIElementDestroyedNotification;
+    auto notice = [](const char* name, const char* who) { return std::string(name) + " " + who; };
+    const std::vector<std::string> rebuilt {notice(kAccessibilityUIElementDestroyedNotification, "row"),
+        notice(kAccessibilityCreatedNotification, "rebuilt"), notice(kAccessibilityFocusedUIElementChangedNotification, "rebuilt"),
+        notice(kAccessibilityLayoutChangedNotification, "window")};
+    const std::vector<std::string> movedRow {
+        notice(kAccessibilityMovedNotification, "row"), notice(kAccessibilityLayoutChangedNotification, "window")};
+    const std::vector<std::string> movedControl {
+        notice(kAccessibilityMovedNotification, "control"), notice(kAccessibilityLayoutChangedNotification, "window")};
+
+    struct Case {
+        const char* name;
+        const char* focus;
+        bool onControl;
+        bool recycles;
+        std::function<TNQXListView::Items(AccessWorld&)> change;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"moved down among the rows", "r2", false, false, [](AccessWorld& w) { return moved(w.items, 2, 7); }, rebuilt},
+        {"moved down in a list that recycles its rows", "r2", false, true, [](AccessWorld& w) { return moved(w.items, 2, 7); }, rebuilt},
+        {"moved up among the rows", "r6", false, false, [](AccessWorld& w) { return moved(w.items, 6, 0); }, rebuilt},
+        {"a shown row above it hidden: one place up among the shown rows", "r5", false, false,
+            [](AccessWorld& w) {
+                w.item("r1")->height = 0;
+                return w.items;
+            },
+            rebuilt},
+        {"rows above it swapped and grown: it slid down but kept its place", "r5", false, false,
+            [](AccessWorld& w) {
+                w.item("r0")->height = 30;
+                return moved(w.items, 2, 3);
+            },
+            movedRow},
+        {"VoiceOver on a control inside the row: the control is told it moved", "r2", true, false,
+            [](AccessWorld& w) { return moved(w.items, 2, 7); }, movedControl},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessWorld w(8);
+        w.list->setRecyclesRowViews(c.recycles);
+        w.voiceOver(true);
+        w.list->setItems(w.items);
+        ASSERT_EQ(w.list->accessibilityRowOrder(), std::optional(keysOf(w.items))) << "kept from the first height pass";
+        auto row = std::dynamic_pointer_cast<QXListAccessibilityRowView>(w.list->rowViewForKey(c.focus));
+        ASSERT_TRUE(row);
+        auto control = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 20, 20));
+        row->addSubview(control);
+        QXListAccessibilityRowView::noteVoiceOverFocus(c.onControl ? control : std::static_pointer_cast<platform::appkit::View>(row));
+        AccessibilityNotifications::reset();
+
+        w.list->setItems(c.change(w));
+        w.world.world.advance(2s);
+
+        auto now = std::dynamic_pointer_cast<QXListAccessibilityRowView>(w.list->rowViewForKey(c.focus));
+        ASSERT_TRUE(now);
+        const bool wasRebuilt = now != row;
+        EXPECT_EQ(wasRebuilt, c.expected == rebuilt);
+        EXPECT_EQ(noticesOn({{row, "row"}, {control, "control"}, {wasRebuilt ? now : nullptr, "rebuilt"}}, w.world.window),
+            c.expected);
+        EXPECT_EQ(w.list->accessibilityRemountKey(), std::nullopt) << "consumed by the moved notice";
+        EXPECT_EQ(w.list->accessibilityRowOrder(), std::optional(shownOrder(*w.list)));
+        if (wasRebuilt) {
+            EXPECT_EQ(row->superview(), nullptr) << "the old row left the list";
+            if (c.recycles) {
+                EXPECT_EQ(row->vlHelper().model(), nullptr) << "and let its model go, outside the pool";
+            }
+            EXPECT_EQ(QXListAccessibilityRowView::voiceOverFocusedRow(*w.world.window), now) << "VoiceOver follows the new row";
+            EXPECT_TRUE(CGRectEqualToRect(now->frame(), w.list->rowFrame(w.list->tops()[*w.list->indexForKey(c.focus)], 20)));
+            EXPECT_EQ(w.list->accessibilityRowChildren()[size_t(now->accessibilityIndex().value_or(-1))], now);
+        }
+        QXListAccessibilityRowView::resetVoiceOverFocusRecord();
+    }
+}
+
+TEST(TNQXListAccessibility, TheRemountMarkLivesOnlyWhileVoiceOverRunsAndIsConsumedOnce)
+{
+    AccessWorld w(8);
+    w.list->setItems(moved(w.items, 2, 7));
+    EXPECT_EQ(w.list->accessibilityRowOrder(), std::nullopt) << "VoiceOver off: no order";
+
+    w.voiceOver(true);
+    w.list->setItems(w.items);
+    auto row = w.list->rowViewForKey("r2");
+    QXListAccessibilityRowView::noteVoiceOverFocus(row);
+    w.list->setItems(moved(w.items, 2, 7));
+    ASSERT_EQ(w.list->accessibilityRemountKey(), std::optional<std::string>("r2"));
+    AccessibilityNotifications::reset();
+
+    EXPECT_EQ(w.list->remountAccessibilityRow(w.list->rowViewForKey("r3"), true), nullptr);
+    EXPECT_EQ(w.list->accessibilityRemountKey(), std::optional<std::string>("r2")) << "another row leaves the mark alone";
+    EXPECT_EQ(w.list->remountAccessibilityRow(row, false), nullptr);
+    EXPECT_EQ(w.list->accessibilityRemountKey(), std::nullopt) << "consumed without a rebuild";
+    EXPECT_EQ(w.list->remountAccessibilityRow(row, true), nullptr);
+    EXPECT_EQ(w.list->rowViewForKey("r2"), row) << "not rebuilt once the mark is gone";
+    EXPECT_TRUE(AccessibilityNotifications::posted().empty());
+
+    // Put back where it was, the row is marked again; with VoiceOver stopped the next height pass forgets all.
+    w.list->setItems(w.items);
+    EXPECT_EQ(w.list->accessibilityRemountKey(), std::optional<std::string>("r2"));
+    w.voiceOver(false);
+    w.list->setItems(w.items);
+    EXPECT_EQ(w.list->accessibilityRowOrder(), std::nullopt);
+    EXPECT_EQ(w.list->accessibilityRemountKey(), std::nullopt);
+
+    // VoiceOver back on: its first height pass only keeps the order, whatever it was before.
+    w.voiceOver(true);
+    w.list->setItems(moved(w.items, 2, 7));
+    EXPECT_EQ(w.list->accessibilityRemountKey(), std::nullopt);
+    QXListAccessibilityRowView::resetVoiceOverFocusRecord();
+}
+
+TEST(TNQXListAccessibility, ARemountWhoseRebuiltRowIsHiddenTellsOnlyOfTheRowDestroyed)
+{
+    HiddenRow::declare();
+    AccessWorld w(8, nullptr, HiddenRow::kClass);
+    w.voiceOver(true);
+    w.list->setItems(w.items);
+    auto row = w.list->rowViewForKey("r2");
+    ASSERT_TRUE(row && !row->isHidden());
+    QXListAccessibilityRowView::noteVoiceOverFocus(row);
+    w.list->setItems(moved(w.items, 2, 7));
+    AccessibilityNotifications::reset();
+
+    HiddenRow::builtHidden() = true;
+    auto rebuilt = w.list->remountAccessibilityRow(row, true);
+    HiddenRow::builtHidden() = false;
+    EXPECT_EQ(rebuilt, nullptr);
+    auto now = w.list->rowViewForKey("r2");
+    ASSERT_TRUE(now);
+    EXPECT_NE(now, row) << "built again, at once";
+    EXPECT_TRUE(now->isHidden());
+    EXPECT_EQ(noticesOn({{row, "row"}, {now, "rebuilt"}}, w.world.window),
+        std::vector<std::string>{std::string(platform::appkit::kAccessibilityUIElementDestroyedNotification) + " row"});
+    QXListAccessibilityRowView::resetVoiceOverFocusRecord();
+}
+
+TEST(TNQXListAccessibility, ARemountBuildsTheRowAtOnceThoughTheFramesBudgetIsSpent)
+{
+    AccessWorld w(8);
+    w.voiceOver(true);
+    w.list->setItems(w.items);
+    auto row = w.list->rowViewForKey("r2");
+    QXListAccessibilityRowView::noteVoiceOverFocus(row);
+    w.list->setRowBuildBudget(0.001);
+    TNQXListView::endBuildFrame();
+    auto next = moved(w.items, 2, 7);
+    next.push_back(w.add("r8"));
+    w.list->setItems(next);
+    ASSERT_EQ(TNQXListView::rowsBuiltInFrame(), 1) << "the new row's build started the frame";
+    stallMainThread(std::chrono::milliseconds(5));
+    ASSERT_FALSE(w.list->mayBuildRowNow()) << "the budget is spent";
+
+    auto rebuilt = w.list->remountAccessibilityRow(row, true);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt, row);
+    EXPECT_EQ(w.list->rowViewForKey("r2"), rebuilt);
+    EXPECT_FALSE(w.list->deferredRowKeys().contains("r2"));
+    EXPECT_FALSE(w.list->buildsRowsNow()) << "only for the remount's own pass";
+    EXPECT_FALSE(w.list->mayBuildRowNow());
+    TNQXListView::endBuildFrame();
+    QXListAccessibilityRowView::resetVoiceOverFocusRecord();
 }
