@@ -725,3 +725,24 @@ TEST(TNQXListAccessibility, ARemountBuildsTheRowAtOnceThoughTheFramesBudgetIsSpe
     TNQXListView::endBuildFrame();
     QXListAccessibilityRowView::resetVoiceOverFocusRecord();
 }
+
+TEST(TNQXListAccessibility, ARowTheListNamesFocusedHearsItMoved)
+{
+    // VoiceOver's cursor recorded nowhere: the list, holding the keyboard focus, names its anchor row.
+    AccessWorld w(8);
+    w.voiceOver(true);
+    w.list->setItems(w.items);
+    w.selection().selectOnlyUID("r2");
+    w.list->placeRows(false);
+    w.world.window->makeFirstResponder(w.list);
+    auto row = w.list->rowViewForKey("r2");
+    ASSERT_EQ(w.list->accessibilityFocusedUIElement(), row);
+    AccessibilityNotifications::reset();
+
+    w.list->setItems(moved(w.items, 2, 7));
+    w.world.world.advance(2s);
+    EXPECT_EQ(w.list->rowViewForKey("r2"), row) << "not VoiceOver's cursor: not rebuilt";
+    EXPECT_EQ(noticesOn({{row, "row"}}, w.world.window),
+        (std::vector<std::string>{std::string(platform::appkit::kAccessibilityMovedNotification) + " row",
+            std::string(platform::appkit::kAccessibilityLayoutChangedNotification) + " window"}));
+}
