@@ -87,10 +87,7 @@ std::vector<std::shared_ptr<View>> TNQXListView::orderedRowSubviews() const
         if (!subview->isHidden() && !TNQXListServices::shared().isTransitionGhost(*subview))
             rows.push_back(subview);
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return CGRectGetMinY(a->frame()) < CGRectGetMinY(b->frame());
-    });
-    return rows;
+    return sortedByFrameMinY(std::move(rows));
 }
 
 std::vector<std::shared_ptr<View>> TNQXListView::visibleRowSubviews() const
@@ -138,10 +135,10 @@ void TNQXListView::dropStaleAccessibilityProxies()
 
 long TNQXListView::accessibilityIndexOfKey(const Key& key) const
 {
-    auto found = m_indexByKey.find(key);
-    if (found == m_indexByKey.end() || found->second >= m_heights.size() || m_heights[found->second] <= 0)
+    auto index = shownIndex(key);
+    if (!index)
         return 0;
-    return std::count_if(m_heights.begin(), m_heights.begin() + static_cast<std::ptrdiff_t>(found->second),
+    return std::count_if(m_heights.begin(), m_heights.begin() + static_cast<std::ptrdiff_t>(*index),
         [](CGFloat height) { return height > 0; });
 }
 
@@ -311,10 +308,7 @@ std::vector<std::shared_ptr<View>> TNQXListView::selectedRowViews() const
         if (selection->isSelectedUID(key) && view->superview().get() == this && !view->isHidden())
             rows.push_back(view);
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return CGRectGetMinY(a->frame()) < CGRectGetMinY(b->frame());
-    });
-    return rows;
+    return sortedByFrameMinY(std::move(rows));
 }
 
 bool TNQXListView::noteVoiceOverLandingSelectionCount()

@@ -366,6 +366,47 @@ public:
     // True when the search field took the keyboard.
     bool handOffAtTopEdge();
 
+    // --- Tab through the stops inside rows: the controls of the built rows in screen order; the row Tab is about
+    // to need scrolled in just far enough and built, since rows exist only near the visible part (TNQXListTabStops.cpp).
+
+    // A control Tab stops at, with the row it lies in.
+    struct RowTabStop {
+        std::shared_ptr<platform::appkit::View> row;
+        std::shared_ptr<platform::appkit::View> stop;
+        friend bool operator==(const RowTabStop&, const RowTabStop&) = default;
+    };
+    using RowTabStops = std::vector<RowTabStop>;
+    // By the minimum y of their frames; views level with each other keep the order they came in.
+    static std::vector<std::shared_ptr<platform::appkit::View>> sortedByFrameMinY(
+        std::vector<std::shared_ptr<platform::appkit::View>> views);
+    // A view with a disabled markup helper is none; else a Bool "qxTabStop" in its helper's info decides; else
+    // whether it can become the key view.
+    static bool isTabStop(platform::appkit::View& view);
+    // Appends the stops at and below `in` as stops of `row`, depth first in subview order: a hidden view adds
+    // nothing, nor do its subviews; the subviews of a stop are not visited; `row` itself is never a stop.
+    static void collectTabStops(
+        const std::shared_ptr<platform::appkit::View>& in, const std::shared_ptr<platform::appkit::View>& row, RowTabStops& into);
+    // The stops of the built, shown rows, the top row's first.
+    RowTabStops rowTabStops() const;
+    // The list's shown subview that is `view` or holds it; none for the list itself and for views outside it.
+    std::shared_ptr<platform::appkit::View> rowViewContaining(const platform::appkit::View& view) const;
+    // The minimum y of the frame of that row.
+    std::optional<CGFloat> rowMinY(const platform::appkit::View& of) const;
+    // Where keyboard focus starts from in the list: the VoiceOver row, else the row of the selection's anchor.
+    std::shared_ptr<platform::appkit::View> keyboardAnchorRow() const;
+    // The index of `key`'s item when its row has room.
+    std::optional<size_t> shownIndex(const Key& key) const;
+    // Scrolls the clip view just far enough to show the row after (before) `row` that has room, and builds it;
+    // true when that row is built now. False when `from` (optional) still has a key view along the loop inside
+    // `row`, when the next row is built already, without such a row, and outside a scroll view.
+    bool revealNeighbourRow(const platform::appkit::View& row, const platform::appkit::View* from, bool backward);
+    // The stop after (before) the one that is `of`, or that holds it; none at either end or when `of` is no stop.
+    static std::optional<RowTabStop> neighbourTabStop(const platform::appkit::View& of, const RowTabStops& in, bool backward);
+    // "moveFirstResponderToAnchor": the first stop of the topmost built row takes the keyboard.
+    void moveFirstResponderToAnchor();
+    // The visible rectangle a reveal kept serves only inside a scroll view; rows are placed for the new superview.
+    void viewDidMoveToSuperview() override;
+
     // --- Context menus.
 
     // Makes `row` the row whose context menu `menu` is.

@@ -84,15 +84,16 @@ TEST(QXListAccessibilityRowView, FramesSnapInsideAListOnly)
         auto row = makeRow();
         auto list = makeList();
         std::shared_ptr<QXListScrollView> scroll;
-        if (each.inList) {
-            list->setFrameSize(CGSizeMake(200, 400));
-            list->addSubview(row);
-        }
         if (each.growingScroll) {
             // No window: the scale of a retina screen.
             scroll = QXListScrollView::create(CGRectMake(0, 0, 200, 300));
             ASSERT_TRUE(scroll->vlSetInfo(QXInfo::infoWithDictionary(Value(Dictionary{{"qxFlex", Value(Dictionary{{"grow", 1}})}}))).ok());
             scroll->setDocumentView(list);
+        }
+        // After the list found its place: the pass it runs there keeps only the rows of its items.
+        if (each.inList) {
+            list->setFrameSize(CGSizeMake(200, 400));
+            list->addSubview(row);
         }
         row->vlSetRowFrame(each.given);
         EXPECT_DOUBLE_EQ(row->frame().origin.y, each.y);
