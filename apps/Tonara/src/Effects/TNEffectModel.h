@@ -41,6 +41,7 @@
 #include "MWErrorWindow.h"
 #include "PXNode.h"
 #include "QXListDropProtocols.h"
+#include "QXListModelProtocols.h"
 #include "QXMarkupPopoverController.h"
 #include "QXModelObserver.h"
 #include "QXModelTree.h"
@@ -114,7 +115,8 @@ class TNEffectModel : public QXModelTree,
                       public UndoableModel,
                       public TNPresetManagerOwner,
                       public TNQXReorderable,
-                      public QXListDropCopyingModel {
+                      public QXListDropCopyingModel,
+                      public QXTypeSelectable {
 public:
     using Dictionary = platform::foundation::Dictionary;
     using Value = platform::foundation::Value;
@@ -240,7 +242,7 @@ public:
     bool focusVisible();
     bool focusButtonVisible();
     double qxListItemHeight() const { return kRowHeight; }
-    std::string qxTypeSelectLabel() const { return name(); }
+    std::optional<std::string> qxTypeSelectLabel() const override { return name(); }
     std::vector<std::string> nameStyles() const;
     std::vector<std::string> styles() const override;
     bool keepAlive() const;

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "QXListModelProtocols.h"
 #include "QXModelTree.h"
 #include "QXModelUpdating.h"
 #include "StorableModel.h"
@@ -54,7 +55,7 @@
 class HDXDevice;
 class TNDeviceVolumeController;
 
-class TNOutputGroup : public QXModelTree, public StorableModel, public UndoableModel {
+class TNOutputGroup : public QXModelTree, public StorableModel, public UndoableModel, public QXTypeSelectable {
     struct PassKey {
         explicit PassKey() = default;
     };
@@ -108,7 +109,7 @@ public:
     std::string name() const { return m_name.get(); }
     // An empty name becomes "Output Group"; either way the device is brought up to date.
     void setName(std::string name);
-    std::string qxTypeSelectLabel() const { return name(); }
+    std::optional<std::string> qxTypeSelectLabel() const override { return name(); }
     bool editingName() const { return m_editingName.get(); }
     void setEditingName(bool editing) { m_editingName.set(editing, *this); }
     bool expandedInMenu() const { return m_expandedInMenu.get(); }

@@ -67,7 +67,8 @@ class TNModelSource : public QXModelTree,
                       public TNEffectHost,
                       public TNQXReorderable,
                       public QXPopupMenuPresenting,
-                      public QXFirstResponderHolding {
+                      public QXFirstResponderHolding,
+                      public QXTypeSelectable {
 public:
     static constexpr const char* kStorableClassName = "TNModelSource";
     // Registers the source classes with the storable registry (application sources included), once per
@@ -117,7 +118,7 @@ public:
 
     std::string className() const override { return "TNModelSource"; }
     std::string description() const { return className() + ":" + name(); }
-    std::string qxTypeSelectLabel() const { return name(); }
+    std::optional<std::string> qxTypeSelectLabel() const override { return name(); }
     std::string_view storableClassName() const override { return kStorableClassName; }
     std::string uuid() const override { return uid(); }
     std::string id() const { return uid(); }

@@ -7,6 +7,7 @@
 #include "SourceTesting.h"
 #include "SourceOptionsRegistry.h"
 #include "TNDeviceModelSource.h"
+#include "TNQXListView.h"
 #include "platform/Dispatch/Queue.h"
 
 using namespace sourcetesting;
@@ -266,6 +267,16 @@ TEST_F(SourceModelTest, ExpandingCollapsesTheOthersUnlessTheOptionKeyOrTheModels
         EXPECT_FALSE(c->isExpanded());
         SourceList::main()->removeAllSubModels();
     }
+}
+
+// The list finds a source's row by the name typed, not by its row's accessibility label, which an unbuilt row lacks.
+TEST_F(SourceModelTest, AListTypeSelectsASourceByItsName)
+{
+    auto source = listed();
+    source->setName("Music");
+    TNQXListView list;
+    EXPECT_EQ(list.typeSelectLabel(source), "Music");
+    SourceList::main()->removeAllSubModels();
 }
 
 TEST_F(SourceModelTest, CollapsingTouchesNoOtherSource)
