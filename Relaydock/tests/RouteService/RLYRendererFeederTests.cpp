@@ -269,62 +269,78 @@ TEST(RLYRendererFeeder, RepairsAnAutomaticFlushOrANewOutputConfigurationInThePro
     }
 }
 
-TEST(RLYRendererFeeder, HoldsTheBufferedTimeAtItsTargetAgainstAFastOutputClock)
+// Ten minutes against an output whose clock runs 200 ppm fast. The steering
+// sees the buffered time at each chunk fed, and a converter that makes more
+// frames moves a chunk's end by whole graph cycles, so the corrected run takes
+// cycles of 512 frames; its smoothed value is what it holds. Uncorrected, the
+// chunks end on the same cycles and 4096 do. Each row is a test of its own:
+// ten minutes of cycles take minutes under the thread checker, and the two
+// rows in one process came near the time a test is given.
+namespace {
+
+struct FastClockRow {
+    const char* name;
+    bool correct;
+    uint32_t inputFrames;
+};
+
+// Named in the test's listing, not shown as bytes.
+void PrintTo(const FastClockRow& row, std::ostream* out)
 {
-    // Ten minutes against an output whose clock runs 200 ppm fast. The
-    // steering sees the buffered time at each chunk fed, and a converter that
-    // makes more frames moves a chunk's end by whole graph cycles, so the
-    // corrected run takes cycles of 512 frames; its smoothed value is what it
-    // holds. Uncorrected, the chunks end on the same cycles and 4096 do.
-    struct Row {
-        const char* name;
-        bool correct;
-        uint32_t inputFrames;
-    };
-    const Row rows[] = {{"corrected", true, 512}, {"uncorrected", false, 4096}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        FeederRig rig({.ppm = 200, .inputFrames = row.inputFrames, .correctDrift = row.correct, .recordedFrames = 0});
-        const double target = rig.feeder->settings().targetLatency();
-        const auto state = [&] {
-            std::pair<double, double> filteredAndRatio;
-            rig.graphQueue->dispatchSync([&] {
-                filteredAndRatio = {rig.feeder->timeline()->drift().driftFilteredLatency().value_or(std::nan("")),
-                    rig.feeder->timeline()->driftRatio()};
-            });
-            return filteredAndRatio;
-        };
-        rig.play(30s);
-        const double early = state().first;
-        double lowest = 1e9, highest = -1e9, ratios = 0;
-        int samples = 0;
-        for (int quarter = 0; quarter < 38; ++quarter) {
-            rig.play(15s);
-            // The last five minutes.
-            if (quarter >= 18) {
-                const auto [filtered, ratio] = state();
-                lowest = std::min(lowest, filtered);
-                highest = std::max(highest, filtered);
-                ratios += ratio;
-                ++samples;
-            }
-        }
-        const auto [late, ratio] = state();
-        const double meanRatio = ratios / samples;
-        if (row.correct) {
-            EXPECT_NEAR(meanRatio, 1.0002, 0.00005);
-            // Where a steady ratio of 1.0002 balances: the error that asks for it, 0.0002 × 30 s plus the deadband.
-            EXPECT_GT(lowest, target - 0.012);
-            EXPECT_LT(highest, target + 0.005);
-        } else {
-            EXPECT_NEAR(late - early, -0.12 * 570 / 600, 0.01);
-        }
-        EXPECT_TRUE(rig.recoveries->reasons.empty());
-        std::printf("%s: smoothed buffered time %.4f s after 30 s, %.4f..%.4f s over the last 5 minutes, %.4f s after 600 s "
-                    "(target %.4f s); ratio %.6f on average over the last 5 minutes\n",
-            row.name, early, lowest, highest, late, target, meanRatio);
-    }
+    *out << row.name;
 }
+
+class RLYRendererFeederFastClock : public ::testing::TestWithParam<FastClockRow> { };
+
+} // namespace
+
+TEST_P(RLYRendererFeederFastClock, HoldsTheBufferedTimeAtItsTargetAgainstAFastOutputClock)
+{
+    const FastClockRow& row = GetParam();
+    FeederRig rig({.ppm = 200, .inputFrames = row.inputFrames, .correctDrift = row.correct, .recordedFrames = 0});
+    const double target = rig.feeder->settings().targetLatency();
+    const auto state = [&] {
+        std::pair<double, double> filteredAndRatio;
+        rig.graphQueue->dispatchSync([&] {
+            filteredAndRatio = {rig.feeder->timeline()->drift().driftFilteredLatency().value_or(std::nan("")),
+                rig.feeder->timeline()->driftRatio()};
+        });
+        return filteredAndRatio;
+    };
+    rig.play(30s);
+    const double early = state().first;
+    double lowest = 1e9, highest = -1e9, ratios = 0;
+    int samples = 0;
+    for (int quarter = 0; quarter < 38; ++quarter) {
+        rig.play(15s);
+        // The last five minutes.
+        if (quarter >= 18) {
+            const auto [filtered, ratio] = state();
+            lowest = std::min(lowest, filtered);
+            highest = std::max(highest, filtered);
+            ratios += ratio;
+            ++samples;
+        }
+    }
+    const auto [late, ratio] = state();
+    const double meanRatio = ratios / samples;
+    if (row.correct) {
+        EXPECT_NEAR(meanRatio, 1.0002, 0.00005);
+        // Where a steady ratio of 1.0002 balances: the error that asks for it, 0.0002 × 30 s plus the deadband.
+        EXPECT_GT(lowest, target - 0.012);
+        EXPECT_LT(highest, target + 0.005);
+    } else {
+        EXPECT_NEAR(late - early, -0.12 * 570 / 600, 0.01);
+    }
+    EXPECT_TRUE(rig.recoveries->reasons.empty());
+    std::printf("%s: smoothed buffered time %.4f s after 30 s, %.4f..%.4f s over the last 5 minutes, %.4f s after 600 s "
+                "(target %.4f s); ratio %.6f on average over the last 5 minutes\n",
+        row.name, early, lowest, highest, late, target, meanRatio);
+}
+
+INSTANTIATE_TEST_SUITE_P(RLYRendererFeeder, RLYRendererFeederFastClock,
+    ::testing::Values(FastClockRow {"corrected", true, 512}, FastClockRow {"uncorrected", false, 4096}),
+    [](const ::testing::TestParamInfo<FastClockRow>& info) { return std::string(info.param.name); });
 
 TEST(RLYRendererFeeder, AResetStopsAndForgetsPlaybackAndReplacesARendererThatHadAudio)
 {
