@@ -53,6 +53,8 @@ bool QXFocus::focusNextStopFrom(const QXFocusElement& element, bool forward)
     auto from = element.view();
     if (!from || from->window().get() != &m_window)
         return false;
+    // The views in the window come and go (list rows are built as they scroll in): the loop is made afresh.
+    m_window.recalculateKeyViewLoop();
     // Each view is looked at once: a loop that circles without coming back to the element's view ends there.
     std::unordered_set<const View*> seen{from.get()};
     for (auto view = from;;) {

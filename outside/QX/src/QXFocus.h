@@ -6,8 +6,8 @@
 // runtime to move the keyboard past a view as one stop (a list of rows,
 // say, whose controls come and go) makes it an element. A window's focus
 // object (QXWindow::focus()) moves the keyboard from an element to the
-// nearest view along the window's key-view loop that can become the key
-// view and lies outside the element's view.
+// nearest view along the window's key-view loop, made afresh, that can
+// become the key view and lies outside the element's view.
 //
 //     QXFocus::makeElement(list);
 //     if (auto element = QXFocus::elementForResponder(*list))

@@ -19,6 +19,7 @@
 #include "QXListScrollView.h"
 #include "QXModelBase.h"
 #include "QXObjectFromInfo.h"
+#include "QXWindowListKeyViews.h"
 #include "TNQXListItemValue.h"
 #include "TNQXModifierRuntime.h"
 
@@ -59,6 +60,8 @@ void TNQXListView::registerClasses()
         modifierCallouts().listDropRegistration = [](View& view, const QXInfo& info) {
             QXListDropRegistration::registerView(view, info);
         };
+        // Tab and Shift-Tab in markup windows walk the controls inside list rows.
+        QXWindowListKeyViews::install();
         return true;
     }();
     (void)registered;

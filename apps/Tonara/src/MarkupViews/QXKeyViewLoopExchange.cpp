@@ -38,11 +38,11 @@ void stepOutOfLists(const std::function<void(Window&)>& previous, Window& window
     if (markupWindow(window)) {
         auto& steps = QXKeyViewLoopExchange::listSteps();
         window.recalculateKeyViewLoop();
-        if (auto outside = steps.nextKeyViewOutsideList(window, backward)) {
+        if (auto outside = steps.nextKeyViewFromListRow(window, backward)) {
             window.makeFirstResponder(outside);
             return;
         }
-        if (steps.prepareRowKeyViewStep(window, backward))
+        if (steps.revealNeighbourRowForFirstResponder(window, backward))
             window.recalculateKeyViewLoop();
     }
     previous(window);
@@ -68,7 +68,7 @@ void stepThroughRows(const std::function<void(Window&, const std::shared_ptr<Vie
         return;
     below(window, from);
     if (backward)
-        steps.followUpBackwardKeyViewStep(window, before);
+        steps.settleBackwardFocusInList(window, before);
 }
 
 bool installStep(StepSlot& slot, bool backward)

@@ -13,10 +13,11 @@
 // (TNQXPopoverContentFollow::usesAppKitTabOrder) skips the upper layer.
 //
 // What the lists know is asked through listSteps(), whose members answer
-// "nothing to do" until the lists fill them:
+// "nothing to do" until the lists fill them (QXWindowListKeyViews::install,
+// run once when the lists register their classes):
 //
 //     QXKeyViewLoopExchange::listSteps().selectKeyViewThroughRows = [](QXWindow& window, const auto& from, bool backward) {
-//         return list->moveFocusThroughRows(window, from, backward);
+//         return QXWindowListKeyViews::selectKeyViewThroughRows(window, from, backward);
 //     };
 
 #include <functional>
@@ -30,20 +31,21 @@ class QXWindow;
 
 struct QXKeyViewLoopExchange {
     struct ListSteps {
-        // With the first responder a list or one of its rows: the view to
-        // focus next outside that list in the direction; none otherwise.
+        // The view to focus next in the direction, when the first responder
+        // is a list or one of its rows, or when the step enters or leaves a
+        // list past the list view itself; none for the window's own step.
         std::function<std::shared_ptr<platform::appkit::View>(platform::appkit::Window&, bool backward)>
-            nextKeyViewOutsideList;
+            nextKeyViewFromListRow;
         // With the first responder inside a row of a scrolled list: the list
-        // prepares the step out of the row (it may bring the neighbouring row
-        // into view); true when the rows changed.
-        std::function<bool(platform::appkit::Window&, bool backward)> prepareRowKeyViewStep;
+        // brings the neighbouring row into view and builds it when the step
+        // leaves the row; true when the rows changed.
+        std::function<bool(platform::appkit::Window&, bool backward)> revealNeighbourRowForFirstResponder;
         // After a backward step that landed on a list or inside one from
         // outside it (`previous`, the first responder before the step; for a
         // field editor, the view it edits), the list's last stop takes the
         // focus and is scrolled into view.
         std::function<void(platform::appkit::Window&, const std::shared_ptr<platform::appkit::Responder>& previous)>
-            followUpBackwardKeyViewStep;
+            settleBackwardFocusInList;
         // Moves the focus from `from` to the next (previous) stop inside list
         // rows and scrolls it into view; true when it moved.
         std::function<bool(QXWindow&, const std::shared_ptr<platform::appkit::View>& from, bool backward)>

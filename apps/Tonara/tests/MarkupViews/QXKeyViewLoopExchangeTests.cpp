@@ -96,12 +96,12 @@ protected:
             ++throughRows;
             return moveThroughRows(window, from, backward);
         };
-        steps.nextKeyViewOutsideList = [this](Window& window, bool backward) { return outsideList(window, backward); };
-        steps.prepareRowKeyViewStep = [this](Window&, bool) {
+        steps.nextKeyViewFromListRow = [this](Window& window, bool backward) { return outsideList(window, backward); };
+        steps.revealNeighbourRowForFirstResponder = [this](Window&, bool) {
             ++prepared;
             return prepareChangesRows;
         };
-        steps.followUpBackwardKeyViewStep = [this](Window& window, const std::shared_ptr<Responder>& previous) {
+        steps.settleBackwardFocusInList = [this](Window& window, const std::shared_ptr<Responder>& previous) {
             followUp(window, previous);
         };
     }
