@@ -1,6 +1,7 @@
 // QXDrawView: painters checked when the info comes, then drawn in their order from the element's cache.
 #include "QXDrawView.h"
 
+#include "platform/AppKit/KeyBindings.h"
 #include "platform/CoreGraphics/GraphicsContext.h"
 #include "platform/ObjectRuntime/MemberTable.h"
 
@@ -23,6 +24,12 @@ QXDrawView::QXDrawView(CGRect frame)
     : QXView(frame)
 {
     setFlipped(true);
+}
+
+void QXDrawView::keyDown(const platform::appkit::Event& event)
+{
+    if (!platform::appkit::interpretKeyEvent(weak_from_this().lock(), event))
+        QXView::keyDown(event);
 }
 
 platform::Result<void> QXDrawView::vlSetInfo(const std::shared_ptr<QXInfo>& info)

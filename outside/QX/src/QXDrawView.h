@@ -35,6 +35,12 @@ public:
     // The value the painter under `key` is drawn with.
     std::optional<Value> painterValue(const std::string& key) const;
 
+    // A key the view does not take goes to the key bindings: an arrow key
+    // sends its movement action ("moveDown:") to this view, else to the
+    // first responder above it that answers it; other keys, and arrows that
+    // none answers, go on to the next responder.
+    void keyDown(const platform::appkit::Event& event) override;
+
     bool isAccessibilityElement() const override;
     std::optional<std::string> accessibilityTitle() const override;
     std::optional<std::string> accessibilityLabel() const override;

@@ -17,7 +17,9 @@
 void TNQXListView::keyDown(const platform::appkit::Event& event)
 {
     const std::optional<std::string> typed = typeSelectText(event);
-    if (!typed || !typeSelect(appendTypeSelectText(*typed, event)))
+    // A key the list's element takes goes to the base handling and adds nothing to the typed text.
+    auto* helper = vlHelperMaybe(*this);
+    if (!typed || (helper && helper->handleKeyDown(event)) || !typeSelect(appendTypeSelectText(*typed, event)))
         QXDrawView::keyDown(event);
 }
 

@@ -3,12 +3,14 @@
 #include "TNQXListView.h"
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Window.h"
 
 #include "ListTesting.h"
+#include "QXElement.h"
 #include "ReorderTesting.h"
 #include "QXScope.h"
 #include "QXSelection.h"
@@ -80,15 +82,38 @@ public:
     std::vector<std::string> actions;
 };
 
-// Rows labelled Alpha, beta, Bravo and Älpha, then one with no label of its own, in one scope, 20 points each.
+// The list's element, taking the keys it is told to before the list could type-select with them.
+class KeyTakingElement : public QXElement {
+public:
+    using QXElement::QXElement;
+    bool handleKeyDown(const Event& event) override
+    {
+        offered.push_back(event.characters);
+        return takes.contains(event.characters);
+    }
+    std::set<std::string> takes;
+    std::vector<std::string> offered;
+};
+
+// Rows labelled Alpha, beta, Bravo and Älpha, then one with no label of its own, in one scope, 20 points each; the
+// list's element one that takes keys when asked for.
 struct KeyboardWorld {
-    KeyboardWorld()
+    explicit KeyboardWorld(bool elementTakesKeys = false)
     {
         listTypeSelectState() = {};
         TNQXListView::registerClasses();
         Dictionary row = rowTemplate();
         row.set("qxSelectable", 2);
-        list = makeList(QXInfo::infoWithDictionary(Value(Dictionary{{"qxListItemView", Value(row)}, {"qxItemHeight", 20}})));
+        list = std::make_shared<TNQXListView>(CGRectMake(0, 0, 200, 0));
+        if (elementTakesKeys) {
+            auto taking = std::make_unique<KeyTakingElement>(*list);
+            element = taking.get();
+            list->vlSetHelper(std::move(taking));
+        }
+        platform::check(
+            list->vlSetInfo(QXInfo::infoWithDictionary(Value(Dictionary{{"qxListItemView", Value(row)}, {"qxItemHeight", 20}})))
+                .ok(),
+            "the list takes its info");
         owner = Row::make("owner");
         scope = QXScope::registerScopeForRoot(*owner);
         const std::pair<const char*, std::optional<std::string>> labels[] = {
@@ -128,6 +153,7 @@ struct KeyboardWorld {
     std::shared_ptr<QXScope> scope;
     TNQXListView::Items items;
     std::shared_ptr<KeyCatcher> catcher;
+    KeyTakingElement* element = nullptr; // Owned by the list.
 };
 
 using Uids = std::vector<std::string>;
@@ -220,6 +246,25 @@ TEST(TNQXListViewKeyboard, KeysTypeSelectInTheFocusedListAndGoOnWhenTheyFindNoth
 
     world.type("a", 13);
     EXPECT_EQ(world.selected(), Uids{"alpha"}) << "after a pause the text starts anew";
+}
+
+TEST(TNQXListViewKeyboard, AKeyTheListsElementTakesGoesToTheBaseHandlingUntyped)
+{
+    KeyboardWorld world(true);
+    world.element->takes = {"r"};
+    ASSERT_TRUE(world.world.window->makeFirstResponder(world.list));
+    world.type("b", 10);
+    EXPECT_EQ(world.selected(), Uids{"beta"});
+    world.type("r", 10.2);
+    EXPECT_EQ(listTypeSelectState().text, "b") << "the key taken is not typed";
+    EXPECT_EQ(world.selected(), Uids{"beta"}) << "br would have found Bravo";
+    EXPECT_EQ(world.catcher->passed, std::vector<std::string>{"r"}) << "the base handling passed it on";
+
+    world.type("\t", 10.3);
+    EXPECT_EQ(world.element->offered, (std::vector<std::string>{"b", "r"})) << "a key that types nothing is not offered";
+    world.element->takes.clear();
+    world.type("r", 10.4);
+    EXPECT_EQ(world.selected(), Uids{"bravo"}) << "the text typed goes on from before the key taken";
 }
 
 TEST(TNQXListViewKeyboard, RightAndLeftAskTheSelectedAnchorRowToDisclose)
@@ -379,5 +424,49 @@ TEST(TNQXListViewKeyboard, OptionAloneMovesTheSelectedRowsOfAReorderableList)
         Application::shared().runWithCurrentEvent(event, [&] { world.list->performAction(each.action, MenuItem{}); });
         EXPECT_EQ(world.order(), each.order);
         EXPECT_EQ(world.selection().selectedUIDs(), each.selectedAfter);
+    }
+}
+
+TEST(TNQXListViewKeyboard, ArrowKeysSentToTheWindowReachTheFocusedListsMovementActions)
+{
+    using namespace platform::appkit;
+    struct Case {
+        const char* name;
+        uint16_t key;
+        EventModifierFlags flags;
+        bool reorderable;
+        std::vector<std::string> selected;
+        std::vector<std::string> order;
+        std::vector<std::string> selectedAfter;
+    };
+    const std::vector<std::string> unmoved = {"a", "b", "c", "d", "e"};
+    const Case cases[] = {
+        {"Down steps", kVK_DownArrow, 0, true, {"b"}, unmoved, {"c"}},
+        {"Up steps", kVK_UpArrow, 0, true, {"c"}, unmoved, {"b"}},
+        {"Option-Down moves the block", kVK_DownArrow, kEventModifierFlagOption, true, {"b"}, {"a", "c", "b", "d", "e"}, {"b"}},
+        {"Option-Up moves it up", kVK_UpArrow, kEventModifierFlagOption, true, {"c"}, {"a", "c", "b", "d", "e"}, {"c"}},
+        {"Option-Shift-Down extends", kVK_DownArrow, kEventModifierFlagOption | kEventModifierFlagShift, true, {"b"},
+            unmoved, {"b", "c"}},
+        {"Option-Down in a list that cannot reorder steps", kVK_DownArrow, kEventModifierFlagOption, false, {"b"}, unmoved,
+            {"c"}},
+        {"Option-Up in a list that cannot reorder steps", kVK_UpArrow, kEventModifierFlagOption, false, {"c"}, unmoved,
+            {"b"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        listTypeSelectState() = {};
+        reordertesting::ReorderWorld world;
+        if (!each.reorderable) {
+            QXListDropRegistration::registerView(*world.list, *QXInfo::infoWithDictionary(Value(Dictionary{
+                {"qxListDropTypeIdentifiers", droptesting::identifiers({reordertesting::kRowType})}})));
+        }
+        world.selection().selectAsAnchor(each.selected.front());
+        ASSERT_TRUE(world.world.window->makeFirstResponder(world.list));
+        // As the keyboard sends an arrow: its key code and its function-key character.
+        const char* character = each.key == kVK_DownArrow ? "\xEF\x9C\x81" : "\xEF\x9C\x80";
+        world.key(each.key, character, each.flags);
+        EXPECT_EQ(world.order(), each.order);
+        EXPECT_EQ(world.selection().selectedUIDs(), each.selectedAfter);
+        EXPECT_EQ(listTypeSelectState().text, "") << "an arrow types nothing";
     }
 }
