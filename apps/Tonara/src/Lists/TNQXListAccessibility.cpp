@@ -519,3 +519,31 @@ void TNQXListView::noteAccessibilitySelectionChange(const Items& items)
         {{platform::appkit::kAccessibilityAnnouncementKey, text},
             {platform::appkit::kAccessibilityPriorityKey, int64_t(platform::appkit::kAccessibilityPriorityHigh)}});
 }
+
+void TNQXListView::announceSelectedRowValues()
+{
+    auto window = this->window();
+    if (!TNQXListServices::shared().voiceOverActive() || !window)
+        return;
+    std::string text;
+    for (const auto& row : selectedRowViews()) {
+        const auto value = row->accessibilityValue();
+        const std::string* spoken = value ? value->string() : nullptr;
+        if (!spoken || spoken->empty())
+            continue;
+        if (!text.empty())
+            text += ", ";
+        auto name = nonEmpty(row->accessibilityTitle());
+        if (!name)
+            name = nonEmpty(row->accessibilityLabel());
+        if (name)
+            text += *name + " ";
+        text += *spoken;
+    }
+    if (text.empty())
+        return;
+    platform::appkit::postAccessibilityNotification(AccessibilityElement::window(window),
+        platform::appkit::kAccessibilityAnnouncementRequestedNotification,
+        {{platform::appkit::kAccessibilityAnnouncementKey, text},
+            {platform::appkit::kAccessibilityPriorityKey, int64_t(platform::appkit::kAccessibilityPriorityHigh)}});
+}

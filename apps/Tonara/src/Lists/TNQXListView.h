@@ -467,6 +467,9 @@ public:
     void setAccessibilitySelectedElements(const platform::appkit::AccessibilityElements& elements);
     // The built, shown rows whose key is selected, top to bottom.
     std::vector<std::shared_ptr<platform::appkit::View>> selectedRowViews() const;
+    // While VoiceOver runs, speaks the values of those rows, each after its title or label, as one announcement on
+    // the list's window; nothing when none has a value. For keys that changed them (a volume step, say).
+    void announceSelectedRowValues();
     // Keeps the selection's change count as accessibility focus lands on the list; true when none was kept.
     bool noteVoiceOverLandingSelectionCount();
     void noteVoiceOverLanding() override { (void)noteVoiceOverLandingSelectionCount(); }

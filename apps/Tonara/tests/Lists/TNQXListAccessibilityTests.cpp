@@ -746,3 +746,61 @@ TEST(TNQXListAccessibility, ARowTheListNamesFocusedHearsItMoved)
         (std::vector<std::string>{std::string(platform::appkit::kAccessibilityMovedNotification) + " row",
             std::string(platform::appkit::kAccessibilityLayoutChangedNotification) + " window"}));
 }
+
+TEST(TNQXListAccessibility, TheSelectedRowsValuesAreSpokenAfterTheirNames)
+{
+    struct Case {
+        const char* uid;
+        std::optional<std::string> title;
+        std::optional<std::string> label;
+        std::optional<Value> value;
+        bool selected;
+    };
+    // Row views in list order, r0 at the top; the selection is handed over bottom first, as the order spoken must not
+    // follow it.
+    const Case rows[] = {
+        {"r0", "Speakers", "Built-in", Value("50%"), true},
+        {"r1", std::nullopt, "Headphones", Value("20%"), true},
+        {"r2", "", "Display", Value("70%"), true},
+        {"r3", std::nullopt, std::nullopt, Value("Muted"), true},
+        {"r4", "No value", "Left out", std::nullopt, true},
+        {"r5", "Empty value", "Left out", Value(""), true},
+        {"r6", "Not a text", "Left out", Value(0.5), true},
+        {"r7", "Not selected", "Left out", Value("90%"), false},
+    };
+    AccessWorld w(8);
+    std::vector<std::string> selected;
+    for (const Case& row : rows) {
+        auto view = w.list->rowViewForKey(row.uid);
+        ASSERT_TRUE(view) << row.uid;
+        view->setAccessibilityTitle(row.title);
+        view->setAccessibilityLabel(row.label);
+        view->setAccessibilityValue(row.value);
+        if (row.selected)
+            selected.insert(selected.begin(), row.uid);
+    }
+    w.select(selected);
+    w.list->announceSelectedRowValues();
+    EXPECT_TRUE(notices().empty()) << "VoiceOver off: nothing";
+
+    w.voiceOver(true);
+    w.list->placeRows(false);
+    (void)notices();
+    w.list->announceSelectedRowValues();
+    const auto posted = AccessibilityNotifications::posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted.front().element.windowElement(), w.world.window) << "spoken on the list's window";
+    EXPECT_EQ(notices(), std::vector<Notice>{announced("Speakers 50%, Headphones 20%, Display 70%, Muted")})
+        << "title before label, a blank title passed over, a value alone without either";
+
+    w.select({"r4", "r5", "r6"});
+    (void)notices();
+    w.list->announceSelectedRowValues();
+    EXPECT_TRUE(notices().empty()) << "no selected row has a text value";
+
+    w.select({"r0"});
+    (void)notices();
+    w.world.scroll->setDocumentView(nullptr);
+    w.list->announceSelectedRowValues();
+    EXPECT_TRUE(notices().empty()) << "a list without a window says nothing";
+}
