@@ -1,6 +1,7 @@
-// tonara-listkeys: a person at the keyboard in a long reorderable list with VoiceOver running, typing to select rows,
-// each key delivered to the window as typed, with what it caused: the selection, the keyboard focus, the rows built
-// and every accessibility notice and announcement.
+// tonara-listkeys: a person at the keyboard in a long reorderable list with VoiceOver running: type-select, the
+// arrows with and without Shift, Option-arrow moves, Left and Right on a row that discloses, and Tab and Shift-Tab
+// through the rows' controls, each key delivered to the window as typed, with what it caused: the selection, the
+// keyboard focus, where VoiceOver is, the rows built and every accessibility notice and announcement.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -35,11 +36,15 @@
 #include "QXListDropRegistration.h"
 #include "QXListModelProtocols.h"
 #include "QXListReorder.h"
+#include "QXMarkupTransition.h"
 #include "QXModelTree.h"
 #include "QXObjectFromInfo.h"
 #include "QXScope.h"
 #include "QXScrollView.h"
 #include "QXSelection.h"
+#include "QXTransition.h"
+#include "QXView.h"
+#include "QXWindow.h"
 #include "TNQXListTypeSelect.h"
 #include "TNQXListView.h"
 #include "TNQXReorderable.h"
@@ -48,13 +53,16 @@ namespace {
 
 constexpr const char* kUsage
     = "usage: tonara-listkeys\n"
-      "Shows a window 150 points high with a reorderable list of twenty sound sources of 24 points each (rows are\n"
-      "built as the list scrolls), every other one with two controls, Mute and Output; the Outputs row opens onto two\n"
-      "devices. VoiceOver runs. Keys go to the window as a person types them, the clock moving between them: type-select\n"
-      "(\"m\", then \"a\" within a second, the letter m again and again after a pause, then \"p\" after another pause).\n"
-      "After each key it prints the selected rows, the keyboard focus (the list, or a row and its control), the rows\n"
-      "built and where the list is scrolled to, the rows' order after a move, and every accessibility notice and\n"
-      "announcement (with its priority) the key caused, including those that come a moment later.\n";
+      "Shows a markup window with a reorderable list of twenty sound sources of 24 points each in a scroll view 150\n"
+      "points high (rows are built as the list scrolls), every other source with two controls, Mute and Output, and a\n"
+      "Done button below the list; the Outputs row opens onto two devices. VoiceOver runs, its cursor following the\n"
+      "focus notices and the keyboard focus. Keys go to the window as a person types them, the clock moving between\n"
+      "them: type-select (\"m\", then \"a\" within a second, the letter m again and again after a pause, then \"p\" after\n"
+      "another pause), Down, Up, Shift-Down and Shift-Up, Option-Up and Option-Down moving the selected row, Right and\n"
+      "Left on Outputs, then Tab through the rows' controls out to Done and Shift-Tab back up. After each key it prints\n"
+      "the selected rows, the keyboard focus (the list, or a row and its control), where VoiceOver is, the rows built\n"
+      "and where the list is scrolled to, the rows' order after a move, and every accessibility notice and announcement\n"
+      "(with its priority) the key caused, including those that come a moment later.\n";
 
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
@@ -171,7 +179,8 @@ std::shared_ptr<QXModelBase> Source::qxListDiscloseWithExpand(bool expand)
     return shared_from_this();
 }
 
-// The row: the list's accessible row with the template's two controls, hidden for a source that has none.
+// The row: the list's accessible row, named after its source, with the template's two controls, hidden for a source
+// that has none.
 class SourceRow : public QXListAccessibilityRowView {
 public:
     std::string className() const override { return "ListKeysSourceRow"; }
@@ -180,15 +189,20 @@ public:
         QXListAccessibilityRowView::vlDidAttachToModel();
         const auto* helper = vlHelperMaybe(*this);
         auto source = std::dynamic_pointer_cast<Source>(helper ? helper->baseModel() : nullptr);
-        for (const auto& subview : subviews())
+        setAccessibilityLabel(source ? std::optional<std::string>(source->name) : std::nullopt);
+        // Side by side at the row's right, 56 by 20 points each.
+        CGFloat x = 120;
+        for (const auto& subview : subviews()) {
+            subview->setFrame(CGRectMake(x, 2, 56, 20));
             subview->setHidden(!source || !source->controls);
+            x += 64;
+        }
     }
 };
 
 Dictionary control(const char* name)
 {
-    return Dictionary{{"nsClass", Value(QXClass("QXButtonView"))}, {"qxViewName", Value(name)},
-        {"qxFlex", Value(Dictionary{{"sizex", 56}, {"sizey", 20}})}};
+    return Dictionary{{"nsClass", Value(QXClass("QXButtonView"))}, {"qxViewName", Value(name)}};
 }
 
 // What the trace calls an element: a row by its source, the list, the window, the application.
@@ -219,6 +233,8 @@ struct Names {
             auto* control = dynamic_cast<QXView*>(view.get());
             return "row " + key + ", control " + (control && !control->vlName().empty() ? control->vlName() : view->className());
         }
+        if (auto* named = dynamic_cast<QXView*>(view.get()); named && !named->vlName().empty())
+            return named->vlName() + ", below the list";
         return "a " + view->className();
     }
     std::string ofElement(const appkit::AccessibilityElement& element) const
@@ -229,7 +245,8 @@ struct Names {
             return ofView(view);
         if (auto shown = element.windowElement())
             return shown == window ? "the window" : "another window";
-        return element.objectElement() ? "an element" : "an element gone";
+        // A destroyed row has gone by the time the trace names it.
+        return element.objectElement() ? "an element" : "an element now gone";
     }
 };
 
@@ -262,10 +279,12 @@ struct Scenario {
         appkit::AccessibilityNotifications::reset();
         appkit::Pointer::setModifierFlags(flags);
         lastKeyTime = seconds();
+        const auto focusBefore = window->firstResponder();
         appkit::Application::shared().sendEvent(appkit::Event::keyEvent(appkit::EventType::KeyDown, {}, flags, lastKeyTime,
             window->windowNumber(), characters, characters, false, code));
         appkit::Pointer::setModifierFlags(0);
         world.advance(settle);
+        followKeyboardFocus(focusBefore);
         followFocusNotices();
         report();
     }
@@ -312,6 +331,17 @@ struct Scenario {
                 return;
             world.advance(std::chrono::milliseconds(360));
         }
+    }
+
+    // VoiceOver's cursor follows the keyboard focus onto a control; the list itself leaves it where the list's own
+    // notices take it.
+    void followKeyboardFocus(const std::shared_ptr<appkit::Responder>& before)
+    {
+        auto focused = std::dynamic_pointer_cast<appkit::View>(window->firstResponder());
+        if (!focused || focused == before || focused == list)
+            return;
+        if (appkit::VoiceOverCursor::moveTo(focused->accessibilityObjectPointer()))
+            world.advance(std::chrono::milliseconds(360));
     }
 
     std::string order() const
@@ -412,7 +442,6 @@ int main(int argc, char** argv)
     platform::runtime::ClassRegistry::declareClass("ListKeysSourceRow", "QXListAccessibilityRowView");
     QXRegisterInfoClass("ListKeysSourceRow", [] { return std::make_shared<SourceRow>(); });
     const Dictionary row{{"nsClass", Value(QXClass("ListKeysSourceRow"))}, {"qxSelectable", 2}, {"qxAccessibilityFocusFollowsSelection", true},
-        {"qxFlex", Value(Dictionary{{"flow", Value("left")}, {"insets", Value(Dictionary{{"l", 120}, {"t", 2}})}})},
         {"qxChildren", Value(Array{Value(control("Mute")), Value(control("Output"))})}};
     auto info = QXInfo::infoWithDictionary(Value(Dictionary{{"qxListItemView", Value(row)}, {"qxItemHeight", kRowHeight},
         {"qxListReorderable", true}, {"qxListDropTypeIdentifiers", Value(Array{Value(appkit::ContentType::kPlainText)})},
@@ -439,10 +468,20 @@ int main(int argc, char** argv)
         outputs->devices.push_back(device);
     }
 
-    auto window = appkit::Window::create(CGRectMake(200, 200, 260, 150));
-    auto scroll = QXScrollView::create(CGRectMake(0, 0, 260, 150));
+    // The window's content is markup, as the application's windows are, so that Tab walks the rows' controls; the
+    // list's scroll view fills its top, a Done button sits below it.
+    TNQXRegisterMarkupTransitions();
+    installTransitionSwizzles();
+    std::shared_ptr<appkit::Window> window = appkit::Window::create<QXWindow>(CGRectMake(200, 200, 260, 190));
+    auto content = std::make_shared<QXView>(CGRectMake(0, 0, 260, 190));
+    content->vlSetMadeFromMarkup();
+    window->setContentView(content);
+    auto scroll = QXScrollView::create(CGRectMake(0, 40, 260, 150));
     scroll->contentView()->setFlipped(true);
-    window->contentView()->addSubview(scroll);
+    content->addSubview(scroll);
+    auto done = std::make_shared<QXButtonView>(CGRectMake(10, 8, 80, 24));
+    done->setVlName("Done");
+    content->addSubview(done);
     auto list = std::make_shared<TNQXListView>(CGRectMake(0, 0, 260, 0));
     if (auto taken = list->vlSetInfo(info); !taken.ok()) {
         std::fprintf(stderr, "tonara-listkeys: the list refused its info: %s\n", taken.error().message.c_str());
@@ -471,6 +510,39 @@ int main(int argc, char** argv)
     for (int again = 0; again < 4; ++again)
         scenario.type("m", milliseconds(600));  // the same letter steps on from the selected row, wrapping
     scenario.type("p", milliseconds(1200));     // past the second again: a new letter on its own
+
+    std::printf("-- arrows\n");
+    constexpr char32_t kUp = 0xF700, kDown = 0xF701, kLeft = 0xF702, kRight = 0xF703;
+    for (int step = 0; step < 6; ++step)
+        scenario.arrow("Down", appkit::kVK_DownArrow, kDown);   // on past the rows built, which the list builds as it scrolls
+    scenario.arrow("Up", appkit::kVK_UpArrow, kUp);
+    scenario.arrow("Shift-Down", appkit::kVK_DownArrow, kDown, appkit::kEventModifierFlagShift);
+    scenario.arrow("Shift-Down", appkit::kVK_DownArrow, kDown, appkit::kEventModifierFlagShift);
+    scenario.arrow("Shift-Up", appkit::kVK_UpArrow, kUp, appkit::kEventModifierFlagShift);
+    scenario.arrow("Down", appkit::kVK_DownArrow, kDown);
+
+    std::printf("-- Option-arrows move the selected row\n");
+    scenario.arrow("Option-Up", appkit::kVK_UpArrow, kUp, appkit::kEventModifierFlagOption);
+    scenario.arrow("Option-Up", appkit::kVK_UpArrow, kUp, appkit::kEventModifierFlagOption);
+    scenario.arrow("Option-Down", appkit::kVK_DownArrow, kDown, appkit::kEventModifierFlagOption);
+    scenario.type("m", milliseconds(1500));
+    scenario.arrow("Option-Up on the first row", appkit::kVK_UpArrow, kUp, appkit::kEventModifierFlagOption);
+
+    std::printf("-- Right and Left on a row that opens\n");
+    scenario.type("o", milliseconds(1500));
+    scenario.arrow("Right", appkit::kVK_RightArrow, kRight);
+    scenario.arrow("Right", appkit::kVK_RightArrow, kRight);
+    scenario.arrow("Left", appkit::kVK_LeftArrow, kLeft);
+    scenario.arrow("Left", appkit::kVK_LeftArrow, kLeft);
+    scenario.arrow("Left", appkit::kVK_LeftArrow, kLeft);
+
+    std::printf("-- Tab and Shift-Tab through the rows' controls\n");
+    // Down the rows that have controls, building the next one as it comes, and out of the list to Done.
+    for (int step = 0; step < 11; ++step)
+        scenario.press("Tab", appkit::kVK_Tab, "\t", 0, milliseconds(500));
+    // Back in from below onto the bottom row's last control, then up past the rows built.
+    for (int step = 0; step < 12; ++step)
+        scenario.press("Shift-Tab", appkit::kVK_Tab, "\x19", appkit::kEventModifierFlagShift, milliseconds(500));
 
     platform::foundation::setSystemLogCapture(nullptr);
     MWSetVoiceOverActive(false);
