@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/AppKit/ContentType.h"
@@ -13,15 +12,14 @@
 #include "platform/AppKit/HapticFeedback.h"
 #include "platform/AppKit/OutsideDrag.h"
 #include "platform/AppKit/Pasteboard.h"
-#include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Foundation/SystemLog.h"
 #include "platform/Foundation/Value.h"
 #include "platform/Observation/NotificationCenter.h"
-#include "platform/System/WindowServerScene.h"
 
+#include "ListToolMain.h"
 #include "QXClasses.h"
 #include "QXElement.h"
 #include "QXInfo.h"
@@ -132,21 +130,10 @@ void printTarget(const char* step, std::optional<appkit::DragOperation> operatio
 
 int main(int argc, char** argv)
 {
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        std::fprintf(stderr, "tonara-listdrop: unknown argument \"%s\"; it takes none but --help\n", argv[index]);
-        return 2;
-    }
-    auto scene = platform::system::WindowServerScene::read(R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1}]})");
-    if (!scene.ok()) {
-        std::fprintf(stderr, "tonara-listdrop: the screen's scene: %s\n", scene.error().message.c_str());
+    if (int status = listtoolmain::takeNoArguments(argc, argv, "tonara-listdrop", kUsage); status >= 0)
+        return status;
+    if (!listtoolmain::showOnOneScreen("tonara-listdrop"))
         return 1;
-    }
-    appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
     platform::foundation::setSystemLogCapture([](const std::string& line) { std::printf("log: %s\n", line.c_str()); });
     auto notices = platform::observation::NotificationCenter::defaultCenter().addObserver(kQXListDropTargetChangedNotification,
         nullptr, nullptr, [](const platform::observation::Notification& notice) {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/AppKit/AccessibilityNotifications.h"
@@ -24,10 +23,10 @@
 #include "platform/Foundation/SystemLog.h"
 #include "platform/Foundation/Value.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
-#include "platform/System/WindowServerScene.h"
 
 #include "MWVoiceOver.h"
 #include "QXButtonView.h"
+#include "ListToolMain.h"
 #include "QXClasses.h"
 #include "QXElement.h"
 #include "QXInfo.h"
@@ -416,22 +415,11 @@ struct Scenario {
 
 int main(int argc, char** argv)
 {
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        std::fprintf(stderr, "tonara-listkeys: unknown argument \"%s\"; it takes none but --help\n", argv[index]);
-        return 2;
-    }
+    if (int status = listtoolmain::takeNoArguments(argc, argv, "tonara-listkeys", kUsage); status >= 0)
+        return status;
     platform::testing::World world;
-    auto scene = platform::system::WindowServerScene::read(R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1}]})");
-    if (!scene.ok()) {
-        std::fprintf(stderr, "tonara-listkeys: the screen's scene: %s\n", scene.error().message.c_str());
+    if (!listtoolmain::showOnOneScreen("tonara-listkeys"))
         return 1;
-    }
-    appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
     platform::foundation::setSystemLogCapture([](const std::string& line) { std::printf("  log: %s\n", line.c_str()); });
     // VoiceOver runs: the system's switch, and the lists' reading of it.
     appkit::Workspace::shared().postVoiceOverEnabled(true);
