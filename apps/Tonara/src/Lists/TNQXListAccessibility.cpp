@@ -115,9 +115,8 @@ AccessibilityElements TNQXListView::accessibilityRowChildren() const
         if (m_heights[i] <= 0)
             continue;
         const Key key = rowKey(items[i]);
-        if (auto found = m_viewMap.find(key);
-            found != m_viewMap.end() && found->second->superview().get() == this && !found->second->isHidden()) {
-            children.push_back(found->second);
+        if (auto row = shownRowViewForKey(key)) {
+            children.push_back(row);
             continue;
         }
         auto& proxy = m_accessibilityRowProxies[key];
@@ -203,11 +202,10 @@ bool TNQXListView::proxyIsSelected(const Key& key) const
 
 std::optional<std::string> TNQXListView::accessibilityLabelForKey(const Key& key) const
 {
-    if (auto found = m_viewMap.find(key);
-        found != m_viewMap.end() && found->second->superview().get() == this && !found->second->isHidden()) {
-        if (auto label = nonEmpty(found->second->accessibilityLabel()))
+    if (auto row = shownRowViewForKey(key)) {
+        if (auto label = nonEmpty(row->accessibilityLabel()))
             return label;
-        if (auto title = nonEmpty(found->second->accessibilityTitle()))
+        if (auto title = nonEmpty(row->accessibilityTitle()))
             return title;
     }
     return proxyLabel(key);
@@ -305,7 +303,7 @@ std::vector<std::shared_ptr<View>> TNQXListView::selectedRowViews() const
         return {};
     std::vector<std::shared_ptr<View>> rows;
     for (const auto& [key, view] : m_viewMap) {
-        if (selection->isSelectedUID(key) && view->superview().get() == this && !view->isHidden())
+        if (selection->isSelectedUID(key) && isShownRow(*view))
             rows.push_back(view);
     }
     return sortedByFrameMinY(std::move(rows));
@@ -333,10 +331,8 @@ std::shared_ptr<AccessibilityObject> TNQXListView::accessibilityFocusedUIElement
     if (auto row = QXListAccessibilityRowView::voiceOverFocusedRow(*window); row && row->superview().get() == this)
         return row;
     if (TNQXListServices::shared().voiceOverActive() && window->firstResponder().get() == this && selection) {
-        if (auto found = m_viewMap.find(selection->anchorUID()); found != m_viewMap.end()
-            && dynamic_cast<QXListAccessibilityRowView*>(found->second.get()) && found->second->superview().get() == this
-            && !found->second->isHidden())
-            return found->second;
+        if (auto row = shownRowViewForKey(selection->anchorUID()); row && dynamic_cast<QXListAccessibilityRowView*>(row.get()))
+            return row;
     }
     return nullptr;
 }
@@ -365,11 +361,11 @@ void TNQXListView::revealRowForAccessibility(const Key& key)
     m_scrollVisibleRect = convertRectFromView(clip->documentVisibleRect(), clip->documentView().get());
     m_hasScrollVisibleRect = true;
     placeRows(false);
-    auto found = m_viewMap.find(key);
-    if (found == m_viewMap.end() || found->second->superview().get() != this || found->second->isHidden())
+    auto shown = shownRowViewForKey(key);
+    if (!shown)
         return;
     std::weak_ptr<View> weakList = weak_from_this();
-    std::weak_ptr<View> weakRow = found->second;
+    std::weak_ptr<View> weakRow = shown;
     platform::dispatch::Queue::main()->async([weakList, weakRow] {
         auto list = weakList.lock();
         auto row = weakRow.lock();
@@ -430,7 +426,7 @@ std::shared_ptr<View> TNQXListView::remountAccessibilityRow(const std::shared_pt
     const Key key = *std::exchange(m_accessibilityRemountKey, std::nullopt);
     if (!rebuild)
         return nullptr;
-    if (row->superview().get() == this && !row->isHidden()) {
+    if (isShownRow(*row)) {
         platform::appkit::postAccessibilityNotification(
             AccessibilityElement::view(row), platform::appkit::kAccessibilityUIElementDestroyedNotification);
         m_viewMap.erase(found);
@@ -442,16 +438,14 @@ std::shared_ptr<View> TNQXListView::remountAccessibilityRow(const std::shared_pt
                 vlDetachViewsFromModel(*markup);
         }
         row->removeFromSuperview();
-        m_buildsRowsNow = true;
-        placeRows(false);
-        m_buildsRowsNow = false;
+        placeRowsBuildingNow();
     }
-    auto rebuilt = m_viewMap.find(key);
-    if (rebuilt == m_viewMap.end() || rebuilt->second->superview().get() != this || rebuilt->second->isHidden())
+    auto rebuilt = shownRowViewForKey(key);
+    if (!rebuilt)
         return nullptr;
     platform::appkit::postAccessibilityNotification(
-        AccessibilityElement::view(rebuilt->second), platform::appkit::kAccessibilityCreatedNotification);
-    return rebuilt->second;
+        AccessibilityElement::view(rebuilt), platform::appkit::kAccessibilityCreatedNotification);
+    return rebuilt;
 }
 
 // --- Spoken selection changes.

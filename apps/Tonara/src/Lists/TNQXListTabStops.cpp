@@ -58,7 +58,7 @@ TNQXListView::RowTabStops TNQXListView::rowTabStops() const
     std::vector<ViewPointer> rows;
     for (const auto& [key, row] : m_viewMap) {
         (void)key;
-        if (row->superview().get() == this && !row->isHidden())
+        if (isShownRow(*row))
             rows.push_back(row);
     }
     RowTabStops stops;
@@ -101,10 +101,7 @@ std::shared_ptr<View> TNQXListView::keyboardAnchorRow() const
     auto selection = order.empty() || !order.front() ? nullptr : order.front()->selection();
     if (!selection || selection->anchorUID().empty())
         return nullptr;
-    auto found = m_viewMap.find(selection->anchorUID());
-    if (found == m_viewMap.end() || found->second->superview().get() != this || found->second->isHidden())
-        return nullptr;
-    return found->second;
+    return shownRowViewForKey(selection->anchorUID());
 }
 
 std::optional<size_t> TNQXListView::shownIndex(const Key& key) const
@@ -134,11 +131,7 @@ bool TNQXListView::revealNeighbourRow(const View& row, const View* from, bool ba
         neighbour = backward ? neighbour - 1 : neighbour + 1;
     } while (m_heights[neighbour] <= 0);
     const Key key = rowKey((*m_storedItems)[neighbour]);
-    auto isBuilt = [&] {
-        auto found = m_viewMap.find(key);
-        return found != m_viewMap.end() && found->second->superview().get() == this && !found->second->isHidden();
-    };
-    if (isBuilt())
+    if (shownRowViewForKey(key))
         return false;
 
     auto scroll = enclosingScrollView();
@@ -161,13 +154,10 @@ bool TNQXListView::revealNeighbourRow(const View& row, const View* from, bool ba
     }
     m_scrollVisibleRect = convertRectFromView(clip->documentVisibleRect(), clip->documentView().get());
     m_hasScrollVisibleRect = true;
-    // The key press needs the row now, whatever this frame's build budget has left.
-    const bool buildsNow = m_buildsRowsNow;
-    m_buildsRowsNow = true;
-    placeRows(false);
-    m_buildsRowsNow = buildsNow;
+    // The key press needs the row now.
+    placeRowsBuildingNow();
     layoutSubtreeIfNeeded();
-    return isBuilt();
+    return shownRowViewForKey(key) != nullptr;
 }
 
 std::optional<TNQXListView::RowTabStop> TNQXListView::neighbourTabStop(const View& of, const RowTabStops& in, bool backward)

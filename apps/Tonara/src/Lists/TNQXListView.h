@@ -213,6 +213,12 @@ public:
     // The realised rows by key.
     const std::map<Key, std::shared_ptr<platform::appkit::View>>& viewMap() const { return m_viewMap; }
     std::shared_ptr<platform::appkit::View> rowViewForKey(const Key& key) const;
+    // The row built for `key` while it stands, not hidden, among the list's own subviews; none otherwise.
+    std::shared_ptr<platform::appkit::View> shownRowViewForKey(const Key& key) const;
+    bool isShownRow(const platform::appkit::View& row) const { return row.superview().get() == this && !row.isHidden(); }
+    // A placement pass, not animated, that builds every row it places whatever the frame's build budget has left: for
+    // a row that a key press or VoiceOver needs now.
+    void placeRowsBuildingNow();
     // The row showing `key` in any list of `window`, not hidden and still in its list.
     static std::shared_ptr<QXListAccessibilityRowView> rowView(const Key& key, const platform::appkit::Window& window);
     // How many passes have run, and the keys each built from the template (the latest 64 passes).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/AppKit/ClipView.h"
 #include "platform/AppKit/Screen.h"
@@ -235,6 +236,19 @@ std::shared_ptr<View> TNQXListView::rowViewForKey(const Key& key) const
 {
     auto found = m_viewMap.find(key);
     return found == m_viewMap.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<View> TNQXListView::shownRowViewForKey(const Key& key) const
+{
+    auto row = rowViewForKey(key);
+    return row && isShownRow(*row) ? row : nullptr;
+}
+
+void TNQXListView::placeRowsBuildingNow()
+{
+    const bool buildsNow = std::exchange(m_buildsRowsNow, true);
+    placeRows(false);
+    m_buildsRowsNow = buildsNow;
 }
 
 void TNQXListView::noteRowFrameChanged()
