@@ -1,5 +1,5 @@
-// ListToolMain: what the list tools (tonara-listdrop, tonara-listkeys) do before their windows: their arguments,
-// none but --help, and the one screen the window server shows their windows on.
+// ListToolMain: what the list tools (tonara-listdrop, tonara-listkeys) do before their scenes: their arguments,
+// none but --help, the one screen the window server shows their windows on, and the list in its scroll view.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +8,13 @@
 
 #include "platform/AppKit/Screen.h"
 #include "platform/System/WindowServerScene.h"
+
+#include "QXElement.h"
+#include "QXInfo.h"
+#include "QXListDropRegistration.h"
+#include "QXModelBase.h"
+#include "QXScrollView.h"
+#include "TNQXListView.h"
 
 namespace listtoolmain {
 
@@ -37,6 +44,22 @@ inline bool showOnOneScreen(const char* tool)
     }
     platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
     return true;
+}
+
+// The list of `owner`'s rows as `info` makes them, as wide as `scroll` and its document, taking the drops `info`
+// names; none, having said why, when the list refuses the info.
+inline std::shared_ptr<TNQXListView> listInScrollView(const char* tool, QXScrollView& scroll,
+    const std::shared_ptr<QXInfo>& info, const std::shared_ptr<QXModelBase>& owner)
+{
+    auto list = std::make_shared<TNQXListView>(CGRectMake(0, 0, scroll.frame().size.width, 0));
+    if (auto taken = list->vlSetInfo(info); !taken.ok()) {
+        std::fprintf(stderr, "%s: the list refused its info: %s\n", tool, taken.error().message.c_str());
+        return nullptr;
+    }
+    list->vlHelper().setBaseModel(owner);
+    QXListDropRegistration::registerView(*list, *info);
+    scroll.setDocumentView(list);
+    return list;
 }
 
 } // namespace listtoolmain

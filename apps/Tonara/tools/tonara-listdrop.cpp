@@ -164,14 +164,9 @@ int main(int argc, char** argv)
     auto scroll = QXScrollView::create(CGRectMake(0, 0, 240, 200));
     scroll->contentView()->setFlipped(true);
     window->contentView()->addSubview(scroll);
-    auto list = std::make_shared<TNQXListView>(CGRectMake(0, 0, 240, 0));
-    if (auto taken = list->vlSetInfo(info); !taken.ok()) {
-        std::fprintf(stderr, "tonara-listdrop: the list refused its info: %s\n", taken.error().message.c_str());
+    auto list = listtoolmain::listInScrollView("tonara-listdrop", *scroll, info, owner);
+    if (!list)
         return 1;
-    }
-    list->vlHelper().setBaseModel(owner);
-    QXListDropRegistration::registerView(*list, *info);
-    scroll->setDocumentView(list);
     window->makeKeyAndOrderFront();
     owner->list = list;
     owner->show();

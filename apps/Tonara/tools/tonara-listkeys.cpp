@@ -32,7 +32,6 @@
 #include "QXInfo.h"
 #include "QXListAccessibilityRowView.h"
 #include "QXListDropProtocols.h"
-#include "QXListDropRegistration.h"
 #include "QXListModelProtocols.h"
 #include "QXListReorder.h"
 #include "QXMarkupTransition.h"
@@ -470,14 +469,9 @@ int main(int argc, char** argv)
     auto done = std::make_shared<QXButtonView>(CGRectMake(10, 8, 80, 24));
     done->setVlName("Done");
     content->addSubview(done);
-    auto list = std::make_shared<TNQXListView>(CGRectMake(0, 0, 260, 0));
-    if (auto taken = list->vlSetInfo(info); !taken.ok()) {
-        std::fprintf(stderr, "tonara-listkeys: the list refused its info: %s\n", taken.error().message.c_str());
+    auto list = listtoolmain::listInScrollView("tonara-listkeys", *scroll, info, owner);
+    if (!list)
         return 1;
-    }
-    list->vlHelper().setBaseModel(owner);
-    QXListDropRegistration::registerView(*list, *info);
-    scroll->setDocumentView(list);
     window->makeKeyAndOrderFront();
     owner->list = list;
     owner->show();
