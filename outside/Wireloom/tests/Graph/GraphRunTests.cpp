@@ -113,6 +113,19 @@ double levelDB(const std::vector<float>& mono, size_t from, size_t frames)
     return decibels(amplitudeAt(std::vector<float>(mono.begin() + long(from), mono.begin() + long(from + frames)), 1, 0, 1000, kRate));
 }
 
+// The graph "far", prepared and never run, of `receivers` under their uids: their ports keep what reaches them.
+std::shared_ptr<WLGraph> farReceivers(const std::shared_ptr<HDXGraphRegistry>& registry,
+    const std::vector<std::pair<std::string, std::shared_ptr<WLReceiverNode>>>& receivers)
+{
+    auto far = WLGraph::create();
+    far->setUID("far");
+    far->setGraphRegistry(registry);
+    for (const auto& [uid, node] : receivers)
+        if (!node->setUID(uid) || !far->addNode(node))
+            return nullptr;
+    return far->prepareForProcessing().ok() ? far : nullptr;
+}
+
 } // namespace
 
 class GraphRun : public ::testing::Test {
@@ -247,13 +260,9 @@ TEST_F(GraphRun, AnUpdateThatMovesASenderDeliversToItsNewReceiver)
     using KSAudiodClientTestSupport::eventually;
     auto registry = HDXGraphRegistry::create(nullptr);
     // Two receivers that nobody's cycle reads: their ports keep what reaches them.
-    auto far = WLGraph::create();
-    far->setUID("far");
-    far->setGraphRegistry(registry);
     auto first = std::make_shared<WLReceiverNode>(), second = std::make_shared<WLReceiverNode>();
-    ASSERT_TRUE(first->setUID("first") && second->setUID("second"));
-    far->addNode(first), far->addNode(second);
-    ASSERT_TRUE(far->prepareForProcessing().ok());
+    auto far = farReceivers(registry, {{"first", first}, {"second", second}});
+    ASSERT_TRUE(far);
     auto portOf = [](const std::shared_ptr<WLReceiverNode>& node) { return std::static_pointer_cast<WLReceiverPort>(node->port()); };
 
     auto sendingTo = [](std::string address) {
@@ -289,13 +298,9 @@ TEST_F(GraphRun, AnUpdateThatMovesTwoGraphsSendersInPlaceIsHeardAtTheNewReceiver
     auto registry = HDXGraphRegistry::create(nullptr);
     // Two graphs that send the player's tone to each other's receivers, at −6 dB and at −12 dB, and a
     // receiver that nobody's cycle reads, whose port keeps what reaches it.
-    auto far = WLGraph::create();
-    far->setUID("far");
-    far->setGraphRegistry(registry);
     auto farNode = std::make_shared<WLReceiverNode>();
-    ASSERT_TRUE(farNode->setUID("both"));
-    far->addNode(farNode);
-    ASSERT_TRUE(far->prepareForProcessing().ok());
+    auto far = farReceivers(registry, {{"both", farNode}});
+    ASSERT_TRUE(far);
     auto sending = [](std::string uid, float gain, std::string to) {
         return WLGraphConfig(512, kRate, 2, uid, [uid, gain, to] {
             WLGraphComponent volume(std::make_shared<WLVolumeNode>());
