@@ -57,9 +57,10 @@ private:
 // than one after the other. Buffers arrive on a sender's own thread for a
 // sender in this process, named by the sender, and on the receiver's queue for
 // senders in other processes, named by their process (the wire names no
-// sender), so two senders of one other process share a ring. The rings are made off the real-time thread, when a sender is
-// first heard; one left empty by a sender that no longer sends is given to the
-// next new one. Buffers that find no ring are dropped and counted.
+// sender), so two senders of one other process share a ring. The rings are
+// made off the real-time thread, when a sender is first heard; one left empty
+// by a sender that no longer sends is given to the next new one. Buffers that
+// find no ring are dropped and counted.
 class WLReceiverPort : public WLAudioPort {
 public:
     static constexpr size_t kMaxFeeds = 8;
