@@ -135,7 +135,8 @@ TEST(ByHand, ANameAProgramGivesItselfForgesNoAnswerLineAndReachesTheTerminalAsTe
         "org.example.\x1b]0;owned\x07\x1b[2J",
         // U+009B, a terminal's one-byte control sequence introducer: UTF-8 that is no printable character.
         "org.example.\xc2\x9b" "31m",
-        std::string(10 * 1024, 'n'),
+        // As long as a world may name an application.
+        std::string(1024, 'n'),
     };
     nlohmann::json processes = nlohmann::json::array();
     for (const std::string& name : names)
