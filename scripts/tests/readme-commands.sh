@@ -8,10 +8,12 @@
 # Lines that build or test (scripts/*.sh, cmake, ctest) and lines with a placeholder (<name>, ROOT,
 # FILE, N) are left out; the scratch-root install block is orbpayload.readme's.
 #
-#   readme-commands.sh README BUILD
+#   readme-commands.sh README BUILD [--no-benchmarks]   (the last where the build leaves bench/ out)
 set -uo pipefail
 readme="$1"
-build="$2"
+build="$(cd "$2" && pwd)"
+benchmarks=yes
+[ "${3:-}" != --no-benchmarks ] || benchmarks=no
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home" TMPDIR="$scratch" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
@@ -26,6 +28,9 @@ mapfile -t paths < <(grep -oE '(^|[^A-Za-z0-9_./-])build/[^][:space:]`"(),;]+' "
 programs=()
 for path in "${paths[@]}"; do
     file="$build/${path#build/}"
+    case "$path" in
+    build/bench/*) [ "$benchmarks" = yes ] || continue ;;
+    esac
     case "$path" in
     *.so | *.dwo) [ -f "$file" ] || { echo "FAIL the README names $path, which the build has not made"; failed=1; } ;;
     *)
@@ -60,7 +65,8 @@ done | sort -u)
 for line in "${commands[@]}"; do
     # A program's path alone, with no arguments, was checked above.
     [[ "$line" == *" "* ]] || continue
-    command="$(printf '%s' "$line" | sed "s#\\(^\\|[ |]\\)build/#\\1$build/#g")"
+    # What the README starts in the background runs in the foreground here, so that the time limit ends it.
+    command="$(printf '%s' "$line" | sed -e "s#\\(^\\|[ |]\\)build/#\\1$build/#g" -e 's/[[:space:]]*&$//')"
     ( cd "$scratch" && timeout -s INT -k 10 10 sh -c "$command" </dev/null >"$scratch/out" 2>&1 )
     status=$?
     if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
