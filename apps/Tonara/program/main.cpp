@@ -32,9 +32,10 @@ constexpr const char* kUsage = "usage: Tonara [--help]\n"
                                "  Runs the application's models and graph control without a screen, reading one command a line\n"
                                "  on standard input and answering each on standard output, until quit or the end of the input.\n"
                                "  The models file is the one of TONARA_SETTINGS_DIR when it is set. Its sources are the\n"
-                               "  applications whose processes play, each leading a process group of its own, once the daemon\n"
-                               "  stand-in (orbaudiod) runs: on the shipped world none has one, and \"tonara-demo --by-hand\"\n"
-                               "  runs it there with a stand-in process for each. The commands (help lists them too):\n";
+                               "  applications whose processes play, each process leading a process group of its own, and\n"
+                               "  their levels need the daemon stand-in (orbaudiod) running: on the shipped world no process\n"
+                               "  plays, and \"tonara-demo --by-hand\" runs it there with a stand-in process for each. The\n"
+                               "  commands (help lists them too):\n";
 
 void answer(const std::string& text)
 {

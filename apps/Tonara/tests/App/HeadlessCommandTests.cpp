@@ -163,11 +163,14 @@ TEST(HeadlessCommand, HelpsTableAndTheCommandsAreTheSame)
         if (!command) {
             EXPECT_EQ(command.error().message.find("unknown command"), std::string::npos) << verb;
         }
-        EXPECT_NE(TNHeadlessCommand::helpText().find("  " + std::string(usage.words) + "\n      " + usage.meaning + "\n"), std::string::npos)
-            << verb;
+        EXPECT_NE(TNHeadlessCommand::helpText().find("  " + std::string(usage.words) + "\n      "), std::string::npos) << verb;
     }
     // Each kind once: a command added to parse and not to the table shows here.
     EXPECT_EQ(listed.size(), size_t(TNHeadlessCommand::Kind::quit) + 1);
+    // It fits a terminal.
+    std::string_view text = TNHeadlessCommand::helpText();
+    for (size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1))
+        EXPECT_LE(end, 100U) << text.substr(0, end);
 }
 
 // A name is one word of its answer line whatever it holds, and reaches the terminal as text.

@@ -293,8 +293,21 @@ const std::vector<TNHeadlessCommand::Usage>& TNHeadlessCommand::usages()
 
 std::string TNHeadlessCommand::helpText()
 {
+    // The meanings wrapped at spaces to fit a terminal of 100 columns.
+    constexpr size_t kWidth = 100;
+    constexpr std::string_view kIndent = "      ";
     std::string text;
-    for (const Usage& usage : usages())
-        text += std::string("  ") + usage.words + "\n      " + usage.meaning + "\n";
+    for (const Usage& usage : usages()) {
+        text += std::string("  ") + usage.words + "\n";
+        std::string_view rest = usage.meaning;
+        while (rest.size() > kWidth - kIndent.size()) {
+            const size_t space = rest.rfind(' ', kWidth - kIndent.size());
+            if (space == std::string_view::npos)
+                break;
+            text += std::string(kIndent) + std::string(rest.substr(0, space)) + "\n";
+            rest.remove_prefix(space + 1);
+        }
+        text += std::string(kIndent) + std::string(rest) + "\n";
+    }
     return text;
 }
