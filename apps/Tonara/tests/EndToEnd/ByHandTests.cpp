@@ -102,6 +102,14 @@ public:
         std::filesystem::remove_all(m_folder, ignored);
     }
     std::string path() const { return (m_folder / "world.json").string(); }
+    // `tonara-demo --by-hand --world` on it, given `input`.
+    platform::system::testing::ProgramResult steer(const std::string& input) const
+    {
+        ProgramRun session;
+        session.arguments = {"--by-hand", "--world", path()};
+        session.input = input;
+        return runProgram(TONARA_DEMO_PROGRAM, session, 90s);
+    }
 
 private:
     std::filesystem::path m_folder;
@@ -112,10 +120,7 @@ private:
 TEST(ByHand, AWorldOfOnesOwnIsSteeredAndTheEndOfTheInputEndsTheSession)
 {
     const OwnWorld world(nlohmann::json::array({{{"bundleID", "org.example.Mine"}, {"signal", {{"kind", "tone"}, {"frequency", 440}, {"level", -6}}}}}));
-    ProgramRun session;
-    session.arguments = {"--by-hand", "--world", world.path()};
-    session.input = "sources\nvolume org.example.Mine 0.5\nlevel org.example.Mine\n";
-    const auto result = runProgram(TONARA_DEMO_PROGRAM, session, 90s);
+    const auto result = world.steer("sources\nvolume org.example.Mine 0.5\nlevel org.example.Mine\n");
     ASSERT_EQ(result.status, 0) << result.errors;
     const std::string& output = result.output;
     ASSERT_EQ(output.rfind("ready\n", 0), 0U) << output;
@@ -142,10 +147,7 @@ TEST(ByHand, ANameAProgramGivesItselfForgesNoAnswerLineAndReachesTheTerminalAsTe
     for (const std::string& name : names)
         processes.push_back({{"bundleID", name}});
     const OwnWorld world(processes);
-    ProgramRun session;
-    session.arguments = {"--by-hand", "--world", world.path()};
-    session.input = "sources\ndevices\nquit\n";
-    const auto result = runProgram(TONARA_DEMO_PROGRAM, session, 90s);
+    const auto result = world.steer("sources\ndevices\nquit\n");
     ASSERT_EQ(result.status, 0) << result.errors;
     const std::string& output = result.output;
     for (const char control : {'\x1b', '\x07', '\x9b'})
