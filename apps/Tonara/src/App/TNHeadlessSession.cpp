@@ -43,8 +43,7 @@ namespace {
 // A reason may carry a name or a path from outside: it stays on the answer's line and reaches the terminal as text.
 std::string failed(const std::string& reason)
 {
-    const std::string quoted = TNQuotedText(reason);
-    return "error " + quoted.substr(1, quoted.size() - 2);
+    return "error " + TNEscapedText(reason);
 }
 
 // As the popover's undo key does: the edits of the last 200 ms become their steps first.
@@ -56,8 +55,7 @@ std::string undoOrRedo(bool undoing)
         return failed(undoing ? "nothing to undo" : "nothing to redo");
     const std::string name = undoing ? manager.undoActionName() : manager.redoActionName();
     undoing ? manager.undo() : manager.redo();
-    const std::string quoted = TNQuotedText(name);
-    return name.empty() ? "ok" : "ok " + quoted.substr(1, quoted.size() - 2);
+    return name.empty() ? "ok" : "ok " + TNEscapedText(name);
 }
 
 std::string bundleOf(const TNAppModelSource& source)

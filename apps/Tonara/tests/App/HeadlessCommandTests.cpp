@@ -197,6 +197,8 @@ TEST(HeadlessCommand, ANameIsOneWordOfItsAnswer)
         SCOPED_TRACE(row.name.substr(0, 40));
         EXPECT_EQ(TNAnswerWord(row.name), row.word);
     }
+    // A reason, free text after "error", keeps its quotes and loses only what prints nothing.
+    EXPECT_EQ(TNEscapedText("cannot write \"Models.v2.plist\":\nno\x1b[2J room"), "cannot write \"Models.v2.plist\":\\nno\\x1b[2J room");
 }
 
 TEST(HeadlessCommand, NoticesAreTheShownOnesNewestFirstOneLineEach)

@@ -38,36 +38,47 @@ inline size_t printableSequenceAt(std::string_view text, size_t at)
 
 } // namespace tonara_answer_detail
 
-// `text` in double quotes, escaped as above.
-inline std::string TNQuotedText(std::string_view text)
+// What TNEscapedText escapes besides the bytes that print nothing: quotes and backslashes when the text goes inside
+// double quotes.
+enum class TNEscaping { ControlsOnly, QuotesToo };
+
+// `text` with every control byte, C1 character and byte that is no UTF-8 escaped as above.
+inline std::string TNEscapedText(std::string_view text, TNEscaping escaping = TNEscaping::ControlsOnly)
 {
+    const bool quoting = escaping == TNEscaping::QuotesToo;
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string quoted = "\"";
+    std::string escaped;
     for (size_t at = 0; at < text.size();) {
         const auto c = static_cast<unsigned char>(text[at]);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(c);
+        if (quoting && (c == '"' || c == '\\')) {
+            escaped += '\\';
+            escaped += static_cast<char>(c);
         } else if (c == '\n') {
-            quoted += "\\n";
+            escaped += "\\n";
         } else if (c == '\r') {
-            quoted += "\\r";
+            escaped += "\\r";
         } else if (c == '\t') {
-            quoted += "\\t";
+            escaped += "\\t";
         } else if (c >= 0x20 && c < 0x7f) {
-            quoted += static_cast<char>(c);
+            escaped += static_cast<char>(c);
         } else if (const size_t length = c >= 0x80 ? tonara_answer_detail::printableSequenceAt(text, at) : 0) {
-            quoted.append(text.substr(at, length));
+            escaped.append(text.substr(at, length));
             at += length;
             continue;
         } else {
-            quoted += "\\x";
-            quoted += kHex[c >> 4];
-            quoted += kHex[c & 0xF];
+            escaped += "\\x";
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 0xF];
         }
         ++at;
     }
-    return quoted + "\"";
+    return escaped;
+}
+
+// `text` in double quotes, escaped as above.
+inline std::string TNQuotedText(std::string_view text)
+{
+    return "\"" + TNEscapedText(text, TNEscaping::QuotesToo) + "\"";
 }
 
 // `text` bare when it is one plain word, else quoted.
