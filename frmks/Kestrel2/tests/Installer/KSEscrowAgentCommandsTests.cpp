@@ -53,6 +53,14 @@ protected:
         services.caller = [] { return kCaller; };
         services.callerUnchanged = [this](pid_t pid) { return pid == kCaller && callerUnchanged; };
         services.processPath = [this](pid_t) { return callerPath; };
+        // The file the caller runs: the one at its path, unless a case says another (or that it was deleted).
+        services.runningProgram = [this](pid_t) -> std::optional<struct stat> {
+            struct stat status {};
+            status.st_nlink = 1;
+            if (stat((callerRuns.empty() ? callerPath : callerRuns).c_str(), &status) == 0 && callerDeleted)
+                status.st_nlink = 0;
+            return status;
+        };
         services.processBundleID = [this](pid_t) { return callerBundleID; };
         services.processIsMakersApplication = [this](pid_t) { return applicationSigned; };
         services.inAgentContext = [this] { return inAgentContext; };
@@ -76,6 +84,8 @@ protected:
     std::string m_application;
     std::string m_tool;
     std::string callerPath;
+    std::string callerRuns;
+    bool callerDeleted = false;
     std::string callerBundleID = "com.velmora.Orbit";
     bool applicationSigned = true;
     bool callerUnchanged = true;
@@ -93,6 +103,14 @@ TEST_F(EscrowAgentTest, ValidationRefusesEveryCallerThatIsNotTheMakersToolOrAppl
     chmod(private_.c_str(), 0700);
     m_signing.sign(private_, "orbinstaller", KS_DEVELOPER_TEAM_ID);
     const std::string elsewhere = m_root.write("Applications/Loose/Orbit", "application");
+    // The signed tool where a deleted caller's path text points, and a signed copy in a folder anyone may change.
+    const std::string deleted = m_root.write("bin/orbinstaller (deleted)", "the install tool");
+    chmod(deleted.c_str(), 0755);
+    m_signing.sign(deleted, "orbinstaller", KS_DEVELOPER_TEAM_ID);
+    const std::string loose = m_root.write("shared/orbinstaller-copy", "the install tool");
+    chmod(loose.c_str(), 0755);
+    chmod(m_root.path("shared").c_str(), 0777);
+    m_signing.sign(loose, "orbinstaller", KS_DEVELOPER_TEAM_ID);
     const struct {
         const char* name;
         std::string path;
@@ -100,6 +118,8 @@ TEST_F(EscrowAgentTest, ValidationRefusesEveryCallerThatIsNotTheMakersToolOrAppl
         bool applicationSigned;
         bool callerUnchanged;
         std::string logged;   // The refusal's line begins so.
+        std::string runs = {};   // The file the caller runs, when not the one at its path.
+        bool runsDeleted = false;
     } cases[] = {
         {"no path", "", "com.velmora.Orbit", true, true, "_validatedInstallerPath: processPathFromPID[4242]"},
         {"a bare executable of another name", m_application, "", true, true, "_validatedInstallerPath: [path hasPrefix], "},
@@ -111,6 +131,13 @@ TEST_F(EscrowAgentTest, ValidationRefusesEveryCallerThatIsNotTheMakersToolOrAppl
         {"a tool closed to others", private_, "", true, true, "_validatedInstallerPath: st_mode, "},
         {"a tool signed by a stranger", stranger, "", true, true, "_validatedInstallerPath: !KSPathSatisfiesRequirement, "},
         {"a caller that changed meanwhile", m_application, "com.velmora.Orbit", true, false, "_validatedInstallerPath: caller changed, 4242"},
+        {"a caller whose program was deleted, the signed tool at its path's text", deleted, "", true, true,
+            "_validatedInstallerPath: caller deleted or unreadable, ", m_tool, true},
+        {"a tool caller that runs another file than the one at its path", m_tool, "", true, true,
+            "_validatedInstallerPath: caller is not the file at its path, ", m_application},
+        {"an application that runs another file than the one at its path", m_application, "com.velmora.Orbit", true, true,
+            "_validatedInstallerPath: caller is not the file at its path, ", m_tool},
+        {"a signed copy in a folder others may change", loose, "", true, true, "_validatedInstallerPath: not the installed tool, "},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -118,6 +145,8 @@ TEST_F(EscrowAgentTest, ValidationRefusesEveryCallerThatIsNotTheMakersToolOrAppl
         callerBundleID = row.bundleID;
         applicationSigned = row.applicationSigned;
         callerUnchanged = row.callerUnchanged;
+        callerRuns = row.runs;
+        callerDeleted = row.runsDeleted;
         ZLLogCapture log;
         std::ostringstream out, err;
         EXPECT_EQ(KSEscrowAgentRunProbe(services(), out, err), 1);
@@ -265,6 +294,18 @@ protected:
         return tool;
     }
 
+    // The maker's tool as root installed it in the system root, every folder root's alone.
+    std::string installedTool()
+    {
+        const std::string tool = m_root.write("Applications/Orbit.app/Contents/Resources/orbinstaller", kToolBytes);
+        for (const char* folder : {"Applications", "Applications/Orbit.app", "Applications/Orbit.app/Contents",
+                 "Applications/Orbit.app/Contents/Resources"})
+            EXPECT_EQ(chmod(m_root.path(folder).c_str(), 0755), 0);
+        EXPECT_EQ(chmod(tool.c_str(), 0755), 0);
+        m_signing.sign(tool, "orbinstaller", KS_DEVELOPER_TEAM_ID);
+        return tool;
+    }
+
     // As B: the tool and its signature become links to root's file.
     std::string swapInLinks(const std::string& tool)
     {
@@ -292,6 +333,12 @@ protected:
             services.caller = [] { return pid_t(1); };
             services.callerUnchanged = [](pid_t) { return true; };
             services.processPath = [&](pid_t) { return callerPath; };
+            services.runningProgram = [&](pid_t) -> std::optional<struct stat> {
+                struct stat status {};
+                status.st_nlink = 1;
+                (void)stat(callerPath.c_str(), &status);
+                return status;
+            };
             services.processBundleID = [](pid_t) { return std::string(); };
             services.inAgentContext = [] { return true; };
             services.launchctl = [](const std::vector<std::string>&) { return std::vector<std::string> {}; };
@@ -320,7 +367,9 @@ TEST_F(EscrowAgentCalledByAnotherUser, NeverGetsAByteOfRootsFilesWhateverItLinks
         bool linksAfterTheCheck;
         int status;
     } cases[] = {
-        {"links swapped in between the check and the copy", usersCopy("swapped-late"), false, true, 0},
+        {"the installed tool, in folders only root may change", installedTool(), false, false, 0},
+        // A copy of B's is refused as a caller, so no timing of B's links reaches a copy.
+        {"links swapped in between the check and the copy", usersCopy("swapped-late"), false, true, 1},
         {"links in place when the agent reads", usersCopy("swapped-early"), true, false, 1},
         {"a signed tool reached through B's link into a folder only root may enter", m_usersFolder + "/into-roots/orbinstaller",
             false, false, 1},
