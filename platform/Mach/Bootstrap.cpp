@@ -58,9 +58,9 @@ std::string untrustedParent(const std::string& path, const struct stat& status)
 
 // The folders that lead to the bootstrap directory, walked from "/" one
 // descriptor at a time, each checked before the next is looked up in it, so
-// no name is ever resolved twice. A link in a folder so checked is as
-// trusted as the folder, and its target is walked the same way (the
-// machine's /var/run is one). `makeMissing` makes a missing folder 0755,
+// no name is ever resolved twice. A link of root's or this user's in a
+// folder so checked is as trusted as the folder, and its target is walked
+// the same way (the machine's /var/run is one). `makeMissing` makes a missing folder 0755,
 // whatever the umask. The descriptor of the last folder, or why not.
 Result<RemoteFd> openTrustedParent(const std::string& path, bool makeMissing, const std::function<Error(const std::string&)>& refused,
     bool& missing)
@@ -123,6 +123,9 @@ Result<RemoteFd> openTrustedParent(const std::string& path, bool makeMissing, co
             return refused("its parent " + here + " cannot be examined: " + std::strerror(errno));
         }
         if (S_ISLNK(status.st_mode)) {
+            // In a sticky folder anyone may make a link; only one of root's or this user's is followed.
+            if (status.st_uid != 0 && status.st_uid != geteuid())
+                return refused("its parent " + here + " is a link of user " + std::to_string(status.st_uid));
             char target[PATH_MAX];
             const ssize_t length = readlinkat(next.get(), "", target, sizeof target - 1);
             if (length <= 0 || ++links > 40)

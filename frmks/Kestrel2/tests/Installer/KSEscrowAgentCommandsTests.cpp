@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sstream>
+#include <filesystem>
+#include <signal.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,7 +324,7 @@ protected:
     // caller's executable `callerPath`; `pause` holds it at its steps. What
     // went wrong, as the child and `afterwards` (its exit status) saw it.
     std::string runAgent(const std::string& callerPath, const std::function<std::string(KSEscrowAgentStep)>& pause,
-        const std::function<std::string(int)>& afterwards)
+        const std::function<std::string(int)>& afterwards, const std::function<void(KSEscrowAgentServices&)>& adjust = {})
     {
         return platform::mach::testing::runAsUser(0, {}, [&]() -> std::string {
             const gid_t another = gid_t(m_user + 7);
@@ -343,6 +345,8 @@ protected:
             services.inAgentContext = [] { return true; };
             services.launchctl = [](const std::vector<std::string>&) { return std::vector<std::string> {}; };
             services.pause = [&](KSEscrowAgentStep step) { problems += pause(step); };
+            if (adjust)
+                adjust(services);
             std::ostringstream out;
             const int status = KSEscrowAgentRunExecute(services, out);
             return problems + afterwards(status);
@@ -430,6 +434,60 @@ TEST_F(EscrowAgentCalledByAnotherUser, NeverGetsAByteOfRootsFilesWhateverItLinks
         }),
             "");
     }
+}
+
+// B runs a program from the tool's installed place; it is deleted there and
+// the signed tool put at the name its process's path now reads
+// ("… (deleted)"). The agent, asked by that running process, refuses it: it
+// judges what runs, not the text of its path.
+TEST_F(EscrowAgentCalledByAnotherUser, RefusesACallerWhoseProgramWasDeletedWhateverLiesAtItsPathsText)
+{
+    const std::string place = installedTool();
+    ASSERT_EQ(unlink(place.c_str()), 0);
+    ASSERT_EQ(unlink((place + ".signature").c_str()), 0);
+    std::filesystem::copy_file("/bin/sleep", place);
+    ASSERT_EQ(chmod(place.c_str(), 0755), 0);
+    const pid_t caller = fork();
+    if (caller == 0) {
+        if (setgroups(0, nullptr) == 0 && setresgid(m_user, m_user, m_user) == 0 && setresuid(m_user, m_user, m_user) == 0)
+            execl(place.c_str(), place.c_str(), "30", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(caller, 0);
+    std::string runs;
+    for (int tries = 0; tries < 500 && runs != place; ++tries) {
+        char link[4096];
+        const ssize_t length = readlink(("/proc/" + std::to_string(caller) + "/exe").c_str(), link, sizeof link);
+        runs = length > 0 ? std::string(link, size_t(length)) : std::string();
+        if (runs != place)
+            usleep(10000);
+    }
+    ASSERT_EQ(runs, place) << "B's program did not start";
+    ASSERT_EQ(unlink(place.c_str()), 0);
+    const std::string named = place + " (deleted)";
+    m_root.write("Applications/Orbit.app/Contents/Resources/orbinstaller (deleted)", kToolBytes);
+    ASSERT_EQ(chmod(named.c_str(), 0755), 0);
+    m_signing.sign(named, "orbinstaller", KS_DEVELOPER_TEAM_ID);
+
+    const std::string copy = KSEscrowAgentToolPath();
+    auto afterwards = [&](int status) -> std::string {
+        std::string problems;
+        if (status != 1)
+            problems += "execute ended " + std::to_string(status) + "; ";
+        if (pathExists(copy))
+            problems += "a deleted caller's tool was copied; ";
+        return problems;
+    };
+    EXPECT_EQ(runAgent(named, [](KSEscrowAgentStep) { return std::string(); }, afterwards,
+                  [&](KSEscrowAgentServices& services) {
+                      const auto system = KSEscrowAgentServices::system();
+                      services.caller = [caller] { return caller; };
+                      services.processPath = system.processPath;
+                      services.runningProgram = system.runningProgram;
+                  }),
+        "");
+    kill(caller, SIGKILL);
+    waitpid(caller, nullptr, 0);
 }
 
 } // namespace
