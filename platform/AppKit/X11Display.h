@@ -1,0 +1,154 @@
+// platform::appkit::X11Display: the application's windows on a real X11 display: one xcb window per ordered-in
+// window, the screens from RandR, repainting of what changed, and the pointer, keyboard and focus as events.
+#pragma once
+
+// The headless window server stays the default; TONARA_WINDOW_SYSTEM=x11
+// makes Application::run() open the display on $DISPLAY (startIfChosen()).
+// Once open, the display:
+// - installs a scene whose screens are the RandR monitors (the primary one
+//   first is the origin; y upwards, points), with the backing scale that
+//   GDK_SCALE or Xft.dpi gives, and installs a new one when they change, moving
+//   windows left on no screen to the main one;
+// - keeps one X11 window for each ordered-in window, placed from its frame
+//   (the platform counts from the main screen's bottom left, X11 from the
+//   root's top left), titled, closable through WM_DELETE_WINDOW; windows that
+//   are not titled (panels, popovers, menus, tool tips, the status strip) are
+//   override-redirect, and stack as the platform orders them;
+// - draws a window off screen after it changed, and sends the server only the
+//   rows that differ from what it shows (through MIT-SHM where it can), and
+//   repaints exposed parts from what it showed;
+// - posts the pointer, wheel, keys (through xkbcommon) and focus to the
+//   application's event queue as the headless window server's own events
+//   are, with click counts, drags and modifier flags; a menu window that is
+//   shown holds a pointer and keyboard grab, released once no menu is shown;
+// - keeps a strip at the top of each screen, under the status items;
+// - draws a frame 60 times a second from the main run loop (committed
+//   animations advance without application code), and serves the
+//   connection's descriptor on the main queue.
+// When the connection breaks, the closed handler runs once (by default: one
+// message on stderr and the application's termination). Main thread.
+//
+//     auto display = X11Display::open("");          // "" reads $DISPLAY
+//     window->makeKeyAndOrderFront();
+//     (*display)->frame();                          // shown now, not at the next frame
+
+#include "platform/AppKit/Event.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/Foundation/Geometry.h"
+#include "platform/Foundation/Result.h"
+#include "platform/System/WindowServerScene.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace platform::appkit {
+
+class X11Display {
+public:
+    // Connects and starts serving (a second open() while one is open answers an error).
+    [[nodiscard]] static Result<std::shared_ptr<X11Display>> open(const std::string& displayName);
+    // Opens $DISPLAY when TONARA_WINDOW_SYSTEM is "x11"; nothing otherwise. An
+    // error names the display and the reason; another value of the variable is an error too.
+    [[nodiscard]] static Result<std::shared_ptr<X11Display>> startIfChosen();
+    // The display open now, if any.
+    static std::shared_ptr<X11Display> current();
+    ~X11Display();
+    X11Display(const X11Display&) = delete;
+    X11Display& operator=(const X11Display&) = delete;
+
+    // Stops serving and disconnects; the X11 windows go with the connection.
+    void close();
+    bool isOpen() const { return m_connection != nullptr; }
+
+    // One frame now: events read, windows created, placed, stacked and drawn.
+    void frame();
+    // Waits up to `timeoutMs` for the server to send something, then serves
+    // it and draws a frame; false when nothing came.
+    bool waitForEvents(int timeoutMs);
+    // Runs once, when the connection broke. The message says which display.
+    void setClosedHandler(std::function<void(const std::string& message)> handler) { m_closedHandler = std::move(handler); }
+
+    // The X11 window showing the platform window of this number; 0 when none.
+    uint32_t xWindowOf(uint32_t windowNumber) const;
+    // The strip at the top of the screen at `index`; 0 when none.
+    uint32_t stripWindowOf(size_t index) const;
+    // What the server shows of a window, read back (opaque pixels), for tests and tools.
+    [[nodiscard]] Result<graphics::Bitmap> capture(uint32_t windowNumber) const;
+    // The bitmap last drawn for a window off screen (what capture() should show).
+    const graphics::Bitmap* drawnBitmap(uint32_t windowNumber) const;
+    // Rows sent to the server by the last frame, over all windows (a measure of damage).
+    size_t rowsSentLastFrame() const { return m_rowsSentLastFrame; }
+    bool usesSharedMemory() const { return m_sharedMemory; }
+    // X11 root coordinates (pixels, y down) of a point of the screen coordinates.
+    CGPoint rootPointOf(CGPoint screenPoint) const;
+    CGFloat backingScale() const { return m_scale; }
+    xcb_connection_t* connection() const { return m_connection; }
+    // Whether the display holds the pointer and keyboard for a menu now.
+    bool isGrabbing() const { return m_grabbing; }
+
+    // Reads the monitors again and installs them as the scene (also done when RandR tells of a change).
+    void readScreens();
+
+    struct Shown;
+
+private:
+    X11Display(xcb_connection_t* connection, std::string name);
+    void serveEvents();
+    void handleEvent(const void* event);
+    void syncWindows();
+    void syncStrips();
+    void syncGrab();
+    void draw(Shown& shown);
+    void send(Shown& shown, int x, int y, int width, int height);
+    void repaint(Shown& shown, int x, int y, int width, int height);
+    void disconnected();
+    Shown* shownByXWindow(uint32_t xWindow);
+    void postPointer(Shown& shown, EventType type, int x, int y, uint16_t state, int clickCount, uint32_t time);
+    void postKey(Shown* shown, bool down, uint8_t keycode, uint32_t time);
+    CGPoint screenPointOf(int rootX, int rootY) const;
+    EventModifierFlags modifierFlagsOf(uint16_t state) const;
+    void readKeymap();
+
+    xcb_connection_t* m_connection;
+    std::string m_name;
+    uint32_t m_root = 0;
+    uint32_t m_visual = 0;
+    uint32_t m_colormap = 0;
+    uint8_t m_depth = 24;
+    uint32_t m_gc = 0;
+    CGFloat m_scale = 1;
+    CGRect m_primaryRoot {};   // the primary monitor in root pixels
+    std::vector<system::SceneScreen> m_screens;
+    std::map<std::string, uint32_t> m_atoms;
+    bool m_sharedMemory = false;
+    uint8_t m_randrEvent = 0;
+    uint8_t m_xkbEvent = 0;
+    std::map<uint32_t, std::unique_ptr<Shown>> m_shown;   // by window number
+    std::vector<uint32_t> m_strips;
+    std::vector<uint32_t> m_stacking;
+    uint32_t m_focused = 0;                               // the platform's key window last given the X11 focus
+    bool m_grabbing = false;
+    size_t m_rowsSentLastFrame = 0;
+    // Clicks count up while presses of one button follow each other closely.
+    struct LastPress {
+        uint8_t button = 0;
+        uint32_t time = 0;
+        int x = 0, y = 0;
+        int count = 0;
+    } m_lastPress;
+    struct Keyboard;
+    std::unique_ptr<Keyboard> m_keyboard;
+    std::shared_ptr<void> m_source;   // the descriptor's read source
+    std::shared_ptr<void> m_timer;    // the frame timer
+    std::function<void(const std::string&)> m_closedHandler;
+    bool m_inFrame = false;
+};
+
+} // namespace platform::appkit

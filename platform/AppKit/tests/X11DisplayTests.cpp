@@ -1,0 +1,357 @@
+// X11Display under a private Xvfb, with XTEST as a person's hand: clicks, keys and the wheel reach the platform's
+// views, windows sit where their frames say, repaint when uncovered, show what was drawn off screen, follow RandR
+// monitors, grab for a menu, and a closing display ends in one message.
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuWindow.h"
+#include "platform/AppKit/Screen.h"
+#include "platform/AppKit/Window.h"
+#include "platform/AppKit/X11Display.h"
+#include "platform/CoreGraphics/testing/XvfbServer.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Observation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+namespace platform::appkit {
+namespace {
+
+using graphics::Bitmap;
+using graphics::testing::XvfbServer;
+
+bool samePixels(const Bitmap& a, const Bitmap& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Hears what reaches it, and takes the keyboard.
+class Recorder : public View {
+public:
+    explicit Recorder(CGRect frame) : View(frame) { }
+    bool acceptsFirstResponder() const override { return true; }
+    void mouseDown(const Event& event) override { clicks.push_back(event.clickCount); }
+    void keyDown(const Event& event) override
+    {
+        typed += event.characters;
+        keyCodes.push_back(event.keyCode);
+        flags.push_back(event.modifierFlags);
+    }
+    void scrollWheel(const Event& event) override { scrolls.push_back(event.scrollingDeltaY); }
+    void drawRect(graphics::DrawingContext& context, CGRect) const override
+    {
+        if (!painted)
+            return;
+        // A band of colour across the top rows, for a change of few rows.
+        context.setFillColor(graphics::Color {0.8, 0.1, 0.1, 1});
+        context.beginPath();
+        context.addRect(CGRectMake(0, bounds().size.height - 4, bounds().size.width, 4));
+        context.fillPath();
+    }
+    std::vector<int> clicks;
+    std::string typed;
+    std::vector<uint16_t> keyCodes;
+    std::vector<EventModifierFlags> flags;
+    std::vector<CGFloat> scrolls;
+    bool painted = false;
+};
+
+void runMainQueue()
+{
+    auto& loop = dispatch::RunLoop::main();
+    while (loop.runInMode(dispatch::RunLoop::kDefaultMode, dispatch::MonotonicClock::now(), true)
+        == dispatch::RunLoop::Result::HandledSource) {
+    }
+}
+
+struct X11DisplayTest : testing::Test {
+    void SetUp() override
+    {
+        auto started = XvfbServer::start(1024, 768);
+        if (!started)
+            GTEST_SKIP() << started.error().message;
+        server = std::move(*started);
+        auto opened = X11Display::open(server->displayName());
+        ASSERT_TRUE(opened) << opened.error().message;
+        display = *opened;
+        hand = xcb_connect(server->displayName().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(hand));
+        root = xcb_setup_roots_iterator(xcb_get_setup(hand)).data->root;
+    }
+    void TearDown() override
+    {
+        for (auto& window : windows)
+            window->orderOut();
+        windows.clear();
+        if (display)
+            display->close();
+        if (hand)
+            xcb_disconnect(hand);
+    }
+
+    std::shared_ptr<Window> show(CGRect frame, WindowStyleMask style = kWindowStyleMaskTitled)
+    {
+        auto window = Window::create(frame, style);
+        window->makeKeyAndOrderFront();
+        windows.push_back(window);
+        settle();
+        return window;
+    }
+    // The server has done what the hand asked, and the display served what came of it.
+    void settle()
+    {
+        display->frame();
+        std::free(xcb_get_input_focus_reply(hand, xcb_get_input_focus(hand), nullptr));
+        while (display->waitForEvents(50)) {
+            runMainQueue();
+        }
+        runMainQueue();
+        display->frame();
+    }
+    void moveTo(CGPoint screenPoint)
+    {
+        const CGPoint at = display->rootPointOf(screenPoint);
+        xcb_test_fake_input(hand, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x), int16_t(at.y), 0);
+        settle();
+    }
+    void button(uint8_t number)
+    {
+        xcb_test_fake_input(hand, XCB_BUTTON_PRESS, number, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(hand, XCB_BUTTON_RELEASE, number, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        settle();
+    }
+    // Evdev positions, as X11 keycodes.
+    void key(uint8_t evdev, bool shift = false)
+    {
+        if (shift)
+            xcb_test_fake_input(hand, XCB_KEY_PRESS, 42 + 8, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(hand, XCB_KEY_PRESS, uint8_t(evdev + 8), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(hand, XCB_KEY_RELEASE, uint8_t(evdev + 8), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (shift)
+            xcb_test_fake_input(hand, XCB_KEY_RELEASE, 42 + 8, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        settle();
+    }
+    // Where the server has the window: its top left on the root.
+    std::pair<int, int> rootOrigin(uint32_t xWindow)
+    {
+        auto reply = xcb_translate_coordinates_reply(hand, xcb_translate_coordinates(hand, xWindow, root, 0, 0), nullptr);
+        std::pair<int, int> at {reply->dst_x, reply->dst_y};
+        std::free(reply);
+        return at;
+    }
+    bool handCanGrabPointer()
+    {
+        auto reply = xcb_grab_pointer_reply(hand,
+            xcb_grab_pointer(hand, 0, root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool granted = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        if (granted)
+            xcb_ungrab_pointer(hand, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(hand, xcb_get_input_focus(hand), nullptr));
+        return granted;
+    }
+
+    std::unique_ptr<XvfbServer> server;
+    std::shared_ptr<X11Display> display;
+    xcb_connection_t* hand = nullptr;
+    uint32_t root = 0;
+    std::vector<std::shared_ptr<Window>> windows;
+};
+
+TEST_F(X11DisplayTest, WindowsStandWhereTheirFramesSayWithTheAxisTurned)
+{
+    ASSERT_EQ(Screen::screens().size(), 1u);
+    EXPECT_TRUE(CGRectEqualToRect(Screen::mainScreen()->frame(), CGRectMake(0, 0, 1024, 768)));
+    // Titled: the window manager's; borderless (a panel, a popover, a menu): override-redirect.
+    const struct {
+        WindowStyleMask style;
+        bool overrideRedirect;
+    } cases[] = {{kWindowStyleMaskTitled | kWindowStyleMaskClosable, false}, {kWindowStyleMaskBorderless, true}};
+    for (const auto& row : cases) {
+        auto window = show(CGRectMake(100, 100, 300, 200), row.style);
+        const uint32_t xWindow = display->xWindowOf(window->windowNumber());
+        ASSERT_NE(xWindow, 0u);
+        // A titled window's frame has the title bar above its content.
+        const CGRect frame = window->frame();
+        EXPECT_EQ(rootOrigin(xWindow), std::make_pair(100, int(768 - frame.origin.y - frame.size.height)));
+        auto attributes = xcb_get_window_attributes_reply(hand, xcb_get_window_attributes(hand, xWindow), nullptr);
+        EXPECT_EQ(bool(attributes->override_redirect), row.overrideRedirect);
+        EXPECT_EQ(attributes->map_state, XCB_MAP_STATE_VIEWABLE);
+        std::free(attributes);
+        window->orderOut();
+        settle();
+        EXPECT_EQ(display->xWindowOf(window->windowNumber()), 0u);
+    }
+    // The strip at the top of the screen.
+    EXPECT_EQ(rootOrigin(display->stripWindowOf(0)), std::make_pair(0, 0));
+}
+
+TEST_F(X11DisplayTest, ClicksAndTheWheelReachTheViewUnderThePointer)
+{
+    auto window = show(CGRectMake(200, 200, 300, 200));
+    auto left = std::make_shared<Recorder>(CGRectMake(20, 20, 100, 100));
+    auto right = std::make_shared<Recorder>(CGRectMake(160, 20, 100, 100));
+    window->contentView()->addSubview(left);
+    window->contentView()->addSubview(right);
+    settle();
+    moveTo(CGPointMake(200 + 50, 200 + 50));
+    button(1);
+    EXPECT_EQ(left->clicks, (std::vector<int> {1}));
+    EXPECT_TRUE(right->clicks.empty());
+
+    // Two presses close together are a double click; a wheel notch up scrolls by one line upwards.
+    moveTo(CGPointMake(200 + 200, 200 + 60));
+    button(1);
+    button(1);
+    EXPECT_EQ(right->clicks, (std::vector<int> {1, 2}));
+    auto& recorder = right;
+    button(4);
+    button(5);
+    EXPECT_EQ(recorder->scrolls, (std::vector<CGFloat> {1, -1}));
+}
+
+TEST_F(X11DisplayTest, TypedKeysReachTheFirstResponderWithCharactersAndFlags)
+{
+    auto window = show(CGRectMake(200, 200, 300, 200));
+    auto recorder = std::make_shared<Recorder>(CGRectMake(10, 10, 100, 100));
+    window->contentView()->addSubview(recorder);
+    ASSERT_TRUE(window->makeFirstResponder(recorder));
+    moveTo(CGPointMake(260, 260));
+    key(32, true);   // D
+    key(18);         // e
+    key(31);         // s
+    key(37);         // k
+    key(28);         // Return
+    key(1);          // Escape
+    EXPECT_EQ(recorder->typed, "Desk\r\x1b");
+    ASSERT_EQ(recorder->keyCodes.size(), 6u);
+    EXPECT_EQ(recorder->keyCodes[0], kVK_ANSI_D);
+    EXPECT_EQ(recorder->keyCodes[4], kVK_Return);
+    EXPECT_EQ(recorder->keyCodes[5], kVK_Escape);
+    EXPECT_TRUE(recorder->flags[0] & kEventModifierFlagShift);
+    EXPECT_FALSE(recorder->flags[1] & kEventModifierFlagShift);
+}
+
+TEST_F(X11DisplayTest, TheServerShowsWhatWasDrawnAndRepaintsWhatWasCovered)
+{
+    auto window = show(CGRectMake(100, 100, 400, 300));
+    auto recorder = std::make_shared<Recorder>(CGRectMake(0, 0, 400, 272));
+    window->contentView()->addSubview(recorder);
+    settle();
+    const Bitmap* drawn = display->drawnBitmap(window->windowNumber());
+    ASSERT_NE(drawn, nullptr);
+    auto shown = display->capture(window->windowNumber());
+    ASSERT_TRUE(shown) << shown.error().message;
+    EXPECT_TRUE(samePixels(*shown, *drawn));
+
+    // Another client's window covers it, and goes.
+    const uint32_t cover = xcb_generate_id(hand);
+    const uint32_t values[] = {0xff00ff00, 1};
+    xcb_create_window(hand, XCB_COPY_FROM_PARENT, cover, root, 120, 400, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(hand, cover);
+    settle();
+    xcb_destroy_window(hand, cover);
+    settle();
+    shown = display->capture(window->windowNumber());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(samePixels(*shown, *display->drawnBitmap(window->windowNumber())));
+
+    // A change of a few rows sends those rows, not the window.
+    recorder->painted = true;
+    recorder->setNeedsDisplay(true);
+    display->frame();
+    EXPECT_GT(display->rowsSentLastFrame(), 0u);
+    EXPECT_LE(display->rowsSentLastFrame(), 8u);
+    settle();
+    shown = display->capture(window->windowNumber());
+    EXPECT_TRUE(samePixels(*shown, *display->drawnBitmap(window->windowNumber())));
+}
+
+TEST_F(X11DisplayTest, AShownMenuHoldsThePointerUntilItGoes)
+{
+    auto menu = Menu::create("Output");
+    menu->addItem(MenuItemObject::create("Speakers"));
+    ASSERT_TRUE(handCanGrabPointer());
+    auto window = MenuWindow::show(menu, CGPointMake(300, 500));
+    settle();
+    EXPECT_TRUE(display->isGrabbing());
+    EXPECT_FALSE(handCanGrabPointer());
+    window->dismiss();
+    settle();
+    EXPECT_FALSE(display->isGrabbing());
+    EXPECT_TRUE(handCanGrabPointer());
+}
+
+TEST_F(X11DisplayTest, ScreensFollowTheMonitorsRandRGives)
+{
+    int notices = 0;
+    auto token = observation::NotificationCenter::defaultCenter().addObserver(ApplicationDidChangeScreenParametersNotification,
+        nullptr, nullptr, [&](const observation::Notification&) { ++notices; });
+    auto name = xcb_intern_atom_reply(hand, xcb_intern_atom(hand, 0, 6, "SECOND"), nullptr);
+    xcb_randr_monitor_info_t monitor {};
+    monitor.name = name->atom;
+    monitor.x = 512;
+    monitor.width = 512;
+    monitor.height = 384;
+    monitor.width_in_millimeters = 100;
+    monitor.height_in_millimeters = 75;
+    std::free(name);
+    xcb_generic_error_t* error = xcb_request_check(hand, xcb_randr_set_monitor_checked(hand, root, &monitor));
+    if (error) {
+        std::free(error);
+        GTEST_SKIP() << "this Xvfb does not take RandR monitors";
+    }
+    // Xvfb takes a monitor of no output only now and then: the test goes on when the server lists it.
+    auto listed = xcb_randr_get_monitors_reply(hand, xcb_randr_get_monitors(hand, root, 0), nullptr);
+    const int count = listed ? listed->nMonitors : 0;
+    std::free(listed);
+    if (count < 2)
+        GTEST_SKIP() << "this Xvfb took the RandR monitor but does not list it";
+    display->readScreens();
+    ASSERT_EQ(Screen::screens().size(), 2u);
+    // Its top at the root's top: the platform puts its bottom at 768 − 384 over the primary's bottom.
+    const CGRect second = Screen::screens()[1]->frame();
+    EXPECT_TRUE(CGRectEqualToRect(second, CGRectMake(512, 384, 512, 384)))
+        << second.origin.x << " " << second.origin.y << " " << second.size.width << " " << second.size.height;
+    xcb_request_check(hand, xcb_randr_delete_monitor_checked(hand, root, monitor.name));
+    display->readScreens();
+    EXPECT_EQ(Screen::screens().size(), 1u);
+    EXPECT_GE(notices, 2);
+    observation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(X11DisplayTest, TheDisplayClosingGivesOneMessage)
+{
+    show(CGRectMake(100, 100, 200, 100));
+    std::vector<std::string> messages;
+    display->setClosedHandler([&](const std::string& message) { messages.push_back(message); });
+    server.reset();
+    for (int attempt = 0; attempt < 20 && display->isOpen(); ++attempt)
+        display->waitForEvents(100);
+    display->frame();
+    EXPECT_FALSE(display->isOpen());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("closed the connection"), std::string::npos) << messages[0];
+}
+
+} // namespace
+} // namespace platform::appkit
