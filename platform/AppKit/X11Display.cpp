@@ -955,7 +955,7 @@ void X11Display::handleEvent(const void* raw)
     switch (type) {
     case XCB_EXPOSE: {
         const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
-        if (Shown* shown = shownByXWindow(expose->window))
+        if (Shown* shown = shownByXWindow(expose->window); shown)
             repaint(*shown, expose->x, expose->y, expose->width, expose->height);
         return;
     }

@@ -6,6 +6,7 @@
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/MenuWindow.h"
 #include "platform/AppKit/Screen.h"
+#include "platform/AppKit/URLOpening.h"
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/X11Display.h"
 #include "platform/CoreGraphics/testing/XvfbServer.h"
@@ -19,6 +20,9 @@
 #include <xcb/xtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <cstdlib>
 #include <functional>
 
@@ -262,10 +266,10 @@ TEST_F(X11DisplayTest, TheServerShowsWhatWasDrawnAndRepaintsWhatWasCovered)
     ASSERT_TRUE(shown) << shown.error().message;
     EXPECT_TRUE(samePixels(*shown, *drawn));
 
-    // Another client's window covers it, and goes.
+    // Another client's window covers it (its title bar too), and goes.
     const uint32_t cover = xcb_generate_id(hand);
     const uint32_t values[] = {0xff00ff00, 1};
-    xcb_create_window(hand, XCB_COPY_FROM_PARENT, cover, root, 120, 400, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    xcb_create_window(hand, XCB_COPY_FROM_PARENT, cover, root, 120, 330, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
         XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(hand, cover);
     settle();
@@ -337,6 +341,33 @@ TEST_F(X11DisplayTest, ScreensFollowTheMonitorsRandRGives)
     EXPECT_EQ(Screen::screens().size(), 1u);
     EXPECT_GE(notices, 2);
     observation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(X11DisplayTest, AnOpenedURLGoesToTheDesktopsOpenerAsOneArgument)
+{
+    // A stand-in opener on PATH writes down the arguments it was given, one a line.
+    const std::string folder = testing::TempDir() + "x11-opener";
+    std::filesystem::create_directories(folder);
+    const std::string log = folder + "/opened";
+    {
+        std::ofstream script(folder + "/xdg-open");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> " << log << "; done\n";
+    }
+    std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder + ":" + path).c_str(), 1);
+    auto url = foundation::URL::fromString("https://example.com/a?b=1;rm%20-rf&c='d'");
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(openURL(*url));
+    setenv("PATH", path.c_str(), 1);
+    std::string text;
+    for (int attempt = 0; attempt < 50 && text.empty(); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream in(log);
+        std::getline(in, text, '\0');
+    }
+    EXPECT_EQ(text, url->absoluteString() + "\n");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(X11DisplayTest, TheDisplayClosingGivesOneMessage)
