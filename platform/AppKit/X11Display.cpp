@@ -3,6 +3,9 @@
 #include "platform/AppKit/X11Display.h"
 
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuTrackingSession.h"
 #include "platform/AppKit/MenuWindow.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Window.h"
@@ -859,13 +862,14 @@ EventModifierFlags X11Display::modifierFlagsOf(uint16_t state) const
     return flags;
 }
 
-void X11Display::postPointer(Shown& shown, EventType type, int x, int y, uint16_t state, int clickCount, uint32_t)
+void X11Display::postPointer(Shown& shown, EventType type, int rootX, int rootY, uint16_t state, int clickCount)
 {
     auto window = shown.window.lock();
     if (!window)
         return;
-    const CGPoint inWindow = CGPointMake(x / m_scale, shown.frame.size.height - y / m_scale);
-    const CGPoint onScreen = CGPointMake(shown.frame.origin.x + inWindow.x, shown.frame.origin.y + inWindow.y);
+    // From the root's coordinates, which hold while the window moves under a drag.
+    const CGPoint onScreen = screenPointOf(rootX, rootY);
+    const CGPoint inWindow = CGPointMake(onScreen.x - shown.frame.origin.x, onScreen.y - shown.frame.origin.y);
     const EventModifierFlags flags = modifierFlagsOf(state);
     Pointer::setModifierFlags(flags);
     Pointer::moveTo(onScreen);
@@ -880,10 +884,12 @@ void X11Display::postPointer(Shown& shown, EventType type, int x, int y, uint16_
     // A press outside every window of the application (taken while a menu holds the pointer) is
     // another application's: the global monitors heard it through the pointer, the queue does not.
     const bool inside = inWindow.x >= 0 && inWindow.y >= 0 && inWindow.x < shown.frame.size.width && inWindow.y < shown.frame.size.height;
-    if ((down || up) && !inside && !m_grabbing)
-        return;
     Event event = Event::mouseEvent(type, inWindow, flags, secondsNow(), window->windowNumber(), clickCount, down ? 1.f : 0.f);
     event.cgLocation = CGPointMake(onScreen.x, m_screens.front().frame.size.height - onScreen.y);
+    if (handToMenu(event, onScreen))
+        return;
+    if ((down || up) && !inside)
+        return;
     Application::shared().postEvent(std::move(event));
 }
 
@@ -930,9 +936,82 @@ void X11Display::postKey(Shown* shown, bool down, uint8_t keycode, uint32_t)
         Application::shared().postEvent(Event::keyEvent(EventType::FlagsChanged, location, flags, secondsNow(), number, "", "", false, code));
         return;
     }
-    // A key held repeats as presses without releases between them (the server's detectable auto-repeat).
-    Application::shared().postEvent(Event::keyEvent(down ? EventType::KeyDown : EventType::KeyUp, location, flags, secondsNow(),
-        number, characters, ignoringModifiers, false, code));
+    Event event = Event::keyEvent(down ? EventType::KeyDown : EventType::KeyUp, location, flags, secondsNow(), number,
+        characters, ignoringModifiers, false, code);
+    if (handToMenu(event, location))
+        return;
+    Application::shared().postEvent(std::move(event));
+}
+
+void X11Display::dragWindow(Window& window, const Event& down)
+{
+    if (!down.cgLocation || !m_connection)
+        return;
+    const CGPoint start = *down.cgLocation;
+    const CGPoint origin = window.frame().origin;
+    constexpr auto kLongestPause = std::chrono::seconds(30);
+    while (auto next = Application::shared().nextEventMatchingMask(kEventMaskLeftMouseDragged | kEventMaskLeftMouseUp,
+               std::chrono::duration_cast<dispatch::Duration>(kLongestPause))) {
+        // The global location runs downwards; the screen's upwards.
+        if (next->cgLocation)
+            window.setFrameOrigin(CGPointMake(origin.x + next->cgLocation->x - start.x, origin.y - (next->cgLocation->y - start.y)));
+        if (next->type == EventType::LeftMouseUp || !m_connection)
+            break;
+    }
+}
+
+bool X11Display::handToMenu(const Event& event, CGPoint screenPoint)
+{
+    // The session of the front menu shown, if it tracks: the menus' own loop takes the pointer and keys.
+    std::vector<std::shared_ptr<MenuWindow>> menus;
+    for (const uint32_t number : m_stacking) {
+        if (auto menu = std::dynamic_pointer_cast<MenuWindow>(m_shown[number]->window.lock()))
+            menus.push_back(std::move(menu));
+    }
+    auto session = !menus.empty() && menus.front()->menu() ? MenuTrackingSession::sessionTracking(*menus.front()->menu()) : nullptr;
+    if (!session || !session->isTracking())
+        return false;
+    if (event.isKeyEvent()) {
+        if (event.type == EventType::KeyDown)
+            session->handleEvent(MenuTrackingEvent(event));
+        return true;
+    }
+    std::shared_ptr<MenuItemObject> under;
+    bool overAMenu = false;
+    for (const auto& window : menus) {
+        if (!CGRectContainsPoint(window->frame(), screenPoint))
+            continue;
+        overAMenu = true;
+        for (const auto& item : window->menu() ? window->menu()->items() : std::vector<std::shared_ptr<MenuItemObject>>()) {
+            if (auto row = window->screenFrameOfItem(*item); row && CGRectContainsPoint(*row, screenPoint)) {
+                under = item;
+                break;
+            }
+        }
+        break;
+    }
+    switch (event.type) {
+    case EventType::MouseMoved:
+    case EventType::LeftMouseDragged:
+        if (under && under != m_pointedItem.lock())
+            session->pointAt(under);
+        m_pointedItem = under;
+        break;
+    case EventType::LeftMouseDown:
+    case EventType::RightMouseDown:
+    case EventType::OtherMouseDown:
+        // A press away from every menu closes them, as it does on any desktop.
+        if (!overAMenu)
+            session->cancel();
+        break;
+    case EventType::LeftMouseUp:
+        if (under)
+            session->click(under);
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void X11Display::handleEvent(const void* raw)
@@ -1017,7 +1096,7 @@ void X11Display::handleEvent(const void* raw)
         clicks = m_lastPress.button == button->detail ? m_lastPress.count : 1;
         const EventType down[] = {EventType::LeftMouseDown, EventType::RightMouseDown, EventType::OtherMouseDown};
         const EventType up[] = {EventType::LeftMouseUp, EventType::RightMouseUp, EventType::OtherMouseUp};
-        postPointer(*shown, press ? down[which] : up[which], button->event_x, button->event_y, button->state, clicks, button->time);
+        postPointer(*shown, press ? down[which] : up[which], button->root_x, button->root_y, button->state, clicks);
         return;
     }
     case XCB_MOTION_NOTIFY: {
@@ -1029,7 +1108,7 @@ void X11Display::handleEvent(const void* raw)
             : motion->state & XCB_BUTTON_MASK_3                  ? EventType::RightMouseDragged
             : motion->state & XCB_BUTTON_MASK_2                  ? EventType::OtherMouseDragged
                                                                  : EventType::MouseMoved;
-        postPointer(*shown, kind, motion->event_x, motion->event_y, motion->state, 0, motion->time);
+        postPointer(*shown, kind, motion->root_x, motion->root_y, motion->state, 0);
         return;
     }
     case XCB_ENTER_NOTIFY:
@@ -1037,7 +1116,7 @@ void X11Display::handleEvent(const void* raw)
         // Entering and leaving are moves to the window's tracking areas, which tell their owners.
         const auto* crossing = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
         if (Shown* shown = shownByXWindow(crossing->event))
-            postPointer(*shown, EventType::MouseMoved, crossing->event_x, crossing->event_y, crossing->state, 0, crossing->time);
+            postPointer(*shown, EventType::MouseMoved, crossing->root_x, crossing->root_y, crossing->state, 0);
         return;
     }
     case XCB_KEY_PRESS:

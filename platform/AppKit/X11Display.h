@@ -20,7 +20,10 @@
 // - posts the pointer, wheel, keys (through xkbcommon) and focus to the
 //   application's event queue as the headless window server's own events
 //   are, with click counts, drags and modifier flags; a menu window that is
-//   shown holds a pointer and keyboard grab, released once no menu is shown;
+//   shown holds a pointer and keyboard grab, released once no menu is shown,
+//   and while its tracking session tracks, the session takes the keys and
+//   the pointer instead (rows pointed at and clicked; a press away from
+//   every menu closes them);
 // - keeps a strip at the top of each screen, under the status items;
 // - draws a frame 60 times a second from the main run loop (committed
 //   animations advance without application code), and serves the
@@ -49,6 +52,9 @@
 struct xcb_connection_t;
 
 namespace platform::appkit {
+
+class MenuItemObject;
+class Window;
 
 class X11Display {
 public:
@@ -93,6 +99,10 @@ public:
     // Whether the display holds the pointer and keyboard for a menu now.
     bool isGrabbing() const { return m_grabbing; }
 
+    // performWindowDragWithEvent on the display: the window follows the pointer
+    // from `down` (a press of the window) until the button is released.
+    void dragWindow(Window& window, const Event& down);
+
     // Reads the monitors again and installs them as the scene (also done when RandR tells of a change).
     void readScreens();
 
@@ -110,7 +120,9 @@ private:
     void repaint(Shown& shown, int x, int y, int width, int height);
     void disconnected();
     Shown* shownByXWindow(uint32_t xWindow);
-    void postPointer(Shown& shown, EventType type, int x, int y, uint16_t state, int clickCount, uint32_t time);
+    void postPointer(Shown& shown, EventType type, int rootX, int rootY, uint16_t state, int clickCount);
+    // What a menu's tracking session takes instead of the queue: true when one took the event.
+    bool handToMenu(const Event& event, CGPoint screenPoint);
     void postKey(Shown* shown, bool down, uint8_t keycode, uint32_t time);
     CGPoint screenPointOf(int rootX, int rootY) const;
     EventModifierFlags modifierFlagsOf(uint16_t state) const;
@@ -135,6 +147,7 @@ private:
     std::vector<uint32_t> m_stacking;
     uint32_t m_focused = 0;                               // the platform's key window last given the X11 focus
     bool m_grabbing = false;
+    std::weak_ptr<MenuItemObject> m_pointedItem;
     size_t m_rowsSentLastFrame = 0;
     // Clicks count up while presses of one button follow each other closely.
     struct LastPress {

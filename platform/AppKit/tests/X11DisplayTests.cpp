@@ -4,7 +4,9 @@
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuTrackingSession.h"
 #include "platform/AppKit/MenuWindow.h"
+#include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/URLOpening.h"
 #include "platform/AppKit/Window.h"
@@ -46,6 +48,13 @@ bool samePixels(const Bitmap& a, const Bitmap& b)
 }
 
 // Hears what reaches it, and takes the keyboard.
+// Moves its window when pressed, as a custom title bar does.
+class DragHandle : public View {
+public:
+    using View::View;
+    void mouseDown(const Event& event) override { window()->performWindowDragWithEvent(event); }
+};
+
 class Recorder : public View {
 public:
     explicit Recorder(CGRect frame) : View(frame) { }
@@ -288,6 +297,56 @@ TEST_F(X11DisplayTest, TheServerShowsWhatWasDrawnAndRepaintsWhatWasCovered)
     settle();
     shown = display->capture(window->windowNumber());
     EXPECT_TRUE(samePixels(*shown, *display->drawnBitmap(window->windowNumber())));
+}
+
+TEST_F(X11DisplayTest, AWindowDragMovesTheWindowWithThePointer)
+{
+    auto window = show(CGRectMake(200, 200, 300, 200), kWindowStyleMaskBorderless);
+    window->contentView()->addSubview(std::make_shared<DragHandle>(CGRectMake(0, 0, 300, 200)));
+    moveTo(CGPointMake(250, 250));
+    const CGPoint at = display->rootPointOf(CGPointMake(250, 250));
+    // Pressed, moved 50 right and 30 down, released: all there when the press is delivered.
+    xcb_test_fake_input(hand, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(hand, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x + 50), int16_t(at.y + 30), 0);
+    xcb_test_fake_input(hand, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    settle();
+    EXPECT_TRUE(CGPointEqualToPoint(window->frame().origin, CGPointMake(250, 170)))
+        << window->frame().origin.x << ", " << window->frame().origin.y;
+    EXPECT_EQ(rootOrigin(display->xWindowOf(window->windowNumber())), std::make_pair(250, 768 - 370));
+}
+
+TEST_F(X11DisplayTest, ATrackedMenuTakesTheKeysAndEscapeGivesThePointerBack)
+{
+    auto menu = Menu::create("Output");
+    menu->setAutoenablesItems(false);   // no responder here answers for the rows
+    menu->addItem(MenuItemObject::create("Speakers", "choose:"));
+    menu->addItem(MenuItemObject::create("Headphones", "choose:"));
+    auto session = MenuTrackingSession::create(menu);
+    session->open();
+    settle();
+    ASSERT_TRUE(display->isGrabbing());
+    key(108);   // Down
+    EXPECT_EQ(menu->highlightedItem(), menu->itemAtIndex(0));
+    key(108);
+    EXPECT_EQ(menu->highlightedItem(), menu->itemAtIndex(1));
+    key(1);     // Escape
+    EXPECT_FALSE(session->isTracking());
+    EXPECT_FALSE(display->isGrabbing());
+    EXPECT_TRUE(handCanGrabPointer());
+}
+
+TEST_F(X11DisplayTest, AStatusItemStandsOnTheStripAtTheTopOfTheScreen)
+{
+    auto item = StatusBar::systemStatusBar().statusItemWithLength(30);
+    auto window = item->button()->window();
+    ASSERT_TRUE(window);
+    window->orderFrontRegardless();
+    settle();
+    const auto [x, y] = rootOrigin(display->xWindowOf(window->windowNumber()));
+    EXPECT_EQ(y, 0);
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + 30, 1024);
+    StatusBar::systemStatusBar().removeStatusItem(item);
 }
 
 TEST_F(X11DisplayTest, AShownMenuHoldsThePointerUntilItGoes)
