@@ -371,6 +371,10 @@ void X11Display::readKeymap()
     // Keymap changes (a layout switched) and state changes (modifiers latched elsewhere) are followed.
     const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
     xcb_xkb_select_events(m_connection, uint16_t(keyboard.deviceId), events, 0, events, 0xff, 0xff, nullptr);
+    // A key held sends presses without releases between them, so a repeat is known as one.
+    const uint32_t detectable = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    std::free(xcb_xkb_per_client_flags_reply(m_connection,
+        xcb_xkb_per_client_flags(m_connection, XCB_XKB_ID_USE_CORE_KBD, detectable, detectable, 0, 0, 0), nullptr));
 }
 
 void X11Display::readScreens()
@@ -915,7 +919,10 @@ void X11Display::postKey(Shown* shown, bool down, uint8_t keycode, uint32_t)
             ignoringModifiers = buffer;
     }
     const bool modifier = isModifierKey(code);
-    xkb_state_update_key(keyboard.state, keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+    const bool repeat = down && m_keysDown.test(keycode);
+    m_keysDown.set(keycode, down);
+    if (!repeat)
+        xkb_state_update_key(keyboard.state, keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
     EventModifierFlags flags = 0;
     if (xkb_state_mod_name_is_active(keyboard.state, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0)
         flags |= kEventModifierFlagShift;
@@ -933,11 +940,12 @@ void X11Display::postKey(Shown* shown, bool down, uint8_t keycode, uint32_t)
     const uint32_t number = shown && shown->window.lock() ? shown->window.lock()->windowNumber() : 0;
     const CGPoint location = Event::mouseLocation();
     if (modifier) {
-        Application::shared().postEvent(Event::keyEvent(EventType::FlagsChanged, location, flags, secondsNow(), number, "", "", false, code));
+        if (!repeat)
+            Application::shared().postEvent(Event::keyEvent(EventType::FlagsChanged, location, flags, secondsNow(), number, "", "", false, code));
         return;
     }
     Event event = Event::keyEvent(down ? EventType::KeyDown : EventType::KeyUp, location, flags, secondsNow(), number,
-        characters, ignoringModifiers, false, code);
+        characters, ignoringModifiers, repeat, code);
     if (handToMenu(event, location))
         return;
     Application::shared().postEvent(std::move(event));

@@ -41,6 +41,7 @@
 #include "platform/Foundation/Result.h"
 #include "platform/System/WindowServerScene.h"
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -156,6 +157,7 @@ private:
         int x = 0, y = 0;
         int count = 0;
     } m_lastPress;
+    std::bitset<256> m_keysDown;   // by X11 keycode
     struct Keyboard;
     std::unique_ptr<Keyboard> m_keyboard;
     std::shared_ptr<void> m_source;   // the descriptor's read source

@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <sys/socket.h>
 #include <cstdlib>
 #include <functional>
 
@@ -241,6 +243,29 @@ TEST_F(X11DisplayTest, ClicksAndTheWheelReachTheViewUnderThePointer)
     EXPECT_EQ(recorder->scrolls, (std::vector<CGFloat> {1, -1}));
 }
 
+TEST_F(X11DisplayTest, AClickOnAWindowBehindAnotherMakesItKeyAndFront)
+{
+    auto back = show(CGRectMake(100, 100, 300, 200));
+    auto front = show(CGRectMake(250, 150, 300, 200));
+    ASSERT_TRUE(front->isKeyWindow());
+    moveTo(CGPointMake(150, 150));   // on the back window only
+    button(1);
+    EXPECT_TRUE(back->isKeyWindow());
+    // The server stacks it above the other now (query_tree lists bottom to top).
+    auto tree = xcb_query_tree_reply(hand, xcb_query_tree(hand, root), nullptr);
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    int backAt = -1, frontAt = -1;
+    for (int index = 0; index < count; ++index) {
+        if (children[index] == display->xWindowOf(back->windowNumber()))
+            backAt = index;
+        if (children[index] == display->xWindowOf(front->windowNumber()))
+            frontAt = index;
+    }
+    std::free(tree);
+    EXPECT_GT(backAt, frontAt);
+}
+
 TEST_F(X11DisplayTest, TypedKeysReachTheFirstResponderWithCharactersAndFlags)
 {
     auto window = show(CGRectMake(200, 200, 300, 200));
@@ -261,6 +286,7 @@ TEST_F(X11DisplayTest, TypedKeysReachTheFirstResponderWithCharactersAndFlags)
     EXPECT_EQ(recorder->keyCodes[5], kVK_Escape);
     EXPECT_TRUE(recorder->flags[0] & kEventModifierFlagShift);
     EXPECT_FALSE(recorder->flags[1] & kEventModifierFlagShift);
+
 }
 
 TEST_F(X11DisplayTest, TheServerShowsWhatWasDrawnAndRepaintsWhatWasCovered)
@@ -296,6 +322,26 @@ TEST_F(X11DisplayTest, TheServerShowsWhatWasDrawnAndRepaintsWhatWasCovered)
     EXPECT_LE(display->rowsSentLastFrame(), 8u);
     settle();
     shown = display->capture(window->windowNumber());
+    EXPECT_TRUE(samePixels(*shown, *display->drawnBitmap(window->windowNumber())));
+}
+
+TEST_F(X11DisplayTest, AtTwiceTheScaleWindowsHaveTwiceThePixelsAndShowWhatWasDrawn)
+{
+    display->close();
+    setenv("GDK_SCALE", "2", 1);
+    auto opened = X11Display::open(server->displayName());
+    unsetenv("GDK_SCALE");
+    ASSERT_TRUE(opened);
+    display = *opened;
+    EXPECT_EQ(Screen::mainScreen()->backingScaleFactor(), 2);
+    EXPECT_TRUE(CGRectEqualToRect(Screen::mainScreen()->frame(), CGRectMake(0, 0, 512, 384)));
+    auto window = show(CGRectMake(100, 100, 200, 100), kWindowStyleMaskBorderless);
+    window->contentView()->addSubview(std::make_shared<Recorder>(CGRectMake(0, 0, 200, 100)));
+    settle();
+    auto shown = display->capture(window->windowNumber());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width(), 400);
+    EXPECT_EQ(rootOrigin(display->xWindowOf(window->windowNumber())), std::make_pair(200, 768 - 400));
     EXPECT_TRUE(samePixels(*shown, *display->drawnBitmap(window->windowNumber())));
 }
 
@@ -364,6 +410,28 @@ TEST_F(X11DisplayTest, AShownMenuHoldsThePointerUntilItGoes)
     EXPECT_TRUE(handCanGrabPointer());
 }
 
+TEST_F(X11DisplayTest, AProgramCutOffWhileAMenuTracksLeavesNoGrab)
+{
+    auto menu = Menu::create("Output");
+    menu->addItem(MenuItemObject::create("Speakers"));
+    auto window = MenuWindow::show(menu, CGPointMake(300, 500));
+    settle();
+    ASSERT_TRUE(display->isGrabbing());
+    ASSERT_FALSE(handCanGrabPointer());
+    // As a killed program's connection goes: no goodbye, the socket just closes.
+    std::vector<std::string> messages;
+    display->setClosedHandler([&](const std::string& message) { messages.push_back(message); });
+    ::shutdown(xcb_get_file_descriptor(display->connection()), SHUT_RDWR);
+    display->frame();
+    EXPECT_FALSE(display->isOpen());
+    EXPECT_EQ(messages.size(), 1u);
+    bool granted = false;
+    for (int attempt = 0; attempt < 50 && !granted; ++attempt)
+        granted = handCanGrabPointer();
+    EXPECT_TRUE(granted);
+    window->dismiss();
+}
+
 TEST_F(X11DisplayTest, ScreensFollowTheMonitorsRandRGives)
 {
     int notices = 0;
@@ -395,9 +463,13 @@ TEST_F(X11DisplayTest, ScreensFollowTheMonitorsRandRGives)
     const CGRect second = Screen::screens()[1]->frame();
     EXPECT_TRUE(CGRectEqualToRect(second, CGRectMake(512, 384, 512, 384)))
         << second.origin.x << " " << second.origin.y << " " << second.size.width << " " << second.size.height;
+    // A window left on no screen (Xvfb's monitors all lie on its one root, so it is put past them) comes to the main one.
+    auto window = show(CGRectMake(700, 500, 200, 100), kWindowStyleMaskBorderless);
+    window->setFrameOrigin(CGPointMake(1100, 500));
     xcb_request_check(hand, xcb_randr_delete_monitor_checked(hand, root, monitor.name));
     display->readScreens();
     EXPECT_EQ(Screen::screens().size(), 1u);
+    EXPECT_TRUE(CGRectIntersectsRect(window->frame(), Screen::mainScreen()->frame()));
     EXPECT_GE(notices, 2);
     observation::NotificationCenter::defaultCenter().removeObserver(token);
 }
