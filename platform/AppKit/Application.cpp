@@ -823,6 +823,11 @@ int Alert::answer()
         m_record.buttons.push_back("OK");
     auto& application = Application::shared();
     application.recordAlert(m_record);
+    // On a real display the person answers; the headless server answers what the test scripted.
+    if (auto display = X11Display::current(); display && display->isOpen()) {
+        m_suppressed = false;
+        return kFirstButtonReturn + display->runAlert(m_record);
+    }
     m_suppressed = m_record.showsSuppressionButton && application.alertSuppressionAnswer();
     const int last = int(m_record.buttons.size()) - 1;
     return kFirstButtonReturn + std::clamp(application.alertResponse(), 0, last);

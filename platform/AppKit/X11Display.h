@@ -25,6 +25,8 @@
 //   the pointer instead (rows pointed at and clicked; a press away from
 //   every menu closes them);
 // - keeps a strip at the top of each screen, under the status items;
+// - shows alerts as windows that wait for the person (Alert's scripted
+//   answers stay for the headless server);
 // - draws a frame 60 times a second from the main run loop (committed
 //   animations advance without application code), and serves the
 //   connection's descriptor on the main queue.
@@ -54,6 +56,7 @@ struct xcb_connection_t;
 
 namespace platform::appkit {
 
+struct AlertRecord;
 class MenuItemObject;
 class Window;
 
@@ -103,6 +106,11 @@ public:
     // performWindowDragWithEvent on the display: the window follows the pointer
     // from `down` (a press of the window) until the button is released.
     void dragWindow(Window& window, const Event& down);
+
+    // An alert (or a sheet) as a window of its own, modal until the person
+    // answers: a click on a button, Return for the first, Escape for a
+    // "Cancel" one. Answers the button's place.
+    int runAlert(const AlertRecord& alert);
 
     // Reads the monitors again and installs them as the scene (also done when RandR tells of a change).
     void readScreens();

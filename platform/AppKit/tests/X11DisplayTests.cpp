@@ -2,6 +2,7 @@
 // views, windows sit where their frames say, repaint when uncovered, show what was drawn off screen, follow RandR
 // monitors, grab for a menu, and a closing display ends in one message.
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/Button.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/MenuTrackingSession.h"
@@ -14,6 +15,7 @@
 #include "platform/CoreGraphics/testing/XvfbServer.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/RunLoopTimer.h"
 #include "platform/Observation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 
 #include <sys/socket.h>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace platform::appkit {
@@ -217,6 +220,30 @@ TEST_F(X11DisplayTest, WindowsStandWhereTheirFramesSayWithTheAxisTurned)
     }
     // The strip at the top of the screen.
     EXPECT_EQ(rootOrigin(display->stripWindowOf(0)), std::make_pair(0, 0));
+}
+
+TEST_F(X11DisplayTest, TheWindowManagersCloseButtonClosesTheWindow)
+{
+    auto window = show(CGRectMake(100, 100, 300, 200), kWindowStyleMaskTitled | kWindowStyleMaskClosable);
+    const uint32_t xWindow = display->xWindowOf(window->windowNumber());
+    auto atom = [&](const char* name) {
+        auto reply = xcb_intern_atom_reply(hand, xcb_intern_atom(hand, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const uint32_t value = reply->atom;
+        std::free(reply);
+        return value;
+    };
+    // What a window manager sends when its close button is clicked.
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xWindow;
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(hand, 0, xWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(display->xWindowOf(window->windowNumber()), 0u);
 }
 
 TEST_F(X11DisplayTest, ClicksAndTheWheelReachTheViewUnderThePointer)
@@ -472,6 +499,51 @@ TEST_F(X11DisplayTest, ScreensFollowTheMonitorsRandRGives)
     EXPECT_TRUE(CGRectIntersectsRect(window->frame(), Screen::mainScreen()->frame()));
     EXPECT_GE(notices, 2);
     observation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(X11DisplayTest, AnAlertIsAWindowThatWaitsForThePersonsAnswer)
+{
+    // The hand acts once the alert is up: the main run loop serves timers during the modal run.
+    auto actLater = [&](std::function<void()> act) {
+        auto timer = dispatch::RunLoopTimer::create(dispatch::MonotonicClock::now() + std::chrono::milliseconds(200),
+            dispatch::Duration::zero(), [act](dispatch::RunLoopTimer&) { act(); });
+        dispatch::RunLoop::main().addTimer(timer, dispatch::RunLoop::kCommonModes);
+        return timer;
+    };
+    std::shared_ptr<Window> shownAlert;
+    // A click on the second button ("Cancel", left of the first).
+    auto click = actLater([&] {
+        shownAlert = orderedWindows().front();
+        std::shared_ptr<View> cancel;
+        for (const auto& view : shownAlert->contentView()->subviews()) {
+            if (auto button = std::dynamic_pointer_cast<Button>(view); button && button->title() == "Cancel")
+                cancel = button;
+        }
+        ASSERT_TRUE(cancel);
+        const CGRect inWindow = cancel->convertRectToView(cancel->bounds(), nullptr);
+        const CGPoint at = display->rootPointOf(CGPointMake(shownAlert->frame().origin.x + CGRectGetMidX(inWindow),
+            shownAlert->frame().origin.y + CGRectGetMidY(inWindow)));
+        xcb_test_fake_input(hand, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x), int16_t(at.y), 0);
+        xcb_test_fake_input(hand, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(hand, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(hand);
+    });
+    Alert alert;
+    alert.setMessageText("Delete the group?");
+    alert.addButton("Delete");
+    alert.addButton("Cancel");
+    EXPECT_EQ(alert.runModal(), Alert::kFirstButtonReturn + 1);
+    ASSERT_TRUE(shownAlert);
+    EXPECT_EQ(shownAlert->title(), "Delete the group?");
+    EXPECT_FALSE(shownAlert->isVisible());
+
+    // Return answers the first.
+    auto type = actLater([&] {
+        xcb_test_fake_input(hand, XCB_KEY_PRESS, 28 + 8, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(hand, XCB_KEY_RELEASE, 28 + 8, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(hand);
+    });
+    EXPECT_EQ(alert.runModal(), Alert::kFirstButtonReturn);
 }
 
 TEST_F(X11DisplayTest, AnOpenedURLGoesToTheDesktopsOpenerAsOneArgument)
