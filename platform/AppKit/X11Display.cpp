@@ -4,6 +4,7 @@
 
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Button.h"
+#include "platform/AppKit/Cursor.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/MenuTrackingSession.h"
@@ -20,6 +21,7 @@
 #include "platform/QuartzCore/Layer.h"
 
 #include <xcb/randr.h>
+#include <xcb/xcb_cursor.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 // The XKB header names a member `explicit`, which C++ reserves.
@@ -127,6 +129,20 @@ std::optional<std::string> platformCharactersOf(xkb_keysym_t symbol)
     case XKB_KEY_KP_Enter: return std::string("\r");
     default: return std::nullopt;
     }
+}
+
+// The platform's cursors by the names X11 cursor themes (and the core cursor font) give them.
+const char* themeCursorOf(const std::string& name)
+{
+    static const std::map<std::string, const char*> names = {
+        {"arrow", "left_ptr"}, {"IBeam", "xterm"}, {"pointingHand", "hand2"}, {"openHand", "fleur"},
+        {"closedHand", "fleur"}, {"crosshair", "crosshair"}, {"resizeLeftRight", "sb_h_double_arrow"},
+        {"resizeUpDown", "sb_v_double_arrow"}, {"resizeLeft", "left_side"}, {"resizeRight", "right_side"},
+        {"resizeUp", "top_side"}, {"resizeDown", "bottom_side"}, {"operationNotAllowed", "crossed_circle"},
+        {"dragCopy", "plus"}, {"dragLink", "left_ptr"},
+    };
+    const auto found = names.find(name);
+    return found == names.end() ? "left_ptr" : found->second;
 }
 
 double secondsNow()
@@ -272,6 +288,8 @@ Result<std::shared_ptr<X11Display>> X11Display::open(const std::string& displayN
     }
     display->readKeymap();
     display->readScreens();
+    if (xcb_cursor_context_new(connection, screen, &display->m_cursors) < 0)
+        display->m_cursors = nullptr;
 
     const int fd = xcb_get_file_descriptor(connection);
     std::weak_ptr<X11Display> weak = display;
@@ -338,6 +356,10 @@ void X11Display::close()
         }
     }
     m_shown.clear();
+    if (m_cursors) {
+        xcb_cursor_context_free(m_cursors);
+        m_cursors = nullptr;
+    }
     if (!broken) {
         if (m_grabbing) {
             xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
@@ -518,6 +540,7 @@ void X11Display::frame()
         syncWindows();
         syncStrips();
         syncGrab();
+        syncCursor();
     }
     if (m_connection) {
         m_rowsSentLastFrame = 0;
@@ -710,6 +733,22 @@ void X11Display::syncStrips()
                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, geometry);
         }
     }
+}
+
+void X11Display::syncCursor()
+{
+    // The cursor the platform set last shows over every window of the application.
+    const auto cursor = Cursor::current();
+    const std::string name = cursor ? cursor->name() : "arrow";
+    if (!m_cursors || (name == m_cursorName && m_cursorWindows == m_stacking))
+        return;
+    const uint32_t shape = xcb_cursor_load_cursor(m_cursors, themeCursorOf(name));
+    for (auto& [number, shown] : m_shown)
+        xcb_change_window_attributes(m_connection, shown->xWindow, XCB_CW_CURSOR, &shape);
+    if (shape)
+        xcb_free_cursor(m_connection, shape);
+    m_cursorName = name;
+    m_cursorWindows = m_stacking;
 }
 
 void X11Display::syncGrab()

@@ -24,6 +24,8 @@
 //   and while its tracking session tracks, the session takes the keys and
 //   the pointer instead (rows pointed at and clicked; a press away from
 //   every menu closes them);
+// - shows the cursor the platform set last (Cursor::set) over its windows,
+//   by its X11 cursor theme name;
 // - keeps a strip at the top of each screen, under the status items;
 // - shows alerts as windows that wait for the person (Alert's scripted
 //   answers stay for the headless server);
@@ -53,6 +55,7 @@
 #include <vector>
 
 struct xcb_connection_t;
+struct xcb_cursor_context_t;
 
 namespace platform::appkit {
 
@@ -124,6 +127,7 @@ private:
     void syncWindows();
     void syncStrips();
     void syncGrab();
+    void syncCursor();
     void draw(Shown& shown);
     void send(Shown& shown, int x, int y, int width, int height);
     void repaint(Shown& shown, int x, int y, int width, int height);
@@ -157,6 +161,9 @@ private:
     uint32_t m_focused = 0;                               // the platform's key window last given the X11 focus
     bool m_grabbing = false;
     std::weak_ptr<MenuItemObject> m_pointedItem;
+    xcb_cursor_context_t* m_cursors = nullptr;
+    std::string m_cursorName;
+    std::vector<uint32_t> m_cursorWindows;   // the windows that have it
     size_t m_rowsSentLastFrame = 0;
     // Clicks count up while presses of one button follow each other closely.
     struct LastPress {

@@ -293,6 +293,28 @@ TEST_F(X11DisplayTest, AClickOnAWindowBehindAnotherMakesItKeyAndFront)
     EXPECT_GT(backAt, frontAt);
 }
 
+TEST_F(X11DisplayTest, FocusComingAndGoingActivatesAndDeactivatesTheApplication)
+{
+    auto window = show(CGRectMake(100, 100, 300, 200));
+    EXPECT_TRUE(Application::shared().isActive());
+    // Another client's window takes the keyboard.
+    const uint32_t other = xcb_generate_id(hand);
+    const uint32_t values[] = {1};
+    xcb_create_window(hand, XCB_COPY_FROM_PARENT, other, root, 600, 100, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(hand, other);
+    std::free(xcb_get_input_focus_reply(hand, xcb_get_input_focus(hand), nullptr));
+    xcb_set_input_focus(hand, XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
+    settle();
+    EXPECT_FALSE(Application::shared().isActive());
+    // And gives it back to the window.
+    xcb_set_input_focus(hand, XCB_INPUT_FOCUS_PARENT, display->xWindowOf(window->windowNumber()), XCB_CURRENT_TIME);
+    settle();
+    EXPECT_TRUE(Application::shared().isActive());
+    EXPECT_TRUE(window->isKeyWindow());
+    xcb_destroy_window(hand, other);
+}
+
 TEST_F(X11DisplayTest, TypedKeysReachTheFirstResponderWithCharactersAndFlags)
 {
     auto window = show(CGRectMake(200, 200, 300, 200));
