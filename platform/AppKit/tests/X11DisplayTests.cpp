@@ -5,6 +5,7 @@
 #include "platform/AppKit/Button.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuPopUp.h"
 #include "platform/AppKit/MenuTrackingSession.h"
 #include "platform/AppKit/MenuWindow.h"
 #include "platform/AppKit/StatusItem.h"
@@ -172,6 +173,14 @@ struct X11DisplayTest : testing::Test {
         std::pair<int, int> at {reply->dst_x, reply->dst_y};
         std::free(reply);
         return at;
+    }
+    // The hand acts once a modal run or a tracking loop is up: the main run loop serves common-mode timers meanwhile.
+    std::shared_ptr<dispatch::RunLoopTimer> actLater(std::function<void()> act)
+    {
+        auto timer = dispatch::RunLoopTimer::create(dispatch::MonotonicClock::now() + std::chrono::milliseconds(200),
+            dispatch::Duration::zero(), [act](dispatch::RunLoopTimer&) { act(); });
+        dispatch::RunLoop::main().addTimer(timer, dispatch::RunLoop::kCommonModes);
+        return timer;
     }
     bool handCanGrabPointer()
     {
@@ -459,6 +468,40 @@ TEST_F(X11DisplayTest, AShownMenuHoldsThePointerUntilItGoes)
     EXPECT_TRUE(handCanGrabPointer());
 }
 
+TEST_F(X11DisplayTest, APopUpMenuOpensAtItsPointAndEscapeClosesIt)
+{
+    auto window = show(CGRectMake(200, 200, 300, 200));
+    auto anchor = std::make_shared<Recorder>(CGRectMake(50, 40, 100, 30));
+    window->contentView()->addSubview(anchor);
+    auto menu = Menu::create("Output");
+    menu->setAutoenablesItems(false);
+    menu->addItem(MenuItemObject::create("Speakers", "choose:"));
+    menu->addItem(MenuItemObject::create("Headphones", "choose:"));
+    std::optional<CGRect> row;
+    bool grabbed = false;
+    auto act = actLater([&] {
+        display->frame();
+        for (const auto& each : orderedWindows()) {
+            if (auto shown = std::dynamic_pointer_cast<MenuWindow>(each))
+                row = shown->screenFrameOfItem(*menu->itemAtIndex(1));
+        }
+        grabbed = display->isGrabbing();
+        xcb_test_fake_input(hand, XCB_KEY_PRESS, 1 + 8, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(hand, XCB_KEY_RELEASE, 1 + 8, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(hand);
+    });
+    // "Headphones" lined up with the anchor's top left (window coordinates: the content sits at the frame's bottom).
+    popUpMenuPositioningItem(menu, menu->itemAtIndex(1), CGPointMake(0, 30), anchor);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(grabbed);
+    const CGPoint anchorTopLeft = CGPointMake(200 + 50, 200 + 40 + 30);
+    EXPECT_EQ(row->origin.x, anchorTopLeft.x);
+    EXPECT_EQ(CGRectGetMaxY(*row), anchorTopLeft.y);
+    settle();
+    EXPECT_FALSE(display->isGrabbing());
+    EXPECT_TRUE(handCanGrabPointer());
+}
+
 TEST_F(X11DisplayTest, AProgramCutOffWhileAMenuTracksLeavesNoGrab)
 {
     auto menu = Menu::create("Output");
@@ -525,13 +568,6 @@ TEST_F(X11DisplayTest, ScreensFollowTheMonitorsRandRGives)
 
 TEST_F(X11DisplayTest, AnAlertIsAWindowThatWaitsForThePersonsAnswer)
 {
-    // The hand acts once the alert is up: the main run loop serves timers during the modal run.
-    auto actLater = [&](std::function<void()> act) {
-        auto timer = dispatch::RunLoopTimer::create(dispatch::MonotonicClock::now() + std::chrono::milliseconds(200),
-            dispatch::Duration::zero(), [act](dispatch::RunLoopTimer&) { act(); });
-        dispatch::RunLoop::main().addTimer(timer, dispatch::RunLoop::kCommonModes);
-        return timer;
-    };
     std::shared_ptr<Window> shownAlert;
     // A click on the second button ("Cancel", left of the first).
     auto click = actLater([&] {
