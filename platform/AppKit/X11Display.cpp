@@ -209,6 +209,8 @@ struct X11Display::Shown {
     int height = 0;
     std::optional<Bitmap> drawn;
     bool needsDraw = true;
+    bool translucent = false;   // of the 32-bit visual
+    uint8_t depth = 24;
     dispatch::TimePoint drawnAt {};
     // The shared segment the server reads uploads from, when it has MIT-SHM.
     int shmId = -1;
@@ -258,12 +260,33 @@ Result<std::shared_ptr<X11Display>> X11Display::open(const std::string& displayN
     xcb_create_gc(connection, display->m_gc, screen->root, 0, nullptr);
     display->m_scale = backingScaleOf(connection, screen->root);
 
-    for (const char* atom : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_WINDOW_TYPE",
+    for (const char* atom : {"_NET_WM_CM_S0", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_WINDOW_TYPE",
              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_DIALOG",
              "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"}) {
         auto reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(atom)), atom), nullptr);
         display->m_atoms[atom] = reply ? reply->atom : 0;
         std::free(reply);
+    }
+
+    // Where a compositor runs (it owns the screen's _NET_WM_CM_S0), windows that are not opaque get a
+    // 32-bit visual, so that what they leave clear shows what lies behind them.
+    auto owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, display->m_atoms["_NET_WM_CM_S0"]), nullptr);
+    const bool composited = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); composited && depths.rem && !display->m_argbVisual;
+         xcb_depth_next(&depths)) {
+        if (depths.data->depth != 32)
+            continue;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+            if (visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
+                display->m_argbVisual = visuals.data->visual_id;
+                break;
+            }
+        }
+    }
+    if (display->m_argbVisual) {
+        display->m_argbColormap = xcb_generate_id(connection);
+        xcb_create_colormap(connection, XCB_COLORMAP_ALLOC_NONE, display->m_argbColormap, screen->root, display->m_argbVisual);
     }
 
     // MIT-SHM only where the server can attach a segment of ours (the same machine and IPC namespace).
@@ -606,14 +629,27 @@ void X11Display::syncWindows()
             slot->window = window;
             slot->overrideRedirect = showsAsOverrideRedirect(*window);
             slot->xWindow = xcb_generate_id(m_connection);
-            const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
-            const uint32_t values[] = {0xffeeeef2, slot->overrideRedirect ? 1u : 0u,
-                XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS
-                    | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW
-                    | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE
-                    | XCB_EVENT_MASK_FOCUS_CHANGE};
-            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, slot->xWindow, m_root, int16_t(topLeft.x), int16_t(topLeft.y),
-                uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_visual, mask, values);
+            slot->translucent = m_argbVisual && !window->isOpaque();
+            slot->depth = slot->translucent ? 32 : 24;
+            const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS
+                | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW
+                | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
+            if (slot->translucent) {
+                // A depth other than the root's needs a border pixel and a colormap of its own visual.
+                const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
+                const uint32_t values[] = {0, 0, slot->overrideRedirect ? 1u : 0u, events, m_argbColormap};
+                xcb_create_window(m_connection, 32, slot->xWindow, m_root, int16_t(topLeft.x), int16_t(topLeft.y), uint16_t(width),
+                    uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_argbVisual, mask, values);
+                if (!m_argbGC) {
+                    m_argbGC = xcb_generate_id(m_connection);
+                    xcb_create_gc(m_connection, m_argbGC, slot->xWindow, 0, nullptr);
+                }
+            } else {
+                const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+                const uint32_t values[] = {0xffeeeef2, slot->overrideRedirect ? 1u : 0u, events};
+                xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, slot->xWindow, m_root, int16_t(topLeft.x), int16_t(topLeft.y),
+                    uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_visual, mask, values);
+            }
             if (!slot->overrideRedirect) {
                 const uint32_t deleteWindow = m_atoms["WM_DELETE_WINDOW"];
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, slot->xWindow, m_atoms["WM_PROTOCOLS"], XCB_ATOM_ATOM,
@@ -797,11 +833,14 @@ void X11Display::draw(Shown& shown)
     {
         graphics::CairoDrawingContext context(*bitmap);
         context.scale(m_scale, m_scale);
-        // The screen has no alpha: a backdrop of the window colour under what the window leaves clear.
-        context.setFillColor(window->backgroundColor().value_or(graphics::Color {0.93, 0.93, 0.95, 1}).withAlpha(1));
-        context.beginPath();
-        context.addRect(CGRectMake(0, 0, shown.frame.size.width, shown.frame.size.height));
-        context.fillPath();
+        // An opaque screen has no alpha: a backdrop of the window colour under what the window leaves clear.
+        // A translucent window keeps its alpha for the compositor.
+        if (!shown.translucent) {
+            context.setFillColor(window->backgroundColor().value_or(graphics::Color {0.93, 0.93, 0.95, 1}).withAlpha(1));
+            context.beginPath();
+            context.addRect(CGRectMake(0, 0, shown.frame.size.width, shown.frame.size.height));
+            context.fillPath();
+        }
         drawWindow(*window, context, shown.frame);
     }
     // Only the bands of rows that differ from what the server shows travel, each cut to its changed columns.
@@ -843,6 +882,7 @@ void X11Display::send(Shown& shown, int x, int y, int width, int height)
         return;
     m_rowsSentLastFrame += size_t(height);
     const Bitmap& bitmap = *shown.drawn;
+    const uint32_t gc = shown.translucent ? m_argbGC : m_gc;
     const size_t rowBytes = size_t(shown.width) * 4;
     if (m_sharedMemory && !shown.shmData) {
         shown.shmId = shmget(IPC_PRIVATE, rowBytes * size_t(shown.height), IPC_CREAT | 0600);
@@ -860,8 +900,8 @@ void X11Display::send(Shown& shown, int x, int y, int width, int height)
         for (int row = y; row < y + height; ++row)
             std::memcpy(shown.shmData + size_t(row) * rowBytes + size_t(x) * 4,
                 bitmap.data() + size_t(row) * bitmap.stride() + size_t(x) * 4, size_t(width) * 4);
-        xcb_shm_put_image(m_connection, shown.xWindow, m_gc, uint16_t(shown.width), uint16_t(shown.height), uint16_t(x),
-            uint16_t(y), uint16_t(width), uint16_t(height), int16_t(x), int16_t(y), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+        xcb_shm_put_image(m_connection, shown.xWindow, gc, uint16_t(shown.width), uint16_t(shown.height), uint16_t(x),
+            uint16_t(y), uint16_t(width), uint16_t(height), int16_t(x), int16_t(y), shown.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
             shown.shmSegment, 0);
         return;
     }
@@ -875,8 +915,8 @@ void X11Display::send(Shown& shown, int x, int y, int width, int height)
         strip.resize(stripBytes * size_t(rows));
         for (int row = 0; row < rows; ++row)
             std::memcpy(strip.data() + size_t(row) * stripBytes, bitmap.data() + size_t(top + row) * bitmap.stride() + size_t(x) * 4, stripBytes);
-        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, shown.xWindow, m_gc, uint16_t(width), uint16_t(rows), int16_t(x),
-            int16_t(top), 0, 24, uint32_t(strip.size()), strip.data());
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, shown.xWindow, gc, uint16_t(width), uint16_t(rows), int16_t(x),
+            int16_t(top), 0, shown.depth, uint32_t(strip.size()), strip.data());
     }
 }
 

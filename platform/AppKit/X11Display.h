@@ -13,7 +13,9 @@
 //   (the platform counts from the main screen's bottom left, X11 from the
 //   root's top left), titled, closable through WM_DELETE_WINDOW; windows that
 //   are not titled (panels, popovers, menus, tool tips, the status strip) are
-//   override-redirect, and stack as the platform orders them;
+//   override-redirect, and stack as the platform orders them; where a
+//   compositor runs, windows that are not opaque (the popover) have a 32-bit
+//   visual and keep their alpha, elsewhere a backdrop of the window colour;
 // - draws a window off screen after it changed, and sends the server only the
 //   rows that differ from what it shows (through MIT-SHM where it can), and
 //   repaints exposed parts from what it showed;
@@ -148,6 +150,9 @@ private:
     uint32_t m_colormap = 0;
     uint8_t m_depth = 24;
     uint32_t m_gc = 0;
+    uint32_t m_argbVisual = 0;     // where a compositor runs
+    uint32_t m_argbColormap = 0;
+    uint32_t m_argbGC = 0;
     CGFloat m_scale = 1;
     CGRect m_primaryRoot {};   // the primary monitor in root pixels
     std::vector<system::SceneScreen> m_screens;

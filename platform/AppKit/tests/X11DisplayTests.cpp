@@ -403,6 +403,45 @@ TEST_F(X11DisplayTest, AtTwiceTheScaleWindowsHaveTwiceThePixelsAndShowWhatWasDra
     EXPECT_TRUE(samePixels(*shown, *display->drawnBitmap(window->windowNumber())));
 }
 
+TEST_F(X11DisplayTest, WhereACompositorRunsAWindowThatIsNotOpaqueKeepsItsAlpha)
+{
+    // The hand stands for a compositor: it owns the screen's compositing selection.
+    display->close();
+    auto selection = xcb_intern_atom_reply(hand, xcb_intern_atom(hand, 0, 13, "_NET_WM_CM_S0"), nullptr);
+    const uint32_t owner = xcb_generate_id(hand);
+    xcb_create_window(hand, XCB_COPY_FROM_PARENT, owner, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(hand, owner, selection->atom, XCB_CURRENT_TIME);
+    std::free(selection);
+    std::free(xcb_get_input_focus_reply(hand, xcb_get_input_focus(hand), nullptr));
+    auto opened = X11Display::open(server->displayName());
+    ASSERT_TRUE(opened);
+    display = *opened;
+
+    const struct {
+        bool opaque;
+        uint8_t depth;
+    } cases[] = {{false, 32}, {true, 24}};
+    for (const auto& row : cases) {
+        auto window = Window::create(CGRectMake(100, 100, 200, 100), kWindowStyleMaskBorderless);
+        window->setOpaque(row.opaque);
+        window->orderFrontRegardless();
+        windows.push_back(window);
+        settle();
+        auto geometry = xcb_get_geometry_reply(hand, xcb_get_geometry(hand, display->xWindowOf(window->windowNumber())), nullptr);
+        ASSERT_TRUE(geometry);
+        if (!row.opaque && geometry->depth != 32) {
+            std::free(geometry);
+            GTEST_SKIP() << "this Xvfb has no 32-bit visual";
+        }
+        EXPECT_EQ(geometry->depth, row.depth);
+        std::free(geometry);
+        // Nothing drawn in it: clear where translucent, the window colour where opaque.
+        const auto corner = display->drawnBitmap(window->windowNumber())->pixel(1, 50);
+        EXPECT_EQ(corner.alpha == 0, !row.opaque);
+        window->orderOut();
+    }
+}
+
 TEST_F(X11DisplayTest, AWindowDragMovesTheWindowWithThePointer)
 {
     auto window = show(CGRectMake(200, 200, 300, 200), kWindowStyleMaskBorderless);
