@@ -203,6 +203,46 @@ struct X11DisplayTest : testing::Test {
     std::vector<std::shared_ptr<Window>> windows;
 };
 
+TEST_F(X11DisplayTest, TheWindowSystemIsChosenByItsVariable)
+{
+    display->close();
+    const char* before = std::getenv("DISPLAY");
+    const std::optional<std::string> previousDisplay = before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("DISPLAY", server->displayName().c_str(), 1);
+    const struct {
+        const char* chosen;   // nullptr: unset
+        bool opens;
+        const char* error;    // nullptr: none
+    } cases[] = {
+        {nullptr, false, nullptr},
+        {"headless", false, nullptr},
+        {"wayland", false, "TONARA_WINDOW_SYSTEM is \"wayland\"; it may be \"x11\" or \"headless\""},
+        {"x11", true, nullptr},
+    };
+    for (const auto& row : cases) {
+        if (row.chosen)
+            setenv("TONARA_WINDOW_SYSTEM", row.chosen, 1);
+        else
+            unsetenv("TONARA_WINDOW_SYSTEM");
+        auto started = X11Display::startIfChosen();
+        ASSERT_EQ(started.ok(), row.error == nullptr) << (row.chosen ? row.chosen : "unset");
+        if (row.error) {
+            EXPECT_EQ(started.error().message, row.error);
+            continue;
+        }
+        EXPECT_EQ(bool(*started), row.opens);
+        if (*started) {
+            EXPECT_EQ(X11Display::current(), *started);
+            display = *started;
+        }
+    }
+    unsetenv("TONARA_WINDOW_SYSTEM");
+    if (previousDisplay)
+        setenv("DISPLAY", previousDisplay->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
 TEST_F(X11DisplayTest, WindowsStandWhereTheirFramesSayWithTheAxisTurned)
 {
     ASSERT_EQ(Screen::screens().size(), 1u);
