@@ -255,7 +255,6 @@ Result<std::shared_ptr<X11Display>> X11Display::open(const std::string& displayN
     std::shared_ptr<X11Display> display(new X11Display(connection, name));
     display->m_root = screen->root;
     display->m_visual = screen->root_visual;
-    display->m_colormap = screen->default_colormap;
     display->m_gc = xcb_generate_id(connection);
     xcb_create_gc(connection, display->m_gc, screen->root, 0, nullptr);
     display->m_scale = backingScaleOf(connection, screen->root);
@@ -859,13 +858,13 @@ void X11Display::draw(Shown& shown)
         const int top = row;
         int left = shown.width, right = 0;
         while (row < shown.height && rowDiffers(row)) {
-            const auto* now = reinterpret_cast<const uint32_t*>(shown.drawn->data() + size_t(row) * shown.drawn->stride());
-            const auto* was = before ? reinterpret_cast<const uint32_t*>(before->data() + size_t(row) * before->stride()) : nullptr;
+            const auto* drawnRow = reinterpret_cast<const uint32_t*>(shown.drawn->data() + size_t(row) * shown.drawn->stride());
+            const auto* shownRow = before ? reinterpret_cast<const uint32_t*>(before->data() + size_t(row) * before->stride()) : nullptr;
             int first = 0, last = shown.width - 1;
-            if (was) {
-                while (first < last && now[first] == was[first])
+            if (shownRow) {
+                while (first < last && drawnRow[first] == shownRow[first])
                     ++first;
-                while (last > first && now[last] == was[last])
+                while (last > first && drawnRow[last] == shownRow[last])
                     --last;
             }
             left = std::min(left, first);
@@ -978,7 +977,7 @@ void X11Display::postPointer(Shown& shown, EventType type, int rootX, int rootY,
     Application::shared().postEvent(std::move(event));
 }
 
-void X11Display::postKey(Shown* shown, bool down, uint8_t keycode, uint32_t)
+void X11Display::postKey(Shown* shown, bool down, uint8_t keycode)
 {
     auto& keyboard = *m_keyboard;
     if (!keyboard.state)
@@ -1276,7 +1275,7 @@ void X11Display::handleEvent(const void* raw)
     case XCB_KEY_PRESS:
     case XCB_KEY_RELEASE: {
         const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-        postKey(shownByXWindow(key->event), type == XCB_KEY_PRESS, key->detail, key->time);
+        postKey(shownByXWindow(key->event), type == XCB_KEY_PRESS, key->detail);
         return;
     }
     case XCB_FOCUS_IN: {

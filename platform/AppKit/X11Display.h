@@ -138,7 +138,7 @@ private:
     void postPointer(Shown& shown, EventType type, int rootX, int rootY, uint16_t state, int clickCount);
     // What a menu's tracking session takes instead of the queue: true when one took the event.
     bool handToMenu(const Event& event, CGPoint screenPoint);
-    void postKey(Shown* shown, bool down, uint8_t keycode, uint32_t time);
+    void postKey(Shown* shown, bool down, uint8_t keycode);
     CGPoint screenPointOf(int rootX, int rootY) const;
     EventModifierFlags modifierFlagsOf(uint16_t state) const;
     void readKeymap();
@@ -147,8 +147,6 @@ private:
     std::string m_name;
     uint32_t m_root = 0;
     uint32_t m_visual = 0;
-    uint32_t m_colormap = 0;
-    uint8_t m_depth = 24;
     uint32_t m_gc = 0;
     uint32_t m_argbVisual = 0;     // where a compositor runs
     uint32_t m_argbColormap = 0;
