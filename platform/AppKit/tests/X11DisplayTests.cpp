@@ -12,6 +12,8 @@
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/URLOpening.h"
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/AppKit/X11Display.h"
 #include "platform/CoreGraphics/testing/XvfbServer.h"
 #include "platform/Dispatch/Clock.h"
@@ -421,6 +423,19 @@ TEST_F(X11DisplayTest, TheServerShowsWhatWasDrawnAndRepaintsWhatWasCovered)
     settle();
     shown = display->capture(window->windowNumber());
     EXPECT_TRUE(samePixels(*shown, *display->drawnBitmap(window->windowNumber())));
+
+    // And what the server shows is the window drawn off screen on its own, as the tests of drawing draw it.
+    auto alone = Bitmap::create(400, 328);
+    ASSERT_TRUE(alone);
+    {
+        graphics::CairoDrawingContext context(*alone);
+        context.setFillColor(graphics::Color {0.93, 0.93, 0.95, 1});
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, 400, 328));
+        context.fillPath();
+        drawWindow(*window, context, window->frame());
+    }
+    EXPECT_TRUE(samePixels(*shown, *alone));
 }
 
 TEST_F(X11DisplayTest, AtTwiceTheScaleWindowsHaveTwiceThePixelsAndShowWhatWasDrawn)
