@@ -75,6 +75,9 @@ public:
         flags.push_back(event.modifierFlags);
     }
     void scrollWheel(const Event& event) override { scrolls.push_back(event.scrollingDeltaY); }
+    void mouseEntered(const Event&) override { crossings += "in "; }
+    void mouseExited(const Event&) override { crossings += "out "; }
+    std::string crossings;
     void drawRect(graphics::DrawingContext& context, CGRect) const override
     {
         if (!painted)
@@ -342,6 +345,19 @@ TEST_F(X11DisplayTest, AClickOnAWindowBehindAnotherMakesItKeyAndFront)
     }
     std::free(tree);
     EXPECT_GT(backAt, frontAt);
+}
+
+TEST_F(X11DisplayTest, ThePointerEnteringAndLeavingReachesTrackingAreas)
+{
+    auto window = show(CGRectMake(200, 200, 300, 200));
+    auto recorder = std::make_shared<Recorder>(CGRectMake(20, 20, 100, 100));
+    window->contentView()->addSubview(recorder);
+    recorder->addTrackingArea({recorder->bounds(), kTrackingMouseEnteredAndExited | kTrackingActiveAlways, recorder, {}});
+    moveTo(CGPointMake(700, 600));   // away from the window
+    moveTo(CGPointMake(250, 250));   // into the area
+    EXPECT_EQ(recorder->crossings, "in ");
+    moveTo(CGPointMake(700, 600));   // out of the window at once: only its leaving tells
+    EXPECT_EQ(recorder->crossings, "in out ");
 }
 
 TEST_F(X11DisplayTest, FocusComingAndGoingActivatesAndDeactivatesTheApplication)
