@@ -34,6 +34,8 @@
 // - draws a frame 60 times a second from the main run loop (committed
 //   animations advance without application code), and serves the
 //   connection's descriptor on the main queue.
+// The display keeps the parts (X11Server, X11ScreenLayout, X11ShownWindow,
+// X11Keyboard, X11MenuGrab, X11StatusStrips) in step once a frame.
 // When the connection breaks, the closed handler runs once (by default: one
 // message on stderr and the application's termination). Main thread.
 //
@@ -42,17 +44,19 @@
 //     (*display)->frame();                          // shown now, not at the next frame
 
 #include "platform/AppKit/Event.h"
+#include "platform/AppKit/X11Keyboard.h"
+#include "platform/AppKit/X11MenuGrab.h"
+#include "platform/AppKit/X11ScreenLayout.h"
+#include "platform/AppKit/X11Server.h"
+#include "platform/AppKit/X11StatusStrips.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/Foundation/Result.h"
-#include "platform/System/WindowServerScene.h"
 
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,8 +66,9 @@ struct xcb_cursor_context_t;
 namespace platform::appkit {
 
 struct AlertRecord;
-class MenuItemObject;
+class MenuWindow;
 class Window;
+class X11ShownWindow;
 
 class X11Display {
 public:
@@ -80,7 +85,7 @@ public:
 
     // Stops serving and disconnects; the X11 windows go with the connection.
     void close();
-    bool isOpen() const { return m_connection != nullptr; }
+    bool isOpen() const { return m_server.connection != nullptr; }
 
     // One frame now: events read, windows created, placed, stacked and drawn.
     void frame();
@@ -100,13 +105,13 @@ public:
     const graphics::Bitmap* drawnBitmap(uint32_t windowNumber) const;
     // Rows sent to the server by the last frame, over all windows (a measure of damage).
     size_t rowsSentLastFrame() const { return m_rowsSentLastFrame; }
-    bool usesSharedMemory() const { return m_sharedMemory; }
+    bool usesSharedMemory() const { return m_server.sharedMemory; }
     // X11 root coordinates (pixels, y down) of a point of the screen coordinates.
     CGPoint rootPointOf(CGPoint screenPoint) const;
-    CGFloat backingScale() const { return m_scale; }
-    xcb_connection_t* connection() const { return m_connection; }
+    CGFloat backingScale() const { return m_server.scale; }
+    xcb_connection_t* connection() const { return m_server.connection; }
     // Whether the display holds the pointer and keyboard for a menu now.
-    bool isGrabbing() const { return m_grabbing; }
+    bool isGrabbing() const { return m_menuGrab.isGrabbing(); }
 
     // performWindowDragWithEvent on the display: the window follows the pointer
     // from `down` (a press of the window) until the button is released.
@@ -120,50 +125,28 @@ public:
     // Reads the monitors again and installs them as the scene (also done when RandR tells of a change).
     void readScreens();
 
-    struct Shown;
-
 private:
-    X11Display(xcb_connection_t* connection, std::string name);
+    X11Display(X11Server server, std::string name);
     void serveEvents();
     void handleEvent(const void* event);
     void syncWindows();
-    void syncStrips();
-    void syncGrab();
     void syncCursor();
-    void draw(Shown& shown);
-    void send(Shown& shown, int x, int y, int width, int height);
-    void repaint(Shown& shown, int x, int y, int width, int height);
     void disconnected();
-    Shown* shownByXWindow(uint32_t xWindow);
-    void postPointer(Shown& shown, EventType type, int rootX, int rootY, uint16_t state, int clickCount);
-    // What a menu's tracking session takes instead of the queue: true when one took the event.
-    bool handToMenu(const Event& event, CGPoint screenPoint);
-    void postKey(Shown* shown, bool down, uint8_t keycode);
-    CGPoint screenPointOf(int rootX, int rootY) const;
-    EventModifierFlags modifierFlagsOf(uint16_t state) const;
-    void readKeymap();
+    X11ShownWindow* shownByXWindow(uint32_t xWindow);
+    // The menu windows shown, front to back.
+    std::vector<std::shared_ptr<MenuWindow>> shownMenus() const;
+    void postPointer(X11ShownWindow& shown, EventType type, int rootX, int rootY, uint16_t state, int clickCount);
+    void postKey(X11ShownWindow* shown, bool down, uint8_t keycode);
 
-    xcb_connection_t* m_connection;
+    X11Server m_server;
     std::string m_name;
-    uint32_t m_root = 0;
-    uint32_t m_visual = 0;
-    uint32_t m_gc = 0;
-    uint32_t m_argbVisual = 0;     // where a compositor runs
-    uint32_t m_argbColormap = 0;
-    uint32_t m_argbGC = 0;
-    CGFloat m_scale = 1;
-    CGRect m_primaryRoot {};   // the primary monitor in root pixels
-    std::vector<system::SceneScreen> m_screens;
-    std::map<std::string, uint32_t> m_atoms;
-    bool m_sharedMemory = false;
-    uint8_t m_randrEvent = 0;
-    uint8_t m_xkbEvent = 0;
-    std::map<uint32_t, std::unique_ptr<Shown>> m_shown;   // by window number
-    std::vector<uint32_t> m_strips;
+    X11ScreenLayout m_layout;
+    X11Keyboard m_keyboard;
+    std::map<uint32_t, std::unique_ptr<X11ShownWindow>> m_shown;   // by window number
+    X11StatusStrips m_strips;
+    X11MenuGrab m_menuGrab;
     std::vector<uint32_t> m_stacking;
-    uint32_t m_focused = 0;                               // the platform's key window last given the X11 focus
-    bool m_grabbing = false;
-    std::weak_ptr<MenuItemObject> m_pointedItem;
+    uint32_t m_focused = 0;   // the platform's key window last given the X11 focus
     xcb_cursor_context_t* m_cursors = nullptr;
     std::string m_cursorName;
     std::vector<uint32_t> m_cursorWindows;   // the windows that have it
@@ -175,9 +158,6 @@ private:
         int x = 0, y = 0;
         int count = 0;
     } m_lastPress;
-    std::bitset<256> m_keysDown;   // by X11 keycode
-    struct Keyboard;
-    std::unique_ptr<Keyboard> m_keyboard;
     std::shared_ptr<void> m_source;   // the descriptor's read source
     std::shared_ptr<void> m_timer;    // the frame timer
     std::function<void(const std::string&)> m_closedHandler;
