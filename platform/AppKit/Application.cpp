@@ -10,6 +10,7 @@
 #include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/UserDefaultsChangeNotice.h"
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/X11Display.h"
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/RunLoop.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -356,6 +358,12 @@ int Application::run()
 {
     // Queued, not called: the delegate's launch work sees a running main loop, as timers and tasks it starts need.
     dispatch::Queue::main()->async([this] { finishLaunching(); });
+    // The real display, when the person chose it; the headless window server otherwise.
+    auto display = X11Display::startIfChosen();
+    if (!display) {
+        std::fprintf(stderr, "%s\n", display.error().message.c_str());
+        std::exit(1);
+    }
     dispatch::RunLoop::main().run();
     return 0;
 }
@@ -815,6 +823,11 @@ int Alert::answer()
         m_record.buttons.push_back("OK");
     auto& application = Application::shared();
     application.recordAlert(m_record);
+    // On a real display the person answers; the headless server answers what the test scripted.
+    if (auto display = X11Display::current(); display && display->isOpen()) {
+        m_suppressed = false;
+        return kFirstButtonReturn + display->runAlert(m_record);
+    }
     m_suppressed = m_record.showsSuppressionButton && application.alertSuppressionAnswer();
     const int last = int(m_record.buttons.size()) - 1;
     return kFirstButtonReturn + std::clamp(application.alertResponse(), 0, last);

@@ -7,7 +7,8 @@
 // to the session, a choice, or a cancelTracking() of the menu. Work queued
 // for the common modes (the main queue, common-mode timers and performs)
 // goes on meanwhile, which is how whatever stands for the user closes it.
-// Nothing is drawn: where the menu would be shown is recorded. Main thread.
+// Where the menu would be shown is recorded; on a real display (X11Display)
+// its window stands there too. Main thread.
 //
 //     RunLoop::main().perform([menu] { menu->cancelTracking(); });
 //     popUpMenuPositioningItem(menu, menu->itemAtIndex(1), CGPointMake(0, -4), button);   // returns once closed

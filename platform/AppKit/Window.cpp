@@ -1,6 +1,7 @@
 // platform::appkit::Window: geometry by style, the front-to-back order with children and sheets, key and main
 // status, the first responder and key-view loop, event delivery, occlusion, live resize and frame autosave.
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/X11Display.h"
 #include "platform/AppKit/WindowInterposition.h"
 
 #include "platform/AppKit/Appearance.h"
@@ -1321,9 +1322,12 @@ double Window::animationResizeTime(CGRect frame) const
     return 0.2 * double(farthest) / 150;
 }
 
-void Window::performWindowDragWithEvent(const Event&)
+void Window::performWindowDragWithEvent(const Event& event)
 {
     ++m_windowDragsPerformed;
+    // On a real display the pointer moves the window until the button goes up.
+    if (auto display = X11Display::current())
+        display->dragWindow(*this, event);
 }
 
 std::shared_ptr<Screen> Window::screen() const

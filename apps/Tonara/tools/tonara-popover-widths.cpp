@@ -10,6 +10,7 @@
 
 #include "platform/AppKit/Event.h"
 #include "platform/AppKit/Screen.h"
+#include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/Bitmap.h"
@@ -39,6 +40,7 @@
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXSectionResizeHandleView.h"
 #include "TNQXWidthProgress.h"
+#include "WindowMode.h"
 
 namespace {
 
@@ -51,8 +53,10 @@ constexpr const char* kUsage
       "steps (6 unless given, 1 to 100), telling the content at each step as the popover's width change does, and\n"
       "prints the width progress, the width of a slot running from 48 to 100 points, the alphas of expanded,\n"
       "compact and eased-in compact content inside it, and the title's shift of 20 points at the compact width.\n"
-      "Then shows the main popover with its section stack, points at the handle between the two sections and,\n"
-      "when TONARA_PICTURE_DIR names a folder, draws the screen into section-stack-active-handle.png there.\n"
+      "Then shows the main popover, as wide as the window mode holds, with its section stack, hanging from a status\n"
+      "item on the menu bar's strip; tells where its body sits against the strip and the item, points at the handle\n"
+      "between the two sections and, when TONARA_PICTURE_DIR names a folder, draws the screen with the strip into\n"
+      "section-stack-active-handle.png there.\n"
       "Settings are kept in a temporary folder of the run's own.\n";
 
 void runMainQueue()
@@ -116,6 +120,19 @@ MarkupDictionary section(const char* name, uint32_t hex, double height)
     };
 }
 
+// What the status item shows: a rounded mark across its button.
+class StatusItemMark : public platform::appkit::View {
+public:
+    using View::View;
+    void drawRect(platform::graphics::DrawingContext& context, CGRect) const override
+    {
+        context.setFillColor(platform::graphics::Color {0.16, 0.17, 0.2, 1});
+        context.beginPath();
+        context.addRoundedRect(CGRectInset(bounds(), 6, 4), 3);
+        context.fillPath();
+    }
+};
+
 class MainModel : public QXModelBase {
 public:
     std::string className() const override { return "TNQXMainModel"; }
@@ -125,10 +142,12 @@ bool drawSectionStack(const char* folder)
 {
     constexpr int kWidth = 1440, kHeight = 900;
     auto scene = platform::system::WindowServerScene::read(
-        R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "displayID": 1}]})");
+        R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "displayID": 1}],
+            "statusItemsRightEdge": 1000})");
     platform::check(scene.ok(), "the program's screen");
     platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
     AppActivity::shared()->appActive.set(true);
+    const CGFloat stripBottom = platform::appkit::Screen::mainScreen()->menuBarBottomY();
     // The popover's material is not drawn here: a plain view stands for it.
     if (!QXIsInfoClassRegistered("TNQXMaterialContainerView"))
         QXRegisterInfoClass("TNQXMaterialContainerView", [] { return std::make_shared<QXDrawView>(); });
@@ -147,10 +166,18 @@ bool drawSectionStack(const char* folder)
         {"qxChildren", Value(platform::foundation::Array {Value(section("system", 0x2E6FD8, 120)), Value(handle),
                            Value(section("applications", 0x3C8D5A, 150))})},
     };
-    auto controller = TNQXMainPopoverController::make(stack, std::make_shared<MainModel>(), CGSizeMake(410, 280));
+    // The body takes the width the window mode holds, as the application's popover does.
+    const CGFloat bodyWidth = WindowMode::shared().currentWidth();
+    auto controller = TNQXMainPopoverController::make(stack, std::make_shared<MainModel>(), CGSizeMake(bodyWidth, 280));
     controller->install();
     const auto& popover = controller->popover();
-    popover->show(false);
+    // Hung from a status item along its button's lower edge, as the application shows it.
+    auto item = platform::appkit::StatusBar::systemStatusBar().statusItemWithLength(30);
+    const auto& button = item->button();
+    button->addSubview(std::make_shared<StatusItemMark>(button->bounds()));
+    const CGRect buttonInWindow = button->convertRectToView(button->bounds(), nullptr);
+    popover->attachToRect(button, CGRectMake(CGRectGetMinX(buttonInWindow), CGRectGetMinY(buttonInWindow), buttonInWindow.size.width, 0));
+    popover->show(true);
     runMainQueue();
     auto shownHandle = std::dynamic_pointer_cast<TNQXSectionResizeHandleView>(vlSubviewWithName(*popover->payloadView(), "handle"));
     platform::check(shownHandle != nullptr, "the handle");
@@ -166,11 +193,24 @@ bool drawSectionStack(const char* folder)
         context.beginPath();
         context.addRect(CGRectMake(0, 0, kWidth, kHeight));
         context.fillPath();
+        // The menu bar's strip across the screen's top, under the status item (the picture's rows run downwards).
+        context.setFillColor(platform::graphics::Color {0.92, 0.92, 0.94, 1});
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, kWidth, kHeight - stripBottom));
+        context.fillPath();
         platform::appkit::drawWindows(context, CGRectMake(0, 0, kWidth, kHeight));
     }
     const CGRect frame = popover->frame();
-    std::printf("main popover %.0f × %.0f, handle %s, bar %s\n", frame.size.width, frame.size.height,
-        shownHandle->isActive() ? "active" : "inactive", shownHandle->indicatorDrawn() ? "drawn" : "not drawn");
+    const CGRect body = popover->bodyForFrame(frame);
+    const CGRect buttonOnScreen = button->window()->convertRectToScreen(buttonInWindow);
+    // The content is as wide as its sections.
+    const auto system = vlSubviewWithName(*popover->payloadView(), "system");
+    platform::check(system != nullptr, "the first section");
+    std::printf("main popover %.0f × %.0f, body %.0f wide (the window mode's %.0f), content %.0f wide\n", frame.size.width,
+        frame.size.height, body.size.width, bodyWidth, system->frame().size.width);
+    std::printf("body top %+.0f from a point below the strip, centre %+.0f from the status item's\n",
+        CGRectGetMaxY(body) - (stripBottom - 1), CGRectGetMidX(body) - CGRectGetMidX(buttonOnScreen));
+    std::printf("handle %s, bar %s\n", shownHandle->isActive() ? "active" : "inactive", shownHandle->indicatorDrawn() ? "drawn" : "not drawn");
     bool written = true;
     if (folder) {
         const auto path = std::filesystem::path(folder) / "section-stack-active-handle.png";
@@ -179,6 +219,7 @@ bool drawSectionStack(const char* folder)
     }
     popover->hideIfAllowed(false);
     popover->close();
+    platform::appkit::StatusBar::systemStatusBar().removeStatusItem(item);
     runMainQueue();
     platform::appkit::Screen::setScene(nullptr);
     return written && shownHandle->indicatorDrawn();

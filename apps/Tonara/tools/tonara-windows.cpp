@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,11 @@
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
-#include "platform/CoreGraphics/X11Window.h"
+#include "platform/AppKit/X11Display.h"
 #include "platform/QuartzCore/Layer.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/RunLoopTimer.h"
 #include "platform/System/WindowServerScene.h"
 
 #include "MarkupFlexHostView.h"
@@ -36,11 +38,12 @@ namespace {
 using platform::graphics::Bitmap;
 
 constexpr const char* kUsage
-    = "usage: tonara-windows [--x11]\n"
+    = "usage: tonara-windows [--x11 [--stay]]\n"
       "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
       "opens each window and draws it while key and while not key. The picture goes to markup-windows.png in\n"
       "$TONARA_PICTURE_DIR when it is set; with --x11 each window is also shown in an X11 window on $DISPLAY\n"
-      "and read back.\n";
+      "(its screens taken from the display) and read back; with --stay as well, the windows stay open for a person\n"
+      "to use until each is closed.\n";
 
 constexpr int kGap = 16;
 
@@ -110,6 +113,7 @@ Bitmap sideBySide(const Shown& shown)
 int main(int argc, char** argv)
 {
     bool x11 = false;
+    bool stay = false;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--help" || argument == "-h") {
@@ -120,6 +124,10 @@ int main(int argc, char** argv)
             x11 = true;
             continue;
         }
+        if (argument == "--stay") {
+            stay = true;
+            continue;
+        }
         std::fprintf(stderr, "tonara-windows: unknown argument \"%s\"\n%s", argv[index], kUsage);
         return 2;
     }
@@ -128,6 +136,20 @@ int main(int argc, char** argv)
     auto scene = platform::system::WindowServerScene::read(
         R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 876], "displayID": 1}]})");
     platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    if (stay && !x11) {
+        std::fprintf(stderr, "tonara-windows: --stay needs --x11\n%s", kUsage);
+        return 2;
+    }
+    // The real display's screens replace the laptop's.
+    std::shared_ptr<platform::appkit::X11Display> display;
+    if (x11) {
+        auto opened = platform::appkit::X11Display::open("");
+        if (!opened) {
+            std::fprintf(stderr, "tonara-windows: %s\n", opened.error().message.c_str());
+            return 1;
+        }
+        display = *opened;
+    }
     // The markup's view classes and the window behaviours, as the application installs them at start-up.
     QXBuilderRenderer::registerBuilderClasses();
     TNQXRegisterContainerView();
@@ -197,31 +219,48 @@ int main(int argc, char** argv)
             std::printf("picture %s %d × %d\n", path.filename().c_str(), picture->width(), picture->height());
         }
     }
-    if (x11) {
-        // Kept open together until the end: a person sees the three at once, and a server that
-        // resets when its last client leaves stays up between them.
-        std::vector<std::unique_ptr<platform::graphics::X11Window>> opened;
+    if (display) {
+        // Side by side from the top left of the main screen, each shown front in turn and read back.
+        const CGRect visible = platform::appkit::Screen::mainScreen()->visibleFrame();
+        CGFloat left = visible.origin.x + kGap;
         for (const Shown& entry : shown) {
-            const Bitmap pair = sideBySide(entry);
-            auto window = platform::graphics::X11Window::open("", pair.width(), pair.height(), entry.controller->window()->title());
-            if (!window) {
-                std::fprintf(stderr, "tonara-windows: %s\n", window.error().message.c_str());
-                return 1;
-            }
-            auto presented = (*window)->present(pair);
-            auto back = presented ? (*window)->capture() : platform::Result<Bitmap>(presented.error());
+            auto window = entry.controller->window();
+            const CGRect frame = window->frame();
+            window->setFrameOrigin(CGPointMake(left, visible.origin.y + visible.size.height - frame.size.height - kGap));
+            left += frame.size.width / 3;
+        }
+        for (const Shown& entry : shown) {
+            auto window = entry.controller->window();
+            window->makeKeyAndOrderFront();
+            runMainQueue();
+            display->frame();
+            auto back = display->capture(window->windowNumber());
             if (!back) {
                 std::fprintf(stderr, "tonara-windows: %s\n", back.error().message.c_str());
                 return 1;
             }
-            // The middle of the key half and of the not-key half, as the server shows them.
-            const int y = pair.height() / 2;
-            const bool same = back->pixel(pair.width() / 4, y) == pair.pixel(pair.width() / 4, y)
-                && back->pixel(pair.width() * 3 / 4, y) == pair.pixel(pair.width() * 3 / 4, y);
-            std::printf("x11 \"%s\" key and not key %s\n", entry.controller->window()->title().c_str(), same ? "shown" : "differ");
+            const Bitmap* drawn = display->drawnBitmap(window->windowNumber());
+            const int y = back->height() / 2;
+            const bool same = drawn && back->pixel(back->width() / 4, y) == drawn->pixel(back->width() / 4, y)
+                && back->pixel(back->width() * 3 / 4, y) == drawn->pixel(back->width() * 3 / 4, y);
+            std::printf("x11 \"%s\" shown as drawn: %s\n", window->title().c_str(), same ? "yes" : "no");
             if (!same)
                 exitCode = 1;
-            opened.push_back(std::move(*window));
+        }
+        std::fflush(stdout);
+        if (stay) {
+            // Until the person closed every window, or the display went.
+            auto watch = platform::dispatch::RunLoopTimer::create(platform::dispatch::MonotonicClock::now(),
+                std::chrono::milliseconds(100), [&](platform::dispatch::RunLoopTimer&) {
+                    const bool open = std::any_of(shown.begin(), shown.end(),
+                        [](const Shown& entry) { return entry.controller->window()->isVisible(); });
+                    if (!open || !display->isOpen())
+                        platform::dispatch::RunLoop::main().stop();
+                });
+            platform::dispatch::RunLoop::main().addTimer(watch, platform::dispatch::RunLoop::kCommonModes);
+            display->setClosedHandler([](const std::string& message) { std::fprintf(stderr, "tonara-windows: %s\n", message.c_str()); });
+            platform::dispatch::RunLoop::main().run();
+            watch->invalidate();
         }
     }
     for (const Shown& entry : shown)
