@@ -281,7 +281,7 @@ void LocalPort::receive(int fd)
             (void)recv(fd, &first, 1, MSG_DONTWAIT);
             received.oversized = true;
         } else {
-            std::vector<uint8_t> data(size_t(length));
+            std::vector<uint8_t> data(static_cast<size_t>(length));
             uint8_t none = 0;
             ssize_t got;
             do {
