@@ -29,7 +29,7 @@
 #                    application changing a volume every second for MINUTES
 #                    (10: the soak), and fails when the application's memory,
 #                    descriptors or threads grow after the first quarter (a
-#                    test of platform_CoreAudioPipeWireTests, 20 s in CI)
+#                    test of platform_CoreAudioPipeWireTests that only this runs)
 #
 # The session's audio threads run at real-time priority, which any busy loop
 # yields to whatever its niceness; the other threads of the benchmark do not. Everything the script starts is stopped when it ends, however it
@@ -68,11 +68,9 @@ for number in "$minutes" "$load_cores" "$sources" "$niceness"; do
     fi
 done
 
-if [[ -n "$tonara_minutes" ]]; then
-    if ! [[ "$tonara_minutes" =~ ^[0-9]+$ ]] || ((tonara_minutes < 1 || tonara_minutes > 600)); then
-        echo "soak.sh: --tonara-pipewire takes 1 to 600 minutes, not $tonara_minutes" >&2
-        exit 2
-    fi
+# The PipeWire tests' program, and a scratch folder for their bed: it keeps its folders under TMPDIR, and the home
+# folder stays untouched.
+pipewire_tests() {
     tests="$build/platform/CoreAudio/platform_CoreAudioPipeWireTests"
     if [[ ! -x "$tests" ]]; then
         echo "soak.sh: $tests is missing; build it first (cmake --build $build --target platform_CoreAudioPipeWireTests)" >&2
@@ -80,6 +78,14 @@ if [[ -n "$tonara_minutes" ]]; then
     fi
     scratch="$(mktemp -d)"
     trap 'rm -rf "$scratch"' EXIT
+}
+
+if [[ -n "$tonara_minutes" ]]; then
+    if ! [[ "$tonara_minutes" =~ ^[0-9]+$ ]] || ((tonara_minutes < 1 || tonara_minutes > 600)); then
+        echo "soak.sh: --tonara-pipewire takes 1 to 600 minutes, not $tonara_minutes" >&2
+        exit 2
+    fi
+    pipewire_tests
     echo "== soak: the application on a PipeWire graph with eight players for $tonara_minutes min"
     HOME="$scratch" TMPDIR="$scratch" TONARA_PIPEWIRE_SOAK_SECONDS="$((tonara_minutes * 60))" "$tests" \
         --gtest_filter='PipeWireTapTest.TheApplicationHoldsNoMoreMemoryDescriptorsOrThreadsAfterPlayersPlayAndItsVolumeChangesForMinutes'
@@ -91,14 +97,7 @@ if [[ -n "$drift_seconds" ]]; then
         echo "soak.sh: --pipewire-drift takes 1 to 3600 seconds, not $drift_seconds" >&2
         exit 2
     fi
-    tests="$build/platform/CoreAudio/platform_CoreAudioPipeWireTests"
-    if [[ ! -x "$tests" ]]; then
-        echo "soak.sh: $tests is missing; build it first (cmake --build $build --target platform_CoreAudioPipeWireTests)" >&2
-        exit 1
-    fi
-    # The bed keeps its folders under TMPDIR; the home folder stays untouched.
-    scratch="$(mktemp -d)"
-    trap 'rm -rf "$scratch"' EXIT
+    pipewire_tests
     echo "== soak: an aggregate of a sink and a source on another driver for $drift_seconds s"
     HOME="$scratch" TMPDIR="$scratch" TONARA_PIPEWIRE_DRIFT_SECONDS="$drift_seconds" "$tests" \
         --gtest_filter='PipeWireTapTest.AnAggregateOfASinkAndASourceOnAnotherDriverHearsTheSourceDriftCorrectedForAsLongAsItPlays'

@@ -30,6 +30,19 @@ using namespace pipewire;
 
 namespace {
 
+// Asks the server for a link between two ports (each by number, a port of ours by name); a lingering one outlives
+// this client, as the session manager's own would.
+pw_proxy* makeLink(pw_core* core, uint32_t outputNode, uint32_t outputPort, uint32_t inputNode, const std::string& inputPort, bool linger)
+{
+    const std::string numbers[] = {std::to_string(outputNode), std::to_string(outputPort), std::to_string(inputNode)};
+    pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, numbers[0].c_str(), PW_KEY_LINK_OUTPUT_PORT, numbers[1].c_str(),
+        PW_KEY_LINK_INPUT_NODE, numbers[2].c_str(), PW_KEY_LINK_INPUT_PORT, inputPort.c_str(), PW_KEY_OBJECT_LINGER, linger ? "true" : "false",
+        nullptr);
+    auto* link = static_cast<pw_proxy*>(pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
+    pw_properties_free(properties);
+    return link;
+}
+
 bool sameLink(const PipeWireSystem::Graph::Taken& one, const PipeWireSystem::Graph::Taken& other)
 {
     return one.outputPort == other.outputPort && one.inputNode == other.inputNode && one.inputPort == other.inputPort;
@@ -128,19 +141,11 @@ void PipeWireSystem::Graph::syncTaps()
         for (uint32_t stream : chosen) {
             std::vector<pw_proxy*>& made = tap.links[stream];
             if (made.empty()) {
-                const std::string tapName = std::to_string(tapNode);
                 for (const auto& [portID, port] : ports) {
                     if (port.node != stream || !port.output || port.monitor)
                         continue;
                     for (const std::string& input : tap.node->portsFor(port.channel)) {
-                        const std::string output = std::to_string(portID);
-                        const std::string from = std::to_string(stream);
-                        pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, from.c_str(), PW_KEY_LINK_OUTPUT_PORT, output.c_str(),
-                            PW_KEY_LINK_INPUT_NODE, tapName.c_str(), PW_KEY_LINK_INPUT_PORT, input.c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
-                        auto* link = static_cast<pw_proxy*>(
-                            pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
-                        pw_properties_free(properties);
-                        if (link)
+                        if (pw_proxy* link = makeLink(core, stream, portID, tapNode, input, false))
                             made.push_back(link);
                     }
                 }
@@ -215,16 +220,7 @@ void PipeWireSystem::Graph::releaseStream(Tap& tap, uint32_t stream, bool giveBa
             });
             if (there)
                 continue;
-            const std::string outputNode = std::to_string(stream);
-            const std::string outputPort = std::to_string(link.outputPort);
-            const std::string inputNode = std::to_string(link.inputNode);
-            const std::string inputPort = std::to_string(link.inputPort);
-            pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outputNode.c_str(), PW_KEY_LINK_OUTPUT_PORT, outputPort.c_str(),
-                PW_KEY_LINK_INPUT_NODE, inputNode.c_str(), PW_KEY_LINK_INPUT_PORT, inputPort.c_str(), PW_KEY_OBJECT_LINGER, "true", nullptr);
-            auto* made = static_cast<pw_proxy*>(
-                pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
-            pw_properties_free(properties);
-            if (made) {
+            if (pw_proxy* made = makeLink(core, stream, link.outputPort, link.inputNode, std::to_string(link.inputPort), true)) {
                 restored.push_back(made);
                 asked = true;
             }
@@ -420,16 +416,7 @@ void PipeWireSystem::Graph::restoreUntended()
             for (const auto& [outputPort, inputNode, inputPort] : record->links) {
                 if (!ports.contains(outputPort) || !ports.contains(inputPort))
                     continue;
-                const std::string outputNode = std::to_string(stream);
-                const std::string output = std::to_string(outputPort);
-                const std::string inputNodeName = std::to_string(inputNode);
-                const std::string input = std::to_string(inputPort);
-                pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outputNode.c_str(), PW_KEY_LINK_OUTPUT_PORT, output.c_str(),
-                    PW_KEY_LINK_INPUT_NODE, inputNodeName.c_str(), PW_KEY_LINK_INPUT_PORT, input.c_str(), PW_KEY_OBJECT_LINGER, "true", nullptr);
-                auto* made = static_cast<pw_proxy*>(
-                    pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
-                pw_properties_free(properties);
-                if (made)
+                if (pw_proxy* made = makeLink(core, stream, outputPort, inputNode, std::to_string(inputPort), true))
                     restored.push_back(made);
             }
         }
@@ -655,21 +642,13 @@ void PipeWireSystem::Graph::mirrorAggregates()
                 && std::count_if(ports.begin(), ports.end(), [&](const auto& entry) { return entry.second.node == named->second && !entry.second.output; })
                     >= std::ptrdiff_t(inputs);
             if (input.links.empty() && portsShown) {
-                const std::string ours = std::to_string(named->second);
                 // Its capture ports: a virtual source's are the monitor ports of the sink it is made of.
                 const bool source = node->mediaClass().starts_with("Audio/Source");
                 for (const auto& [portID, port] : ports) {
                     if (port.node != node->id || !port.output || (port.monitor && !source))
                         continue;
                     for (const std::string& ourPort : input.node->portsFor(port.channel)) {
-                        const std::string from = std::to_string(node->id);
-                        const std::string output = std::to_string(portID);
-                        pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, from.c_str(), PW_KEY_LINK_OUTPUT_PORT, output.c_str(),
-                            PW_KEY_LINK_INPUT_NODE, ours.c_str(), PW_KEY_LINK_INPUT_PORT, ourPort.c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
-                        auto* link = static_cast<pw_proxy*>(
-                            pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
-                        pw_properties_free(properties);
-                        if (link)
+                        if (pw_proxy* link = makeLink(core, node->id, portID, named->second, ourPort, false))
                             input.links.push_back(link);
                     }
                 }
@@ -805,15 +784,8 @@ int PipeWireSystem::guardLinks(int fd)
     }
     std::vector<pw_proxy*> made;
     for (const auto& link : taken) {
-        const std::string outputNode = std::to_string(link[0]);
-        const std::string outputPort = std::to_string(link[1]);
-        const std::string inputNode = std::to_string(link[2]);
-        const std::string inputPort = std::to_string(link[3]);
-        pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outputNode.c_str(), PW_KEY_LINK_OUTPUT_PORT, outputPort.c_str(),
-            PW_KEY_LINK_INPUT_NODE, inputNode.c_str(), PW_KEY_LINK_INPUT_PORT, inputPort.c_str(), PW_KEY_OBJECT_LINGER, "true", nullptr);
-        if (auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0)))
+        if (pw_proxy* proxy = makeLink(core, link[0], link[1], link[2], std::to_string(link[3]), true))
             made.push_back(proxy);
-        pw_properties_free(properties);
     }
     // Done once the server has answered everything asked, or after two seconds; a link whose stream has gone meanwhile is no loss.
     struct Wait {

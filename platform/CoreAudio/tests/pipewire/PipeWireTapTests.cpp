@@ -1295,12 +1295,14 @@ Holdings holdingsOf(pid_t pid)
 }
 
 // Eight applications playing while the application changes one's volume every second: what it holds after a
-// quarter of the run (everything made once is made by then) must not grow over the rest. The suite plays it for
-// 20 s; `scripts/soak.sh --tonara-pipewire MINUTES` for as long as asked (TONARA_PIPEWIRE_SOAK_SECONDS).
+// quarter of the run (everything made once is made by then) must not grow over the rest. A soak, run by
+// `scripts/soak.sh --tonara-pipewire MINUTES` (TONARA_PIPEWIRE_SOAK_SECONDS), not by the suite.
 TEST_F(PipeWireTapTest, TheApplicationHoldsNoMoreMemoryDescriptorsOrThreadsAfterPlayersPlayAndItsVolumeChangesForMinutes)
 {
     const char* asked = std::getenv("TONARA_PIPEWIRE_SOAK_SECONDS");
-    const int seconds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 20;
+    if (!asked || std::atoi(asked) <= 0)
+        GTEST_SKIP() << "a soak: scripts/soak.sh --tonara-pipewire MINUTES runs it";
+    const int seconds = std::atoi(asked);
     OnTheGraph onTheGraph;
     TheSystem system;
     ASSERT_NO_FATAL_FAILURE(startTheSystem(system));
