@@ -23,6 +23,13 @@
 #                    (60: the minute), its drift correction checked all along
 #                    (a test of platform_CoreAudioPipeWireTests, which CI runs
 #                    for a few seconds only)
+#   --tonara-pipewire MINUTES
+#                    instead, runs the daemon stand-in and the application on a
+#                    PipeWire graph of its own with eight players, the
+#                    application changing a volume every second for MINUTES
+#                    (10: the soak), and fails when the application's memory,
+#                    descriptors or threads grow after the first quarter (a
+#                    test of platform_CoreAudioPipeWireTests that only this runs)
 #
 # The session's audio threads run at real-time priority, which any busy loop
 # yields to whatever its niceness; the other threads of the benchmark do not. Everything the script starts is stopped when it ends, however it
@@ -36,6 +43,7 @@ niceness=0
 lock_memory=()
 build="$root/build"
 drift_seconds=""
+tonara_minutes=""
 pipewire=()
 
 while [[ $# -gt 0 ]]; do
@@ -47,8 +55,9 @@ while [[ $# -gt 0 ]]; do
         --lock-memory) lock_memory=(--lock-memory); shift ;;
         --build) build="$2"; shift 2 ;;
         --pipewire-drift) drift_seconds="$2"; shift 2 ;;
+        --tonara-pipewire) tonara_minutes="$2"; shift 2 ;;
         --pipewire) pipewire=(--pipewire); shift ;;
-        -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "soak.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -59,19 +68,36 @@ for number in "$minutes" "$load_cores" "$sources" "$niceness"; do
     fi
 done
 
-if [[ -n "$drift_seconds" ]]; then
-    if ! [[ "$drift_seconds" =~ ^[0-9]+$ ]] || ((drift_seconds < 1 || drift_seconds > 3600)); then
-        echo "soak.sh: --pipewire-drift takes 1 to 3600 seconds, not $drift_seconds" >&2
-        exit 2
-    fi
+# The PipeWire tests' program, and a scratch folder for their bed: it keeps its folders under TMPDIR, and the home
+# folder stays untouched.
+pipewire_tests() {
     tests="$build/platform/CoreAudio/platform_CoreAudioPipeWireTests"
     if [[ ! -x "$tests" ]]; then
         echo "soak.sh: $tests is missing; build it first (cmake --build $build --target platform_CoreAudioPipeWireTests)" >&2
         exit 1
     fi
-    # The bed keeps its folders under TMPDIR; the home folder stays untouched.
     scratch="$(mktemp -d)"
     trap 'rm -rf "$scratch"' EXIT
+}
+
+if [[ -n "$tonara_minutes" ]]; then
+    if ! [[ "$tonara_minutes" =~ ^[0-9]+$ ]] || ((tonara_minutes < 1 || tonara_minutes > 600)); then
+        echo "soak.sh: --tonara-pipewire takes 1 to 600 minutes, not $tonara_minutes" >&2
+        exit 2
+    fi
+    pipewire_tests
+    echo "== soak: the application on a PipeWire graph with eight players for $tonara_minutes min"
+    HOME="$scratch" TMPDIR="$scratch" TONARA_PIPEWIRE_SOAK_SECONDS="$((tonara_minutes * 60))" "$tests" \
+        --gtest_filter='PipeWireTapTest.TheApplicationHoldsNoMoreMemoryDescriptorsOrThreadsAfterPlayersPlayAndItsVolumeChangesForMinutes'
+    exit
+fi
+
+if [[ -n "$drift_seconds" ]]; then
+    if ! [[ "$drift_seconds" =~ ^[0-9]+$ ]] || ((drift_seconds < 1 || drift_seconds > 3600)); then
+        echo "soak.sh: --pipewire-drift takes 1 to 3600 seconds, not $drift_seconds" >&2
+        exit 2
+    fi
+    pipewire_tests
     echo "== soak: an aggregate of a sink and a source on another driver for $drift_seconds s"
     HOME="$scratch" TMPDIR="$scratch" TONARA_PIPEWIRE_DRIFT_SECONDS="$drift_seconds" "$tests" \
         --gtest_filter='PipeWireTapTest.AnAggregateOfASinkAndASourceOnAnotherDriverHearsTheSourceDriftCorrectedForAsLongAsItPlays'

@@ -791,11 +791,10 @@ void HALIOEngine::addTapInput(Device& device, const AudioTimeStamp& inputTime)
         return;
     const size_t first = device.inputChannels.size() - taps.size();
     const auto firstFrame = uint64_t(inputTime.mSampleTime);
-    for (size_t index = 0; index < taps.size(); ++index) {
-        std::vector<Float32>& stream = device.input.storage[first + index];
-        m_hal.playback().renderTap(taps[index], stream.data(), device.inputChannels[first + index], device.frames, firstFrame,
-            device.sampleRate);
-    }
+    std::vector<float*> streams;
+    for (size_t index = 0; index < taps.size(); ++index)
+        streams.push_back(device.input.storage[first + index].data());
+    m_hal.playback().renderTaps(taps, streams, std::span(device.inputChannels).subspan(first), device.frames, firstFrame, device.sampleRate);
 }
 
 void HALIOEngine::setRecording(AudioObjectID deviceID, bool recording)

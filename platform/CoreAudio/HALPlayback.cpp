@@ -158,18 +158,38 @@ void HALPlayback::setTapSource(TapSource source) const
 void HALPlayback::renderTap(AudioObjectID tap, float* destination, uint32_t channels, uint32_t frames, uint64_t firstFrame,
     double sampleRate) const
 {
+    renderTaps(std::span(&tap, 1), std::span(&destination, 1), std::span(&channels, 1), frames, firstFrame, sampleRate);
+}
+
+void HALPlayback::renderTaps(std::span<const AudioObjectID> taps, std::span<float* const> destinations, std::span<const UInt32> channels,
+    uint32_t frames, uint64_t firstFrame, double sampleRate) const
+{
     std::shared_ptr<const TapSource> source;
     {
         std::lock_guard lock(m_lock);
         source = m_tapSource;
     }
-    if (source && (*source)(tap, destination, channels, frames))
-        return;
-    const std::optional<TapSelection> found = selectionOf(tap);
-    if (!found)
-        return;
-    const TapSelection& selection = *found;
-    std::vector<Player> playing = players();
+    std::optional<std::vector<Player>> playing;
+    std::map<AudioObjectID, size_t> index;
+    for (size_t each = 0; each < taps.size() && each < destinations.size() && each < channels.size(); ++each) {
+        if (source && (*source)(taps[each], destinations[each], channels[each], frames))
+            continue;
+        const std::optional<TapSelection> selection = selectionOf(taps[each]);
+        if (!selection)
+            continue;
+        if (!playing) {
+            playing = players();
+            for (size_t place = 0; place < playing->size(); ++place)
+                index[(*playing)[place].process] = place;
+        }
+        renderSelection(*selection, *playing, index, destinations[each], channels[each], frames, firstFrame, sampleRate);
+    }
+}
+
+void HALPlayback::renderSelection(const TapSelection& selection, const std::vector<Player>& playing,
+    const std::map<AudioObjectID, size_t>& index, float* destination, uint32_t channels, uint32_t frames, uint64_t firstFrame,
+    double sampleRate) const
+{
     AudioObjectID device = 0;
     if (!selection.mixdown) {
         device = m_hal.deviceForUID(selection.deviceUID);
@@ -177,11 +197,28 @@ void HALPlayback::renderTap(AudioObjectID tap, float* destination, uint32_t chan
         if (!device || !selection.stream || *selection.stream >= streams.size() || streams[*selection.stream] == 0)
             return;
     }
-    for (const Player& player : playing) {
+    auto add = [&](const Player& player) {
         const bool playsThere = selection.mixdown ? !player.devices.empty()
                                                   : std::find(player.devices.begin(), player.devices.end(), device) != player.devices.end();
-        if (playsThere && selection.selects(player.process))
+        if (playsThere)
             player.signal.addTo(destination, channels, frames, firstFrame, sampleRate);
+    };
+    // A tap of a few processes finds them by number, not among every process that plays.
+    if (!selection.excluding) {
+        std::vector<AudioObjectID> named = selection.processes;
+        std::sort(named.begin(), named.end());
+        named.erase(std::unique(named.begin(), named.end()), named.end());
+        for (AudioObjectID process : named) {
+            if (auto found = index.find(process); found != index.end())
+                add(playing[found->second]);
+        }
+        return;
+    }
+    std::vector<AudioObjectID> leftOut = selection.processes;
+    std::sort(leftOut.begin(), leftOut.end());
+    for (const Player& player : playing) {
+        if (!std::binary_search(leftOut.begin(), leftOut.end(), player.process))
+            add(player);
     }
 }
 
@@ -190,13 +227,26 @@ void HALPlayback::leaveOutMuted(AudioObjectID device, std::vector<Player>& playi
     if (playing.empty())
         return;
     const std::string uid = device ? m_hal.uidOf(device) : std::string();
-    std::vector<TapSelection> muting;
+    // The processes the muting taps name, in one sorted list; each excluding one's left out, sorted, on its own.
+    std::vector<AudioObjectID> named;
+    std::vector<std::vector<AudioObjectID>> leftOut;
     for (AudioObjectID tap : m_hal.taps()) {
-        if (auto selection = selectionOf(tap); selection && selection->muting && (selection->mixdown || (device && selection->deviceUID == uid)))
-            muting.push_back(*selection);
+        auto selection = selectionOf(tap);
+        if (!selection || !selection->muting || !(selection->mixdown || (device && selection->deviceUID == uid)))
+            continue;
+        if (selection->excluding) {
+            std::sort(selection->processes.begin(), selection->processes.end());
+            leftOut.push_back(std::move(selection->processes));
+        } else {
+            named.insert(named.end(), selection->processes.begin(), selection->processes.end());
+        }
     }
+    std::sort(named.begin(), named.end());
     std::erase_if(playing, [&](const Player& player) {
-        return std::any_of(muting.begin(), muting.end(), [&](const TapSelection& tap) { return tap.selects(player.process); });
+        return std::binary_search(named.begin(), named.end(), player.process)
+            || std::any_of(leftOut.begin(), leftOut.end(), [&](const std::vector<AudioObjectID>& out) {
+                   return !std::binary_search(out.begin(), out.end(), player.process);
+               });
     });
 }
 

@@ -49,6 +49,10 @@ public:
 
     // Adds what tap `tap` hears to `channels` interleaved channels of `destination`.
     void renderTap(AudioObjectID tap, float* destination, uint32_t channels, uint32_t frames, uint64_t firstFrame, double sampleRate) const;
+    // The same for each of `taps` (an aggregate's, in one cycle), into `destinations[i]` of `channels[i]`:
+    // the processes read once for all of them, each tap's own found by their number.
+    void renderTaps(std::span<const AudioObjectID> taps, std::span<float* const> destinations, std::span<const UInt32> channels, uint32_t frames,
+        uint64_t firstFrame, double sampleRate) const;
     // Adds what the processes play on `device` to its output streams, one
     // interleaved buffer of `streamChannels[i]` channels each.
     void addDeviceOutput(AudioObjectID device, const std::vector<UInt32>& streamChannels, std::vector<std::vector<Float32>>& streams,
@@ -92,6 +96,9 @@ private:
     static TapSelection selectionOf(const std::optional<foundation::Value>& description);
     // The processes running output now with a signal that is not silence. Takes the HAL's lock, then ours.
     std::vector<Player> players() const;
+    // Adds what the selection hears of `playing` (whose places by process `index` holds).
+    void renderSelection(const TapSelection& selection, const std::vector<Player>& playing, const std::map<AudioObjectID, size_t>& index,
+        float* destination, uint32_t channels, uint32_t frames, uint64_t firstFrame, double sampleRate) const;
     // Takes out of `playing` the processes a muting tap on `device` (0: none) or a muting mixdown captures.
     void leaveOutMuted(AudioObjectID device, std::vector<Player>& playing) const;
 

@@ -13,6 +13,7 @@
 
 #include "platform/CoreAudio/PipeWireHeaders.h"
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,14 @@ inline std::string valueOf(const Properties& properties, std::string_view key)
 {
     auto found = properties.find(key);
     return found == properties.end() ? std::string() : found->second;
+}
+
+inline uint32_t numberOf(const Properties& properties, std::string_view key, uint32_t otherwise)
+{
+    const std::string text = valueOf(properties, key);
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    return text.empty() || *end != 0 || value > UINT32_MAX ? otherwise : uint32_t(value);
 }
 
 inline bool isDeviceClass(std::string_view mediaClass)
@@ -98,6 +107,7 @@ struct PipeWireSystem::Graph {
     struct Tap {
         HALPlayback::TapSelection selection;
         std::unique_ptr<PipeWireTapNode> node;
+        std::string nodeName;
         std::map<uint32_t, std::vector<pw_proxy*>> links;  // stream node -> our links from it to the tap
         std::map<uint32_t, std::vector<Taken>> taken;      // stream node -> its links to devices, while the tap mutes it
     };
@@ -151,6 +161,19 @@ struct PipeWireSystem::Graph {
     int guard = -1;
     pid_t guardPid = -1;
     void tellGuard(char change, uint32_t stream, const Taken& link);
+    // A guard that dies is replaced at once and told every link still taken:
+    // a server killed after it would otherwise leave those streams on no device.
+    spa_source* guardWatch = nullptr;
+    void replaceGuard();
+    // The links taken, as the "default" metadata keeps them on each stream
+    // (PipeWireSystem::kTakenKey): stream node -> key -> value, every owner's.
+    std::map<uint32_t, std::map<std::string, std::string>> takenRecords;
+    void recordTaken(uint32_t stream);
+    // What a recorded owner no longer on the graph took from a stream, read once it is seen gone.
+    std::vector<Taken> untendedLinks(uint32_t stream) const;
+    void restoreUntended();
+    std::set<std::pair<uint32_t, std::string>> restoring; // (stream, key) whose links were asked for again
+    bool ownerOnGraph(SInt32 owner) const;
     // Links made again whose making the server has not yet answered
     // (givenBackSeq): the guard keeps them until it has, since a link asked
     // for is only written out when the loop next runs, and a server that ends
@@ -191,6 +214,7 @@ struct PipeWireSystem::Graph {
     struct SubDeviceInput {
         uint32_t deviceNode = 0;
         std::unique_ptr<PipeWireTapNode> node;
+        std::string nodeName;
         std::vector<pw_proxy*> links;
     };
     std::map<std::pair<AudioObjectID, size_t>, SubDeviceInput> subDeviceInputs;

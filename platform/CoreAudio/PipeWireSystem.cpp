@@ -64,14 +64,6 @@ Properties fromDict(const spa_dict* dict)
     return properties;
 }
 
-uint32_t numberOf(const Properties& properties, std::string_view key, uint32_t otherwise)
-{
-    const std::string text = valueOf(properties, key);
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    return text.empty() || *end != 0 || value > UINT32_MAX ? otherwise : uint32_t(value);
-}
-
 // The "name" of a default's JSON value ({"name": "alsa_output..."}); empty when it has none.
 std::string defaultName(const char* value)
 {
@@ -248,8 +240,19 @@ const pw_metadata_events PipeWireSystem::Graph::metadataEvents = [] {
     events.property = [](void* data, uint32_t subject, const char* key, const char*, const char* value) -> int {
         auto* metadata = static_cast<Metadata*>(data);
         Graph& graph = *metadata->graph;
-        if (subject != PW_ID_CORE)
+        if (subject != PW_ID_CORE) {
+            if (metadata->name == "default" && !key) {
+                graph.takenRecords.erase(subject);
+            } else if (metadata->name == "default" && std::string_view(key).starts_with(kTakenKey)) {
+                if (value)
+                    graph.takenRecords[subject][key] = value;
+                else if (auto found = graph.takenRecords.find(subject); found != graph.takenRecords.end() && found->second.erase(key)
+                         && found->second.empty())
+                    graph.takenRecords.erase(found);
+                pw_loop_signal_event(pw_thread_loop_get_loop(graph.thread), graph.changed);
+            }
             return 0;
+        }
         if (metadata->name == "default") {
             if (!key) {
                 graph.defaults.clear();
@@ -426,6 +429,8 @@ void PipeWireSystem::Graph::disconnect()
     dropAll(devices);
     dropAll(clients);
     dropAll(metadata);
+    takenRecords.clear();
+    restoring.clear();
     links.clear();
     ports.clear();
     tapNodes.clear();
@@ -554,6 +559,7 @@ void PipeWireSystem::Graph::mirror()
     mirrorDevices();
     mirrorDefaults();
     mirrorProcesses();
+    restoreUntended();
     syncTaps();
     mirrorAggregates();
 }
@@ -906,6 +912,9 @@ PipeWireSystem::Graph::~Graph()
                 break;
         }
         disconnect();
+        if (guardWatch)
+            pw_loop_destroy_source(pw_thread_loop_get_loop(thread), guardWatch);
+        guardWatch = nullptr;
         pw_thread_loop_unlock(thread);
         if (guard >= 0) {
             close(guard);

@@ -155,6 +155,21 @@ public:
     // keeps the part line after them; a line of another shape is skipped.
     static void takeGuardLines(std::string& pending, std::set<std::array<uint32_t, 4>>& taken);
 
+    // Where a process that taps keeps the links it took from a stream, so
+    // that no death of its (nor of its guard) can lose them: an entry of the
+    // "default" metadata on the stream's node, key kTakenKey and the owner's
+    // pid, value "<owner pid> <output port> <input node> <input port> ...".
+    // Whoever finds the entry of an owner no longer on the graph, the stream
+    // on no device, links it back and clears the entry.
+    static constexpr std::string_view kTakenKey = "tonara.links-taken.";
+    static std::string takenRecord(SInt32 owner, const std::vector<std::array<uint32_t, 3>>& links);
+    // The record read back; nullopt where the text is of another shape.
+    struct TakenRecord {
+        SInt32 owner = 0;
+        std::vector<std::array<uint32_t, 3>> links;
+    };
+    static std::optional<TakenRecord> readTakenRecord(std::string_view text);
+
     struct Graph;
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/CoreAudio/PipeWireIO.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +27,28 @@ extern char** environ;
 namespace platform::coreaudio {
 
 using namespace pipewire;
+
+namespace {
+
+// Asks the server for a link between two ports (each by number, a port of ours by name); a lingering one outlives
+// this client, as the session manager's own would.
+pw_proxy* makeLink(pw_core* core, uint32_t outputNode, uint32_t outputPort, uint32_t inputNode, const std::string& inputPort, bool linger)
+{
+    const std::string numbers[] = {std::to_string(outputNode), std::to_string(outputPort), std::to_string(inputNode)};
+    pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, numbers[0].c_str(), PW_KEY_LINK_OUTPUT_PORT, numbers[1].c_str(),
+        PW_KEY_LINK_INPUT_NODE, numbers[2].c_str(), PW_KEY_LINK_INPUT_PORT, inputPort.c_str(), PW_KEY_OBJECT_LINGER, linger ? "true" : "false",
+        nullptr);
+    auto* link = static_cast<pw_proxy*>(pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
+    pw_properties_free(properties);
+    return link;
+}
+
+bool sameLink(const PipeWireSystem::Graph::Taken& one, const PipeWireSystem::Graph::Taken& other)
+{
+    return one.outputPort == other.outputPort && one.inputNode == other.inputNode && one.inputPort == other.inputPort;
+}
+
+} // namespace
 
 std::string PipeWireSystem::Graph::tapNodeName(AudioObjectID tap) const
 {
@@ -67,13 +90,14 @@ void PipeWireSystem::Graph::syncTaps()
             releaseTap(object, tap, true);
         tap.selection = selection;
         if (!tap.node) {
-            tap.node = PipeWireTapNode::create(core, tapNodeName(object), channels);
+            tap.nodeName = tapNodeName(object);
+            tap.node = PipeWireTapNode::create(core, tap.nodeName, channels);
             if (!tap.node)
                 continue;
             std::lock_guard lock(rings->lock);
             rings->rings[object] = tap.node->ring();
         }
-        auto named = tapNodes.find(tapNodeName(object));
+        auto named = tapNodes.find(tap.nodeName);
         if (named == tapNodes.end())
             continue; // Linked once the registry shows the node.
         const uint32_t tapNode = named->second;
@@ -117,19 +141,11 @@ void PipeWireSystem::Graph::syncTaps()
         for (uint32_t stream : chosen) {
             std::vector<pw_proxy*>& made = tap.links[stream];
             if (made.empty()) {
-                const std::string tapName = std::to_string(tapNode);
                 for (const auto& [portID, port] : ports) {
                     if (port.node != stream || !port.output || port.monitor)
                         continue;
                     for (const std::string& input : tap.node->portsFor(port.channel)) {
-                        const std::string output = std::to_string(portID);
-                        const std::string from = std::to_string(stream);
-                        pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, from.c_str(), PW_KEY_LINK_OUTPUT_PORT, output.c_str(),
-                            PW_KEY_LINK_INPUT_NODE, tapName.c_str(), PW_KEY_LINK_INPUT_PORT, input.c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
-                        auto* link = static_cast<pw_proxy*>(
-                            pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
-                        pw_properties_free(properties);
-                        if (link)
+                        if (pw_proxy* link = makeLink(core, stream, portID, tapNode, input, false))
                             made.push_back(link);
                     }
                 }
@@ -141,16 +157,27 @@ void PipeWireSystem::Graph::syncTaps()
             // was is kept from the first time, to be given back.
             const bool first = !tap.taken.contains(stream);
             std::vector<Taken>& taken = tap.taken[stream];
+            auto take = [&](const Taken& link) {
+                if (std::none_of(taken.begin(), taken.end(), [&](const Taken& known) { return sameLink(known, link); })) {
+                    taken.push_back(link);
+                    tellGuard('+', stream, link);
+                }
+            };
+            // What a process that died took from it first is where it belongs, not the nowhere it was left.
+            if (first) {
+                for (const Taken& link : untendedLinks(stream))
+                    take(link);
+            }
             for (const auto& [linkID, link] : links) {
                 if (link.outputNode != stream || isTapNode(link.inputNode) || destroying.contains(linkID))
                     continue;
-                if (first) {
-                    taken.push_back({link.outputPort, link.inputNode, link.inputPort});
-                    tellGuard('+', stream, taken.back());
-                }
+                if (first)
+                    take({link.outputPort, link.inputNode, link.inputPort});
                 destroying.insert(linkID);
                 pw_registry_destroy(registry, linkID);
             }
+            if (first)
+                recordTaken(stream);
         }
     }
 }
@@ -174,13 +201,11 @@ void PipeWireSystem::Graph::releaseStream(Tap& tap, uint32_t stream, bool giveBa
     if (holder != taps.end()) {
         std::vector<Taken>& held = holder->second.taken[stream];
         for (const Taken& link : taken->second) {
-            const bool known = std::any_of(held.begin(), held.end(), [&](const Taken& other) {
-                return other.outputPort == link.outputPort && other.inputNode == link.inputNode && other.inputPort == link.inputPort;
-            });
-            if (!known)
+            if (std::none_of(held.begin(), held.end(), [&](const Taken& other) { return sameLink(other, link); }))
                 held.push_back(link);
         }
         tap.taken.erase(taken);
+        recordTaken(stream);
         return;
     }
     // Only links whose ports are still there; made to outlive this client, as
@@ -195,16 +220,7 @@ void PipeWireSystem::Graph::releaseStream(Tap& tap, uint32_t stream, bool giveBa
             });
             if (there)
                 continue;
-            const std::string outputNode = std::to_string(stream);
-            const std::string outputPort = std::to_string(link.outputPort);
-            const std::string inputNode = std::to_string(link.inputNode);
-            const std::string inputPort = std::to_string(link.inputPort);
-            pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outputNode.c_str(), PW_KEY_LINK_OUTPUT_PORT, outputPort.c_str(),
-                PW_KEY_LINK_INPUT_NODE, inputNode.c_str(), PW_KEY_LINK_INPUT_PORT, inputPort.c_str(), PW_KEY_OBJECT_LINGER, "true", nullptr);
-            auto* made = static_cast<pw_proxy*>(
-                pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
-            pw_properties_free(properties);
-            if (made) {
+            if (pw_proxy* made = makeLink(core, stream, link.outputPort, link.inputNode, std::to_string(link.inputPort), true)) {
                 restored.push_back(made);
                 asked = true;
             }
@@ -220,6 +236,7 @@ void PipeWireSystem::Graph::releaseStream(Tap& tap, uint32_t stream, bool giveBa
     if (asked && (givenBackSeq = pw_core_sync(core, PW_ID_CORE, 0)) < 0)
         letGuardGo();
     tap.taken.erase(taken);
+    recordTaken(stream);
 }
 
 void PipeWireSystem::Graph::letGuardGo()
@@ -268,6 +285,11 @@ void PipeWireSystem::Graph::tellGuard(char change, uint32_t stream, const Taken&
     }
     if (guard < 0)
         return;
+    if (!guardWatch) {
+        guardWatch = pw_loop_add_io(
+            pw_thread_loop_get_loop(thread), guard, SPA_IO_IN | SPA_IO_HUP | SPA_IO_ERR, false,
+            [](void* data, int, uint32_t) { static_cast<Graph*>(data)->replaceGuard(); }, this);
+    }
     // A link taken again before the server answered its giving back stays held: the guard must not hear it let go after.
     if (change == '+') {
         std::erase_if(givingBack, [&](const auto& entry) {
@@ -280,6 +302,141 @@ void PipeWireSystem::Graph::tellGuard(char change, uint32_t stream, const Taken&
     (void)!send(guard, line.data(), line.size(), MSG_NOSIGNAL);
 }
 
+void PipeWireSystem::Graph::replaceGuard()
+{
+    // The guard only reads: its end of the socket readable is its end.
+    pw_loop_destroy_source(pw_thread_loop_get_loop(thread), guardWatch);
+    guardWatch = nullptr;
+    close(guard);
+    guard = -1;
+    int status = 0;
+    waitpid(guardPid, &status, WNOHANG);
+    guardPid = -1;
+    std::fprintf(stderr, "tonara-audio-server: the guard of the links muting taps take ended; another one takes them\n");
+    // Those given back and not yet answered are still taken, for the new one as for the last.
+    const std::vector<std::pair<uint32_t, Taken>> unanswered = givingBack;
+    for (const auto& [object, tap] : taps) {
+        for (const auto& [stream, taken] : tap.taken) {
+            for (const Taken& link : taken)
+                tellGuard('+', stream, link);
+        }
+    }
+    for (const auto& [stream, link] : unanswered)
+        tellGuard('+', stream, link);
+    givingBack = unanswered;
+}
+
+void PipeWireSystem::Graph::recordTaken(uint32_t stream)
+{
+    if (!core || broken || !nodes.contains(stream))
+        return;
+    std::vector<std::array<uint32_t, 3>> all;
+    for (const auto& [object, tap] : taps) {
+        auto taken = tap.taken.find(stream);
+        if (taken == tap.taken.end())
+            continue;
+        for (const Taken& link : taken->second) {
+            const std::array<uint32_t, 3> entry {link.outputPort, link.inputNode, link.inputPort};
+            if (std::find(all.begin(), all.end(), entry) == all.end())
+                all.push_back(entry);
+        }
+    }
+    const SInt32 self = SInt32(getpid());
+    const std::string key = std::string(kTakenKey) + std::to_string(self);
+    auto records = takenRecords.find(stream);
+    const bool recorded = records != takenRecords.end() && records->second.contains(key);
+    if (all.empty() && !recorded)
+        return;
+    const std::string value = takenRecord(self, all);
+    if (recorded && records->second.at(key) == value)
+        return;
+    for (auto& [id, each] : metadata) {
+        if (each->name != "default")
+            continue;
+        pw_metadata_set_property(reinterpret_cast<pw_metadata*>(each->proxy), stream, key.c_str(), nullptr, all.empty() ? nullptr : value.c_str());
+        if (all.empty())
+            takenRecords[stream].erase(key);
+        else
+            takenRecords[stream][key] = value;
+    }
+    if (auto emptied = takenRecords.find(stream); emptied != takenRecords.end() && emptied->second.empty())
+        takenRecords.erase(emptied);
+}
+
+bool PipeWireSystem::Graph::ownerOnGraph(SInt32 owner) const
+{
+    if (owner == SInt32(getpid()))
+        return true;
+    return std::any_of(clients.begin(), clients.end(), [&](const auto& entry) {
+        return numberOf(entry.second->properties, PW_KEY_SEC_PID, 0) == uint32_t(owner)
+            || numberOf(entry.second->properties, PW_KEY_APP_PROCESS_ID, 0) == uint32_t(owner);
+    });
+}
+
+std::vector<PipeWireSystem::Graph::Taken> PipeWireSystem::Graph::untendedLinks(uint32_t stream) const
+{
+    std::vector<Taken> untended;
+    auto records = takenRecords.find(stream);
+    if (records == takenRecords.end())
+        return untended;
+    for (const auto& [key, value] : records->second) {
+        auto record = readTakenRecord(value);
+        if (!record || ownerOnGraph(record->owner))
+            continue;
+        for (const auto& [outputPort, inputNode, inputPort] : record->links) {
+            const Taken link {outputPort, inputNode, inputPort};
+            if (std::none_of(untended.begin(), untended.end(), [&](const Taken& known) { return sameLink(known, link); }))
+                untended.push_back(link);
+        }
+    }
+    return untended;
+}
+
+void PipeWireSystem::Graph::restoreUntended()
+{
+    if (closing || !isConnected || broken || !core)
+        return;
+    std::vector<std::pair<uint32_t, std::string>> cleared;
+    for (const auto& [stream, records] : takenRecords) {
+        for (const auto& [key, value] : records) {
+            auto record = readTakenRecord(value);
+            if (record && ownerOnGraph(record->owner))
+                continue;
+            const bool held = std::any_of(taps.begin(), taps.end(), [&](const auto& entry) { return entry.second.taken.contains(stream); });
+            const bool onDevice = std::any_of(links.begin(), links.end(), [&](const auto& entry) {
+                auto device = nodes.find(entry.second.inputNode);
+                return entry.second.outputNode == stream && !destroying.contains(entry.first) && device != nodes.end()
+                    && isDeviceClass(device->second->mediaClass());
+            });
+            // Gone, taken up by a tap of ours, or back on a device: the record has served.
+            if (!record || !nodes.contains(stream) || held || onDevice) {
+                cleared.emplace_back(stream, key);
+                continue;
+            }
+            // Asked once; the record stays until the links show, so that a tap made meanwhile takes them from it.
+            if (!restoring.insert({stream, key}).second)
+                continue;
+            for (const auto& [outputPort, inputNode, inputPort] : record->links) {
+                if (!ports.contains(outputPort) || !ports.contains(inputPort))
+                    continue;
+                if (pw_proxy* made = makeLink(core, stream, outputPort, inputNode, std::to_string(inputPort), true))
+                    restored.push_back(made);
+            }
+        }
+    }
+    for (const auto& [stream, key] : cleared) {
+        restoring.erase({stream, key});
+        for (auto& [id, each] : metadata) {
+            if (each->name == "default")
+                pw_metadata_set_property(reinterpret_cast<pw_metadata*>(each->proxy), stream, key.c_str(), nullptr, nullptr);
+        }
+        auto records = takenRecords.find(stream);
+        records->second.erase(key);
+        if (records->second.empty())
+            takenRecords.erase(records);
+    }
+}
+
 void PipeWireSystem::Graph::releaseTap(AudioObjectID object, Tap& tap, bool giveBack)
 {
     while (!tap.links.empty() || !tap.taken.empty()) {
@@ -290,6 +447,10 @@ void PipeWireSystem::Graph::releaseTap(AudioObjectID object, Tap& tap, bool give
         std::lock_guard lock(rings->lock);
         rings->rings.erase(object);
     }
+    // The node goes with its name: a node made again under it (a tap made anew) is linked once the registry shows
+    // it, never to the one going, whose removal may come after.
+    if (tap.node)
+        tapNodes.erase(tap.nodeName);
     tap.node.reset();
 }
 
@@ -328,6 +489,8 @@ void PipeWireSystem::Graph::releaseSubDeviceInputs(const std::function<bool(Audi
         }
         for (pw_proxy* link : it->second.links)
             pw_proxy_destroy(link);
+        if (it->second.node)
+            tapNodes.erase(it->second.nodeName);
         it = subDeviceInputs.erase(it);
     }
 }
@@ -464,11 +627,13 @@ void PipeWireSystem::Graph::mirrorAggregates()
             if (input.node && (input.deviceNode != node->id || input.node->ring()->channels() != inputs)) {
                 for (pw_proxy* link : input.links)
                     pw_proxy_destroy(link);
+                tapNodes.erase(input.nodeName);
                 input = SubDeviceInput {};
             }
             if (!input.node) {
                 input.deviceNode = node->id;
-                input.node = PipeWireTapNode::createInput(core, "tonara-input." + hal->uidOf(aggregate) + "." + std::to_string(index), positions);
+                input.nodeName = "tonara-input." + hal->uidOf(aggregate) + "." + std::to_string(index);
+                input.node = PipeWireTapNode::createInput(core, input.nodeName, positions);
                 if (!input.node) {
                     onGraph = false;
                     break;
@@ -480,21 +645,13 @@ void PipeWireSystem::Graph::mirrorAggregates()
                 && std::count_if(ports.begin(), ports.end(), [&](const auto& entry) { return entry.second.node == named->second && !entry.second.output; })
                     >= std::ptrdiff_t(inputs);
             if (input.links.empty() && portsShown) {
-                const std::string ours = std::to_string(named->second);
                 // Its capture ports: a virtual source's are the monitor ports of the sink it is made of.
                 const bool source = node->mediaClass().starts_with("Audio/Source");
                 for (const auto& [portID, port] : ports) {
                     if (port.node != node->id || !port.output || (port.monitor && !source))
                         continue;
                     for (const std::string& ourPort : input.node->portsFor(port.channel)) {
-                        const std::string from = std::to_string(node->id);
-                        const std::string output = std::to_string(portID);
-                        pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, from.c_str(), PW_KEY_LINK_OUTPUT_PORT, output.c_str(),
-                            PW_KEY_LINK_INPUT_NODE, ours.c_str(), PW_KEY_LINK_INPUT_PORT, ourPort.c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
-                        auto* link = static_cast<pw_proxy*>(
-                            pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
-                        pw_properties_free(properties);
-                        if (link)
+                        if (pw_proxy* link = makeLink(core, node->id, portID, named->second, ourPort, false))
                             input.links.push_back(link);
                     }
                 }
@@ -529,6 +686,43 @@ void PipeWireSystem::Graph::mirrorAggregates()
         aggregates[aggregate] = std::move(shape);
         io->deviceAdded(aggregate, std::move(ioNode));
     }
+}
+
+// ---- the record of links taken ----
+
+std::string PipeWireSystem::takenRecord(SInt32 owner, const std::vector<std::array<uint32_t, 3>>& links)
+{
+    std::string text = std::to_string(owner);
+    for (const auto& link : links) {
+        for (uint32_t number : link)
+            text += ' ' + std::to_string(number);
+    }
+    return text;
+}
+
+std::optional<PipeWireSystem::TakenRecord> PipeWireSystem::readTakenRecord(std::string_view text)
+{
+    std::vector<uint32_t> numbers;
+    const char* at = text.data();
+    const char* last = text.data() + text.size();
+    while (at < last) {
+        uint32_t number = 0;
+        auto [next, error] = std::from_chars(at, last, number);
+        // One space between numbers, none after the last.
+        if (error != std::errc() || (next < last && (*next != ' ' || next + 1 == last)))
+            return std::nullopt;
+        numbers.push_back(number);
+        at = next < last ? next + 1 : next;
+        // Every stream has a few ports: a record of more links than any has is none of ours.
+        if (numbers.size() > 1 + 3 * 64)
+            return std::nullopt;
+    }
+    if (numbers.empty() || numbers[0] == 0 || numbers[0] > uint32_t(INT32_MAX) || (numbers.size() - 1) % 3 != 0)
+        return std::nullopt;
+    TakenRecord record {SInt32(numbers[0]), {}};
+    for (size_t index = 1; index < numbers.size(); index += 3)
+        record.links.push_back({numbers[index], numbers[index + 1], numbers[index + 2]});
+    return record;
 }
 
 // ---- the guard ----
@@ -593,15 +787,8 @@ int PipeWireSystem::guardLinks(int fd)
     }
     std::vector<pw_proxy*> made;
     for (const auto& link : taken) {
-        const std::string outputNode = std::to_string(link[0]);
-        const std::string outputPort = std::to_string(link[1]);
-        const std::string inputNode = std::to_string(link[2]);
-        const std::string inputPort = std::to_string(link[3]);
-        pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outputNode.c_str(), PW_KEY_LINK_OUTPUT_PORT, outputPort.c_str(),
-            PW_KEY_LINK_INPUT_NODE, inputNode.c_str(), PW_KEY_LINK_INPUT_PORT, inputPort.c_str(), PW_KEY_OBJECT_LINGER, "true", nullptr);
-        if (auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0)))
+        if (pw_proxy* proxy = makeLink(core, link[0], link[1], link[2], std::to_string(link[3]), true))
             made.push_back(proxy);
-        pw_properties_free(properties);
     }
     // Done once the server has answered everything asked, or after two seconds; a link whose stream has gone meanwhile is no loss.
     struct Wait {

@@ -261,10 +261,10 @@ void LocalPort::receive(int fd)
             return;
         sender = found->second.sender;
     }
-    // One byte more than the bound tells an oversized message by MSG_TRUNC.
-    std::vector<uint8_t> buffer(kMaxMessageBytes + 1);
     for (;;) {
-        ssize_t length = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+        // The next packet's length first (MSG_TRUNC answers it whole), so that each read takes a buffer of its
+        // own size rather than one of the bound, zeroed and copied out of every time.
+        ssize_t length = recv(fd, nullptr, 0, MSG_DONTWAIT | MSG_PEEK | MSG_TRUNC);
         if (length < 0 && errno == EINTR)
             continue;
         if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -273,22 +273,40 @@ void LocalPort::receive(int fd)
             closeConnection(fd);
             return;
         }
-        if (length == 0) {
-            // Zero bytes is either the sender's end or an empty packet: only
-            // a closed connection stays readable with nothing queued.
-            char probe;
-            ssize_t next = recv(fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK);
-            if (next == 0 || (next < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        Received received;
+        received.sender = sender;
+        if (size_t(length) > kMaxMessageBytes) {
+            // Taken off the socket unread.
+            char first;
+            (void)recv(fd, &first, 1, MSG_DONTWAIT);
+            received.oversized = true;
+        } else {
+            std::vector<uint8_t> data(static_cast<size_t>(length));
+            uint8_t none = 0;
+            ssize_t got;
+            do {
+                got = recv(fd, length > 0 ? data.data() : &none, data.size(), MSG_DONTWAIT);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (got < 0) {
                 closeConnection(fd);
                 return;
             }
+            if (got == 0) {
+                // Zero bytes is either the sender's end or an empty packet: only
+                // a closed connection stays readable with nothing queued.
+                char probe;
+                ssize_t next = recv(fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK);
+                if (next == 0 || (next < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    closeConnection(fd);
+                    return;
+                }
+            } else {
+                data.resize(size_t(got));
+                received.data.emplace(std::move(data));
+            }
         }
-        Received received;
-        received.sender = sender;
-        if (size_t(length) > kMaxMessageBytes)
-            received.oversized = true;
-        else if (length > 0)
-            received.data.emplace(buffer.begin(), buffer.begin() + length);
         std::lock_guard lock(m_mutex);
         if (m_fd < 0)
             return;

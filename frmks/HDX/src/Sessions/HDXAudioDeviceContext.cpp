@@ -350,6 +350,9 @@ void HDXAudioDeviceContext::stop()
 void HDXAudioDeviceContext::audioIOContextPerformIO(HDXAudioIOContext& context, uint64_t cycleID, uint64_t hostTime,
     uint64_t sampleTime, uint32_t frameCount, double sampleRate, const std::array<std::span<const HDXIOVec>, 2>& samples) noexcept
 {
+    // A cycle that moves nothing (a device coming back) carries no format to convert to.
+    if (frameCount == 0 || !(sampleRate > 0))
+        return;
     Locked locked(m_lock);
     if (m_iocontext.get() != &context || !m_signal)
         return;

@@ -176,6 +176,12 @@ bool HDXAudioIOContext::startWithFrameCount(uint32_t& frameCount, double& sample
     if (!readProperty(m_deviceID, kNominalSampleRate, deviceRate))
         return false;
     m_sampleRate = deviceRate;
+    // A device that is only now coming (back) may answer before its format is known: no cycle of it can be run yet.
+    if (m_frameCount == 0 || !(m_sampleRate > 0)) {
+        ZLLogf(ZLLogLevelNotice, "Not starting: the device has no frame count or rate yet (%u, %gkHz) [%@]\n", m_frameCount,
+            m_sampleRate / 1000.0, description());
+        return false;
+    }
     frameCount = m_frameCount;
     sampleRate = m_sampleRate;
     const OSStatus status = AudioDeviceStart(m_deviceID, m_procID);

@@ -176,6 +176,28 @@ TEST(PipeWireMappingTest, TheLinkGuardKeepsTheLinksTakenAndNotGivenBackFromWhole
     }
 }
 
+TEST(PipeWireMappingTest, TheRecordOfLinksTakenOnAStreamReadsBackAndAnyOtherTextIsNone)
+{
+    using Links = std::vector<std::array<uint32_t, 3>>;
+    const Links links {{47, 36, 35}, {48, 36, 38}};
+    const auto record = PipeWireSystem::readTakenRecord(PipeWireSystem::takenRecord(4242, links));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->owner, 4242);
+    EXPECT_EQ(record->links, links);
+    const auto none = PipeWireSystem::readTakenRecord(PipeWireSystem::takenRecord(7, {}));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->links.empty());
+    for (const std::string text : {"", "0 1 2 3", "-5 1 2 3", "4294967295 1 2 3", "12 1 2", "12 1 2 3 4", "12  1 2 3", "12 1 2 3 ", "12 a 2 3",
+             "12 1 2 99999999999", " 12"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(PipeWireSystem::readTakenRecord(text));
+    }
+    std::string many = "12";
+    for (int link = 0; link < 65; ++link)
+        many += " 1 2 3";
+    EXPECT_FALSE(PipeWireSystem::readTakenRecord(many)) << "more links than a stream has ports";
+}
+
 TEST(PipeWireNoServerTest, SaysOnceWhichSocketItTriedAndAnswersAsAnEmptySystem)
 {
     const char* scratch = std::getenv("TMPDIR");

@@ -27,6 +27,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -221,6 +223,18 @@ protected:
         std::smatch match;
         return std::regex_search(*listed, match, entry) ? match[1].str() : std::string();
     }
+
+    // The daemon stand-in and the application on the graph, the application's commands and answers.
+    struct TheSystem {
+        pid_t daemon = -1;
+        pid_t application = -1;
+        int input = -1;
+        int output = -1;
+        std::string ask(const std::string& command) const;
+    };
+    void startTheSystem(TheSystem& system);
+    // Ends both, and waits for the server to end with them and the graph to hold nothing of ours.
+    void endTheSystem(TheSystem& system);
 
     std::unique_ptr<PipeWireTestBed> bed;
     std::shared_ptr<HAL> hal;
@@ -508,6 +522,64 @@ pid_t clientPid(PipeWireTestBed& bed, const std::string& binary)
     std::regex entry("pipewire.sec.pid = \"([0-9]+)\"\n(?:[ \t]+[a-z.]+ = [^\n]*\n){0,8}?[ \t]+application.name = \"" + binary + "\"");
     std::smatch match;
     return std::regex_search(*listed, match, entry) ? pid_t(std::stoi(match[1].str())) : -1;
+}
+
+// The link guard the server `parent` started, by its argument; -1: none.
+pid_t linkGuardOf(pid_t parent)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...: the name may hold spaces, its closing parenthesis is the last.
+        const size_t closing = line.rfind(')');
+        int parentOf = 0;
+        if (closing == std::string::npos || std::sscanf(line.c_str() + closing + 1, " %*c %d", &parentOf) != 1 || parentOf != parent)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        const std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (arguments.find(std::string("--link-guard", sizeof "--link-guard")) != std::string::npos)
+            return pid_t(std::stoi(name));
+    }
+    return -1;
+}
+
+std::string PipeWireTapTest::TheSystem::ask(const std::string& command) const
+{
+    const std::string line = command + "\n";
+    return write(input, line.data(), line.size()) == ssize_t(line.size()) ? readAnswer(output) : std::string();
+}
+
+void PipeWireTapTest::startTheSystem(TheSystem& system)
+{
+    std::string runtime;
+    for (const std::string& variable : bed->environment()) {
+        if (variable.starts_with("XDG_RUNTIME_DIR="))
+            runtime = variable.substr(std::strlen("XDG_RUNTIME_DIR="));
+    }
+    // Their logs go nowhere: a pipe nobody reads would stop them once full.
+    system.daemon = bed->startQuiet({TONARA_DAEMON_PROGRAM});
+    ASSERT_GT(system.daemon, 0);
+    ASSERT_TRUE(eventually([&] { return access((runtime + "/tonara-bootstrap/com.velmora.orbaudiod").c_str(), F_OK) == 0; }));
+    system.application = bed->startReading({TONARA_APPLICATION_PROGRAM}, system.output, &system.input, false);
+    ASSERT_GT(system.application, 0);
+    ASSERT_NE(readUntil(system.output, "ready\n").find("ready\n"), std::string::npos);
+    // The application's sources follow the server's processes in their own time.
+    ASSERT_TRUE(eventually([&] { return system.ask("sources").find("source org.example.tapped ") != std::string::npos; }));
+}
+
+void PipeWireTapTest::endTheSystem(TheSystem& system)
+{
+    close(system.input);
+    close(system.output);
+    bed->stopPlayer(system.application);
+    bed->stopPlayer(system.daemon);
+    EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
+    EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
 }
 
 // An aggregate's procedure: a tone of its own on each output stream, the streams' count and widths seen.
@@ -1029,14 +1101,21 @@ TEST_F(PipeWireTapTest, TheAudioSystemServerDriftCorrectsAnAggregatesTapOnAnothe
 // The tap made by another process through the audio-system server; the tapper, or the server itself, ends without destroying it.
 TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessOrTheServerEndsInAnyWay)
 {
+    enum class Killed { Tapper, Server, GuardThenServer, GuardAndServer, ServerThenGuard };
     struct Row {
         const char* name;
-        bool server;
+        Killed killed;
         int signal;
     } rows[] = {
-        {"the tapper is ended", false, SIGTERM},
-        {"the tapper is killed", false, SIGKILL},
-        {"the server is killed", true, SIGKILL},
+        {"the tapper is ended", Killed::Tapper, SIGTERM},
+        {"the tapper is killed", Killed::Tapper, SIGKILL},
+        {"the server is killed", Killed::Server, SIGKILL},
+        // The server replaces its guard and tells the new one every link taken.
+        {"the guard is killed, then the server", Killed::GuardThenServer, SIGKILL},
+        // Neither is left to give the links back: the record on the stream is, and another server of ours on the
+        // graph (the test's own, as the next one started would) finds it untended.
+        {"the guard and the server are killed together", Killed::GuardAndServer, SIGKILL},
+        {"the server is killed, then its guard", Killed::ServerThenGuard, SIGKILL},
     };
     // The tapper's calls go to the audio-system server on this graph, which it starts.
     OnTheGraph onTheGraph;
@@ -1053,15 +1132,37 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         ASSERT_TRUE(eventually([&] { return level(*speakers, kTapped) < -60 && heardAt(*speakers, kOther, kToneLevel); }))
             << bothLevels();
 
-        const pid_t ending = row.server ? clientPid(*bed, "tonara-audio-server") : tapper;
-        ASSERT_GT(ending, 0);
+        const pid_t server = clientPid(*bed, "tonara-audio-server");
+        ASSERT_GT(server, 0);
+        pid_t guard = -1;
+        ASSERT_TRUE(eventually([&] { return (guard = linkGuardOf(server)) > 0; })) << "the server started no link guard";
+        if (row.killed == Killed::GuardThenServer) {
+            ASSERT_EQ(kill(guard, SIGKILL), 0);
+            pid_t next = -1;
+            ASSERT_TRUE(eventually([&] { return (next = linkGuardOf(server)) > 0 && next != guard; })) << "the dead guard was not replaced";
+            // Its links told to the new one are in its socket by now; the tap still holds the stream.
+            system->roundTrip(1s);
+            EXPECT_LT(level(*speakers, kTapped), -60);
+        }
+        if (row.killed == Killed::GuardAndServer) {
+            ASSERT_EQ(kill(guard, SIGKILL), 0);
+        }
+        const pid_t ending = row.killed == Killed::Tapper ? tapper : server;
         ASSERT_EQ(kill(ending, signal), 0);
+        if (row.killed == Killed::ServerThenGuard) {
+            ASSERT_EQ(kill(guard, SIGKILL), 0);
+        }
         const auto ended = std::chrono::steady_clock::now();
         EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1 && heardAt(*speakers, kOther, kToneLevel); },
             kHeardAgainWithin + 1s))
             << bothLevels() << bed->run({"pw-link", "-l"}).value_or("");
         EXPECT_LT(std::chrono::steady_clock::now() - ended, kHeardAgainWithin);
         EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
+        // The stream's record served, and went.
+        EXPECT_TRUE(eventually([&] {
+            auto metadata = bed->run({"pw-metadata", "-n", "default"});
+            return metadata && metadata->find(PipeWireSystem::kTakenKey) == std::string::npos;
+        })) << bed->run({"pw-metadata", "-n", "default"}).value_or("");
         bed->stopPlayer(tapper);
         // The server ends with its last client: the next row starts one of its own.
         EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
@@ -1083,28 +1184,13 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
         {"the audio-system server is killed", Killed::Server},
     };
     OnTheGraph onTheGraph;
-    std::string runtime;
-    for (const std::string& variable : bed->environment()) {
-        if (variable.starts_with("XDG_RUNTIME_DIR="))
-            runtime = variable.substr(std::strlen("XDG_RUNTIME_DIR="));
-    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        // Their logs go nowhere: a pipe nobody reads would stop them once full.
-        const pid_t daemon = bed->startQuiet({TONARA_DAEMON_PROGRAM});
-        ASSERT_GT(daemon, 0);
-        ASSERT_TRUE(eventually([&] { return access((runtime + "/tonara-bootstrap/com.velmora.orbaudiod").c_str(), F_OK) == 0; }));
-        int output = -1;
-        int input = -1;
-        const pid_t application = bed->startReading({TONARA_APPLICATION_PROGRAM}, output, &input, false);
-        ASSERT_GT(application, 0);
-        ASSERT_NE(readUntil(output, "ready\n").find("ready\n"), std::string::npos);
-        auto ask = [&](const std::string& command) {
-            const std::string line = command + "\n";
-            return write(input, line.data(), line.size()) == ssize_t(line.size()) ? readAnswer(output) : std::string();
-        };
-        // The application's sources follow the server's processes in their own time.
-        ASSERT_TRUE(eventually([&] { return ask("sources").find("source org.example.tapped ") != std::string::npos; }));
+        TheSystem system;
+        ASSERT_NO_FATAL_FAILURE(startTheSystem(system));
+        const pid_t daemon = system.daemon;
+        const pid_t application = system.application;
+        auto ask = [&](const std::string& command) { return system.ask(command); };
         ASSERT_NE(ask("volume org.example.tapped 0.5").find("ok 0.5"), std::string::npos);
 
         // Half the volume: 6 dB lower, through the daemon's graph; the other application keeps its level.
@@ -1120,19 +1206,135 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
         EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel) && heardAt(*speakers, kOther, kToneLevel); }, 3s))
             << bothLevels();
         EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
-        // With the server killed, the application and the daemon stand-in live on, and may start the next one,
-        // whose taps are theirs again: what the killed one held is checked once they have ended too.
+        // With the server killed, the application and the daemon stand-in live on and start the next one at once,
+        // whose taps and graphs are theirs again, as they were: the volume holds, and a new one acts. What the
+        // killed one held is checked once they have ended too.
         if (row.killed != Killed::Server) {
             EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
+        } else {
+            EXPECT_TRUE(eventually([&] {
+                const pid_t next = clientPid(*bed, "tonara-audio-server");
+                return next > 0 && next != killed;
+            })) << "no next server";
+            EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 6) && heardAt(*speakers, kOther, kToneLevel); }, 15s))
+                << "the volume was not brought back: " << bothLevels();
+            EXPECT_NE(ask("volume org.example.tapped 0.25").find("ok 0.25"), std::string::npos);
+            EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 12) && heardAt(*speakers, kOther, kToneLevel); }, 15s))
+                << "the next server is not controlled: " << bothLevels();
         }
-        close(input);
-        close(output);
-        bed->stopPlayer(application);
-        bed->stopPlayer(daemon);
-        EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
-        EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
+        endTheSystem(system);
         EXPECT_NEAR(level(*speakers, kTapped), kToneLevel, 1.0);
     }
+}
+
+// Players that start and end beside an application under control, one or twenty at once, on its sink and on the
+// other: each heard at its own level throughout, the controlled one at its volume. Disabled while it fails: a
+// player starting beside a tapped one still silences the others on its sink (run it with
+// --gtest_also_run_disabled_tests).
+TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
+{
+    OnTheGraph onTheGraph;
+    TheSystem system;
+    ASSERT_NO_FATAL_FAILURE(startTheSystem(system));
+    ASSERT_NE(system.ask("volume org.example.tapped 0.5").find("ok 0.5"), std::string::npos);
+    ASSERT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 6) && heardAt(*speakers, kOther, kToneLevel); }, 15s))
+        << bothLevels();
+    const pid_t onHeadphones = bed->startPlayer({"--target", "headphones", "--app-id", "org.example.headphones", "--tone", std::to_string(kOther)});
+    ASSERT_GT(onHeadphones, 0);
+    ASSERT_TRUE(eventually([&] { return heardAt(*headphones, kOther, kToneLevel); })) << level(*headphones, kOther);
+    // Twenty quiet players of silence but one, each an application of its own, started and ended together.
+    for (const int count : {1, 20}) {
+        SCOPED_TRACE(std::to_string(count) + " players");
+        std::vector<pid_t> players;
+        for (int index = 0; index < count; ++index) {
+            const std::string application = "org.example.late" + std::to_string(index);
+            players.push_back(index == 0 ? play(application, kLate)
+                                         : bed->startPlayer({"--target", index % 2 ? "speakers" : "headphones", "--app-id", application}));
+            ASSERT_GT(players.back(), 0);
+        }
+        auto allAtTheirLevels = [&](bool late) {
+            return heardAt(*speakers, kTapped, kToneLevel - 6) && heardAt(*speakers, kOther, kToneLevel)
+                && heardAt(*headphones, kOther, kToneLevel) && (!late || heardAt(*speakers, kLate, kToneLevel));
+        };
+        auto levels = [&] { return bothLevels() + ", late " + std::to_string(level(*speakers, kLate)) + " dB, headphones "
+                              + std::to_string(level(*headphones, kOther)) + " dB"; };
+        EXPECT_TRUE(eventually([&] { return allAtTheirLevels(true); }, 15s)) << "after they started: " << levels();
+        // And it stays so: nothing the start set going silences anyone a moment later.
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(allAtTheirLevels(true)) << "a second later: " << levels();
+        for (pid_t player : players)
+            bed->stopPlayer(player);
+        EXPECT_TRUE(eventually([&] { return allAtTheirLevels(false) && level(*speakers, kLate) < -60; }, 15s)) << "after they ended: " << levels();
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(allAtTheirLevels(false)) << "a second later: " << levels();
+    }
+    bed->stopPlayer(onHeadphones);
+    endTheSystem(system);
+}
+
+// What a process holds: resident memory, open descriptors and threads, from /proc.
+struct Holdings {
+    uint64_t residentKiB = 0;
+    size_t descriptors = 0;
+    size_t threads = 0;
+};
+
+Holdings holdingsOf(pid_t pid)
+{
+    Holdings held;
+    const std::filesystem::path folder = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(folder / "fd", error); !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++held.descriptors;
+    for (auto it = std::filesystem::directory_iterator(folder / "task", error); !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++held.threads;
+    std::ifstream status(folder / "status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:"))
+            held.residentKiB = std::strtoull(line.c_str() + std::strlen("VmRSS:"), nullptr, 10);
+    }
+    return held;
+}
+
+// Eight applications playing while the application changes one's volume every second: what it holds after a
+// quarter of the run (everything made once is made by then) must not grow over the rest. A soak, run by
+// `scripts/soak.sh --tonara-pipewire MINUTES` (TONARA_PIPEWIRE_SOAK_SECONDS), not by the suite.
+TEST_F(PipeWireTapTest, TheApplicationHoldsNoMoreMemoryDescriptorsOrThreadsAfterPlayersPlayAndItsVolumeChangesForMinutes)
+{
+    const char* asked = std::getenv("TONARA_PIPEWIRE_SOAK_SECONDS");
+    if (!asked || std::atoi(asked) <= 0)
+        GTEST_SKIP() << "a soak: scripts/soak.sh --tonara-pipewire MINUTES runs it";
+    const int seconds = std::atoi(asked);
+    OnTheGraph onTheGraph;
+    TheSystem system;
+    ASSERT_NO_FATAL_FAILURE(startTheSystem(system));
+    std::vector<pid_t> players;
+    for (int index = 0; index < 6; ++index) {
+        players.push_back(bed->startPlayer({"--target", index % 2 ? "speakers" : "headphones", "--app-id", "org.example.soak" + std::to_string(index),
+            "--tone", std::to_string(300 + 100 * index)}));
+        ASSERT_GT(players.back(), 0);
+    }
+    std::optional<Holdings> warm;
+    const auto started = std::chrono::steady_clock::now();
+    for (int second = 0; second < seconds; ++second) {
+        const std::string volume = second % 2 ? "0.5" : "0.25";
+        EXPECT_NE(system.ask("volume org.example.tapped " + volume).find("ok " + volume), std::string::npos);
+        std::this_thread::sleep_until(started + std::chrono::seconds(second + 1));
+        if (second + 1 == std::max(seconds / 4, 5))
+            warm = holdingsOf(system.application);
+    }
+    ASSERT_TRUE(warm);
+    const Holdings last = holdingsOf(system.application);
+    const std::string figures = "from " + std::to_string(warm->residentKiB) + " KiB, " + std::to_string(warm->descriptors) + " descriptors, "
+        + std::to_string(warm->threads) + " threads to " + std::to_string(last.residentKiB) + " KiB, " + std::to_string(last.descriptors)
+        + " descriptors, " + std::to_string(last.threads) + " threads";
+    std::printf("soak of %d s: %s\n", seconds, figures.c_str());
+    EXPECT_LE(last.descriptors, warm->descriptors + 4) << figures;
+    EXPECT_LE(last.threads, warm->threads + 4) << figures;
+    EXPECT_LE(last.residentKiB, warm->residentKiB + 16 * 1024) << figures;
+    for (pid_t player : players)
+        bed->stopPlayer(player);
+    endTheSystem(system);
 }
 
 } // namespace
