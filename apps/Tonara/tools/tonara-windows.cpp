@@ -20,6 +20,7 @@
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/System/WindowServerScene.h"
 
+#include "ApplicationDrawing.h"
 #include "MarkupFlexHostView.h"
 #include "QXBuilderRenderer.h"
 #include "QXInfo.h"
@@ -128,14 +129,10 @@ int main(int argc, char** argv)
     auto scene = platform::system::WindowServerScene::read(
         R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 876], "displayID": 1}]})");
     platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
-    // The markup's view classes and the window behaviours, as the application installs them at start-up.
-    QXBuilderRenderer::registerBuilderClasses();
-    TNQXRegisterContainerView();
-    TNQXRegisterLabelViews();
-    TNQXRegisterClipShapeViews();
-    TNQXRegisterMarkupFlexHostView();
+    // The markup's classes, palette, assets and windows, by the application's own start-up step; the window
+    // behaviours as its overrides install them.
+    tools::installApplicationDrawing();
     runSwizzleScan();
-    TNRegisterApplicationWindowMarkups();
 
     std::vector<Shown> shown;
     const std::vector<std::pair<std::string, std::shared_ptr<TNQXWindowController>>> controllers = {
