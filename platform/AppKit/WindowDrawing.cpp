@@ -1,19 +1,21 @@
 // platform::appkit::drawWindows: windows, their title bars and view trees in device coordinates.
 #include "platform/AppKit/WindowDrawing.h"
 
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/Scroller.h"
+#include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/Window.h"
 #include "platform/CoreGraphics/Color.h"
 #include "platform/QuartzCore/Layer.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace platform::appkit {
 namespace {
 
-constexpr graphics::Color kWindowBackground{0.93, 0.93, 0.93, 1};
-constexpr graphics::Color kTitleBar{0.85, 0.85, 0.85, 1};
-constexpr graphics::Color kTitleText{0.2, 0.2, 0.2, 1};
 constexpr graphics::Color kScrollerTrack{0.97, 0.97, 0.97, 1};
 constexpr graphics::Color kScrollerKnob{0.55, 0.55, 0.55, 1};
 
@@ -33,6 +35,72 @@ void fill(graphics::DrawingContext& context, CGRect rect, graphics::Color color,
     context.beginPath();
     context.addRoundedRect(rect, radius);
     context.fillPath();
+}
+
+// The title bar's window buttons: close, minimise and zoom, each in its colour in the key window and grey in
+// others; those the style leaves out are not drawn.
+constexpr CGFloat kButtonDiameter = 12;
+constexpr CGFloat kButtonSpacing = 20;
+constexpr CGFloat kFirstButtonInset = 8;
+constexpr graphics::Color kCloseButton{1.0, 0.37, 0.34, 1};
+constexpr graphics::Color kMinimiseButton{1.0, 0.74, 0.18, 1};
+constexpr graphics::Color kZoomButton{0.16, 0.78, 0.25, 1};
+
+// The chrome's colours in the look the window draws in: its own appearance, else the application's.
+struct ChromeColours {
+    graphics::Color background, titleBar, title, inactiveButton;
+};
+
+ChromeColours chromeColours(const Window& window)
+{
+    const auto look = window.appearance() ? window.appearance() : Application::shared().effectiveAppearance();
+    ChromeColours colours;
+    auto read = [&] {
+        colours.background = SystemColors::windowBackgroundColor().resolved();
+        colours.title = SystemColors::labelColor().resolved();
+        colours.inactiveButton = SystemColors::systemGrayColor().resolved().withAlpha(0.5);
+    };
+    if (look)
+        look->performAsCurrentDrawingAppearance(read);
+    else
+        read();
+    // The bar a shade off the window's own background: darker on a light window, lighter on a dark one.
+    const bool dark = look && look->isDark();
+    const CGFloat shade = dark ? 0.08 : -0.08;
+    auto shifted = [shade](double component) { return std::clamp(component + shade, 0.0, 1.0); };
+    const graphics::Color back = colours.background.converted(graphics::ColorSpace::SRGB).value_or(colours.background);
+    colours.titleBar = graphics::Color::sRGB(shifted(back.red), shifted(back.green), shifted(back.blue));
+    if (!window.isKeyWindow())
+        colours.title = colours.title.withAlpha(colours.title.alpha * 0.5);
+    return colours;
+}
+
+void drawTitleBar(const Window& window, graphics::DrawingContext& context, CGRect bar, const ChromeColours& colours)
+{
+    fill(context, bar, colours.titleBar);
+    const WindowStyleMask style = window.styleMask();
+    const std::pair<WindowStyleMask, graphics::Color> buttons[] = {
+        {kWindowStyleMaskClosable, kCloseButton},
+        {kWindowStyleMaskMiniaturizable, kMinimiseButton},
+        {kWindowStyleMaskResizable, kZoomButton},
+    };
+    const CGFloat top = bar.origin.y + (bar.size.height - kButtonDiameter) / 2;
+    for (size_t index = 0; index < std::size(buttons); ++index) {
+        if (!(style & buttons[index].first))
+            continue;
+        const CGRect button = CGRectMake(bar.origin.x + kFirstButtonInset + CGFloat(index) * kButtonSpacing, top,
+            kButtonDiameter, kButtonDiameter);
+        fill(context, button, window.isKeyWindow() ? buttons[index].second : colours.inactiveButton, kButtonDiameter / 2);
+    }
+    // Centred over the whole bar, as long as it clears the buttons; else it starts after them.
+    const graphics::Font font = graphics::Font::system(13, graphics::FontWeight::Semibold);
+    const CGSize size = context.measureText(window.title(), font);
+    const CGFloat buttonsEnd = kFirstButtonInset + CGFloat(std::size(buttons)) * kButtonSpacing;
+    const CGFloat left = std::max(buttonsEnd, (bar.size.width - size.width) / 2);
+    context.setFillColor(colours.title);
+    context.drawText(window.title(), font,
+        CGRectMake(bar.origin.x + left, bar.origin.y + (bar.size.height - size.height) / 2,
+            std::max<CGFloat>(0, bar.size.width - left - kFirstButtonInset), size.height));
 }
 
 void drawScroller(const Scroller& scroller, graphics::DrawingContext& context, CGRect device)
@@ -83,14 +151,15 @@ void drawWindow(const Window& window, graphics::DrawingContext& context, CGRect 
     const CGRect whole = toDevice(window, CGRectMake(0, 0, frame.size.width, frame.size.height), area);
     context.save();
     context.setAlpha(window.alphaValue());
-    if (window.isOpaque())
-        fill(context, whole, kWindowBackground);
     const CGRect content = window.contentRectForFrameRect(CGRectMake(0, 0, frame.size.width, frame.size.height));
-    if (content.size.height < frame.size.height) {
-        const CGRect bar = CGRectMake(whole.origin.x, whole.origin.y, whole.size.width, frame.size.height - content.size.height);
-        fill(context, bar, kTitleBar);
-        context.setFillColor(kTitleText);
-        context.drawText(window.title(), graphics::Font::system(13, graphics::FontWeight::Semibold), CGRectInset(bar, 80, 6));
+    const bool titled = content.size.height < frame.size.height;
+    if (window.isOpaque() || titled) {
+        const ChromeColours colours = chromeColours(window);
+        if (window.isOpaque())
+            fill(context, whole, colours.background);
+        if (titled)
+            drawTitleBar(window, context,
+                CGRectMake(whole.origin.x, whole.origin.y, whole.size.width, frame.size.height - content.size.height), colours);
     }
     if (const auto& view = window.contentView())
         drawView(*view, window, context, area);

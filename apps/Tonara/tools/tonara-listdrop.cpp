@@ -19,6 +19,7 @@
 #include "platform/Foundation/Value.h"
 #include "platform/Observation/NotificationCenter.h"
 
+#include "ApplicationDrawing.h"
 #include "ListToolMain.h"
 #include "QXClasses.h"
 #include "QXElement.h"
@@ -149,8 +150,7 @@ int main(int argc, char** argv)
         }
         return rows;
     });
-    QXDeclareClasses();
-    TNQXListView::registerClasses();
+    tools::installApplicationDrawing();
     auto info = QXInfo::infoWithDictionary(Value(Dictionary{{"qxListItemView", Value(Dictionary{{"nsClass", Value(QXClass("QXListAccessibilityRowView"))}})},
         {"qxItemHeight", 24}, {"qxListReorderable", true},
         {"qxListDropTypeIdentifiers", Value(Array{Value(appkit::ContentType::kApplication)})},

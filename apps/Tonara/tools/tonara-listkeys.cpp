@@ -24,6 +24,7 @@
 #include "platform/Foundation/Value.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
+#include "ApplicationDrawing.h"
 #include "MWVoiceOver.h"
 #include "QXButtonView.h"
 #include "ListToolMain.h"
@@ -424,8 +425,7 @@ int main(int argc, char** argv)
     appkit::Workspace::shared().postVoiceOverEnabled(true);
     MWSetVoiceOverActive(true);
 
-    QXDeclareClasses();
-    TNQXListView::registerClasses();
+    tools::installApplicationDrawing();
     platform::runtime::ClassRegistry::declareClass("ListKeysSourceRow", "QXListAccessibilityRowView");
     QXRegisterInfoClass("ListKeysSourceRow", [] { return std::make_shared<SourceRow>(); });
     const Dictionary row{{"nsClass", Value(QXClass("ListKeysSourceRow"))}, {"qxSelectable", 2}, {"qxAccessibilityFocusFollowsSelection", true},
@@ -457,7 +457,6 @@ int main(int argc, char** argv)
 
     // The window's content is markup, as the application's windows are, so that Tab walks the rows' controls; the
     // list's scroll view fills its top, a Done button sits below it.
-    TNQXRegisterMarkupTransitions();
     installTransitionSwizzles();
     std::shared_ptr<appkit::Window> window = appkit::Window::create<QXWindow>(CGRectMake(200, 200, 260, 190));
     auto content = std::make_shared<QXView>(CGRectMake(0, 0, 260, 190));

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ApplicationDrawing.h"
 #include "ForEachMenuItem.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
@@ -276,13 +277,10 @@ std::string frameText(const platform::appkit::View& view)
     return text;
 }
 
-// The markup views rows are made of, as the application registers them at start-up.
+// The markup views rows are made of, by the application's own start-up step.
 void registerMarkupViews()
 {
-    TNQXPopupMenuHostView::registerClasses();
-    TNQXRegisterMarkupFlexHostView();
-    TNQXRegisterContainerView();
-    TNQXRegisterLabelViews();
+    tools::installApplicationDrawing();
 }
 
 int hosted()

@@ -23,6 +23,7 @@
 #include "platform/Foundation/Value.h"
 #include "platform/System/WindowServerScene.h"
 
+#include "ApplicationDrawing.h"
 #include "AppActivity.h"
 #include "EffectEditorStandIns.h"
 #include "MarkupInfoValues.h"
@@ -148,9 +149,7 @@ bool drawSectionStack(const char* folder)
     platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
     AppActivity::shared()->appActive.set(true);
     const CGFloat stripBottom = platform::appkit::Screen::mainScreen()->menuBarBottomY();
-    // The popover's material is not drawn here: a plain view stands for it.
-    if (!QXIsInfoClassRegistered("TNQXMaterialContainerView"))
-        QXRegisterInfoClass("TNQXMaterialContainerView", [] { return std::make_shared<QXDrawView>(); });
+    tools::installApplicationDrawing();
     auto& model = TNQXMainModel::sharedForMarkup();
     model.sectionResizeHandlesActive[0] = true;
 
@@ -257,8 +256,7 @@ int main(int argc, char** argv)
         return 1;
     }
     platform::defaults::UserDefaults::setDirectory(std::filesystem::path(settings));
-    QXDeclareClasses();
-    TNQXRegisterPopoverWidgets();
+    tools::installApplicationDrawing();
 
     printWidthSteps(steps);
     const bool drawn = drawSectionStack(std::getenv("TONARA_PICTURE_DIR"));

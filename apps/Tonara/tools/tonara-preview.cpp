@@ -11,6 +11,7 @@
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
 
+#include "ApplicationDrawing.h"
 #include "MarkupFlexHostView.h"
 #include "QXMarkupCanvasHost.h"
 #include "QXMarkupLabel.h"
@@ -73,10 +74,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tonara-preview: not running for previews (set XCODE_RUNNING_FOR_PREVIEWS)\n%s", kUsage);
         return 2;
     }
-    // The markup views rows are made of, as the application registers them at start-up.
-    TNQXRegisterMarkupFlexHostView();
-    TNQXRegisterContainerView();
-    TNQXRegisterLabelViews();
+    // The markup views rows are made of, by the application's own start-up step.
+    tools::installApplicationDrawing();
 
     WindowMode& mode = WindowMode::shared();
     // The expanded flag is the user's setting, stored at every change: it is put back as it was at the end.

@@ -15,6 +15,7 @@
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Foundation/Value.h"
 
+#include "ApplicationDrawing.h"
 #include "MarkupFlexHostView.h"
 #include "QXBuilderRenderer.h"
 #include "QXEditableTextFieldHost.h"
@@ -56,11 +57,7 @@ class Script {
 public:
     bool build()
     {
-        QXBuilderRenderer::registerBuilderClasses();
-        TNQXRegisterMarkupFlexHostView();
-        TNQXRegisterContainerView();
-        TNQXRegisterLabelViews();
-        TNQXRegisterEditableTextFieldHost();
+        tools::installApplicationDrawing();
 
         const QXMarkupNode row = QXMarkupNode::stack("row", "left", MarkupDictionary{{"w", markupCGFloat(0)}}, "x", {},
             {QXEditableTextFieldMarkup::editableTextField(fieldOptions())});

@@ -16,6 +16,7 @@
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Foundation/Value.h"
 
+#include "ApplicationDrawing.h"
 #include "QXClasses.h"
 #include "QXInfo.h"
 #include "QXMarkupNode.h"
@@ -115,10 +116,7 @@ int main(int argc, char** argv)
     }
     platform::defaults::UserDefaults::setDirectory(std::filesystem::path(folder));
 
-    QXDeclareClasses();
-    TNQXRegisterContainerView();
-    TNQXRegisterMaterialContainerView();
-    TNQXRegisterHSplitView();
+    tools::installApplicationDrawing();
     auto made = vlObjectFromInfo<TNQXHSplitView>(
         QXInfo::infoWithDictionary(platform::foundation::Value(windowMarkup().compileInfo())), "TNQXHSplitView");
     if (!made.ok()) {

@@ -22,6 +22,7 @@
 #include "platform/Dispatch/RunLoopTimer.h"
 #include "platform/System/WindowServerScene.h"
 
+#include "ApplicationDrawing.h"
 #include "MarkupFlexHostView.h"
 #include "QXBuilderRenderer.h"
 #include "QXInfo.h"
@@ -150,14 +151,10 @@ int main(int argc, char** argv)
         }
         display = *opened;
     }
-    // The markup's view classes and the window behaviours, as the application installs them at start-up.
-    QXBuilderRenderer::registerBuilderClasses();
-    TNQXRegisterContainerView();
-    TNQXRegisterLabelViews();
-    TNQXRegisterClipShapeViews();
-    TNQXRegisterMarkupFlexHostView();
+    // The markup's classes, palette, assets and windows, by the application's own start-up step; the window
+    // behaviours as its overrides install them.
+    tools::installApplicationDrawing();
     runSwizzleScan();
-    TNRegisterApplicationWindowMarkups();
 
     std::vector<Shown> shown;
     const std::vector<std::pair<std::string, std::shared_ptr<TNQXWindowController>>> controllers = {

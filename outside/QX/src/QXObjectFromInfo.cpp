@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <regex>
 
 #include "platform/AppKit/View.h"
 
@@ -166,9 +167,40 @@ CGRect QXConstraints::frameIn(CGRect bounds, CGRect current, bool flipped) const
     return frame;
 }
 
+// "qxLayout": visual formats that pin the view to both edges of its superview on one axis, "H:|-8-[self]-8-|" or
+// "V:|[self]|", each inset optional. Other formats are refused rather than laid out wrongly.
+static Result<void> readVisualFormats(const platform::foundation::Value& formats, QXConstraints& constraints)
+{
+    if (!formats.array())
+        return markupError(1, "bad markup at 'qxLayout': expected an array of visual formats");
+    static const std::regex pinned(R"(^([HV]):\|(?:-([0-9]+(?:\.[0-9]+)?)-)?\[self\](?:-([0-9]+(?:\.[0-9]+)?)-)?\|$)");
+    size_t index = 0;
+    for (const auto& format : *formats.array()) {
+        std::smatch match;
+        const std::string* text = format.string();
+        if (!text || !std::regex_match(*text, match, pinned))
+            return markupError(1, "bad markup at 'qxLayout." + std::to_string(index)
+                    + "': expected \"H:|-inset-[self]-inset-|\" or \"V:|-inset-[self]-inset-|\"");
+        const double leading = match[2].matched ? std::stod(match[2].str()) : 0;
+        const double trailing = match[3].matched ? std::stod(match[3].str()) : 0;
+        if (match[1] == "H") {
+            constraints.left = leading;
+            constraints.right = trailing;
+        } else {
+            constraints.top = leading;
+            constraints.bottom = trailing;
+        }
+        ++index;
+    }
+    return {};
+}
+
 Result<QXConstraints> QXConstraintsFromInfo(const QXInfo& info)
 {
     QXConstraints constraints;
+    if (const auto* formats = info.objectForKey("qxLayout"))
+        if (auto read = readVisualFormats(*formats, constraints); !read)
+            return read.error();
     const auto* value = info.objectForKey("qxConstraints");
     if (!value)
         return constraints;

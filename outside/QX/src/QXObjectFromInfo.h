@@ -65,7 +65,9 @@ template<typename T>
 
 // Pins of a view's edges to its superview's bounds, each with its inset,
 // and fixed sizes; what an info's "qxConstraints" describes with the keys
-// "top", "left", "bottom", "right", "width" and "height".
+// "top", "left", "bottom", "right", "width" and "height", and what its
+// "qxLayout" visual formats pinning both edges of an axis say
+// ("H:|-0-[self]-0-|", "V:|[self]|"); "qxConstraints" wins where both speak.
 struct QXConstraints {
     std::optional<double> top, left, bottom, right, width, height;
     bool operator==(const QXConstraints&) const = default;

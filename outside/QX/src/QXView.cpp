@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/Window.h"
 #include "platform/ObjectRuntime/MemberTable.h"
 
@@ -15,6 +16,37 @@
 #include "QXWindow.h"
 
 using platform::appkit::View;
+
+namespace {
+
+constexpr const char* kLightModeStyle = "lightMode";
+constexpr const char* kDarkModeStyle = "darkMode";
+
+// Whether a view of this tree or its window was given a look of its own, which then outranks the theme's.
+bool hasOwnAppearance(const View& view)
+{
+    for (const View* above = &view; above; above = above->superview().get())
+        if (above->appearance())
+            return true;
+    auto window = view.window();
+    return window && window->appearance();
+}
+
+// A root's styles with the light or dark mode of the look its tree draws in: its own look when it has one, else the
+// theme's mode the styles carry, else the application's look. Without a mode every colour would take its dark base.
+std::vector<std::string> withAppearanceMode(const View& root, std::vector<std::string> styles)
+{
+    const bool hasMode = std::any_of(styles.begin(), styles.end(),
+        [](const std::string& style) { return style == kLightModeStyle || style == kDarkModeStyle; });
+    if (hasMode && !hasOwnAppearance(root))
+        return styles;
+    std::erase_if(styles, [](const std::string& style) { return style == kLightModeStyle || style == kDarkModeStyle; });
+    const auto look = root.effectiveAppearance();
+    styles.insert(styles.begin(), look && look->isDark() ? kDarkModeStyle : kLightModeStyle);
+    return styles;
+}
+
+} // namespace
 
 QXView::QXView(CGRect frame)
     : View(frame)
@@ -393,8 +425,8 @@ std::vector<std::string> QXView::vlParentStyles() const
     if (auto parent = vlParent())
         return const_cast<QXView&>(*parent).vlHelper().styles();
     if (auto* runtimeWindow = dynamic_cast<QXWindow*>(window().get()); runtimeWindow && runtimeWindow->hasSetWindowStyles())
-        return runtimeWindow->windowStyles();
-    return QXInfo::appearanceStyles();
+        return withAppearanceMode(*this, runtimeWindow->windowStyles());
+    return withAppearanceMode(*this, QXInfo::appearanceStyles());
 }
 
 QXElement* vlHelperMaybe(View& view)

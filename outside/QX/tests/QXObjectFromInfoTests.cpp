@@ -138,6 +138,41 @@ TEST(QXObjectFromInfo, ConstraintsPinEdgesWithInsetsAndFixSizes)
     }
 }
 
+TEST(QXObjectFromInfo, VisualFormatsPinningBothEdgesPlaceTheViewAsConstraintsDo)
+{
+    struct Row {
+        const char* name;
+        Value layout;
+        CGRect expected;   // In a superview of 200 × 100, the view starting at (10, 10), 50 × 20.
+        const char* refusal;
+    };
+    const Row rows[] = {
+        {"both axes at no inset: the superview filled", Value(Array{Value("H:|-0-[self]-0-|"), Value("V:|-0-[self]-0-|")}),
+            CGRectMake(0, 0, 200, 100), nullptr},
+        {"one axis with insets, the other kept", Value(Array{Value("H:|-8-[self]-4.5-|")}), CGRectMake(8, 10, 187.5, 20), nullptr},
+        {"insets left out are none", Value(Array{Value("V:|[self]|")}), CGRectMake(10, 0, 50, 100), nullptr},
+        {"a format that does not pin both edges", Value(Array{Value("H:|-0-[self]")}), CGRectMake(10, 10, 50, 20),
+            "'qxLayout.0'"},
+        {"an inset of text", Value(Array{Value("V:|-0-[self]-0-|"), Value("H:|-x-[self]-0-|")}), CGRectMake(10, 10, 50, 20),
+            "'qxLayout.1'"},
+        {"not a list", Value("H:|-0-[self]-0-|"), CGRectMake(10, 10, 50, 20), "'qxLayout'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto superview = View::create(CGRectMake(0, 0, 200, 100));
+        auto view = View::create(CGRectMake(10, 10, 50, 20));
+        superview->addSubview(view);
+        auto loaded = vlLoadConstraints(*view, *QXInfo::infoWithDictionary(Dictionary{{"qxLayout", row.layout}}));
+        if (row.refusal) {
+            ASSERT_FALSE(loaded.ok());
+            EXPECT_NE(loaded.error().message.find(row.refusal), std::string::npos) << loaded.error().message;
+        } else {
+            ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+        }
+        EXPECT_TRUE(CGRectEqualToRect(view->frame(), row.expected));
+    }
+}
+
 TEST(QXObjectFromInfo, BadConstraintsAreRefusedAndTheFrameKept)
 {
     struct Row {

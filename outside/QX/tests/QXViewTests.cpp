@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/ScrollView.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/testing/World.h"
@@ -255,7 +256,8 @@ TEST(QXView, TreesAreBoundWholeBeforeAnyViewHearsAndLeavesAreNotEntered)
     EXPECT_EQ(label->vlViewValue(), Value(0.5f));
 
     QXInfo::setAppearanceStyles({"dark"});
-    EXPECT_EQ(label->vlHelper().styles(), (std::vector<std::string>{"dark", "popover", "small"}));
+    EXPECT_EQ(label->vlHelper().styles(), (std::vector<std::string>{"lightMode", "dark", "popover", "small"}))
+        << "the runtime's styles, led by the mode of the application's light look";
     EXPECT_EQ(vlHelperMaybe(*plain), nullptr);
     int visited = 0;
     vlForViewAndSubviews(*root, [&](platform::appkit::View&) { ++visited; });
@@ -314,4 +316,34 @@ TEST(QXView, AModelAskingToBeShownScrollsTheViewsShowingItIntoView)
     vlDetachViewsFromModel(*rows[9]);
     effects[9]->scrollToVisible();
     EXPECT_EQ(scroll->contentView()->bounds().origin, CGPointMake(0, 0)) << "a detached view no longer answers";
+}
+
+TEST(QXView, ARootTakesTheModeOfItsOwnLookElseTheThemesElseTheApplications)
+{
+    struct Row {
+        const char* name;
+        QXInfo::Styles theme;
+        const char* windowLook;   // None: the application's look, light.
+        QXInfo::Styles expected;
+    };
+    const Row rows[] = {
+        {"no theme, the application's light look", {}, nullptr, {"lightMode"}},
+        {"no theme, a dark window", {}, platform::appkit::kAppearanceNameDarkAqua, {"darkMode"}},
+        {"no theme, a high-contrast dark window", {"increasedContrast"},
+            platform::appkit::kAppearanceNameAccessibilityHighContrastDarkAqua, {"darkMode", "increasedContrast"}},
+        {"the theme's dark mode kept", {"darkMode"}, nullptr, {"darkMode"}},
+        {"a window's own light look outranks the theme", {"darkMode"}, platform::appkit::kAppearanceNameAqua, {"lightMode"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QXInfo::setAppearanceStyles(row.theme);
+        auto window = platform::appkit::Window::create(CGRectMake(0, 0, 100, 100));
+        if (row.windowLook)
+            window->setAppearance(platform::appkit::Appearance::named(row.windowLook));
+        auto root = std::make_shared<QXView>(CGRectMake(0, 0, 100, 100));
+        window->setContentView(root);
+        EXPECT_EQ(root->vlParentStyles(), row.expected);
+        window->close();
+    }
+    QXInfo::setAppearanceStyles({});
 }

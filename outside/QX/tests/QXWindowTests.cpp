@@ -287,7 +287,8 @@ TEST(QXWindowInfo, AWindowFromAnInfoLoadsItsContentAndHandsItsSetStylesToIt)
     auto content = std::dynamic_pointer_cast<QXView>(window->contentView());
     ASSERT_TRUE(content);
     EXPECT_EQ(content->vlName(), "content");
-    EXPECT_EQ(content->vlParentStyles(), QXInfo::appearanceStyles()) << "until the window sets styles";
+    EXPECT_EQ(content->vlParentStyles(), (std::vector<std::string> {"lightMode"}))
+        << "until the window sets styles, the theme's, with the mode of the application's light look";
     window->setWindowStyles({"lightMode", "keyWindow"});
     EXPECT_EQ(content->vlParentStyles(), (std::vector<std::string> {"lightMode", "keyWindow"}));
 

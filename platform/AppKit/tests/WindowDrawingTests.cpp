@@ -1,5 +1,6 @@
 // WindowDrawingTests: a titled window with a scroll view, a child window and a sheet, drawn back to front into a
 // bitmap and shown in a real X11 window of a private Xvfb server.
+#include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/ScrollView.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Window.h"
@@ -139,6 +140,46 @@ TEST(WindowDrawing, WindowsChildrenSheetsAndScrollersAreDrawnBackToFront)
     ASSERT_TRUE(picture.writePNG(folder / "windows-sheet-scroller.png"));
     if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
         ASSERT_TRUE(picture.writePNG(std::filesystem::path(keep) / "windows-sheet-scroller.png"));
+    }
+}
+
+TEST(WindowDrawing, TheChromeIsDrawnInTheWindowsLookWithItsButtonsAndItsTitleCentred)
+{
+    struct Look {
+        const char* name;
+        Color background, bar;
+    };
+    const Look looks[] = {
+        {kAppearanceNameAqua, Color{0.93, 0.93, 0.93, 1}, Color{0.85, 0.85, 0.85, 1}},
+        {kAppearanceNameDarkAqua, Color{0.2, 0.2, 0.21, 1}, Color{0.28, 0.28, 0.29, 1}},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        DrawnScene scene;
+        // A window of its own, right of the scene's, key, closable and resizable but not minimisable.
+        auto window = Window::create(CGRectMake(40, 60, 400, 300),
+            kWindowStyleMaskTitled | kWindowStyleMaskClosable | kWindowStyleMaskResizable);
+        window->setTitle("Document");
+        window->setAppearance(Appearance::named(look.name));
+        window->makeKeyAndOrderFront();
+        const Bitmap picture = scene.draw();
+        // Top-left coordinates: the frame spans x 40…440 and y 92…420, the title bar 92…120.
+        EXPECT_TRUE(near(picture.pixel(420, 100), pixelOf(look.bar))) << "the bar, a shade off the window's background";
+        EXPECT_TRUE(near(picture.pixel(60, 300), pixelOf(look.background))) << "the window's background";
+        EXPECT_TRUE(near(picture.pixel(54, 106), pixelOf(Color{1.0, 0.37, 0.34, 1}))) << "the close button";
+        EXPECT_TRUE(near(picture.pixel(74, 106), pixelOf(look.bar))) << "no minimise button in this style";
+        EXPECT_TRUE(near(picture.pixel(94, 106), pixelOf(Color{0.16, 0.78, 0.25, 1}))) << "the zoom button";
+        // The title's ink lies about the bar's middle (x 240), none where a title 80 points in would start.
+        auto inked = [&](int from, int to) {
+            int count = 0;
+            for (int y = 96; y < 116; ++y)
+                for (int x = from; x < to; ++x)
+                    count += !near(picture.pixel(x, y), pixelOf(look.bar));
+            return count;
+        };
+        EXPECT_GT(inked(200, 280), 20) << "the title about the middle";
+        EXPECT_EQ(inked(120, 180), 0) << "nothing of the title left of it";
+        window->close();
     }
 }
 

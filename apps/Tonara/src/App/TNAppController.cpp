@@ -37,6 +37,7 @@
 #include "TNAudioUnitPolicy.h"
 #include "TNBluetooth.h"
 #include "TNBluetoothLookups.h"
+#include "TNApplicationMarkup.h"
 #include "TNApplicationWindowServices.h"
 #include "TNQXSlider.h"
 #include "TNQXWindowController.h"
@@ -166,7 +167,8 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
     std::map<std::string, std::function<void()>, std::less<>> services;
     services["exchangeDescriptorLoader"] = [] { TNInstallDescriptorLoaderExchange(); };
     services["installOverrides"] = [] { installOverrides(); };
-    services["registerDeferredWindowMarkups"] = [] { TNRegisterApplicationWindowMarkups(); };
+    // The markup's classes, painters, palette and assets with the windows' markup: nothing is drawn before them.
+    services["registerDeferredWindowMarkups"] = [] { TNInstallApplicationMarkup(); };
     services["installTransitionSwizzles"] = [] {
         TNQXRegisterMarkupTransitions();
         installTransitionSwizzles();

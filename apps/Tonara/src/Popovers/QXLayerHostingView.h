@@ -5,10 +5,11 @@
 // a shape layer (its fill from the painter's "qxFillColor", its stroke from
 // "qxFrameColor" at "qxStrokeWidth", none where the painter has none), of any
 // other class a plain layer; "qxLayerZPosition" its z position. The layer
-// always covers the view's bounds. "qxLayout" keeps the visual-format
-// placement the markup gives; the popover places its hosts over its whole
-// content, which is what the chrome's "H:|-0-[self]-0-|" and
-// "V:|-0-[self]-0-|" say. "qxIsFlipped" sets the view's flipping.
+// always covers the view's bounds. "qxLayout" holds the visual-format
+// placement the markup gives, which the parent markup view applies as it
+// does "qxConstraints": the chrome's "H:|-0-[self]-0-|" and
+// "V:|-0-[self]-0-|" keep each host over the whole content, out of the
+// flex flow. "qxIsFlipped" sets the view's flipping.
 //
 //     QXLayerHostingView::registerInfoClass();
 //     auto host = vlObjectFromInfo<QXLayerHostingView>(QXInfo::infoWithDictionary(Value(popoverShapeLayerInfo(...))), "QXView");

@@ -140,7 +140,8 @@ TEST(MainPopoverPictures, ThePopoverHangsBelowTheStatusItemAndDimsWhileTheApplic
     const CGRect body = popover->bodyForFrame(popover->frame());
     ASSERT_EQ(CGRectGetMaxY(body), 874);
     const CGPoint content = CGPointMake(CGRectGetMinX(body) + 60, CGRectGetMaxY(body) - 40);
-    const CGPoint justAbove = CGPointMake(CGRectGetMidX(body), 874.5);
+    // A point above the body's top, past the outer half of the hairline on its edge.
+    const CGPoint justAbove = CGPointMake(CGRectGetMidX(body), 875.5);
     const CGPoint item = CGPointMake(1215, 887);
     const CGPoint beside = CGPointMake(CGRectGetMinX(body) - 20, 600);
 
@@ -151,6 +152,12 @@ TEST(MainPopoverPictures, ThePopoverHangsBelowTheStatusItemAndDimsWhileTheApplic
     EXPECT_TRUE(near(Scene::seen(attached, item), pixelOf(kStatusItem))) << "the status item stays uncovered";
     EXPECT_TRUE(near(Scene::seen(attached, beside), pixelOf(kDesktop)));
     EXPECT_NEAR(CGRectGetMidX(body), 1215, 0.5) << "centred under the item";
+    // The hairline along the body's every side, drawn by hosts over the whole chrome.
+    EXPECT_EQ(popover_pictures::misplacedOutlineHosts(*popover), "") << "the outline's hosts cover the chrome";
+    for (const popover_pictures::EdgeProbe& edge : popover_pictures::outlineProbesOf(body)) {
+        EXPECT_FALSE(near(Scene::seen(attached, edge.onOutline), Scene::seen(attached, edge.inside)))
+            << "the outline along the " << edge.side << " edge";
+    }
     keep(attached, "main-popover-attached.png");
 
     AppActivity::shared()->appActive.set(false);

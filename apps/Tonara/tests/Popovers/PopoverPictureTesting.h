@@ -4,15 +4,62 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "QXDrawView.h"
+#include "QXView.h"
 #include "TNPopoverShapeMasking.h"
 #include "platform/AppKit/View.h"
+#include "platform/AppKit/Window.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 #include "platform/CoreGraphics/Path.h"
 
 namespace popover_pictures {
+
+// Points just inside a body's edge, a quarter and three quarters along each side (clear of the corners and of a
+// pointer at the middle of the side facing the target), each with a point further in, where only the fill shows.
+struct EdgeProbe {
+    const char* side;
+    CGPoint onOutline, inside;
+};
+
+inline std::vector<EdgeProbe> outlineProbesOf(CGRect body)
+{
+    std::vector<EdgeProbe> probes;
+    for (const double along : {0.25, 0.75}) {
+        const double x = CGRectGetMinX(body) + along * body.size.width;
+        const double y = CGRectGetMinY(body) + along * body.size.height;
+        probes.push_back({"left", CGPointMake(CGRectGetMinX(body) + 0.5, y), CGPointMake(CGRectGetMinX(body) + 5, y)});
+        probes.push_back({"right", CGPointMake(CGRectGetMaxX(body) - 0.5, y), CGPointMake(CGRectGetMaxX(body) - 5, y)});
+        probes.push_back({"bottom", CGPointMake(x, CGRectGetMinY(body) + 0.5), CGPointMake(x, CGRectGetMinY(body) + 5)});
+        probes.push_back({"top", CGPointMake(x, CGRectGetMaxY(body) - 0.5), CGPointMake(x, CGRectGetMaxY(body) - 5)});
+    }
+    return probes;
+}
+
+// Where the chrome's hosts of the outline's fill and hairline are not over the whole chrome, as their layout formats
+// put them: one line each, empty when both are.
+inline std::string misplacedOutlineHosts(platform::appkit::Window& popover)
+{
+    auto* chrome = dynamic_cast<QXView*>(popover.contentView().get());
+    if (!chrome)
+        return "no markup chrome";
+    std::string misplaced;
+    for (const char* host : {"popoverBackground", "popoverForeground"}) {
+        auto hosting = vlSubviewWithName(*chrome, host);
+        if (!hosting) {
+            misplaced += std::string(host) + " missing\n";
+            continue;
+        }
+        const CGRect frame = hosting->frame();
+        if (!CGRectEqualToRect(frame, chrome->bounds()))
+            misplaced += std::string(host) + " at (" + std::to_string(frame.origin.x) + ", " + std::to_string(frame.origin.y)
+                + ") " + std::to_string(frame.size.width) + " × " + std::to_string(frame.size.height) + "\n";
+    }
+    return misplaced;
+}
 
 // The material stand-in: a pale frosted fill inside the outline it was handed.
 class MaterialStandIn : public QXDrawView, public TNPopoverShapeMasking {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/WindowDrawing.h"
@@ -32,7 +33,10 @@ using platform::appkit::Screen;
 using platform::appkit::View;
 using platform::appkit::Window;
 using platform::foundation::Value;
+using popover_pictures::EdgeProbe;
 using popover_pictures::MaterialStandIn;
+using popover_pictures::misplacedOutlineHosts;
+using popover_pictures::outlineProbesOf;
 using popover_pictures::near;
 using popover_pictures::Painted;
 using popover_pictures::pixelOf;
@@ -196,6 +200,13 @@ TEST(PopoverPictures, EachStyleHangsBelowBesideAndAboveItsTargetWithItsOutline)
             EXPECT_TRUE(near(seen(probes.content), pixelOf(Color {0x2E / 255.0, 0x6F / 255.0, 0xD8 / 255.0, 1}))) << "the content in the body";
             EXPECT_FALSE(near(seen(probes.body), pixelOf(kDesktop))) << "the outline's fill around the content";
             EXPECT_TRUE(near(seen(probes.awayFromTarget), pixelOf(kDesktop))) << "nothing drawn beyond the outline";
+            EXPECT_EQ(misplacedOutlineHosts(*popover), "") << "the outline's hosts cover the chrome";
+            // The outline's hairline runs along the whole body, each side of it: the hosts drawing it fill the chrome.
+            if (preset.style.stroke && preset.style.strokeWidth > 0) {
+                for (const EdgeProbe& edge : outlineProbesOf(popover->bodyForFrame(popover->frame()))) {
+                    EXPECT_FALSE(near(seen(edge.onOutline), seen(edge.inside))) << "the outline along the " << edge.side << " edge";
+                }
+            }
             if (pointed) {
                 EXPECT_EQ(marginTowardTarget(*popover), 6) << "the margin toward the target holds the pointer";
                 EXPECT_FALSE(near(seen(probes.pointer), pixelOf(kDesktop))) << "the pointer reaches toward the target";

@@ -1,0 +1,113 @@
+// TNApplicationMarkup: the one list of the markup's classes, painters, palette and assets the application installs.
+#include "TNApplicationMarkup.h"
+
+#include "platform/Foundation/Bundle.h"
+
+#include "MarkupFlexHostView.h"
+#include "PopoverWidgets.h"
+#include "QXAssets.h"
+#include "QXBuilderRenderer.h"
+#include "QXClasses.h"
+#include "QXEditableTextFieldHost.h"
+#include "QXEditableTextFieldInput.h"
+#include "QXEmbeddedListView.h"
+#include "QXHotkeyRecorderView.h"
+#include "QXKeyEquivalentGlyphsView.h"
+#include "QXLayerHostingView.h"
+#include "QXListReorderDragger.h"
+#include "QXListScrollView.h"
+#include "QXMarkupAccessibilityHostView.h"
+#include "QXMarkupClipShapeView.h"
+#include "QXMarkupDisclosureView.h"
+#include "QXMarkupPalette.h"
+#include "QXMarkupPopoverAnchorView.h"
+#include "QXMarkupPopoverWindow.h"
+#include "QXMarkupPresentationHostView.h"
+#include "QXSymbolReplacementView.h"
+#include "SettingsWindowController.h"
+#include "SmallWidgets.h"
+#include "TNQXContainerView.h"
+#include "TNQXFilledWhenOnSymbolPainter.h"
+#include "TNQXHSplitView.h"
+#include "TNQXInlineLinkLabelView.h"
+#include "TNQXInnerShadowPainter.h"
+#include "TNQXLabelView.h"
+#include "TNQXListView.h"
+#include "TNQXMainPopoverWindow.h"
+#include "TNQXMaterialContainerView.h"
+#include "TNQXMaterialView.h"
+#include "TNQXModifierRuntime.h"
+#include "TNQXPopupMenuHostView.h"
+#include "TNQXQuickConfigsIconView.h"
+#include "TNQXSlider.h"
+#include "TNQXSwitchView.h"
+#include "TNQXTextField.h"
+#include "TNScrollView.h"
+#include "ValueWidgets.h"
+
+namespace {
+
+// Each area's own registration; an area's classes are whatever its call registers.
+void registerMarkupClasses()
+{
+    QXBuilderRenderer::registerBuilderClasses();
+    QXMarkupAccessibilityHostView::registerMarkupClass();
+    // The markup views and their painters.
+    TNQXRegisterContainerView();
+    TNQXRegisterLabelViews();
+    TNQXRegisterClipShapeViews();
+    TNQXRegisterMarkupFlexHostView();
+    TNQXRegisterControlViews();
+    TNQXRegisterMaterialViews();
+    TNQXRegisterScrollViews();
+    QXRegisterDisclosureView();
+    QXRegisterSymbolReplacementView();
+    TNQXRegisterSymbolPainters();
+    TNQXRegisterMarkupViewPainters();
+    // The lists.
+    TNQXListView::registerClasses();
+    QXEmbeddedListView::registerClass();
+    QXListScrollView::registerClass();
+    QXRegisterReorderClasses();
+    // The menus' hosted rows and pop-ups.
+    QXHotkeyRecorderView::registerClass();
+    registerKeyEquivalentGlyphsView();
+    TNQXPopupMenuHostView::registerClasses();
+    // The popovers and their chrome.
+    QXLayerHostingView::registerInfoClass();
+    QXMarkupPopoverAnchorView::registerInfoClass();
+    QXMarkupPopoverWindow::registerInfoClass();
+    QXMarkupPresentationHostView::registerHostClasses();
+    TNQXMainPopoverWindow::registerInfoClass();
+    TNQXRegisterPopoverWidgets();
+    // The widgets.
+    TNQXRegisterSmallWidgets();
+    TNQXRegisterHSplitView();
+    TNQXRegisterInlineLinkLabelView();
+    TNQXRegisterMaterialContainerView();
+    TNQXRegisterEditableTextFields();
+    TNQXRegisterEditableTextFieldHost();
+    TNQXRegisterTextFields();
+    TNQXRegisterValueWidgets();
+    TNQXRegisterSlider();
+    TNQXRegisterQuickConfigsIconView();
+}
+
+} // namespace
+
+void TNInstallApplicationMarkup()
+{
+    static const bool installed = [] {
+        QXDeclareClasses();
+        registerMarkupClasses();
+        // Motion, transitions and the focus ring, which the modifiers of every markup reach.
+        TNQXRegisterModifierRuntime();
+        // The bundle's images first: the palette's template images are among them.
+        if (auto bundle = platform::foundation::Bundle::mainBundle())
+            (void)QXAssets::loadAssetsFromBundle(bundle->bundlePath().string());
+        registerNamedColourPalette();
+        TNRegisterApplicationWindowMarkups();
+        return true;
+    }();
+    (void)installed;
+}
