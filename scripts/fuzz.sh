@@ -120,17 +120,26 @@ pack_area() {
         tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 --mode=u+rw,go+r,go-w --format=gnu -cf - -T -) |
         xz -9 -T1 >"$root/$archive.new"
     mv "$root/$archive.new" "$root/$archive"
+    # The folder holds what the archive holds now: configuring unpacks it again only once the archive
+    # changes (a checkout of another version, say), by the hash it compares.
+    printf '%s' "$(sha256sum "$root/$archive" | cut -d' ' -f1)" >"$folder.sha256"
 }
 
-if ((pack)); then
-    declare -A packed=()
-    for name in "${targets[@]}"; do
+# The archives of the named targets' areas, each packed once.
+pack_areas() { # target...
+    local name archive
+    local -A packed=()
+    for name in "$@"; do
         archive="$(area_archive "$name")"
         [ -n "${packed[$archive]:-}" ] && continue
         pack_area "$archive"
         packed[$archive]=1
         echo "fuzz.sh: $archive packed from $build/${archive%.tar.xz}/"
     done
+}
+
+if ((pack)); then
+    pack_areas "${targets[@]}"
     exit 0
 fi
 
@@ -233,15 +242,11 @@ for name in "${targets[@]}"; do
 done
 while ((${#running_names[@]})); do finish_one; done
 # What a run added to the seed folders (new inputs, or a failing one) goes back into the areas' archives.
-declare -A packed=()
+grown=()
 for name in "${targets[@]}"; do
-    [ -e "$build/fuzz-runs/$name/new-seeds" ] || continue
-    archive="$(area_archive "$name")"
-    [ -n "${packed[$archive]:-}" ] && continue
-    pack_area "$archive"
-    packed[$archive]=1
-    echo "fuzz.sh: $archive packed again with the new seeds"
+    [ ! -e "$build/fuzz-runs/$name/new-seeds" ] || grown+=("$name")
 done
+pack_areas ${grown[@]+"${grown[@]}"}
 if ((failures)); then
     echo "fuzz.sh: $failures target(s) found a fault: fix each, and keep its input in the seed folder" >&2
     exit 1
