@@ -112,7 +112,7 @@ void graphBuffers(benchmark::State& state)
     for (auto _ : state) {
         ++hostTime;
         if (KSGraphReceiverProcessSenderIOBuffer(port, samples.data(), uint32_t(samples.size()), hostTime,
-                int64_t(hostTime) * frames, kChannels, frames, 48000, 1, kSendTimeoutMilliseconds)
+                int64_t(hostTime) * frames, kChannels, frames, 48000, kSendTimeoutMilliseconds)
             != KERN_SUCCESS) {
             state.SkipWithError("send failed");
             break;

@@ -1,5 +1,8 @@
-// TNHeadlessCommandFuzzer: any bytes as one command line; what is taken stays within the bounds the commands promise.
+// TNHeadlessCommandFuzzer: any bytes as one command line; what is taken stays within the bounds the commands promise,
+// and what is refused, and the bytes as a name in an answer, stay one line of text.
 #include "TNHeadlessCommand.h"
+
+#include "TNAnswerWord.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,14 +18,32 @@ bool printable(const std::string& text)
     return text.size() <= TNHeadlessCommand::kMaximumNameLength;
 }
 
+// No control byte (C0, DEL) and no C1 character (U+0080 to U+009F in UTF-8) reaches the terminal.
+bool isText(const std::string& text)
+{
+    for (size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const bool c1 = c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+        if (c < 0x20 || c == 0x7f || c1)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
+    const std::string word = TNAnswerWord(line);
+    if (!isText(word) || (word.find(' ') != std::string::npos && word.front() != '"'))
+        std::abort();
     platform::Result<TNHeadlessCommand> command = TNHeadlessCommand::parse(line);
-    if (!command)
+    if (!command) {
+        if (!isText(command.error().message))
+            std::abort();
         return 0;
+    }
     if (size > TNHeadlessCommand::kMaximumLineLength || !printable(command->subject) || !printable(command->device)
         || !std::isfinite(command->number) || !std::isfinite(command->gain))
         std::abort();

@@ -21,5 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto again = PropertyList::read(*binary);
     if (!again)
         std::abort();
+    // As XML it is written only when it reads back; a refusal is for what XML cannot hold.
+    if (auto xml = PropertyList::write(*value, PropertyListFormat::XML); xml && !PropertyList::read(*xml))
+        std::abort();
     return 0;
 }

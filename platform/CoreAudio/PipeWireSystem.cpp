@@ -1083,17 +1083,44 @@ float PipeWireSystem::volumeForScalar(Float32 scalar)
     return clamped * clamped * clamped;
 }
 
+namespace {
+
+// What a client names itself reaches the settings, property lists and the
+// command line's answers, so only what the headless reader takes as an
+// identifier is taken: 1 to 128 of letters, digits and . - _ :
+constexpr size_t kMaximumIdentifierLength = 128;
+
+bool identifierCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_'
+        || c == ':';
+}
+
+bool isIdentifier(std::string_view word)
+{
+    return !word.empty() && word.size() <= kMaximumIdentifierLength && std::all_of(word.begin(), word.end(), identifierCharacter);
+}
+
+} // namespace
+
 std::string PipeWireSystem::bundleIdentifier(const Properties& properties)
 {
     for (const char* key : {PW_KEY_APP_ID, "pipewire.access.portal.app_id", "snap.name"}) {
         std::string value = valueOf(properties, key);
-        if (!value.empty())
+        if (isIdentifier(value))
             return value;
     }
     std::string binary = valueOf(properties, PW_KEY_APP_PROCESS_BINARY);
     if (auto slash = binary.rfind('/'); slash != std::string::npos)
         binary.erase(0, slash + 1);
-    return binary.empty() ? std::string() : "process." + binary;
+    if (binary.empty())
+        return {};
+    // The executable's name is the kernel's, any bytes but "/": each other one becomes "_".
+    std::string name = "process.";
+    binary.resize(std::min(binary.size(), kMaximumIdentifierLength - name.size()));
+    for (char c : binary)
+        name += identifierCharacter(c) ? c : '_';
+    return name;
 }
 
 UInt32 PipeWireSystem::transportType(std::string_view api, std::string_view bus)

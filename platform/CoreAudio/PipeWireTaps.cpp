@@ -243,6 +243,9 @@ void PipeWireSystem::Graph::tellGuard(char change, uint32_t stream, const Taken&
         posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        // Nothing else of this process's, however it was opened (a pipe of a
+        // daemon that started the server, say): the guard outlives us.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 4);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         // A session of its own: whatever ends our group leaves it to do its work.

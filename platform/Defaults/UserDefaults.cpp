@@ -145,7 +145,8 @@ class FileLock {
 public:
     explicit FileLock(const std::filesystem::path& path)
     {
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // A link planted at the lock's name is not followed to a file elsewhere.
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd < 0) {
             m_error = errno;
             return;

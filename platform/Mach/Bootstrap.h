@@ -3,6 +3,7 @@
 
 #include "platform/Foundation/Result.h"
 #include "platform/Mach/MachTypes.h"
+#include "platform/Mach/RemoteFd.h"
 
 #include <string>
 #include <string_view>
@@ -17,7 +18,13 @@
 // who made it and how to clear it. The directory is made 0700 and must belong to
 // this user with no access for others; the server of a name accepts connections
 // only from processes of its own user (SO_PEERCRED), and a client talks only to
-// a server of its own user. Any thread.
+// a server of its own user. Every folder above the directory must be root's
+// or this user's, and none writable by others unless sticky (as /tmp is);
+// root makes a missing var or var/run below its system root 0755. The
+// directory is opened once, never through a link, and judged by its
+// descriptor; each name in it is then bound, linked, connected to and
+// removed through that descriptor, never by the directory's path again.
+// Any thread.
 //
 // A process that cannot use its directory says why on standard error, once
 // for each reason, at its first look-up, withdrawal or bootstrapDirectory()
@@ -48,6 +55,23 @@ inline constexpr KernReturn BOOTSTRAP_SERVICE_ACTIVE = 1103;
 
 // The directory the names live in; empty when it cannot be made safe.
 std::string bootstrapDirectory();
+
+// The bootstrap directory held open: `path` is what it was found by (for
+// messages and for the environment of the programs a process starts); `fd`
+// is the directory that was checked, and nothing when it was not there.
+struct BootstrapFolder {
+    std::string path;
+    RemoteFd fd;
+
+    // `entry` of the directory reached through `fd` ("/proc/self/fd/<fd>/<entry>"),
+    // for a socket address, which has no form relative to a descriptor.
+    std::string entryPath(std::string_view entry) const;
+};
+
+// The bootstrap directory, made when missing, opened and checked; what it
+// opens, its files are read and written through (the job table). The
+// reason, said once as bootstrapDirectory() says it, when it is refused.
+[[nodiscard]] Result<BootstrapFolder> openBootstrapDirectory();
 
 // What names the system root (platform::system::SystemRoot, a layer above
 // this one, sets it); without it a root process with no runtime directory has

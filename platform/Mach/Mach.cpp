@@ -1,5 +1,6 @@
 // Mach: the process's port space: rights, port sets, messages and notifications.
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/AuditTrailer.h"
 
 #include "platform/Mach/detail/PortSpace.h"
 #include "platform/Mach/detail/VirtualMemory.h"
@@ -87,7 +88,25 @@ KernReturn send(const MessageHeader* message, Timeout timeout)
 
 KernReturn receive(MessageHeader* buffer, uint32_t capacity, PortName name, Timeout timeout, ReceiveLarge large)
 {
-    return PortSpace::shared().receive(buffer, capacity, name, timeout, large);
+    return PortSpace::shared().receive(buffer, capacity, name, timeout, large, ReceiveTrailer::Minimal);
+}
+
+KernReturn receive(
+    MessageHeader* buffer, uint32_t capacity, PortName name, Timeout timeout, ReceiveLarge large, ReceiveTrailer trailer)
+{
+    return PortSpace::shared().receive(buffer, capacity, name, timeout, large, trailer);
+}
+
+int32_t senderProcessOf(const MessageHeader* received)
+{
+    const auto* after = reinterpret_cast<const std::byte*>(received) + received->size;
+    MessageTrailer minimal;
+    std::memcpy(&minimal, after, sizeof(minimal));
+    if (minimal.size < sizeof(MessageAuditTrailer))
+        return 0;
+    MessageAuditTrailer trailer;
+    std::memcpy(&trailer, after, sizeof(trailer));
+    return trailer.senderProcess;
 }
 
 namespace {

@@ -34,7 +34,8 @@ namespace {
 constexpr auto kSweepInterval = std::chrono::milliseconds(20);
 
 // Hands each packet waiting on `fd` (with Packets::One, the first only),
-// with the descriptors it passed, to `take(packet, fds)` until `take` returns
+// with the descriptors it passed and the process that sent it (0 when the
+// socket does not say), to `take(packet, fds, sender)` until `take` returns
 // false; an empty packet says that the far end is gone, and is the last. A
 // packet cut short, or whose descriptors did not all fit, is not the message
 // that was sent: it is dropped unseen (its descriptors closed). True when
@@ -51,12 +52,12 @@ template<typename Take> bool readPackets(int fd, RemoteLink::Packets packets, Ta
             return read;
         if (count <= 0) {
             std::vector<RemoteFd> none;
-            take(std::span<const std::byte> {}, none);
+            take(std::span<const std::byte> {}, none, 0);
             return true;
         }
         for (size_t index = 0; index < size_t(count); ++index) {
             if (batch.packet(index).empty()) {
-                take(batch.packet(index), batch.fds(index));
+                take(batch.packet(index), batch.fds(index), 0);
                 return true;
             }
             if (batch.truncated(index)) {
@@ -64,7 +65,7 @@ template<typename Take> bool readPackets(int fd, RemoteLink::Packets packets, Ta
                 platform::dispatch::linked_messages::queued();
                 continue;
             }
-            const bool more = take(batch.packet(index), batch.fds(index));
+            const bool more = take(batch.packet(index), batch.fds(index), batch.sender(index));
             // Counted in only now that it is queued: a linked clock must not
             // move between the read and the wake-up of its receiver.
             platform::dispatch::linked_messages::queued();
@@ -153,6 +154,9 @@ uint64_t RemoteLink::add(std::shared_ptr<Entry> entry, uint32_t events, std::sha
         token = m_nextToken++;
         entry->token = token;
         entry->events = events;
+        // Every packet then says which process sent it, whoever holds the far end.
+        const int passCredentials = 1;
+        (void)setsockopt(entry->socket(), SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof(passCredentials));
         // The port's receivers wait on the socket ahead of the link.
         if (feeds && feeds->addFeed(entry->socket(), token, entry->control))
             entry->feeding.push_back(feeds);
@@ -386,7 +390,8 @@ detail::KernelMessage RemoteLink::messageOf(RemoteFrame& frame, Disposition dest
 
 bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch, Packets packets)
 {
-    return readPackets(watch->fd.get(), packets, [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds) {
+    return readPackets(watch->fd.get(), packets, [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds,
+                                                     int32_t sender) {
         if (packet.empty()) {
             // Answers still due die with the connection: their rights tell
             // their ports, as a server that ended holding them would.
@@ -417,6 +422,7 @@ bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch, Packets packet
         }
         if (auto target = reply.consume()) {
             detail::KernelMessage message = messageOf(frame, MACH_MSG_TYPE_PORT_SEND_ONCE);
+            message.senderProcess = sender;
             // A reply port destroyed meanwhile drops the answer, rights and all.
             (void)target->enqueue(message, false, std::nullopt);
         }
@@ -469,8 +475,9 @@ bool RemoteLink::drain(const std::shared_ptr<Entry>& entry, Packets packets)
             packets = Packets::All; // a wait would not say what the ring holds
         }
         bool open = true;
-        any |= readPackets(entry->socket(), packets, [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds) {
-            return open = queuePacket(entry, packet, fds);
+        any |= readPackets(entry->socket(), packets, [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds,
+                                                         int32_t sender) {
+            return open = queuePacket(entry, packet, fds, sender);
         });
         if (!open)
             return true;
@@ -509,7 +516,13 @@ bool RemoteLink::queueRingEntry(const std::shared_ptr<Entry>& entry, uint64_t nu
     static thread_local std::unique_ptr<std::byte[]> copy(new std::byte[RemoteRing::kMaximumEntry]);
     const size_t size = entry->ring->take(std::span(copy.get(), RemoteRing::kMaximumEntry));
     std::vector<RemoteFd> none;
-    const bool open = queueFrame(entry, std::span(copy.get(), size), none, number);
+    // Only the process that connected the socket writes its ring, as the socket's credentials say.
+    if (entry->ringWriter < 0) {
+        ucred peer {};
+        socklen_t length = sizeof(peer);
+        entry->ringWriter = getsockopt(entry->socket(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 ? peer.pid : 0;
+    }
+    const bool open = queueFrame(entry, std::span(copy.get(), size), none, number, entry->ringWriter);
     platform::dispatch::linked_messages::queued();
     return open;
 }
@@ -526,7 +539,7 @@ bool RemoteLink::queueRingBefore(const std::shared_ptr<Entry>& entry, uint64_t b
 }
 
 bool RemoteLink::queuePacket(
-    const std::shared_ptr<Entry>& entry, std::span<const std::byte> packet, std::vector<RemoteFd>& fds)
+    const std::shared_ptr<Entry>& entry, std::span<const std::byte> packet, std::vector<RemoteFd>& fds, int32_t sender)
 {
     if (packet.empty()) {
         // Its ring's entries were written before the socket closed.
@@ -550,11 +563,11 @@ bool RemoteLink::queuePacket(
             releaseAnswered(*entry, answer.value());
         return true;
     }
-    return queueFrame(entry, packet, fds, 0);
+    return queueFrame(entry, packet, fds, 0, sender);
 }
 
 bool RemoteLink::queueFrame(const std::shared_ptr<Entry>& entry, std::span<const std::byte> packet,
-    std::vector<RemoteFd>& fds, uint64_t ringNumber)
+    std::vector<RemoteFd>& fds, uint64_t ringNumber, int32_t sender)
 {
     bool counted = false;
     if (packet.size() >= sizeof(RemoteFrameHeader)) {
@@ -582,6 +595,7 @@ bool RemoteLink::queueFrame(const std::shared_ptr<Entry>& entry, std::span<const
         }
         detail::KernelMessage message = messageOf(
             frame, entry->isOnce ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, entry.get());
+        message.senderProcess = sender;
         if (replyNumber != 0)
             message.reply = detail::SendOnceRight(RemotePort::createAnswer(entry->connection, replyNumber));
         if (counted && entry->control) {

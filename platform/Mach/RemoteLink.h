@@ -140,10 +140,13 @@ private:
     static KernReturn countIn(RemotePort& port, bool honourLimit, detail::PendingDeadline& deadline, bool& counted);
     bool drain(const std::shared_ptr<Entry>& entry, Packets packets);
     // What one packet read on an export says; false once nothing more is read there (it closed).
-    bool queuePacket(const std::shared_ptr<Entry>& entry, std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
-    // Decodes a packet, or the ring entry numbered `ringNumber`, and queues its message; false as queuePacket.
+    // `sender`: the process that sent it, as the socket's credentials say.
+    bool queuePacket(const std::shared_ptr<Entry>& entry, std::span<const std::byte> packet, std::vector<RemoteFd>& fds,
+        int32_t sender);
+    // Decodes a packet, or the ring entry numbered `ringNumber`, and queues its message, from `sender`; false
+    // as queuePacket.
     bool queueFrame(const std::shared_ptr<Entry>& entry, std::span<const std::byte> packet,
-        std::vector<RemoteFd>& fds, uint64_t ringNumber);
+        std::vector<RemoteFd>& fds, uint64_t ringNumber, int32_t sender);
     // The ring's next entry (see RemoteRingSender.h); a ring found broken is given up.
     static std::optional<uint64_t> nextInRing(Entry& entry);
     // Takes the entry next() numbered `number` and queues its message; false as queuePacket.

@@ -66,6 +66,8 @@ struct RemoteLink::Entry {
     bool ringOffered = false; // one offer a connection: another is refused
     // Packets read here that did not decode (see RemoteLink::faulted). Guarded by `reading`.
     uint32_t faults = 0;
+    // The process that writes the ring: the one that connected the socket (-1 until asked). Guarded by `reading`.
+    int32_t ringWriter = -1;
 
     // The ring is closed before the socket, so its writer sends by the socket from now on and learns that
     // nobody reads; what the ring still held was sent and never taken: a linked clock counts it handled.

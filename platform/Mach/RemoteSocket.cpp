@@ -14,10 +14,11 @@ namespace platform::mach {
 
 namespace {
 
-// Room for the largest set of passed descriptors, on the stack: the link's
-// thread receives without allocating for the control data.
+// Room for the largest set of passed descriptors and the sender's
+// credentials, on the stack: the link's thread receives without allocating
+// for the control data.
 struct ControlBuffer {
-    alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(int) * kRemoteMaximumPassed)];
+    alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(int) * kRemoteMaximumPassed) + CMSG_SPACE(sizeof(ucred))];
 };
 
 } // namespace
@@ -58,10 +59,19 @@ ssize_t sendRemotePacket(int socket, std::span<const std::byte> head,
 
 namespace {
 
-// Takes the descriptors of every SCM_RIGHTS record of `header` into `fds`.
-void takePassed(msghdr& header, std::vector<RemoteFd>& fds)
+// Takes the descriptors of every SCM_RIGHTS record of `header` into `fds`,
+// and the sending process of its SCM_CREDENTIALS record (0 without one).
+int32_t takePassed(msghdr& header, std::vector<RemoteFd>& fds)
 {
+    int32_t sender = 0;
     for (cmsghdr* message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
+        if (message->cmsg_level == SOL_SOCKET && message->cmsg_type == SCM_CREDENTIALS
+            && message->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+            ucred credentials;
+            std::memcpy(&credentials, CMSG_DATA(message), sizeof(credentials));
+            sender = credentials.pid;
+            continue;
+        }
         if (message->cmsg_level != SOL_SOCKET || message->cmsg_type != SCM_RIGHTS)
             continue;
         size_t count = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
@@ -71,6 +81,7 @@ void takePassed(msghdr& header, std::vector<RemoteFd>& fds)
             fds.emplace_back(passed);
         }
     }
+    return sender;
 }
 
 } // namespace
@@ -85,7 +96,7 @@ ssize_t receiveRemotePacket(
     header.msg_iov = &vector;
     header.msg_iovlen = 1;
     header.msg_control = control.bytes;
-    header.msg_controllen = CMSG_SPACE(sizeof(int) * maximumFds);
+    header.msg_controllen = CMSG_SPACE(sizeof(int) * maximumFds) + CMSG_SPACE(sizeof(ucred));
     ssize_t got;
     do {
         got = detail::uncancellableRecvmsg(socket, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
@@ -126,7 +137,7 @@ int RemotePacketBatch::receiveOne(int socket)
     if (got < 0)
         return -1;
     m_headers[0].msg_len = unsigned(got);
-    takePassed(header, m_fds[0]);
+    m_senders[0] = takePassed(header, m_fds[0]);
     return 1;
 }
 
@@ -149,7 +160,7 @@ int RemotePacketBatch::receive(int socket)
             socket, m_headers.data(), kPackets, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     } while (got < 0 && errno == EINTR);
     for (int index = 0; index < got; ++index)
-        takePassed(m_headers[size_t(index)].msg_hdr, m_fds[size_t(index)]);
+        m_senders[size_t(index)] = takePassed(m_headers[size_t(index)].msg_hdr, m_fds[size_t(index)]);
     return got;
 }
 

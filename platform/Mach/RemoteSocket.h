@@ -62,11 +62,15 @@ public:
     std::vector<RemoteFd>& fds(size_t index) { return m_fds[index]; }
     // The packet or its descriptors did not fit: what arrived is not what was sent.
     bool truncated(size_t index) const;
+    // The process that sent the packet, on a socket that passes credentials
+    // (SO_PASSCRED); 0 on one that does not.
+    int32_t sender(size_t index) const { return m_senders[index]; }
 
 private:
     struct alignas(cmsghdr) Control {
-        char bytes[CMSG_SPACE(sizeof(int) * kRemoteMaximumPassed)];
+        char bytes[CMSG_SPACE(sizeof(int) * kRemoteMaximumPassed) + CMSG_SPACE(sizeof(ucred))];
     };
+    std::array<int32_t, kPackets> m_senders {};
     // Each packet's buffer starts half a page into a page of its own. The
     // kernel copies a packet out of a buffer that starts on a page, and a
     // copy whose destination sits a few bytes past its source's offset within

@@ -55,41 +55,57 @@ Result<void> writeAll(int fd, std::span<const uint8_t> bytes, const std::filesys
     return {};
 }
 
-} // namespace
-
-Result<void> writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode)
+// `name` in `directory` (a descriptor, or AT_FDCWD for a path), `shown` as its path in errors.
+Result<void> writeAt(int directory, const std::filesystem::path& name, const std::filesystem::path& shown,
+    std::span<const uint8_t> bytes, mode_t mode)
 {
-    if (!path.has_filename())
-        return failure("cannot write", path, EISDIR);
-    const std::filesystem::path directory = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    const std::string name = path.filename().string();
-    const std::string prefix = (name.starts_with('.') ? name : "." + name) + ".";
+    if (!name.has_filename())
+        return failure("cannot write", shown, EISDIR);
+    const std::string file = name.filename().string();
+    const std::string prefix = (file.starts_with('.') ? file : "." + file) + ".";
+    auto beside = [&](const std::filesystem::path& of, const std::string& other) { return of.parent_path() / other; };
 
     std::filesystem::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = directory / (prefix + randomSuffix());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        temporary = beside(name, prefix + randomSuffix());
+        fd = ::openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
-            return failure("cannot create", temporary, errno);
+            return failure("cannot create", beside(shown, temporary.filename()), errno);
     }
+    const std::filesystem::path shownTemporary = beside(shown, temporary.filename());
     if (fd < 0)
-        return failure("cannot create", temporary, EEXIST);
+        return failure("cannot create", shownTemporary, EEXIST);
 
-    auto written = writeAll(fd, bytes, temporary);
+    auto written = writeAll(fd, bytes, shownTemporary);
     // fchmod rather than the creation mode, so that the umask takes nothing
     // away from a mode the caller asked for.
     if (written && ::fchmod(fd, mode & 07777) != 0)
-        written = failure("cannot set the mode of", temporary, errno);
+        written = failure("cannot set the mode of", shownTemporary, errno);
     if (written && ::fsync(fd) != 0)
-        written = failure("cannot flush", temporary, errno);
+        written = failure("cannot flush", shownTemporary, errno);
     if (::close(fd) != 0 && written)
-        written = failure("cannot close", temporary, errno);
-    if (written && ::rename(temporary.c_str(), path.c_str()) != 0)
-        written = failure("cannot replace", path, errno);
+        written = failure("cannot close", shownTemporary, errno);
+    if (written && ::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0)
+        written = failure("cannot replace", shown, errno);
     if (!written)
-        ::unlink(temporary.c_str());
+        ::unlinkat(directory, temporary.c_str(), 0);
     return written;
+}
+
+} // namespace
+
+Result<void> writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode)
+{
+    const std::filesystem::path name = path.parent_path().empty() ? std::filesystem::path(".") / path : path;
+    return writeAt(AT_FDCWD, name, path, bytes, mode);
+}
+
+Result<void> writeFileAtomicallyAt(int directory, const std::string& name, std::span<const uint8_t> bytes, mode_t mode)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return failure("cannot write", name, EINVAL);
+    return writeAt(directory, name, name, bytes, mode);
 }
 
 Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_view text, mode_t mode)

@@ -26,4 +26,10 @@ inline constexpr const char* kAtomicFileErrorDomain = "platform.system.AtomicFil
 [[nodiscard]] Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_view text,
     mode_t mode = 0600);
 
+// The same for `name` (no "/") in the directory open as `directory`: every
+// step is relative to that descriptor, so the file lands in the directory
+// that was opened whatever its path comes to name meanwhile.
+[[nodiscard]] Result<void> writeFileAtomicallyAt(int directory, const std::string& name, std::span<const uint8_t> bytes,
+    mode_t mode = 0600);
+
 } // namespace platform::system

@@ -17,6 +17,7 @@
 #include <limits>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -177,18 +178,23 @@ Result<foundation::Data> LaunchTable::data() const
     return foundation::PropertyList::write(Value(std::move(entries)), foundation::PropertyListFormat::XML);
 }
 
-// The in-process lock, and for the shared domain the table file's lock too,
-// for the length of one read-change-write of the table.
+// The in-process lock, and for the shared domain the bootstrap directory,
+// opened once and checked, with the table file's lock in it, for the length
+// of one read-change-write of the table: the table read and the one written
+// are both in that directory, whatever its name comes to mean meanwhile.
 class Launcher::TableLock {
 public:
     explicit TableLock(const Launcher& launcher) : m_guard(launcher.m_lock)
     {
         if (!launcher.m_shared)
             return;
-        const std::string table = sharedTablePath();
-        if (table.empty())
+        auto folder = mach::openBootstrapDirectory();
+        if (!folder) {
+            m_problem = folder.error().message;
             return;
-        m_fd = open((table + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        }
+        m_folder = std::move(*folder);
+        m_fd = openat(m_folder.fd.get(), (std::string(kTableName) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         while (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
     }
     ~TableLock()
@@ -199,8 +205,16 @@ public:
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
 
+    static constexpr const char* kTableName = ".launchd-system.plist";
+
+    // The directory the table is in, or -1 with the reason in problem().
+    int directory() const { return m_folder.fd ? m_folder.fd.get() : -1; }
+    const std::string& problem() const { return m_problem; }
+
 private:
     std::unique_lock<std::mutex> m_guard;
+    mach::BootstrapFolder m_folder;
+    std::string m_problem;
     int m_fd = -1;
 };
 
@@ -213,27 +227,41 @@ Launcher& Launcher::system()
 std::string Launcher::sharedTablePath()
 {
     const std::string directory = mach::bootstrapDirectory();
-    return directory.empty() ? std::string() : directory + "/.launchd-system.plist";
+    return directory.empty() ? std::string() : directory + "/" + TableLock::kTableName;
 }
 
-Result<LaunchTable> Launcher::load() const
+Result<LaunchTable> Launcher::load(const TableLock& lock) const
 {
     if (!m_shared)
         return m_table;
-    const std::string path = sharedTablePath();
-    if (path.empty())
-        return launcherError(kLauncherBadJob, "no bootstrap directory for the job table");
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (lock.directory() < 0)
+        return launcherError(kLauncherBadJob, "no bootstrap directory for the job table: " + lock.problem());
+    const int fd = openat(lock.directory(), TableLock::kTableName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // A link at the table's name is never read through; the next write replaces it.
+    if (fd < 0 && (errno == ENOENT || errno == ELOOP))
         return LaunchTable {};
-    std::string bytes;
-    bytes.resize(LaunchTable::kMaxFileSize + 1);
-    file.read(bytes.data(), std::streamsize(bytes.size()));
-    bytes.resize(size_t(file.gcount()));
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+        if (fd >= 0)
+            close(fd);
+        return launcherError(kLauncherBadJob, "the job table is not a file of this user's");
+    }
+    std::string bytes(LaunchTable::kMaxFileSize + 1, '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    close(fd);
+    bytes.resize(got);
     return LaunchTable::fromData(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-Result<void> Launcher::store(const LaunchTable& table)
+Result<void> Launcher::store(const TableLock& lock, const LaunchTable& table)
 {
     if (!m_shared) {
         m_table = table;
@@ -242,10 +270,9 @@ Result<void> Launcher::store(const LaunchTable& table)
     auto bytes = table.data();
     if (!bytes)
         return bytes.error();
-    const std::string path = sharedTablePath();
-    if (path.empty())
-        return launcherError(kLauncherBadJob, "no bootstrap directory for the job table");
-    if (auto written = writeFileAtomically(path, bytes->bytes()); !written)
+    if (lock.directory() < 0)
+        return launcherError(kLauncherBadJob, "no bootstrap directory for the job table: " + lock.problem());
+    if (auto written = writeFileAtomicallyAt(lock.directory(), TableLock::kTableName, bytes->bytes()); !written)
         return launcherError(kLauncherBadJob, written.error().message);
     return {};
 }
@@ -259,7 +286,7 @@ Result<void> Launcher::submit(const LaunchJob& job, const Authorization* authori
     pid_t started = 0;
     {
         TableLock lock(*this);
-        auto table = load();
+        auto table = load(lock);
         if (!table)
             return table.error();
         auto [position, added] = table->jobs.try_emplace(job.label, LaunchTableEntry {job, {}, false});
@@ -271,7 +298,7 @@ Result<void> Launcher::submit(const LaunchJob& job, const Authorization* authori
                 return process.error();
             started = *process;
         }
-        if (auto stored = store(*table); !stored)
+        if (auto stored = store(lock, *table); !stored)
             return stored;
     }
     for (const auto& service : job.machServices) {
@@ -286,18 +313,18 @@ Result<void> Launcher::remove(const std::string& label, const Authorization* aut
     if (!mayChangeDomain(authorization))
         return launcherError(kLauncherNotAuthorized, "not authorized");
     TableLock lock(*this);
-    auto table = load();
+    auto table = load(lock);
     if (!table)
         return table.error();
     if (table->jobs.erase(label) == 0)
         return launcherError(kLauncherNoSuchJob, foundation::format("%s: no such job", label.c_str()));
-    return store(*table);
+    return store(lock, *table);
 }
 
 std::optional<LaunchJob> Launcher::job(const std::string& label) const
 {
     TableLock lock(*this);
-    auto table = load();
+    auto table = load(lock);
     if (!table)
         return std::nullopt;
     auto found = table->jobs.find(label);
@@ -311,7 +338,7 @@ Result<pid_t> Launcher::connect(const std::string& service)
     pid_t process = 0;
     {
         TableLock lock(*this);
-        auto table = load();
+        auto table = load(lock);
         if (!table)
             return table.error();
         auto found = std::find_if(table->jobs.begin(), table->jobs.end(), [&](const auto& item) {
@@ -327,7 +354,7 @@ Result<pid_t> Launcher::connect(const std::string& service)
         if (!started)
             return started;
         process = *started;
-        if (auto stored = store(*table); !stored)
+        if (auto stored = store(lock, *table); !stored)
             return stored.error();
     }
     waitUntilServed(service, process);
@@ -421,7 +448,7 @@ void Launcher::reset()
 {
     {
         TableLock lock(*this);
-        (void)store(LaunchTable {});
+        (void)store(lock, LaunchTable {});
     }
     std::lock_guard guard(m_lock);
     m_loginItemStatus.clear();

@@ -131,8 +131,8 @@ private:
     explicit Launcher(Shared) : m_shared(true) { }
 
     class TableLock;
-    [[nodiscard]] Result<LaunchTable> load() const;
-    [[nodiscard]] Result<void> store(const LaunchTable& table);
+    [[nodiscard]] Result<LaunchTable> load(const TableLock& lock) const;
+    [[nodiscard]] Result<void> store(const TableLock& lock, const LaunchTable& table);
     Result<pid_t> startLocked(LaunchTableEntry& entry);
     bool runs(pid_t process) const;
     void waitUntilServed(const std::string& service, pid_t process) const;

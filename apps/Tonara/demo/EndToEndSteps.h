@@ -120,7 +120,8 @@ inline std::string command(const char* verb, const std::string& rest)
 inline std::vector<Step> mainJob()
 {
     return {
-        {"the player's tone on the speakers at its own level, kept as the Vedid Uvazod \"First\"", {"save-config First"},
+        {"the player's tone on the speakers at its own level, kept as the Vedid Uvazod \"First\" (a saved arrangement of "
+         "every source's volume, mute, output and effects, applied again later)", {"save-config First"},
             {{"Speakers", kTone, kToneLevel}, {"Headphones", kTone, kSilent}}, 0},
         {"its volume at one half: 6 dB down", {command("volume", "0.5")}, {{"Speakers", kTone, kToneLevel - 6}}, -6},
         {"back at its own level", {command("volume", "1")}, {{"Speakers", kTone, kToneLevel}}, 0},

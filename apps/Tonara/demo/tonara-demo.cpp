@@ -5,6 +5,7 @@
 //
 //     tonara-demo            # everything in a scratch folder of its own, removed at the end
 //     tonara-demo --by-hand  # the application on the shipped world, steered from standard input
+//     tonara-demo --by-hand --world FILE   # the same on a world of one's own
 //     TONARA_AUDIO_SYSTEM=pipewire tonara-demo   # the same steps on a PipeWire graph of its own
 //
 // It starts the audio-system server over its own world, the daemon stand-in, two stand-in processes of the player
@@ -42,6 +43,7 @@
 #include "apps/Tonara/demo/ApplicationDriver.h"
 #include "apps/Tonara/demo/DemoPipeWireGraph.h"
 #include "apps/Tonara/demo/EndToEndSteps.h"
+#include "apps/Tonara/src/App/Commands/TNAnswerWord.h"
 #include "platform/CoreAudio/HAL.h"
 
 #include <nlohmann/json.hpp>
@@ -176,6 +178,12 @@ public:
     {
         return shared().launch(options);
     }
+    // Whether an end has begun: what fails from then on fails because of it, and says nothing.
+    bool ending()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ending;
+    }
     void setFolder(const std::filesystem::path& folder)
     {
         std::lock_guard lock(m_mutex);
@@ -254,15 +262,19 @@ bool waitFor(const std::filesystem::path& path, std::chrono::milliseconds patien
     return true;
 }
 
-// The shipped world with a stand-in process for each of its applications, whose made-up pids no process has; the
+// The world at `path` with a stand-in process for each of its applications, whose made-up pids no process has; the
 // stand-ins in `standIns`. Empty when the world cannot be read.
-std::string shippedWorldWithStandIns(std::vector<std::unique_ptr<StandInProcess>>& standIns)
+std::string worldWithStandIns(const std::string& path, std::vector<std::unique_ptr<StandInProcess>>& standIns)
 {
-    std::ifstream file(platform::coreaudio::HAL::defaultWorldPath());
+    std::ifstream file(path);
     nlohmann::json world = nlohmann::json::parse(file, nullptr, false);
     if (!world.is_object())
         return {};
+    if (world.contains("processes") && !world["processes"].is_array())
+        return {};
     for (nlohmann::json& process : world["processes"]) {
+        if (!process.is_object())
+            return {};
         standIns.push_back(std::make_unique<StandInProcess>(Started::launchShared));
         if (!standIns.back()->pid())
             return {};
@@ -296,9 +308,17 @@ struct GraphInTheEnd {
     }
 };
 
-// `byHand`: the shipped world, and the application steered by whoever types on standard input, rather than the
-// demo's own world and steps; `onPipeWire`: a PipeWire graph of the demo's own instead of a simulated world.
-int demo(bool byHand, bool onPipeWire)
+// Says why the demo cannot go on, unless an interruption is ending it: then that is the reason, said already.
+void failing(const std::string& why)
+{
+    if (!Started::shared().ending())
+        std::fprintf(stderr, "tonara-demo: %s\n", why.c_str());
+}
+
+// `byHand`: a world to steer by hand (`handWorld`, the shipped one when empty), the application steered by whoever
+// types on standard input, rather than the demo's own world and steps; `onPipeWire`: a PipeWire graph of the demo's
+// own instead of a simulated world.
+int demo(bool byHand, const std::string& handWorld, bool onPipeWire)
 {
     ScratchFolder folder;
     if (folder.path().empty()) {
@@ -325,10 +345,12 @@ int demo(bool byHand, bool onPipeWire)
         Started::shared().setBeforeFolderGoes([reached = graph.get()] { reached->killEverything(); });
         players = {kPlayer, kOtherApplication};
     } else if (byHand) {
-        world = shippedWorldWithStandIns(standIns);
+        const std::string path = handWorld.empty() ? platform::coreaudio::HAL::defaultWorldPath() : handWorld;
+        world = worldWithStandIns(path, standIns);
         if (world.empty()) {
-            std::fprintf(stderr, "tonara-demo: cannot read the shipped world %s or start its stand-in processes\n",
-                platform::coreaudio::HAL::defaultWorldPath().c_str());
+            std::fprintf(stderr, "tonara-demo: cannot read the world %s (a JSON object, its processes a list of objects) or start its "
+                                 "stand-in processes\n",
+                path.c_str());
             return 1;
         }
         const nlohmann::json described = nlohmann::json::parse(world);
@@ -391,18 +413,18 @@ int demo(bool byHand, bool onPipeWire)
 
     auto application = std::make_unique<ApplicationDriver>(TONARA_DEMO_APPLICATION, std::vector<std::string> {}, Started::launchShared);
     if (!application->ready()) {
-        std::fprintf(stderr, "tonara-demo: the application did not start %s\n", application->failure().c_str());
+        failing("the application did not start " + application->failure());
         return 1;
     }
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     for (;;) {
         const std::string sources = application->ask("sources");
         const bool listed = std::all_of(players.begin(), players.end(),
-            [&](const std::string& player) { return sources.find("source " + player + " ") != std::string::npos; });
+            [&](const std::string& player) { return sources.find("source " + TNAnswerWord(player) + " ") != std::string::npos; });
         if (listed)
             break;
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "tonara-demo: the application never listed the world's applications\n");
+            failing("the application never listed the world's applications");
             return 1;
         }
         std::this_thread::sleep_for(200ms);
@@ -423,7 +445,7 @@ int demo(bool byHand, bool onPipeWire)
     (void)application->quit();
     application = std::make_unique<ApplicationDriver>(TONARA_DEMO_APPLICATION, std::vector<std::string> {}, Started::launchShared);
     if (!application->ready()) {
-        std::fprintf(stderr, "tonara-demo: the application did not start again %s\n", application->failure().c_str());
+        failing("the application did not start again " + application->failure());
         return 1;
     }
     (void)application->ask(command("level", ""));
@@ -457,21 +479,28 @@ std::atomic<int> interruptingSignal {0};
 
 int main(int argc, char** argv)
 {
-    const bool byHand = argc == 2 && std::string(argv[1]) == "--by-hand";
-    if (argc > 1 && !byHand) {
+    const bool byHand = argc >= 2 && std::string(argv[1]) == "--by-hand";
+    const bool worldGiven = byHand && argc == 4 && std::string(argv[2]) == "--world" && argv[3][0] != '\0';
+    if (argc > 1 && !(byHand && (argc == 2 || worldGiven))) {
         if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-            std::fputs("usage: tonara-demo [--by-hand]\n"
+            std::fputs("usage: tonara-demo [--by-hand [--world FILE]]\n"
                        "  Runs the application's main job on a simulated audio world of its own and prints each step's\n"
                        "  name and what each device plays, in dB. With --by-hand, the application runs on the shipped\n"
-                       "  world instead, its applications played by stand-in processes, and takes its commands from\n"
-                       "  standard input (see Tonara --help) until \"quit\". With TONARA_AUDIO_SYSTEM=pipewire, both run on\n"
-                       "  a PipeWire graph the demo starts of its own (pipewire and wireplumber needed; no sound card), its\n"
-                       "  applications played by players of its own, the levels measured on the sinks' monitors.\n"
+                       "  world instead (or the world FILE describes), its applications played by stand-in processes,\n"
+                       "  and takes its commands from standard input (see Tonara --help) until \"quit\" or the input's\n"
+                       "  end. With TONARA_AUDIO_SYSTEM=pipewire, both run on a PipeWire graph the demo starts of its\n"
+                       "  own (pipewire and wireplumber needed; no sound card), its applications played by players of\n"
+                       "  its own, the levels measured on the sinks' monitors.\n"
                        "  Interrupted (Ctrl-C, SIGTERM, SIGHUP), it ends what it started and removes its scratch folder.\n",
                 stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
-        std::fprintf(stderr, "tonara-demo: unknown argument \"%s\"; it takes none but --by-hand or --help\n", argv[1]);
+        if (byHand && argc >= 3 && std::string(argv[2]) == "--world" && !worldGiven) {
+            std::fprintf(stderr, "tonara-demo: --world takes one FILE, the world's JSON; try --help\n");
+            return 2;
+        }
+        std::fprintf(stderr, "tonara-demo: unknown argument \"%s\"; it takes none but --by-hand [--world FILE] or --help\n",
+            argv[byHand ? 2 : 1]);
         return 2;
     }
     // A line at a time, also into a pipe or a file: whoever watches the run sees each step as it comes.
@@ -492,7 +521,7 @@ int main(int argc, char** argv)
         ::_exit(128 + received);
     }).detach();
     const char* system = std::getenv("TONARA_AUDIO_SYSTEM");
-    const int status = demo(byHand, system && std::string(system) == "pipewire");
+    const int status = demo(byHand, worldGiven ? argv[3] : "", system && std::string(system) == "pipewire");
     std::fflush(stdout);
     Started::shared().end();
     // An interruption that came while the demo ran makes its steps fail (nothing may start any more); once the

@@ -4,11 +4,12 @@
 //
 // Its sources are the applications whose processes play; on the shipped world none has a process, and
 // `tonara-demo --by-hand` runs it there with a stand-in process for each.
-// It runs until "quit", SIGTERM, SIGINT or SIGHUP, and writes the arrangement before it ends. See TNHeadlessCommand.h
-// for the commands; each gets one answer line on standard output.
+// It runs until "quit", the end of its input, SIGTERM, SIGINT or SIGHUP, and writes the arrangement before it ends.
+// TNHeadlessCommand's table lists the commands ("help" prints it); each gets its answer on standard output.
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,11 +30,12 @@ namespace {
 
 constexpr const char* kUsage = "usage: Tonara [--help]\n"
                                "  Runs the application's models and graph control without a screen, reading one command a line\n"
-                               "  on standard input (sources, volume, mute, boost, output, eq, level, save-config, apply-config,\n"
-                               "  store, quit) and answering each on standard output. The models file is the one of\n"
-                               "  TONARA_SETTINGS_DIR when it is set. Its sources are the applications whose processes play:\n"
-                               "  on the shipped world none has one, and \"tonara-demo --by-hand\" runs it there with a\n"
-                               "  stand-in process for each.\n";
+                               "  on standard input and answering each on standard output, until quit or the end of the input.\n"
+                               "  The models file is the one of TONARA_SETTINGS_DIR when it is set. Its sources are the\n"
+                               "  applications whose processes play, each process leading a process group of its own, and\n"
+                               "  their levels need the daemon stand-in (orbaudiod) running: on the shipped world no process\n"
+                               "  plays, and \"tonara-demo --by-hand\" runs it there with a stand-in process for each. The\n"
+                               "  commands (help lists them too):\n";
 
 void answer(const std::string& text)
 {
@@ -63,43 +65,73 @@ struct Run {
     }
 };
 
-// The commands, a line at a time; a longer line is refused whole. Lines are performed on the main thread in order.
+void perform(Run* run, const std::string& line)
+{
+    platform::Result<TNHeadlessCommand> command = TNHeadlessCommand::parse(line);
+    if (!command) {
+        platform::dispatch::RunLoop::main().perform([reason = command.error().message] { answer("error " + reason); });
+        return;
+    }
+    platform::dispatch::RunLoop::main().perform([run, command = *command] {
+        if (run->ending)
+            return;
+        answer(run->session.perform(command));
+        if (command.kind == TNHeadlessCommand::Kind::quit)
+            run->quit();
+    });
+}
+
+void refuse(const char* reason)
+{
+    platform::dispatch::RunLoop::main().perform([reason] { answer(std::string("error ") + reason); });
+}
+
+// The commands, a line at a time, by their bytes: a line that holds a NUL, or is longer than a command may be, is
+// refused whole. Lines are performed on the main thread in order; the end of the input quits as "quit" does.
 void readCommands(Run* run)
 {
-    char buffer[TNHeadlessCommand::kMaximumLineLength + 2];
+    std::string pending;
     bool overlong = false;
-    while (std::fgets(buffer, sizeof buffer, stdin)) {
-        const size_t length = std::strlen(buffer);
-        const bool complete = length > 0 && buffer[length - 1] == '\n';
-        if (!complete && length == sizeof buffer - 1) {
-            overlong = true;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
             continue;
-        }
-        std::string line(buffer, complete ? length - 1 : length);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (overlong) {
-            overlong = false;
-            platform::dispatch::RunLoop::main().perform([] { answer("error line too long"); });
-            continue;
-        }
-        platform::Result<TNHeadlessCommand> command = TNHeadlessCommand::parse(line);
-        if (!command) {
-            platform::dispatch::RunLoop::main().perform([reason = command.error().message] { answer("error " + reason); });
-            continue;
-        }
-        const bool quitting = command->kind == TNHeadlessCommand::Kind::quit;
-        platform::dispatch::RunLoop::main().perform([run, command = *command] {
-            if (run->ending)
+        if (got <= 0)
+            break;
+        pending.append(chunk, size_t(got));
+        size_t start = 0;
+        for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = pending.substr(start, end - start);
+            if (overlong) {
+                overlong = false;
+                refuse("line too long");
+                continue;
+            }
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.find('\0') != std::string::npos) {
+                refuse("a line holds a NUL byte, which no command does");
+                continue;
+            }
+            perform(run, line);
+            if (line == "quit")
                 return;
-            answer(run->session.perform(command));
-            if (command.kind == TNHeadlessCommand::Kind::quit)
-                run->quit();
-        });
-        if (quitting)
-            return;
+        }
+        pending.erase(0, start);
+        // The rest of an overlong line is dropped as it comes: only its end is looked for.
+        if (pending.size() > TNHeadlessCommand::kMaximumLineLength + 1) {
+            overlong = true;
+            pending.clear();
+        }
     }
-    // Without commands the run goes on until a signal ends it.
+    if (overlong)
+        refuse("line too long");
+    else if (!pending.empty() && pending.find('\0') != std::string::npos)
+        refuse("a line holds a NUL byte, which no command does");
+    else if (!pending.empty())
+        perform(run, pending);
+    platform::dispatch::RunLoop::main().perform([run] { run->quit(); });
 }
 
 } // namespace
@@ -108,6 +140,7 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(kUsage, stdout);
+        std::fputs(TNHeadlessCommand::helpText().c_str(), stdout);
         return 0;
     }
     if (argc != 1) {

@@ -12,7 +12,9 @@ const char* const kHdxtoolUsage = "usage: hdxtool archive encode            JSON
                                   "       hdxtool demo                     round-trips a sample dictionary, lists the devices\n"
                                   "       hdxtool meter (--device UID | --application BUNDLE-ID) [--seconds N]\n"
                                   "                                        live level bars of what the device or application\n"
-                                  "                                        plays, on a terminal\n"
+                                  "                                        plays, on a terminal: each channel's peak, its bar\n"
+                                  "                                        full at 0 dB and empty below -95 dB, and its figure\n"
+                                  "                                        in dB after the bars\n"
                                   "       hdxtool help | --help | --version\n"
                                   "\n"
                                   "The audio system is the world file named by TONARA_AUDIO_WORLD, or the shipped\n"
@@ -33,6 +35,10 @@ platform::Result<HdxtoolCommand> meter(const Arguments& arguments)
     command.kind = HdxtoolCommand::Kind::Meter;
     for (size_t index = 1; index < arguments.size(); ++index) {
         const std::string_view option = arguments[index];
+        if (option == "--help" || option == "-h") {
+            command = HdxtoolCommand {};
+            return command;
+        }
         if (index + 1 >= arguments.size())
             return usage("meter: " + std::string(option) + " needs a value");
         const std::string value(arguments[++index]);

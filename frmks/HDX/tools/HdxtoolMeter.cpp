@@ -13,6 +13,8 @@
 
 #include "platform/CoreAudio/HALBackend.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -28,6 +30,8 @@ namespace {
 
 constexpr double kSampleRate = 48000;
 constexpr uint32_t kBlockFrames = 480; // 10 ms
+// Below this a channel's peak figure reads -inf, as its bar is empty there.
+constexpr float kSilentBelow = -95.0f;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -94,6 +98,25 @@ std::optional<std::pair<uint32_t, Render>> applicationSource(const std::string& 
     return std::make_pair(uint32_t(2), render);
 }
 
+// The meter's line of bars, then each channel's peak in dB: "[bars] [bars]  -12.0 -12.0 dB peak".
+std::string withFigures(HDXTTYMeter& meter, uint32_t channels)
+{
+    std::string line = meter.line();
+    const size_t end = line.find("\x1b[K");
+    line = line.substr(0, end);
+    line += " ";
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+        const float peak = meter.publishedLevels(channel).peak;
+        char figure[16];
+        if (peak <= kSilentBelow)
+            std::snprintf(figure, sizeof figure, " %5s", "-inf");
+        else
+            std::snprintf(figure, sizeof figure, " %5.1f", double(peak));
+        line += figure;
+    }
+    return line + " dB peak\x1b[K\r";
+}
+
 } // namespace
 
 int hdxtoolMeter(const HdxtoolCommand& command)
@@ -117,6 +140,10 @@ int hdxtoolMeter(const HdxtoolCommand& command)
     std::signal(SIGTERM, interrupted);
     auto [channels, render] = *source;
     auto meter = HDXTTYMeter::initWithChannelCount(channels);
+    // The tool draws the meter's bars itself, each channel's peak in dB beside them: bars alone give no figure.
+    meter->setOutput(stdout, false);
+    const bool drawing = ::isatty(STDOUT_FILENO);
+    constexpr uint64_t kCyclesADrawing = 3; // 30 ms
     auto block = HDXBuffer::create(channels, kBlockFrames, kSampleRate, true);
     const auto begin = std::chrono::steady_clock::now();
     const auto period = std::chrono::duration<double>(kBlockFrames / kSampleRate);
@@ -128,6 +155,8 @@ int hdxtoolMeter(const HdxtoolCommand& command)
         const uint64_t firstFrame = cycle * kBlockFrames;
         render(*block, firstFrame);
         meter->processIO(int64_t(firstFrame), *block);
+        if (drawing && cycle % kCyclesADrawing == 0)
+            std::fputs(withFigures(*meter, channels).c_str(), stdout), std::fflush(stdout);
     }
     meter->stop();
     std::fputs("\n", stdout);

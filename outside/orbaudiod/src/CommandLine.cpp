@@ -18,8 +18,10 @@ const char* const kCommandLineUsage
       "  --ready-fd FD          an open descriptor that gets \"ready\" once the name is served\n"
       "  --device-appear-delay MS  how long a created virtual device takes to show (0 to 60000)\n"
       "  --device-leave-delay MS   how long a deleted one takes to leave (0 to 60000)\n"
-      "The name's socket is in $TONARA_BOOTSTRAP_DIR, else $XDG_RUNTIME_DIR/tonara-bootstrap,\n"
-      "else /tmp/tonara-bootstrap-<uid>.\n";
+      "The name's socket is in the bootstrap directory: $TONARA_BOOTSTRAP_DIR (an absolute path),\n"
+      "else $XDG_RUNTIME_DIR/tonara-bootstrap, else /run/user/<uid>/tonara-bootstrap when that\n"
+      "runtime directory is yours and closed to others, else for root <system root>/var/run/tonara-bootstrap\n"
+      "and for any other user /tmp/tonara-bootstrap-<uid> (docs/files.md says more).\n";
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -133,6 +135,42 @@ TEST(PropertyList, RefusesValuesWithoutAPropertyListForm)
         auto bytes = PropertyList::write(value, PropertyListFormat::Binary);
         ASSERT_FALSE(bytes);
         EXPECT_EQ(bytes.error().code, kPropertyListWriteInvalidError);
+    }
+}
+
+// XML holds no control character but tab and newline, and only UTF-8 text:
+// such a string or key is refused as XML, saying which; what XML is written
+// reads back as it was.
+TEST(PropertyList, WritesAsXMLOnlyWhatReadsBackAndSaysWhatItCannotHold)
+{
+    struct Row {
+        std::string name;
+        Value value;
+        std::string refusal;   // Empty: written, and read back equal.
+    };
+    std::vector<Row> rows;
+    for (int c = 1; c < 0x20; ++c) {
+        const std::string text = "a" + std::string(1, char(c)) + "b";
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+        const std::string refusal = c == '\t' || c == '\n' ? "" : std::string("it holds the control character ") + code;
+        rows.push_back({"a string with " + std::string(code), Array {text}, refusal});
+        rows.push_back({"a key with " + std::string(code), Dictionary {{text, 1}}, refusal});
+    }
+    rows.push_back({"10 KB of text", Dictionary {{"id", std::string(10240, 'x')}}, ""});
+    rows.push_back({"invalid UTF-8", Array {std::string("org.\xff\xfe")}, "it is not UTF-8 text"});
+    rows.push_back({"markup characters", Array {std::string("<a & \"b\">")}, ""});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto xml = PropertyList::write(row.value, PropertyListFormat::XML);
+        if (!row.refusal.empty()) {
+            ASSERT_FALSE(xml);
+            EXPECT_EQ(xml.error().code, kPropertyListWriteInvalidError);
+            EXPECT_NE(xml.error().message.find("cannot be written as XML: " + row.refusal), std::string::npos) << xml.error().message;
+            continue;
+        }
+        ASSERT_TRUE(xml) << xml.error().message;
+        EXPECT_EQ(PropertyList::read(*xml).value(), row.value);
     }
 }
 

@@ -249,6 +249,8 @@ struct KernelMessage {
     // Released when the message leaves its port's queue, received or destroyed;
     // the cross-process transport keeps its senders' queue count with it.
     MessageReceipt receipt;
+    // The process that sent it, when another (MessageAuditTrailer::senderProcess); 0 for this process's own.
+    int32_t senderProcess = 0;
 
     uint32_t size() const { return static_cast<uint32_t>(bytes.size()); }
 };

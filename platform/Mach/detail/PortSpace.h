@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Dispatch/InlineMutex.h"
+#include "platform/Mach/AuditTrailer.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/detail/LocalPort.h"
 #include "platform/Mach/detail/PortObject.h"
@@ -41,7 +42,8 @@ public:
     KernReturn requestNotification(
         PortName name, MessageId variant, uint32_t sync, PortName notify, Disposition disposition, PortName* previous);
     KernReturn send(const MessageHeader* message, Timeout timeout);
-    KernReturn receive(MessageHeader* buffer, uint32_t capacity, PortName name, Timeout timeout, ReceiveLarge large);
+    KernReturn receive(MessageHeader* buffer, uint32_t capacity, PortName name, Timeout timeout, ReceiveLarge large,
+        ReceiveTrailer trailer);
 
     // The names that denoted `port` become dead names, and their dead-name
     // requests fire. Called by a port when it dies, with no lock held.
@@ -111,8 +113,8 @@ private:
     void restoreLocked(PortName name, CarriedRight right, Garbage& garbage);
     PortName copyOutLocked(CarriedRight right, Disposition* kind, Garbage& garbage);
     void fireDeadNameLocked(PortName name, Entry& entry, Garbage& garbage);
-    KernReturn copyOutMessageLocked(
-        KernelMessage& message, const LocalPort& port, MessageHeader* buffer, Garbage& garbage);
+    KernReturn copyOutMessageLocked(KernelMessage& message, const LocalPort& port, MessageHeader* buffer,
+        ReceiveTrailer trailer, Garbage& garbage);
 
     dispatch::InlineMutex m_lock;
     std::unordered_map<PortName, Entry> m_entries;          // Guarded by m_lock.

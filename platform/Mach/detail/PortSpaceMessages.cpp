@@ -302,8 +302,8 @@ KernReturn PortSpace::sendOneRegion(const MessageHeader* message, const Descript
     return status;
 }
 
-KernReturn PortSpace::copyOutMessageLocked(
-    KernelMessage& message, const LocalPort& port, MessageHeader* buffer, Garbage& garbage)
+KernReturn PortSpace::copyOutMessageLocked(KernelMessage& message, const LocalPort& port, MessageHeader* buffer,
+    ReceiveTrailer trailer, Garbage& garbage)
 {
     auto* raw = reinterpret_cast<std::byte*>(buffer);
     std::memcpy(raw, message.bytes.data(), message.bytes.size());
@@ -334,14 +334,23 @@ KernReturn PortSpace::copyOutMessageLocked(
             }
         }
     }
-    store(raw + message.bytes.size(), MessageTrailer{});
+    if (trailer == ReceiveTrailer::Audit)
+        store(raw + message.bytes.size(), MessageAuditTrailer {.senderProcess = message.senderProcess});
+    else
+        store(raw + message.bytes.size(), MessageTrailer{});
     return MACH_MSG_SUCCESS;
 }
 
-KernReturn PortSpace::receive(MessageHeader* buffer, uint32_t capacity, PortName name, Timeout timeout, ReceiveLarge large)
+KernReturn PortSpace::receive(
+    MessageHeader* buffer, uint32_t capacity, PortName name, Timeout timeout, ReceiveLarge large, ReceiveTrailer trailer)
 {
     if (!buffer)
         return MACH_RCV_INVALID_DATA;
+    // The ports measure what fits with the minimal trailer; a larger one takes its extra room first.
+    if (trailer == ReceiveTrailer::Audit) {
+        constexpr uint32_t extra = sizeof(MessageAuditTrailer) - kMinimumTrailerSize;
+        capacity = capacity > extra ? capacity - extra : 0;
+    }
     std::shared_ptr<LocalPort> port;
     std::shared_ptr<PortSetObject> set;
     {
@@ -400,7 +409,7 @@ KernReturn PortSpace::receive(MessageHeader* buffer, uint32_t capacity, PortName
     // What the message still holds is destroyed with `message`, after the lock is released.
     Garbage garbage;
     std::lock_guard lock(m_lock);
-    return copyOutMessageLocked(message, *port, buffer, garbage);
+    return copyOutMessageLocked(message, *port, buffer, trailer, garbage);
 }
 
 } // namespace platform::mach::detail

@@ -1,4 +1,5 @@
 // RemoteTransportTests: messages, rights and notifications between real processes, through bootstrap names.
+#include "platform/Mach/AuditTrailer.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/RemoteFd.h"
@@ -758,6 +759,54 @@ TEST_F(RemoteTransport, APeersLastMessagesReachTheirPortBeforeItsDeathIsHeard)
     expected.push_back(kHeard);
     EXPECT_EQ(order, expected);
     (void)deallocate(notify);
+    (void)modRefs(port, Right::Receive, -1);
+}
+
+TEST_F(RemoteTransport, TheAuditTrailerNamesTheProcessThatSentEachMessage)
+{
+    auto receiveAudited = [](PortName port, Buffer& buffer) {
+        return receive(buffer.header(), sizeof buffer.bytes, port, kPatience, ReceiveLarge::No, ReceiveTrailer::Audit);
+    };
+    // Another process's messages to a port of ours.
+    PortName port = MACH_PORT_NULL;
+    ASSERT_EQ(bootstrapCheckIn("test.audited", &port), BOOTSTRAP_SUCCESS);
+    RemoteTestSupport::Peer speaker("last-words", "test.audited");
+    Buffer hello;
+    ASSERT_EQ(receiveAudited(port, hello), MACH_MSG_SUCCESS);
+    ASSERT_EQ(hello.header()->id, kHello);
+    EXPECT_EQ(senderProcessOf(hello.header()), speaker.pid());
+    for (int index = 0; index < kLastWordCount; ++index) {
+        Buffer words;
+        ASSERT_EQ(receiveAudited(port, words), MACH_MSG_SUCCESS);
+        EXPECT_EQ(words.header()->id, kLastWords + index);
+        EXPECT_EQ(senderProcessOf(words.header()), speaker.pid());
+    }
+
+    // A third process's answer to a request of ours.
+    RemoteTestSupport::Peer echo("echo", "test.echo");
+    ASSERT_TRUE(echo.ready());
+    const char text[] = "audited";
+    DataMessage request;
+    request.data.address = reinterpret_cast<uintptr_t>(text);
+    request.data.size = sizeof text;
+    ASSERT_EQ(sendRequest(lookUp("test.echo"), kEcho, request), MACH_MSG_SUCCESS);
+    Buffer reply;
+    ASSERT_EQ(receiveAudited(threadReplyPort(), reply), MACH_MSG_SUCCESS);
+    EXPECT_EQ(senderProcessOf(reply.header()), echo.pid());
+    auto data = reply.at<OOLDescriptor>(offsetof(DataMessage, data));
+    EXPECT_EQ(vmDeallocate(reinterpret_cast<void*>(data.address), data.size), KERN_SUCCESS);
+
+    // This process's own name none; a receive that asks for no audit finds the minimal trailer.
+    PortName own = makeReceive();
+    ASSERT_EQ(sendHeader(own, MACH_MSG_TYPE_MAKE_SEND, 700), MACH_MSG_SUCCESS);
+    ASSERT_EQ(sendHeader(own, MACH_MSG_TYPE_MAKE_SEND, 701), MACH_MSG_SUCCESS);
+    Buffer local;
+    ASSERT_EQ(receiveAudited(own, local), MACH_MSG_SUCCESS);
+    EXPECT_EQ(local.at<MessageAuditTrailer>(local.header()->size).size, sizeof(MessageAuditTrailer));
+    EXPECT_EQ(senderProcessOf(local.header()), 0);
+    ASSERT_EQ(receiveOn(own, local), MACH_MSG_SUCCESS);
+    EXPECT_EQ(local.at<MessageTrailer>(local.header()->size).size, kMinimumTrailerSize);
+    EXPECT_EQ(modRefs(own, Right::Receive, -1), KERN_SUCCESS);
     (void)modRefs(port, Right::Receive, -1);
 }
 

@@ -3,12 +3,16 @@
 
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/PropertyList.h"
+#include "platform/Mach/Bootstrap.h"
+#include "platform/Mach/testing/OtherUsers.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/System/SystemRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -279,6 +283,120 @@ TEST(SharedLauncher, RootWithAClearedEnvironmentKeepsTheTableBelowItsSystemRoot)
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the table is not in " << root.path() << "/var/run/tonara-bootstrap";
+}
+
+// Another user B against root's table, root's environment cleared as the
+// escrow agent clears it: B's umask makes nothing of root's writable by B;
+// a parent B can write makes root refuse; and root's folder swapped for a
+// link to B's (with a job of B's offering root's service) while root works on
+// its table leaves B's table as it was, and root refuses the link afterwards.
+class RootsTableAgainstAnotherUser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (auto why = platform::mach::testing::whyNoOtherUsers(); !why.empty())
+            GTEST_SKIP() << why;
+        struct stat session {};
+        if (lstat("/run/user/0", &session) == 0 && S_ISDIR(session.st_mode))
+            GTEST_SKIP() << "root has a session directory here (/run/user/0), which comes before the system root";
+        m_user = platform::mach::testing::scratchUsers().b;
+        ASSERT_EQ(chmod(m_root.path().c_str(), 0755), 0);
+    }
+
+    // As root with the environment cleared and `umask`, `body` on the system domain of m_root.
+    std::string asRoot(mode_t mask, const std::function<std::string()>& body)
+    {
+        return platform::mach::testing::runAsUser(0, {}, [&] {
+            clearenv();
+            umask(mask);
+            SystemRoot::setCurrent(m_root.path());
+            Authorization::setRealUser(0);
+            return body();
+        });
+    }
+
+    RemoteTestSupport::Directory m_root;
+    uid_t m_user = 0;
+};
+
+TEST_F(RootsTableAgainstAnotherUser, NeitherItsUmaskNorItsFoldersNorASwapGetsBsJobIntoRootsTable)
+{
+    const std::string runs = m_root.path() + "/var/run";
+    const std::string place = runs + "/tonara-bootstrap";
+    const LaunchJob rootsJob {"com.example.rooted", false, {"com.example.rooted"}, false, {"/bin/true"}};
+
+    // A caller's umask 0: every folder made below the root is closed to writing by others.
+    EXPECT_EQ(asRoot(0, [&]() -> std::string {
+        if (auto submitted = Launcher::system().submit(rootsJob, nullptr); !submitted)
+            return submitted.error().message;
+        std::string problems;
+        for (const std::string& folder : {m_root.path() + "/var", runs, place}) {
+            struct stat status {};
+            if (lstat(folder.c_str(), &status) != 0 || status.st_uid != 0 || (status.st_mode & 022) != 0)
+                problems += folder + " is open to others; ";
+        }
+        return problems;
+    }),
+        "");
+
+    // B's folder, with a table of B's whose job offers root's service.
+    const std::string bs = m_root.path() + "/b";
+    ASSERT_EQ(mkdir(bs.c_str(), 0700), 0);
+    LaunchTable forged;
+    forged.jobs.emplace("com.example.forged",
+        LaunchTableEntry {LaunchJob {"com.example.forged", false, {"com.example.rooted"}, false, {"/tmp/b-runs-this"}}, {}, false});
+    const auto forgedBytes = forged.data().value();
+    const std::string forgedText(reinterpret_cast<const char*>(forgedBytes.begin()), forgedBytes.size());
+    std::ofstream(bs + "/.launchd-system.plist") << forgedText;
+    for (const std::string& path : {bs, bs + "/.launchd-system.plist"})
+        ASSERT_EQ(chown(path.c_str(), m_user, m_user), 0);
+
+    // Root's folder swapped for a link to B's while root starts its job and before it writes the table back.
+    EXPECT_EQ(asRoot(022, [&]() -> std::string {
+        Launcher& domain = Launcher::system();
+        domain.setSpawner([&](const LaunchJob&) -> platform::Result<pid_t> {
+            if (rename(place.c_str(), (place + ".moved").c_str()) != 0 || symlink(bs.c_str(), place.c_str()) != 0)
+                return platform::Error {"test", 1, std::string("cannot swap: ") + std::strerror(errno)};
+            const pid_t ended = fork();
+            if (ended == 0)
+                _exit(0);
+            waitpid(ended, nullptr, 0);
+            return ended;
+        });
+        std::string problems;
+        if (auto connected = domain.connect("com.example.rooted"); !connected)
+            problems += "the connection failed: " + connected.error().message + "; ";
+        std::stringstream moved;
+        moved << std::ifstream(place + ".moved/.launchd-system.plist").rdbuf();
+        if (moved.str().find("com.example.rooted") == std::string::npos || moved.str().find("<key>Process</key>") == std::string::npos)
+            problems += "the table root worked on was not written back where it was read; ";
+        // Root now meets a link at its folder's name: it refuses it, and never offers B's job.
+        if (domain.job("com.example.forged") || domain.job("com.example.rooted"))
+            problems += "root read a table through the link; ";
+        if (domain.connect("com.example.rooted"))
+            problems += "root connected through the link; ";
+        return problems;
+    }),
+        "");
+    std::stringstream bsTable;
+    bsTable << std::ifstream(bs + "/.launchd-system.plist").rdbuf();
+    EXPECT_EQ(bsTable.str(), forgedText) << "root wrote into B's folder";
+
+    // A parent B may write to: root refuses its folder, saying which and why.
+    ASSERT_EQ(unlink(place.c_str()), 0);
+    ASSERT_EQ(rename((place + ".moved").c_str(), place.c_str()), 0);
+    ASSERT_EQ(chmod(runs.c_str(), 0777), 0);
+    EXPECT_EQ(asRoot(022, [&]() -> std::string {
+        auto directory = platform::mach::checkedBootstrapDirectory();
+        if (directory)
+            return "root took " + *directory + " below a folder anyone may write to";
+        if (directory.error().message.find("its parent " + runs + " can be written by others (mode 0777)") == std::string::npos)
+            return "the refusal does not say why: " + directory.error().message;
+        if (Launcher::system().job("com.example.rooted"))
+            return "root read its table below a folder anyone may write to";
+        return {};
+    }),
+        "");
 }
 
 TEST(LaunchTableDecoding, RoundTripsAndRefusesWhatIsNoTable)

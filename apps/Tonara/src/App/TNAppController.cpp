@@ -73,7 +73,11 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 #include <utility>
 
@@ -730,17 +734,33 @@ void TNAppController::createStatusItem()
         });
 }
 
+namespace {
+
+// Marks the folder as made here: only such a folder is deleted whole by a
+// factory reset. Made anew, never through a link, the user's alone.
+void markSupportFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open((folder / TNSupportFolderMarkerName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    static constexpr std::string_view kMarker = "made by the application\n";
+    if (::fchmod(fd, 0600) != 0 || ::write(fd, kMarker.data(), kMarker.size()) != ssize_t(kMarker.size()))
+        platform::foundation::systemLog("The settings folder's marker could not be written: " + std::string(std::strerror(errno)));
+    ::close(fd);
+}
+
+} // namespace
+
 platform::Result<std::filesystem::path> TNAppController::applicationSupportFolderURL()
 {
     const std::filesystem::path folder = TNPresetGroupList::settingsFolder();
     std::error_code error;
     const bool existed = std::filesystem::exists(std::filesystem::symlink_status(folder, error));
     if (!existed) {
-        std::filesystem::create_directories(folder, error);
-        if (error)
-            return platform::Error {"NSCocoaErrorDomain", error.value(), folder.string() + ": " + error.message()};
-        // Marked as made here: only such a folder is deleted whole by a factory reset.
-        std::ofstream(folder / TNSupportFolderMarkerName) << "made by the application\n";
+        // As the models files make it: 0700, each folder made, whatever the umask.
+        if (auto made = makeSettingsFolder(folder); !made)
+            return made.error();
+        markSupportFolder(folder);
     } else if (!std::filesystem::is_directory(folder, error)) {
         return platform::Error {"NSCocoaErrorDomain", ENOTDIR, folder.string() + ": not a folder"};
     }
@@ -823,11 +843,8 @@ void TNAppController::didPerformFactoryReset()
     if (!ours && fs::is_directory(fs::symlink_status(folder, error)))
         platform::foundation::systemLog("Factory reset: " + folder.string()
             + " was not made by the application: only the application's own files were removed from it");
-    if (ours) {
-        fs::create_directory(folder, error);
-        if (!error)
-            std::ofstream(folder / TNSupportFolderMarkerName) << "made by the application\n";
-    }
+    if (ours && makeSettingsFolder(folder))
+        markSupportFolder(folder);
     RLYManager::shared()->resetDefaults();
     MWAppThemeCenter::sharedCenter().setCurrentTheme(0);
     step("applySelectedAppColor");

@@ -17,6 +17,7 @@
 #include "PriorityEnforcement.h"
 #include "SourceList.h"
 #include "SystemDevicePicks.h"
+#include "TNAnswerWord.h"
 #include "TNAppModelSource.h"
 #include "TNEffectKinds.h"
 #include "TNEqualizerEffectModel.h"
@@ -39,9 +40,10 @@ using platform::foundation::Value;
 
 namespace {
 
+// A reason may carry a name or a path from outside: it stays on the answer's line and reaches the terminal as text.
 std::string failed(const std::string& reason)
 {
-    return "error " + reason;
+    return "error " + TNEscapedText(reason);
 }
 
 // As the popover's undo key does: the edits of the last 200 ms become their steps first.
@@ -53,7 +55,7 @@ std::string undoOrRedo(bool undoing)
         return failed(undoing ? "nothing to undo" : "nothing to redo");
     const std::string name = undoing ? manager.undoActionName() : manager.redoActionName();
     undoing ? manager.undo() : manager.redo();
-    return name.empty() ? "ok" : "ok " + name;
+    return name.empty() ? "ok" : "ok " + TNEscapedText(name);
 }
 
 std::string bundleOf(const TNAppModelSource& source)
@@ -71,19 +73,12 @@ std::shared_ptr<TNAppModelSource> sourceFor(const std::string& bundleID)
     return nullptr;
 }
 
-// One line whatever the text holds.
-std::string oneLine(std::string text)
-{
-    std::replace_if(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, ' ');
-    return text;
-}
-
-// "<bundle id> volume <v> mute on|off output <device uid>|default".
+// "device <uid> \"<name>\"", and " placeholder" after a Bluetooth device that is off.
 std::string describeDevice(const HDXDevice& device)
 {
-    const std::string name = oneLine(device.displayName());
     const std::string uid = device.deviceUID().value_or("");
-    return "device " + uid + " \"" + name + "\"" + (uid.starts_with(TNDisconnectedBluetoothUIDPrefix) ? " placeholder" : "");
+    return "device " + TNAnswerWord(uid) + " " + TNQuotedText(device.displayName())
+        + (uid.starts_with(TNDisconnectedBluetoothUIDPrefix) ? " placeholder" : "");
 }
 
 std::string describe(TNAppModelSource& source)
@@ -96,8 +91,8 @@ std::string describe(TNAppModelSource& source)
     }
     const std::shared_ptr<HDXDevice> selected = source.deviceSelection() ? source.deviceSelection()->selectedDevice() : nullptr;
     const bool chosen = selected && selected != source.deviceSelection()->defaultDevice();
-    const std::string output = chosen && selected->deviceUID() ? *selected->deviceUID() : "default";
-    return bundleOf(source) + " volume " + volume + " mute " + (muted ? "on" : "off") + " output " + output;
+    const std::string output = chosen && selected->deviceUID() ? TNAnswerWord(*selected->deviceUID()) : "default";
+    return TNAnswerWord(bundleOf(source)) + " volume " + volume + " mute " + (muted ? "on" : "off") + " output " + output;
 }
 
 // How long a meter's levels show no sound before it counts as settled on a silent source (seconds).
@@ -283,8 +278,8 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
         for (const auto& container : TNUserNotificationCenter::shared()->notificationContainers.get()) {
             const std::shared_ptr<TNUserNotification> notice = container->notification();
             if (notice) {
-                lines += "notice " + std::string(rawValue(notice->id())) + " \"" + oneLine(notice->title()) + "\" \""
-                    + oneLine(notice->message()) + "\"\n";
+                lines += "notice " + TNAnswerWord(rawValue(notice->id())) + " " + TNQuotedText(notice->title()) + " "
+                    + TNQuotedText(notice->message()) + "\n";
             }
         }
         return lines + "ok";
@@ -308,6 +303,8 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
     case Kind::undo:
     case Kind::redo:
         return undoOrRedo(command.kind == Kind::undo);
+    case Kind::help:
+        return TNHeadlessCommand::helpText() + "ok";
     case Kind::quit:
         return "ok";
     default:
@@ -322,6 +319,13 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
     case Kind::volume:
         if (!volume)
             return failed("the source has no volume");
+        // Above the source's highest volume it would be clamped: a person who asked for it is told the range instead.
+        if (command.number > volume->rangeMax() + 1e-9) {
+            char range[96];
+            std::snprintf(range, sizeof range, "the volume %g is out of the source's range (0 to %g; boost raises it)", command.number,
+                volume->rangeMax());
+            return failed(range);
+        }
         volume->setUserSetVolume(command.number);
         return "ok " + std::to_string(volume->volume());
     case Kind::mute:

@@ -1,6 +1,8 @@
 // TNAnimationDriver: the table of blocks, one tick over it, and the registration with the QX driver.
 #include "TNAnimationDriver.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -17,6 +19,9 @@ struct TNAnimationDriver::Entry {
 };
 
 namespace {
+
+// Of the interval: far above a nanosecond's rounding, far below a frame.
+constexpr double kWholeFrameTolerance = 1e-4;
 
 void registerRuntimeClass(const std::weak_ptr<TNAnimationDriver>& driver)
 {
@@ -56,6 +61,17 @@ const std::shared_ptr<TNAnimationDriver>& TNAnimationDriver::shared()
     return instance;
 }
 
+bool TNAnimationDriver::spansInterval(double elapsed, double interval)
+{
+    // An infinite interval (a rate of 0) is never spanned; a negative one always is.
+    return std::isfinite(interval) && elapsed >= interval * (1 - kWholeFrameTolerance);
+}
+
+int TNAnimationDriver::framesSpanning(double duration, double frame)
+{
+    return std::max(1, int(std::ceil(duration * (1 - kWholeFrameTolerance) / frame)));
+}
+
 std::string TNAnimationDriver::startAnimatingWithFps(double fps, Block block)
 {
     platform::check(platform::dispatch::isMainThread(), "TNAnimationDriver used off the main thread");
@@ -92,7 +108,7 @@ void TNAnimationDriver::tick()
         if (live == m_callbacks.end() || live->second != entry)
             continue;
         const double interval = entry->fps == 0 ? std::numeric_limits<double>::infinity() : 1 / entry->fps;
-        if (interval > now - entry->lastCall)
+        if (!spansInterval(now - entry->lastCall, interval))
             continue;
         entry->lastCall = now;
         if (!entry->block()) {

@@ -2,11 +2,16 @@
 #pragma once
 
 // Main thread only. A block started with a rate (frames per second) is called
-// on the first frame at which at least 1 / rate seconds of the media clock
-// have passed since its last call (or its start), until it answers false or
-// is stopped by its identifier: the driver's frame rate bounds every block,
-// the rate only caps it, and late frames are not made up. A rate of 0 never
-// calls its block; a negative one calls it every frame. The service is
+// on the first frame at which 1 / rate seconds of the media clock have passed
+// since its last call (or its start), until it answers false or is stopped by
+// its identifier: the driver's frame rate bounds every block, the rate only
+// caps it, and late frames are not made up. Frame times are whole nanoseconds,
+// so 60 Hz frames come 16,666,666 or 16,666,667 ns apart and two of them fall
+// a hair short of 1/30 s: a span within a ten-thousandth of the interval
+// counts as the whole interval (spansInterval), so that a rate that divides
+// the frame rate gets every n-th frame, and one that does not gets the first
+// frame after its interval. A rate of 0 never calls its block; a negative one
+// calls it every frame. The service is
 // registered with QXAnimationDriver while it holds a block, and leaves at the
 // first frame that finds it holding none.
 //
@@ -49,6 +54,13 @@ public:
     bool animateFrame(double frameTime, bool shouldStop) override;
     // One tick, for a display link's target.
     void handleDisplayLinkUpdate();
+
+    // Whether `elapsed` seconds hold a whole `interval`, the rounding of frame
+    // times to the clock's nanoseconds forgiven.
+    static bool spansInterval(double elapsed, double interval);
+    // The frames of `frame` seconds a span of `duration` lasts: the first
+    // count whose frames span it, at least one.
+    static int framesSpanning(double duration, double frame);
 
     size_t callbackCount() const { return m_callbacks.size(); }
     bool hasCallback(const std::string& identifier) const { return m_callbacks.contains(identifier); }

@@ -18,6 +18,7 @@
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXPainter.h"
+#include "TNAnimationDriver.h"
 #include "TNAnimationStatus.h"
 #include "TNContentsSweep.h"
 #include "TNQXContextMenuBuilderActionButtonView.h"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr const char* kKnobKey = "qxForePainter";
 constexpr double kSlowMotionFactor = 4.0;
-// Of a frame.
-constexpr double kWholeFrameTolerance = 1e-4;
 
 bool shiftAloneHeld()
 {
@@ -236,8 +235,9 @@ void TNQXSwitchView::animateSwitchKnob(double from, double to)
     if (duration > 0 && from != to) {
         // A glide of a whole number of frames (0.15 s at 60 Hz) is that many
         // steps, not one more for the rounding of a glide time markup keeps
-        // in single precision, or of 1/60 in the division.
-        const int count = std::max(1, int(std::ceil(duration / step - kWholeFrameTolerance)));
+        // in single precision, or of 1/60 in the division: the animation
+        // driver's rule for when an interval has passed.
+        const int count = TNAnimationDriver::framesSpanning(duration, step);
         path.samples.reserve(size_t(count) + 1);
         for (int j = 0; j < count; ++j)
             path.samples.push_back(from + (to - from) * j / count);

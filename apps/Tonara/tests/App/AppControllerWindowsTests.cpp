@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "AppActivity.h"
 #include "MWAppThemeCenter.h"
 #include "MWErrorWindow.h"
@@ -117,6 +119,25 @@ TEST_F(LaunchedController, TheInterfaceLockMakesARegularApplicationOnlyUnderVoic
         EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::Accessory) << c.what;
         EXPECT_EQ(Application::shared().isActive(), c.active) << c.what;
     }
+}
+
+// Under a umask that opens everything, each folder made for the settings is
+// the user's alone, and so is the marker; a marker planted as a link is not followed.
+TEST_F(LaunchedController, TheSupportFolderAndEachFolderMadeForItAreTheUsersAloneWhateverTheUmask)
+{
+    const fs::path deep = scratch.path() / "made" / "for" / "settings";
+    TNPresetGroupList::setSettingsFolder(deep);
+    const mode_t previous = ::umask(0);
+    const bool made = TNAppController::applicationSupportFolderURL().ok();
+    ::umask(previous);
+    ASSERT_TRUE(made);
+    for (const fs::path& path : {scratch.path() / "made", scratch.path() / "made" / "for", deep, deep / TNSupportFolderMarkerName}) {
+        SCOPED_TRACE(path.string());
+        struct stat status {};
+        ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, S_ISDIR(status.st_mode) ? 0700u : 0600u);
+    }
+    TNPresetGroupList::setSettingsFolder(scratch.path() / "settings");
 }
 
 TEST_F(LaunchedController, AFactoryResetEmptiesTheFolderItMadeAndResetsTheRoutesAndTheTheme)

@@ -125,6 +125,74 @@ TEST_F(ApplicationProgram, AVolumeGoesBackAndForthByUndoAndRedo)
     EXPECT_NE(output.find("error nothing to redo\n", redone), std::string::npos) << output;
 }
 
+// Each line's answer as it reads, on a source of the default list (no boost: its volume goes to 1).
+TEST_F(ApplicationProgram, EachAnswerSaysWhatItMeans)
+{
+    struct Row {
+        const char* line;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"volume com.apple.Music -1", "error the volume -1 is out of range (0 to 4)"},
+        {"volume com.apple.Music 3", "error the volume 3 is out of the source's range (0 to 1; boost raises it)"},
+        {"volume com.apple.Music -0", "ok 0.000000"},
+        {"volume com.apple.Music 0.5", "ok 0.500000"},
+        {"", "error an empty line is no command; help lists the commands"},
+        {"dance", "error unknown command dance; help lists the commands"},
+        {"volume com.apple.Music", "error volume takes 2 word(s)"},
+        {"eq com.apple.Music 1000 30", "error the gain 30 is out of range (-24 to 24)"},
+        {"reopen 0", "error the process id 0 is out of range (1 to 2147483647)"},
+        {"volume com.\x1b[2Jexample 1", "error not a bundle identifier: \"com.\\x1b[2Jexample\""},
+        {"save-config \xff\xfe", "error not a name: \"\\xff\\xfe\""},
+        {"mute com.apple.Music on", "ok"},
+    };
+    std::string input;
+    std::string expected = "ready\n";
+    for (const Row& row : rows) {
+        input += row.line + std::string("\n");
+        expected += row.answer + std::string("\n");
+    }
+    const auto result = run(input + "quit\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, expected + "ok\n");
+}
+
+// The end of the input ends the session as quit does, the arrangement written; a line is read by its bytes, and one
+// that holds a NUL is refused whole, never performed up to the NUL.
+TEST_F(ApplicationProgram, TheEndOfTheInputQuitsAndALineWithANulIsRefusedWhole)
+{
+    const std::string nul("quit\0 and more\n", 15);
+    const auto result = run(nul + "volume com.apple.Music 0.5" + std::string(1, '\0') + "x\nmute com.apple.Music on\nsources");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string refusal = "error a line holds a NUL byte, which no command does\n";
+    ASSERT_EQ(result.output.rfind("ready\n" + refusal + refusal + "ok\nsource ", 0), 0U) << result.output;
+    EXPECT_TRUE(result.output.ends_with("\nok\n")) << "the last line, without its line end, is performed\n" << result.output;
+    EXPECT_NE(result.output.find("source com.apple.Music volume 1 mute on output default\n"), std::string::npos) << result.output;
+    EXPECT_TRUE(std::filesystem::exists(folder / "settings" / "Models.v2.plist")) << "written at the end";
+}
+
+// help, in the session and as --help, lists every command from one table.
+TEST_F(ApplicationProgram, HelpListsEveryCommand)
+{
+    const auto result = run("help\nquit\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    ProgramRun help;
+    help.arguments = {"--help"};
+    const auto helped = runProgram(TONARA_APP_PROGRAM, help);
+    for (const char* command : {"sources", "devices", "notices", "volume", "mute", "boost", "output", "eq", "level", "group",
+             "group-volume", "preferred-order", "save-config", "apply-config", "store", "reopen", "undo", "redo", "help", "quit"}) {
+        SCOPED_TRACE(command);
+        // Its words start a line of the table: the command alone, or followed by its arguments.
+        const auto listed = [&](const std::string& text) {
+            const std::string start = std::string("\n  ") + command;
+            return text.find(start + " ") != std::string::npos || text.find(start + "\n") != std::string::npos;
+        };
+        EXPECT_TRUE(listed(result.output)) << result.output;
+        EXPECT_TRUE(listed(helped.output)) << helped.output;
+    }
+    EXPECT_TRUE(result.output.ends_with("\nok\nok\n")) << result.output;
+}
+
 TEST_F(ApplicationProgram, AReopenShowsThePopoverUnlessItsSenderIsNoApplication)
 {
     // The first process of the machine is no application: it has no bundle identifier.

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
+#include "TNAnswerWord.h"
+
 #include "TNUserNotification.h"
 #include "TNUserNotificationCenter.h"
 #include "platform/Dispatch/testing/World.h"
@@ -68,6 +73,7 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
         {"save-config Evening", made(Kind::saveConfig, "Evening")},
         {"apply-config Evening(2)", made(Kind::applyConfig, "Evening(2)")},
         {"reopen", made(Kind::reopen)},
+        {"help", made(Kind::help)},
         {"reopen 4242", made(Kind::reopen, {}, 4242, 0, true)},
         {"reopen 2147483647", made(Kind::reopen, {}, 2147483647, 0, true)},
     };
@@ -86,7 +92,7 @@ TEST(HeadlessCommand, ALineOutsideTheCommandsIsRefusedWithItsReason)
         const char* reason;
     };
     const Row rows[] = {
-        {"", "unknown command"},
+        {"", "an empty line is no command"},
         {"dance com.example.player", "unknown command"},
         {"Quit", "unknown command"},
         {"quit now", "quit takes 0 word(s)"},
@@ -95,7 +101,7 @@ TEST(HeadlessCommand, ALineOutsideTheCommandsIsRefusedWithItsReason)
         {"volume com.example.player", "volume takes 2 word(s)"},
         {"volume  com.example.player 1", "volume takes 2 word(s)"},
         {"volume com.example.player 1 ", "volume takes 2 word(s)"},
-        {"volume com.example.player 4.01", "out of range"},
+        {"volume com.example.player 4.01", "the volume 4.01 is out of range (0 to 4)"},
         {"volume com.example.player -0.1", "out of range"},
         {"volume com.example.player nan", "not a number"},
         {"volume com.example.player inf", "not a number"},
@@ -139,6 +145,62 @@ TEST(HeadlessCommand, ALineOutsideTheCommandsIsRefusedWithItsReason)
     }
 }
 
+TEST(HeadlessCommand, MinusZeroIsTheNumberZero)
+{
+    platform::Result<TNHeadlessCommand> command = TNHeadlessCommand::parse("volume com.example.player -0");
+    ASSERT_TRUE(command) << command.error().message;
+    EXPECT_FALSE(std::signbit(command->number));
+}
+
+// The table help prints names every command parse takes, and parse takes every command of the table.
+TEST(HeadlessCommand, HelpsTableAndTheCommandsAreTheSame)
+{
+    std::set<std::string> listed;
+    for (const TNHeadlessCommand::Usage& usage : TNHeadlessCommand::usages()) {
+        const std::string verb = std::string(usage.words).substr(0, std::string(usage.words).find(' '));
+        listed.insert(verb);
+        platform::Result<TNHeadlessCommand> command = TNHeadlessCommand::parse(verb);
+        if (!command) {
+            EXPECT_EQ(command.error().message.find("unknown command"), std::string::npos) << verb;
+        }
+        EXPECT_NE(TNHeadlessCommand::helpText().find("  " + std::string(usage.words) + "\n      "), std::string::npos) << verb;
+    }
+    // Each kind once: a command added to parse and not to the table shows here.
+    EXPECT_EQ(listed.size(), size_t(TNHeadlessCommand::Kind::quit) + 1);
+    // It fits a terminal.
+    std::string_view text = TNHeadlessCommand::helpText();
+    for (size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1))
+        EXPECT_LE(end, 100U) << text.substr(0, end);
+}
+
+// A name is one word of its answer line whatever it holds, and reaches the terminal as text.
+TEST(HeadlessCommand, ANameIsOneWordOfItsAnswer)
+{
+    struct Row {
+        std::string name;
+        std::string word;
+    };
+    const Row rows[] = {
+        {"com.example.player", "com.example.player"},
+        {"6C-4A-85-12-34-56:output", "6C-4A-85-12-34-56:output"},
+        {"", "\"\""},
+        {"Duo Interface:1,2", "\"Duo Interface:1,2\""},
+        {"two\nlines", "\"two\\nlines\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"\x1b[2J\x07\x7f\r\t", "\"\\x1b[2J\\x07\\x7f\\r\\t\""},
+        {"\xc2\x9b" "1m", "\"\\xc2\\x9b1m\""},
+        {"\xff\xc3(\xed\xa0\x80\xe0\x80\xaf", "\"\\xff\\xc3(\\xed\\xa0\\x80\\xe0\\x80\\xaf\""},
+        {"Alex\u2019s \u201CHeadphones\u201D \U0001F3A7", "\"Alex\u2019s \u201CHeadphones\u201D \U0001F3A7\""},
+        {std::string(10 * 1024, 'x'), std::string(10 * 1024, 'x')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.substr(0, 40));
+        EXPECT_EQ(TNAnswerWord(row.name), row.word);
+    }
+    // A reason, free text after "error", keeps its quotes and loses only what prints nothing.
+    EXPECT_EQ(TNEscapedText("cannot write \"Models.v2.plist\":\nno\x1b[2J room"), "cannot write \"Models.v2.plist\":\\nno\\x1b[2J room");
+}
+
 TEST(HeadlessCommand, NoticesAreTheShownOnesNewestFirstOneLineEach)
 {
     platform::testing::World world;
@@ -153,7 +215,7 @@ TEST(HeadlessCommand, NoticesAreTheShownOnesNewestFirstOneLineEach)
         "The sample rate of \u201CSpeakers\u201D was changed to 44100 Hz.", 5)->post();
     TNUserNotification::create(TNNotificationID::maxVolumeLimit, "Maximum Volume Enforced", "", "Two\nlines", 5)->post();
     EXPECT_EQ(session.perform(notices),
-        "notice com.velmora.tonara.notification.MaxVolumeLimit \"Maximum Volume Enforced\" \"Two lines\"\n"
+        "notice com.velmora.tonara.notification.MaxVolumeLimit \"Maximum Volume Enforced\" \"Two\\nlines\"\n"
         "notice com.velmora.tonara.notification.SampleRateChanged \"Sample Rate Changed\" "
         "\"The sample rate of \u201CSpeakers\u201D was changed to 44100 Hz.\"\n"
         "ok");

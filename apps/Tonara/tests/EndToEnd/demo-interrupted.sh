@@ -60,11 +60,12 @@ for row in "${phases[@]}"; do
     else
         # Generous: the machine may be busy with other tests, under a sanitizer too.
         for ((tenth = 0; tenth < 6000; tenth++)); do
-            grep -qE -- "$printed" "$out" && break
+            # -s: the background job may not have made its output file yet.
+            grep -qsE -- "$printed" "$out" && break
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
-        if ! grep -qE -- "$printed" "$out"; then
+        if ! grep -qsE -- "$printed" "$out"; then
             echo "FAIL $name: the demo never printed \"$printed\"; it printed:"; cat "$out" "$work/err-$index"
             kill -KILL "$pid" 2>/dev/null || true
             failed=1
@@ -83,6 +84,11 @@ for row in "${phases[@]}"; do
     expected=$((128 + $(kill -l "$signal")))
     if [ "$status" -ne "$expected" ]; then
         echo "FAIL $name: SIG$signal ended the demo with status $status, not $expected"; cat "$work/err-$index"
+        failed=1
+    fi
+    # The interruption is its reason, said once: no failure it caused is reported as a fault of its own.
+    if grep '^tonara-demo: ' "$work/err-$index" | grep -qv '; ending what it started$'; then
+        echo "FAIL $name: SIG$signal made the demo report more than that it ends:"; cat "$work/err-$index"
         failed=1
     fi
     # A look at every process is costly on a busy machine: one each half second.

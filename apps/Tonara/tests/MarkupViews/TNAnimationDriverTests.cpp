@@ -2,12 +2,15 @@
 // above, at and below the frame rate, ending and stopping during a tick, leaving the QX driver, identifiers.
 #include "TNAnimationDriver.h"
 
+#include <cmath>
 #include <regex>
+#include <vector>
 
 #include "platform/AppKit/Screen.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/Check.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
+#include "platform/QuartzCore/MediaTime.h"
 #include "platform/System/WindowServerScene.h"
 
 #include <gtest/gtest.h>
@@ -52,29 +55,40 @@ protected:
 
 TEST_F(SixtyHertz, ARateCapsCallsButTheFrameRateBoundsThem)
 {
+    // 60 Hz frames are 16,666,666 or 16,666,667 ns apart: a rate that divides
+    // the frame rate runs on every n-th frame, never one later for the
+    // nanosecond two frames fall short of its interval; one that does not
+    // runs on the first frame after its interval.
     struct Row {
         const char* name;
         double fps;
-        int fewest, most;   // Calls in one second of frames.
+        int everyNthFrame;   // 0: never.
     };
     const Row rows[] = {
-        {"above the frame rate: every frame", 120, 60, 60},
-        {"at the frame rate: early frames skipped", 60, 30, 60},
-        {"half the frame rate: about every second frame", 30, 20, 30},
-        {"a sixth: about every sixth frame", 10, 8, 10},
-        {"zero: never", 0, 0, 0},
-        {"negative: every frame", -5, 60, 60},
+        {"above the frame rate: every frame", 120, 1},
+        {"at the frame rate: every frame", 60, 1},
+        {"half the frame rate: every second frame", 30, 2},
+        {"a third: every third frame", 20, 3},
+        {"a sixth: every sixth frame", 10, 6},
+        {"24, which does not divide 60: every third frame", 24, 3},
+        {"45, which does not divide 60: every second frame", 45, 2},
+        {"zero: never", 0, 0},
+        {"negative: every frame", -5, 1},
     };
+    constexpr int kFrames = 300;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        int calls = 0;
+        const double started = CACurrentMediaTime();
+        std::vector<long> frames;
         const auto id = start(row.fps, [&] {
-            ++calls;
+            frames.push_back(std::lround((CACurrentMediaTime() - started) * 60));
             return true;
         });
-        world.advance(1s);
-        EXPECT_GE(calls, row.fewest);
-        EXPECT_LE(calls, row.most);
+        world.advance(kFrames * kFrame);
+        std::vector<long> expected;
+        for (int frame = row.everyNthFrame; row.everyNthFrame != 0 && frame <= kFrames; frame += row.everyNthFrame)
+            expected.push_back(frame);
+        EXPECT_EQ(frames, expected);
         EXPECT_TRUE(driver().hasCallback(id));
         driver().stopAnimatingWithId(id);
         world.advance(kFrame);

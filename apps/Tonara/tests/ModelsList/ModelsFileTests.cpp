@@ -1,6 +1,9 @@
 // The models file: first start, the older file, debounced stores, damaged files, kept records, failed writes.
 #include "ModelsListTesting.h"
 
+#include "platform/Foundation/PropertyList.h"
+
+#include <algorithm>
 #include <csignal>
 
 #include <sys/stat.h>
@@ -32,6 +35,22 @@ std::vector<fs::path> setAside(const fs::path& folder)
             found.push_back(entry.path());
     }
     return found;
+}
+
+// Whether `text` is a string anywhere in `value`.
+bool holdsString(const Value& value, const std::string& text)
+{
+    if (value.string())
+        return *value.string() == text;
+    if (const Array* array = value.array())
+        return std::any_of(array->begin(), array->end(), [&](const Value& item) { return holdsString(item, text); });
+    if (const Dictionary* dictionary = value.dictionary()) {
+        for (const auto& [key, item] : *dictionary) {
+            if (holdsString(key, text) || holdsString(item, text))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -361,5 +380,45 @@ TEST_F(ModelsListTest, AProcessKilledWhileSavingLeavesAFileThatReads)
         const Value* records = decoded->find("models");
         ASSERT_TRUE(records && records->array());
         EXPECT_TRUE(records->count() == 0 || records->count() == 3000) << "the old file or the new one, whole";
+    }
+}
+
+// An application whose identifier holds what XML cannot hold (however it
+// reached the list) is stored and read back, or its store is refused with the
+// reason and the file stays as it was: the models file always reads.
+TEST_F(ModelsListTest, AnApplicationNamedWithWhatXMLCannotHoldIsStoredOrKeptOutNeverDamagingTheFile)
+{
+    start();
+    ASSERT_TRUE(models->store(false));
+    const std::vector<std::shared_ptr<TNModelSource>> devices = sources->deviceSources();
+    struct Row {
+        std::string name;
+        std::string identifier;
+        bool stored;
+    };
+    std::vector<Row> rows;
+    for (int c = 1; c < 0x20; ++c)
+        rows.push_back({"control character " + std::to_string(c), "org.example." + std::string(1, char(c)) + ".player", c == '\t' || c == '\n'});
+    rows.push_back({"a newline and a forged line", "org.example.player\nsource x mute on", true});
+    rows.push_back({"10 KB", std::string(10240, 'p'), true});
+    rows.push_back({"invalid UTF-8", "org.example.\xff\xfe", false});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string before = readBytes(folder / "Models.v2.plist");
+        std::vector<std::shared_ptr<TNModelSource>> with = devices;
+        with.push_back(app(row.identifier, "Player"));
+        sources->setSources(with);
+        const platform::Result<void> stored = models->store(false);
+        const std::string after = readBytes(folder / "Models.v2.plist");
+        const auto read = platform::foundation::PropertyList::read(std::span(reinterpret_cast<const uint8_t*>(after.data()), after.size()));
+        ASSERT_TRUE(read) << "the models file no longer reads";
+        EXPECT_EQ(bool(stored), row.stored);
+        if (stored) {
+            EXPECT_TRUE(holdsString(*read, row.identifier)) << "stored, but not read back";
+        } else {
+            EXPECT_NE(stored.error().message.find("cannot be written as XML"), std::string::npos) << stored.error().message;
+            EXPECT_EQ(after, before) << "a refused store changed the file";
+        }
+        sources->setSources(devices);
     }
 }

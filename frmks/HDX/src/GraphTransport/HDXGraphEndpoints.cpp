@@ -13,6 +13,7 @@
 #include "KSGraphReceiverServer.h"
 
 #include "platform/Foundation/Format.h"
+#include "platform/Mach/AuditTrailer.h"
 #include "platform/Mach/Mach.h"
 
 #include <unistd.h>
@@ -41,10 +42,16 @@ HDXGraphSenderID nextSenderID()
     return uint64_t(uint32_t(::getpid())) << 32 | (s_senders.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
-// Hands one served message of the graph receiver family to its receiver.
+// Hands one served message of the graph receiver family to its receiver, named
+// by the process its audit trailer gives in the upper half; the lower half
+// stays 0, a number no sender has, since 6001 names no sender.
 class ReceiverTarget final : public KSGraphReceiverServing {
 public:
-    explicit ReceiverTarget(HDXGraphReceiver& receiver) : m_receiver(receiver) { }
+    ReceiverTarget(HDXGraphReceiver& receiver, int32_t senderProcess)
+        : m_receiver(receiver)
+        , m_sender(uint64_t(uint32_t(senderProcess)) << 32)
+    {
+    }
 
     int32_t senderStateDidUpdate() override
     {
@@ -59,12 +66,13 @@ public:
         buffer->copyFromInterleavedFloats(samples.data());
         buffer->setAbsoluteTime(message.absoluteTime);
         buffer->setSampleTime(message.sampleTime);
-        m_receiver.processSenderIOBuffer(buffer, message.senderID);
+        m_receiver.processSenderIOBuffer(buffer, m_sender);
         return 0;
     }
 
 private:
     HDXGraphReceiver& m_receiver;
+    const HDXGraphSenderID m_sender;
 };
 
 } // namespace
@@ -227,17 +235,15 @@ void HDXGraphReceiverClient::senderStateDidUpdate()
         (void)KSGraphReceiverSenderStateDidUpdate(port);
 }
 
-void HDXGraphReceiverClient::processSenderIOBuffer(
-    const std::shared_ptr<HDXAudioBuffer>& buffer, HDXGraphSenderID sender)
+void HDXGraphReceiverClient::processSenderIOBuffer(const std::shared_ptr<HDXAudioBuffer>& buffer, HDXGraphSenderID)
 {
     mach::PortName port = serverPort();
     if (!buffer || !mach::isValidName(port))
         return;
     const uint32_t channels = buffer->channelCount();
     const uint32_t frames = buffer->frameCount();
-    int32_t status
-        = KSGraphReceiverProcessSenderIOBuffer(port, buffer->interleavedSamples(), channels * frames,
-            buffer->absoluteTime(), buffer->sampleTime(), channels, frames, buffer->sampleRate(), sender, 0);
+    int32_t status = KSGraphReceiverProcessSenderIOBuffer(port, buffer->interleavedSamples(), channels * frames,
+        buffer->absoluteTime(), buffer->sampleTime(), channels, frames, buffer->sampleRate(), 0);
     if (status != mach::MACH_SEND_TIMED_OUT)
         return;
     uint32_t dropped = m_dropped.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -292,7 +298,7 @@ HDXGraphReceiverServer::~HDXGraphReceiverServer()
 void HDXGraphReceiverServer::handle(const mach::MessageHeader* message)
 {
     auto bytes = std::span(reinterpret_cast<const uint8_t*>(message), message->size);
-    ReceiverTarget target(*this);
+    ReceiverTarget target(*this, mach::senderProcessOf(message));
     KSServedReply reply;
     (void)KSGraphReceiver_server(bytes, target, reply);
     (void)reply.deliver(bytes);

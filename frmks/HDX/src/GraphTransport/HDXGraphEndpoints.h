@@ -18,8 +18,11 @@ class HDXDispatchReceiver;
 
 // Names one sender among every process of this user: the sender's process in the
 // upper half, a number the process gives each of its senders in the lower. It
-// travels with each buffer, so that a receiver fed by several senders can keep
-// their cycles apart however the buffers reach it.
+// goes with each buffer a receiver is handed, so that a receiver fed by several
+// senders can keep their cycles apart. 6001 carries no such name: a buffer from
+// another process is named by the process the transport's audit trailer gives
+// in the upper half, the lower half 0, so the senders of one other process into
+// one receiver share a name (and a ring).
 using HDXGraphSenderID = uint64_t;
 
 // What a graph hands a sender; an empty block does nothing (answers false).
@@ -55,7 +58,7 @@ public:
 
     const std::string& address() const { return m_address; }
     const std::string& uid() const { return m_uid; }
-    // Names this sender's buffers to the receivers it feeds; a mirror's is never sent.
+    // Names this sender's buffers to the receivers of this process it feeds.
     HDXGraphSenderID senderID() const { return m_senderID; }
     virtual std::string description() const;
 
@@ -124,8 +127,9 @@ public:
     std::string senderConfigOverrideSignature() const override;
     // 6000, one-way.
     void senderStateDidUpdate() override;
-    // 6001 without waiting, naming `sender`: a full receiver queue drops the buffer
-    // and counts it, logging the count at the first drop and every thousandth after it.
+    // 6001 without waiting: a full receiver queue drops the buffer and counts it,
+    // logging the count at the first drop and every thousandth after it. The
+    // receiver knows the sender by this process, not by `sender`.
     void processSenderIOBuffer(
         const std::shared_ptr<HDXAudioBuffer>& buffer, HDXGraphSenderID sender) override;
     void invalidate() override;

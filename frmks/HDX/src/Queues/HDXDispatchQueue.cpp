@@ -8,6 +8,7 @@
 
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
+#include "platform/Mach/AuditTrailer.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/ReceivedMessage.h"
 
@@ -507,8 +508,9 @@ void HDXDispatchQueue::workLoop()
         }
         timersLock.unlock();
         auto* header = reinterpret_cast<mach::MessageHeader*>(buffer.data());
-        mach::KernReturn status =
-            mach::receive(header, uint32_t(buffer.size()), m_portset, timeout, mach::ReceiveLarge::Yes);
+        // The audit trailer tells a receiver which process sent what it serves.
+        mach::KernReturn status = mach::receive(header, uint32_t(buffer.size()), m_portset, timeout,
+            mach::ReceiveLarge::Yes, mach::ReceiveTrailer::Audit);
         if (status == mach::MACH_RCV_TIMED_OUT) {
             std::lock_guard running(m_running);
             fireTimers();

@@ -199,7 +199,7 @@ TEST_F(HDXGraphRegistryThroughTheDaemon, AReceiverIsMirroredAndItsSendersStateRe
     auto buffer = HDXAudioBuffer::create(2, 64, 48000, true, true);
     mirror->processSenderIOBuffer(buffer, feeding->senderID());
     EXPECT_TRUE(eventually([&] { return receiver.buffers == 1; }));
-    EXPECT_EQ(receiver.lastSender, feeding->senderID()) << "the buffer names the sender it came from";
+    EXPECT_EQ(receiver.lastSender, 0u) << "by the wire from this process: no peer, and no sender's number";
     m_serving->unregisterReceiver(receiver.server);
 }
 

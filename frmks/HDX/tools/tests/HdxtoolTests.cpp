@@ -143,6 +143,8 @@ TEST(Hdxtool, AnswersHelpVersionAndBadArgumentsAsCommandLineToolsDo)
         {{"meter"}, 2, "", "hdxtool: meter needs one of --device or --application; try --help\n"},
         {{"meter", "--device", "A", "--application", "B"}, 2, "", "hdxtool: meter needs one of --device or --application; try --help\n"},
         {{"meter", "--device"}, 2, "", "hdxtool: meter: --device needs a value; try --help\n"},
+        {{"meter", "--help"}, 0, "usage: hdxtool archive encode", ""},
+        {{"meter", "--device", "A", "-h"}, 0, "usage: hdxtool archive encode", ""},
         {{"meter", "--seconds", "0", "--device", "A"}, 2, "", "hdxtool: meter: --seconds needs a positive number; try --help\n"},
         {{"meter", "--loud", "1"}, 2, "", "hdxtool: meter: unknown option \"--loud\"; try --help\n"},
         {{"meter", "--device", "NoSuchDevice"}, 1, "", "hdxtool: no output device \"NoSuchDevice\"\n"},

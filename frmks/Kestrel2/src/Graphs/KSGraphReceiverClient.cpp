@@ -19,7 +19,7 @@ int32_t KSGraphReceiverSenderStateDidUpdate(uint32_t receiver)
 
 int32_t KSGraphReceiverProcessSenderIOBuffer(uint32_t receiver, const float* samples, uint32_t sampleCount,
     uint64_t absoluteTime, int64_t sampleTime, uint32_t channelCount, uint32_t frameCount, double sampleRate,
-    uint64_t senderID, uint32_t sendTimeoutMilliseconds)
+    uint32_t sendTimeoutMilliseconds)
 {
     KSGraphReceiverBuffer6001 message;
     message.header.bits = kKSOneWayBits | kKSMessageComplex;
@@ -33,6 +33,5 @@ int32_t KSGraphReceiverProcessSenderIOBuffer(uint32_t receiver, const float* sam
     message.frameCount = frameCount;
     message.sampleRate = sampleRate;
     message.sampleCount = sampleCount;
-    message.senderID = senderID;
     return platform::mach::send(&message.header, std::chrono::milliseconds(sendTimeoutMilliseconds));
 }

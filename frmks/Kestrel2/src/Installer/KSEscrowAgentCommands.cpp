@@ -4,6 +4,7 @@
 #include "HDXProcessInfo.h"
 #include "KSCodeSigning.h"
 #include "KSEscrowAgent.h"
+#include "KSEscrowAgentPrivileges.h"
 #include "KSInstallLayout.h"
 #include "KSInstallerExecutor.h"
 #include "ZLDebug.h"
@@ -12,6 +13,7 @@
 #include "platform/System/AtomicFile.h"
 #include "platform/System/CodeSigning.h"
 #include "platform/System/Launcher.h"
+#include "platform/System/SystemRoot.h"
 
 #include <array>
 #include <cerrno>
@@ -123,10 +125,11 @@ bool writeWhole(int fd, std::string_view bytes)
 // name (a FIFO or a device does not hold the open either), when it is a
 // regular file with every bit of `requiredMode`. A refusal says why in `why`
 // ("stat" with the error text, or "st_mode" with the mode).
-std::optional<std::string> readCallerFile(const std::string& path, mode_t requiredMode, std::string& why)
+std::optional<std::string> readCallerFile(const std::string& path, mode_t requiredMode, std::string& why, struct stat* opened = nullptr)
 {
     Descriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status;
+    struct stat ownStatus;
+    struct stat& status = opened ? *opened : ownStatus;
     if (fd.get() < 0 || fstat(fd.get(), &status) != 0) {
         why = format("stat, %s\n", std::strerror(errno));
         return std::nullopt;
@@ -190,6 +193,13 @@ KSEscrowAgentServices KSEscrowAgentServices::system()
     services.caller = [parent] { return parent->pid; };
     services.callerUnchanged = [parent](pid_t pid) { return parent->unchanged(pid); };
     services.processPath = HDXProcessInfo::_processPathFromPID;
+    services.runningProgram = [](pid_t pid) -> std::optional<struct stat> {
+        Descriptor fd(open(("/proc/" + std::to_string(pid) + "/exe").c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat status;
+        if (fd.get() < 0 || fstat(fd.get(), &status) != 0)
+            return std::nullopt;
+        return status;
+    };
     services.processBundleID = HDXProcessInfo::_processBundleIDFromPID;
     services.processIsMakersApplication = [](pid_t pid) { return KSProcessSatisfiesRequirement(pid, KSApplicationRequirement()); };
     services.inAgentContext = isKSEscrowAgentContext;
@@ -229,11 +239,26 @@ std::optional<KSEscrowCallerTool> KSEscrowReadCallerTool(const KSEscrowAgentServ
         refuse(format("_validatedInstallerPath: processPathFromPID[%d], %@\n", caller, path));
         return std::nullopt;
     }
+    // What runs is judged, not the text of its path: a program deleted since
+    // it started leaves " (deleted)" on that text, which is a name anyone may
+    // give a signed file.
+    const std::optional<struct stat> running = services.runningProgram(caller);
+    struct stat atPath {};
+    std::string why;
+    if (!running || running->st_nlink == 0 || path.ends_with(" (deleted)")) {
+        refuse(format("_validatedInstallerPath: caller deleted or unreadable, %@\n", path));
+        return std::nullopt;
+    }
+    const auto atPathIsRunning = [&] { return atPath.st_dev == running->st_dev && atPath.st_ino == running->st_ino; };
     KSEscrowCallerTool tool;
     const std::string bundleID = services.processBundleID(caller);
     if (bundleID.empty()) {
         if (!fs::path(path).filename().string().starts_with("orbinstaller")) {
             refuse(format("_validatedInstallerPath: [path hasPrefix], %@\n", path));
+            return std::nullopt;
+        }
+        if (auto untrusted = KSEscrowAgentUntrustedFolder(path, platform::system::SystemRoot::current())) {
+            refuse(format("_validatedInstallerPath: not the installed tool, %@\n", *untrusted));
             return std::nullopt;
         }
         tool.path = path;
@@ -252,11 +277,19 @@ std::optional<KSEscrowCallerTool> KSEscrowReadCallerTool(const KSEscrowAgentServ
             return std::nullopt;
         }
         tool.path = (directory.parent_path() / "Resources" / "orbinstaller").string();
+        Descriptor application(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (application.get() < 0 || fstat(application.get(), &atPath) != 0 || !atPathIsRunning()) {
+            refuse(format("_validatedInstallerPath: caller is not the file at its path, %@\n", path));
+            return std::nullopt;
+        }
     }
-    std::string why;
-    auto bytes = readCallerFile(tool.path, kRequiredToolMode, why);
+    auto bytes = readCallerFile(tool.path, kRequiredToolMode, why, bundleID.empty() ? &atPath : nullptr);
     if (!bytes) {
         refuse("_validatedInstallerPath: " + why);
+        return std::nullopt;
+    }
+    if (bundleID.empty() && !atPathIsRunning()) {
+        refuse(format("_validatedInstallerPath: caller is not the file at its path, %@\n", path));
         return std::nullopt;
     }
     tool.tool = std::move(*bytes);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct KSEscrowAgentServices {
     // alone could have been taken over by another process meanwhile).
     std::function<bool(pid_t)> callerUnchanged;
     std::function<std::string(pid_t)> processPath;
+    // The file the process runs, as its descriptor shows it (/proc/<pid>/exe
+    // opened, not its text): nothing when it cannot be opened.
+    std::function<std::optional<struct stat>(pid_t)> runningProgram;
     std::function<std::string(pid_t)> processBundleID;
     std::function<bool(pid_t)> processIsMakersApplication;
     std::function<bool()> inAgentContext;
@@ -56,11 +60,14 @@ struct KSEscrowCallerTool {
 };
 
 // The install tool that belongs to the caller: the caller itself when it is a
-// bare "orbinstaller…" executable (wherever it lies: what runs as root is a
-// copy of these signed bytes, so a copy elsewhere starts nothing the
-// application's own tool would not), else the tool in its application
-// bundle's Resources; a regular 0755 file whose bytes are signed as the
-// install tool. Call it with the caller's rights. Each refusal logs one line.
+// bare "orbinstaller…" executable that lies below the system root where only
+// root may change it (the application's own tool as installed; a copy
+// elsewhere is refused: its install could never be served to its caller,
+// whose look-up is in its own bootstrap folder), else the tool in its
+// application bundle's Resources; a regular 0755 file whose bytes are signed
+// as the install tool. The caller is judged by what it runs: a caller whose
+// program was deleted, or whose path is not the file it runs (device and
+// inode), is refused. Call it with the caller's rights. Each refusal logs one line.
 std::optional<KSEscrowCallerTool> KSEscrowReadCallerTool(const KSEscrowAgentServices& services);
 
 // Writes the tool's bytes (with its signature) as root under temporary names

@@ -72,6 +72,8 @@ bool KSSettleStartingPrivileges(const std::vector<std::string>& arguments, std::
 {
     if (geteuid() == getuid() && getegid() == getgid())
         return true;
+    // The caller's umask would shape what root makes (0 makes folders anyone may write): a system's own, first.
+    umask(022);
     const bool agentsJob = arguments.size() == 1 && (arguments.front() == "execute" || arguments.front() == "probe");
     const std::string executable = platform::system::ProcessInfo::currentExecutablePath();
     const std::optional<std::string> root = agentsJob ? KSEscrowAgentRootOf(executable) : std::nullopt;

@@ -23,6 +23,6 @@ std::optional<std::string> KSEscrowAgentUntrustedFolder(const std::string& execu
 // "probe", from a place whose every folder is root's alone: its environment is
 // then cleared and its system root is the one it lies in. Any other such
 // process becomes its real user and group for good. A process without such
-// rights is left as it is. False, after a line on `err`, when the process
+// rights is left as it is. A process with such rights takes umask 022 before anything else. False, after a line on `err`, when the process
 // must end.
 bool KSSettleStartingPrivileges(const std::vector<std::string>& arguments, std::ostream& err);

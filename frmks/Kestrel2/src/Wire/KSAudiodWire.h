@@ -112,8 +112,8 @@ struct KSTapIOContextStart5200 {
     uint64_t size = 0;
 };
 
-// One buffer of a graph sender, one-way. `senderID` names the sender, so that a
-// receiver fed by several senders through its one queue can tell their cycles apart.
+// One buffer of a graph sender, one-way. It names no sender: a receiver fed by
+// several tells those of other processes apart by the audit trailer.
 struct KSGraphReceiverBuffer6001 {
     KSMessageHeader header;
     uint32_t descriptorCount = 1;
@@ -125,7 +125,6 @@ struct KSGraphReceiverBuffer6001 {
     uint32_t frameCount = 0;
     double sampleRate = 0;
     uint32_t sampleCount = 0;
-    uint64_t senderID = 0;
 };
 
 #pragma pack(pop)
@@ -152,14 +151,13 @@ static_assert(sizeof(KSReplyP6) == 40 && offsetof(KSReplyP6, port) == 28);
 static_assert(sizeof(KSTapReply5100) == 80 && offsetof(KSTapReply5100, data) == 52
     && offsetof(KSTapReply5100, dataCount) == 76);
 static_assert(sizeof(KSTapIOContextStart5200) == 56 && offsetof(KSTapIOContextStart5200, size) == 48);
-static_assert(sizeof(KSGraphReceiverBuffer6001) == 96
+static_assert(sizeof(KSGraphReceiverBuffer6001) == 88
     && offsetof(KSGraphReceiverBuffer6001, absoluteTime) == 52
     && offsetof(KSGraphReceiverBuffer6001, sampleTime) == 60
     && offsetof(KSGraphReceiverBuffer6001, channelCount) == 68
     && offsetof(KSGraphReceiverBuffer6001, frameCount) == 72
     && offsetof(KSGraphReceiverBuffer6001, sampleRate) == 76
-    && offsetof(KSGraphReceiverBuffer6001, sampleCount) == 84
-    && offsetof(KSGraphReceiverBuffer6001, senderID) == 88);
+    && offsetof(KSGraphReceiverBuffer6001, sampleCount) == 84);
 
 // Header bits and descriptor values.
 inline constexpr uint32_t kKSMessageComplex = 0x80000000;

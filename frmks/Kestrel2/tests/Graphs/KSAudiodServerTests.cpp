@@ -457,22 +457,36 @@ TEST(KSAudiodServer, BufferToAFullReceiverFailsAtOnce)
     ASSERT_EQ(insertRight(receiver, receiver, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
     ASSERT_EQ(setQueueLimit(receiver, 1), KERN_SUCCESS);
     const float samples[4] = {1, 2, 3, 4};
-    EXPECT_EQ(KSGraphReceiverProcessSenderIOBuffer(
-                  receiver, samples, 4, 10, 20, 2, 2, 48000, 0x0000123400000005, 0),
-        MACH_MSG_SUCCESS);
-    EXPECT_EQ(KSGraphReceiverProcessSenderIOBuffer(
-                  receiver, samples, 4, 10, 20, 2, 2, 48000, 0x0000123400000005, 0),
-        MACH_SEND_TIMED_OUT);
+    EXPECT_EQ(KSGraphReceiverProcessSenderIOBuffer(receiver, samples, 4, 10, -20, 2, 2, 48000, 0), MACH_MSG_SUCCESS);
+    EXPECT_EQ(KSGraphReceiverProcessSenderIOBuffer(receiver, samples, 4, 10, -20, 2, 2, 48000, 0), MACH_SEND_TIMED_OUT);
     EXPECT_EQ(samples[3], 4.0f);
 
     Received buffer;
     ASSERT_EQ(receiveOn(receiver, buffer, kNoWait), MACH_MSG_SUCCESS);
     auto message = buffer.as<KSGraphReceiverBuffer6001>();
-    EXPECT_EQ(message.header.size, 96u);
     EXPECT_EQ(message.header.remotePort, 0u) << "one-way";
-    EXPECT_EQ(message.sampleCount, 4u);
-    uint64_t sender = message.senderID; // a copy: the record is packed
-    EXPECT_EQ(sender, 0x0000123400000005u);
+    // The 88 bytes as they arrive, every one but the fresh mapping's address
+    // (28-35) and the receiving name (12-15); the minimal trailer follows.
+    const uint8_t expected[88 + 8] = {
+        0x00, 0x11, 0x00, 0x80, 88, 0, 0, 0, // bits as received: a send right, complex; size
+        0, 0, 0, 0, 0, 0, 0, 0,              // no reply port; the receiving name
+        0, 0, 0, 0, 0x71, 0x17, 0, 0,        // voucher; 6001
+        1, 0, 0, 0,                          // one descriptor
+        0, 0, 0, 0, 0, 0, 0, 0,              // its address
+        0x00, 0x01, 0x00, 0x01, 16, 0, 0, 0, // flag word 0x01000100; 16 bytes
+        0, 0, 0, 0, 1, 0, 0, 0,              // the NDR record
+        10, 0, 0, 0, 0, 0, 0, 0,             // host time
+        0xEC, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, // sample time -20
+        2, 0, 0, 0, 2, 0, 0, 0,              // channels, frames
+        0, 0, 0, 0, 0, 0x70, 0xE7, 0x40,     // 48000.0
+        4, 0, 0, 0,                          // the sample count, last
+        0, 0, 0, 0, 8, 0, 0, 0,              // the trailer
+    };
+    for (size_t i = 0; i < sizeof expected; ++i) {
+        if ((i >= 12 && i < 16) || (i >= 28 && i < 36))
+            continue;
+        EXPECT_EQ(buffer.bytes[i], expected[i]) << "byte " << i;
+    }
     EXPECT_EQ(message.samples.size, 16u);
     EXPECT_EQ(reinterpret_cast<const float*>(message.samples.address)[3], 4.0f);
     (void)vmDeallocate(reinterpret_cast<void*>(message.samples.address), message.samples.size);

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -46,7 +45,6 @@ struct RecordingTarget : KSTapServing, KSTapIOContextServing, KSGraphReceiverSer
     int32_t result = 0;
     int calls = 0;
     std::vector<float> samples;
-    uint64_t sender = 0;
 
     int32_t createIOContext(std::span<const uint8_t>, KSTapIOContextPorts& ports) override
     {
@@ -57,12 +55,10 @@ struct RecordingTarget : KSTapServing, KSTapIOContextServing, KSGraphReceiverSer
     int32_t start(uint32_t, uint64_t) override { return ++calls, result; }
     int32_t stop() override { return ++calls, result; }
     int32_t senderStateDidUpdate() override { return ++calls, result; }
-    int32_t processSenderIOBuffer(
-        const KSGraphReceiverBuffer6001& buffer, std::span<const float> received) override
+    int32_t processSenderIOBuffer(const KSGraphReceiverBuffer6001&, std::span<const float> received) override
     {
         ++calls;
         samples.assign(received.begin(), received.end());
-        sender = buffer.senderID;
         return result;
     }
 };
@@ -100,7 +96,6 @@ std::vector<uint8_t> bufferRequest(std::function<void(KSGraphReceiverBuffer6001&
     request.channelCount = 2;
     request.frameCount = 3;
     request.sampleCount = 6;
-    request.senderID = 0x0000123400000005;
     if (change)
         change(request);
     return bytesOf(request);
@@ -206,12 +201,11 @@ TEST(KSServedFamilies, MalformedRequestsNeverReachTheHandler)
             bufferRequest([](auto& r) { r.samples.size = 25; }), -300},
         {"buffer of the wrong size", Family::GraphReceiver,
             bufferRequest([](auto& r) { r.header.size = 92; }), -304},
-        {"buffer in the layout that named no sender", Family::GraphReceiver,
+        {"buffer with a sender's identifier after the sample count", Family::GraphReceiver,
             [] {
-                auto older = bufferRequest(
-                    [](auto& r) { r.header.size = offsetof(KSGraphReceiverBuffer6001, senderID); });
-                older.resize(offsetof(KSGraphReceiverBuffer6001, senderID));
-                return older;
+                auto longer = bufferRequest([](auto& r) { r.header.size = 96; });
+                longer.resize(96, 0x05);
+                return longer;
             }(),
             -304},
     };
@@ -309,7 +303,6 @@ TEST(KSServedFamilies, BufferHandlerSeesExactlyTheSamplesSent)
     KSServedReply reply;
     ASSERT_TRUE(KSGraphReceiver_server(bufferRequest(), target, reply));
     EXPECT_EQ(target.samples, std::vector<float>(std::begin(kSamples), std::end(kSamples)));
-    EXPECT_EQ(target.sender, 0x0000123400000005u);
     EXPECT_TRUE(reply.deallocateData);
     EXPECT_EQ(reply.dataSize, sizeof(kSamples));
 }

@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sstream>
+#include <filesystem>
+#include <signal.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,14 @@ protected:
         services.caller = [] { return kCaller; };
         services.callerUnchanged = [this](pid_t pid) { return pid == kCaller && callerUnchanged; };
         services.processPath = [this](pid_t) { return callerPath; };
+        // The file the caller runs: the one at its path, unless a case says another (or that it was deleted).
+        services.runningProgram = [this](pid_t) -> std::optional<struct stat> {
+            struct stat status {};
+            status.st_nlink = 1;
+            if (stat((callerRuns.empty() ? callerPath : callerRuns).c_str(), &status) == 0 && callerDeleted)
+                status.st_nlink = 0;
+            return status;
+        };
         services.processBundleID = [this](pid_t) { return callerBundleID; };
         services.processIsMakersApplication = [this](pid_t) { return applicationSigned; };
         services.inAgentContext = [this] { return inAgentContext; };
@@ -76,6 +86,8 @@ protected:
     std::string m_application;
     std::string m_tool;
     std::string callerPath;
+    std::string callerRuns;
+    bool callerDeleted = false;
     std::string callerBundleID = "com.velmora.Orbit";
     bool applicationSigned = true;
     bool callerUnchanged = true;
@@ -93,6 +105,14 @@ TEST_F(EscrowAgentTest, ValidationRefusesEveryCallerThatIsNotTheMakersToolOrAppl
     chmod(private_.c_str(), 0700);
     m_signing.sign(private_, "orbinstaller", KS_DEVELOPER_TEAM_ID);
     const std::string elsewhere = m_root.write("Applications/Loose/Orbit", "application");
+    // The signed tool where a deleted caller's path text points, and a signed copy in a folder anyone may change.
+    const std::string deleted = m_root.write("bin/orbinstaller (deleted)", "the install tool");
+    chmod(deleted.c_str(), 0755);
+    m_signing.sign(deleted, "orbinstaller", KS_DEVELOPER_TEAM_ID);
+    const std::string loose = m_root.write("shared/orbinstaller-copy", "the install tool");
+    chmod(loose.c_str(), 0755);
+    chmod(m_root.path("shared").c_str(), 0777);
+    m_signing.sign(loose, "orbinstaller", KS_DEVELOPER_TEAM_ID);
     const struct {
         const char* name;
         std::string path;
@@ -100,6 +120,8 @@ TEST_F(EscrowAgentTest, ValidationRefusesEveryCallerThatIsNotTheMakersToolOrAppl
         bool applicationSigned;
         bool callerUnchanged;
         std::string logged;   // The refusal's line begins so.
+        std::string runs = {};   // The file the caller runs, when not the one at its path.
+        bool runsDeleted = false;
     } cases[] = {
         {"no path", "", "com.velmora.Orbit", true, true, "_validatedInstallerPath: processPathFromPID[4242]"},
         {"a bare executable of another name", m_application, "", true, true, "_validatedInstallerPath: [path hasPrefix], "},
@@ -111,6 +133,13 @@ TEST_F(EscrowAgentTest, ValidationRefusesEveryCallerThatIsNotTheMakersToolOrAppl
         {"a tool closed to others", private_, "", true, true, "_validatedInstallerPath: st_mode, "},
         {"a tool signed by a stranger", stranger, "", true, true, "_validatedInstallerPath: !KSPathSatisfiesRequirement, "},
         {"a caller that changed meanwhile", m_application, "com.velmora.Orbit", true, false, "_validatedInstallerPath: caller changed, 4242"},
+        {"a caller whose program was deleted, the signed tool at its path's text", deleted, "", true, true,
+            "_validatedInstallerPath: caller deleted or unreadable, ", m_tool, true},
+        {"a tool caller that runs another file than the one at its path", m_tool, "", true, true,
+            "_validatedInstallerPath: caller is not the file at its path, ", m_application},
+        {"an application that runs another file than the one at its path", m_application, "com.velmora.Orbit", true, true,
+            "_validatedInstallerPath: caller is not the file at its path, ", m_tool},
+        {"a signed copy in a folder others may change", loose, "", true, true, "_validatedInstallerPath: not the installed tool, "},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -118,6 +147,8 @@ TEST_F(EscrowAgentTest, ValidationRefusesEveryCallerThatIsNotTheMakersToolOrAppl
         callerBundleID = row.bundleID;
         applicationSigned = row.applicationSigned;
         callerUnchanged = row.callerUnchanged;
+        callerRuns = row.runs;
+        callerDeleted = row.runsDeleted;
         ZLLogCapture log;
         std::ostringstream out, err;
         EXPECT_EQ(KSEscrowAgentRunProbe(services(), out, err), 1);
@@ -265,6 +296,18 @@ protected:
         return tool;
     }
 
+    // The maker's tool as root installed it in the system root, every folder root's alone.
+    std::string installedTool()
+    {
+        const std::string tool = m_root.write("Applications/Orbit.app/Contents/Resources/orbinstaller", kToolBytes);
+        for (const char* folder : {"Applications", "Applications/Orbit.app", "Applications/Orbit.app/Contents",
+                 "Applications/Orbit.app/Contents/Resources"})
+            EXPECT_EQ(chmod(m_root.path(folder).c_str(), 0755), 0);
+        EXPECT_EQ(chmod(tool.c_str(), 0755), 0);
+        m_signing.sign(tool, "orbinstaller", KS_DEVELOPER_TEAM_ID);
+        return tool;
+    }
+
     // As B: the tool and its signature become links to root's file.
     std::string swapInLinks(const std::string& tool)
     {
@@ -281,7 +324,7 @@ protected:
     // caller's executable `callerPath`; `pause` holds it at its steps. What
     // went wrong, as the child and `afterwards` (its exit status) saw it.
     std::string runAgent(const std::string& callerPath, const std::function<std::string(KSEscrowAgentStep)>& pause,
-        const std::function<std::string(int)>& afterwards)
+        const std::function<std::string(int)>& afterwards, const std::function<void(KSEscrowAgentServices&)>& adjust = {})
     {
         return platform::mach::testing::runAsUser(0, {}, [&]() -> std::string {
             const gid_t another = gid_t(m_user + 7);
@@ -292,10 +335,18 @@ protected:
             services.caller = [] { return pid_t(1); };
             services.callerUnchanged = [](pid_t) { return true; };
             services.processPath = [&](pid_t) { return callerPath; };
+            services.runningProgram = [&](pid_t) -> std::optional<struct stat> {
+                struct stat status {};
+                status.st_nlink = 1;
+                (void)stat(callerPath.c_str(), &status);
+                return status;
+            };
             services.processBundleID = [](pid_t) { return std::string(); };
             services.inAgentContext = [] { return true; };
             services.launchctl = [](const std::vector<std::string>&) { return std::vector<std::string> {}; };
             services.pause = [&](KSEscrowAgentStep step) { problems += pause(step); };
+            if (adjust)
+                adjust(services);
             std::ostringstream out;
             const int status = KSEscrowAgentRunExecute(services, out);
             return problems + afterwards(status);
@@ -320,7 +371,9 @@ TEST_F(EscrowAgentCalledByAnotherUser, NeverGetsAByteOfRootsFilesWhateverItLinks
         bool linksAfterTheCheck;
         int status;
     } cases[] = {
-        {"links swapped in between the check and the copy", usersCopy("swapped-late"), false, true, 0},
+        {"the installed tool, in folders only root may change", installedTool(), false, false, 0},
+        // A copy of B's is refused as a caller, so no timing of B's links reaches a copy.
+        {"links swapped in between the check and the copy", usersCopy("swapped-late"), false, true, 1},
         {"links in place when the agent reads", usersCopy("swapped-early"), true, false, 1},
         {"a signed tool reached through B's link into a folder only root may enter", m_usersFolder + "/into-roots/orbinstaller",
             false, false, 1},
@@ -381,6 +434,60 @@ TEST_F(EscrowAgentCalledByAnotherUser, NeverGetsAByteOfRootsFilesWhateverItLinks
         }),
             "");
     }
+}
+
+// B runs a program from the tool's installed place; it is deleted there and
+// the signed tool put at the name its process's path now reads
+// ("… (deleted)"). The agent, asked by that running process, refuses it: it
+// judges what runs, not the text of its path.
+TEST_F(EscrowAgentCalledByAnotherUser, RefusesACallerWhoseProgramWasDeletedWhateverLiesAtItsPathsText)
+{
+    const std::string place = installedTool();
+    ASSERT_EQ(unlink(place.c_str()), 0);
+    ASSERT_EQ(unlink((place + ".signature").c_str()), 0);
+    std::filesystem::copy_file("/bin/sleep", place);
+    ASSERT_EQ(chmod(place.c_str(), 0755), 0);
+    const pid_t caller = fork();
+    if (caller == 0) {
+        if (setgroups(0, nullptr) == 0 && setresgid(m_user, m_user, m_user) == 0 && setresuid(m_user, m_user, m_user) == 0)
+            execl(place.c_str(), place.c_str(), "30", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(caller, 0);
+    std::string runs;
+    for (int tries = 0; tries < 500 && runs != place; ++tries) {
+        char link[4096];
+        const ssize_t length = readlink(("/proc/" + std::to_string(caller) + "/exe").c_str(), link, sizeof link);
+        runs = length > 0 ? std::string(link, size_t(length)) : std::string();
+        if (runs != place)
+            usleep(10000);
+    }
+    ASSERT_EQ(runs, place) << "B's program did not start";
+    ASSERT_EQ(unlink(place.c_str()), 0);
+    const std::string named = place + " (deleted)";
+    m_root.write("Applications/Orbit.app/Contents/Resources/orbinstaller (deleted)", kToolBytes);
+    ASSERT_EQ(chmod(named.c_str(), 0755), 0);
+    m_signing.sign(named, "orbinstaller", KS_DEVELOPER_TEAM_ID);
+
+    const std::string copy = KSEscrowAgentToolPath();
+    auto afterwards = [&](int status) -> std::string {
+        std::string problems;
+        if (status != 1)
+            problems += "execute ended " + std::to_string(status) + "; ";
+        if (pathExists(copy))
+            problems += "a deleted caller's tool was copied; ";
+        return problems;
+    };
+    EXPECT_EQ(runAgent(named, [](KSEscrowAgentStep) { return std::string(); }, afterwards,
+                  [&](KSEscrowAgentServices& services) {
+                      const auto system = KSEscrowAgentServices::system();
+                      services.caller = [caller] { return caller; };
+                      services.processPath = system.processPath;
+                      services.runningProgram = system.runningProgram;
+                  }),
+        "");
+    kill(caller, SIGKILL);
+    waitpid(caller, nullptr, 0);
 }
 
 } // namespace

@@ -168,7 +168,6 @@ TEST(KSAudiodWire, MessagesHaveTheirByteLayouts)
     m6001.frameCount = 3;
     m6001.sampleRate = 48000.0;
     m6001.sampleCount = 6;
-    m6001.senderID = 0x0000123400000005;
     uint64_t rateBits;
     std::memcpy(&rateBits, &m6001.sampleRate, sizeof(rateBits));
 
@@ -235,16 +234,15 @@ TEST(KSAudiodWire, MessagesHaveTheirByteLayouts)
         {"5200 disposition word", bytesOf(m5200), 56, 38, 2, 0x0011},
         {"5200 NDR", bytesOf(m5200), 56, 40, 8, 0x0000000100000000},
         {"5200 size", bytesOf(m5200), 56, 48, 8, 0x0000000100002000},
-        {"6001 bits", bytesOf(m6001), 96, 0, 4, 0x80000013},
-        {"6001 reply port", bytesOf(m6001), 96, 12, 4, 0},
-        {"6001 flag word", bytesOf(m6001), 96, 36, 4, 0x01000100},
-        {"6001 host time", bytesOf(m6001), 96, 52, 8, 0x1122334455667788},
-        {"6001 sample time", bytesOf(m6001), 96, 60, 8, 0xFFFFFFFFFFFFFFFE},
-        {"6001 channels", bytesOf(m6001), 96, 68, 4, 2},
-        {"6001 frames", bytesOf(m6001), 96, 72, 4, 3},
-        {"6001 rate", bytesOf(m6001), 96, 76, 8, rateBits},
-        {"6001 sample count", bytesOf(m6001), 96, 84, 4, 6},
-        {"6001 sender", bytesOf(m6001), 96, 88, 8, 0x0000123400000005},
+        {"6001 bits", bytesOf(m6001), 88, 0, 4, 0x80000013},
+        {"6001 reply port", bytesOf(m6001), 88, 12, 4, 0},
+        {"6001 flag word", bytesOf(m6001), 88, 36, 4, 0x01000100},
+        {"6001 host time", bytesOf(m6001), 88, 52, 8, 0x1122334455667788},
+        {"6001 sample time", bytesOf(m6001), 88, 60, 8, 0xFFFFFFFFFFFFFFFE},
+        {"6001 channels", bytesOf(m6001), 88, 68, 4, 2},
+        {"6001 frames", bytesOf(m6001), 88, 72, 4, 3},
+        {"6001 rate", bytesOf(m6001), 88, 76, 8, rateBits},
+        {"6001 sample count", bytesOf(m6001), 88, 84, 4, 6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -533,8 +533,14 @@ platform::Result<void> WLGraph::updateFromConfig(const Value& description)
             auto source = std::dynamic_pointer_cast<WLSourceNode>(node);
             const std::string playerSignature = player ? player->player().signature() : "";
             const std::string sourceSignature = source ? source->source().signature() : "";
+            auto sender = std::dynamic_pointer_cast<WLSenderNode>(node);
+            const std::string address = sender ? sender->address() : "";
             if (auto applied = node->updateFromConfig(wanted); !applied)
                 return graphError(WLGraphError::BadNode, "The node " + node->uid() + " refused its update: " + applied.error().message);
+            // The running port sends what it holds and what the next cycles give to the new address.
+            if (sender && sender->address() != address)
+                if (auto port = std::static_pointer_cast<WLSenderPort>(sender->port()))
+                    port->moveTo(sender->address());
             if (m_capture && player && player->player().signature() != playerSignature)
                 for (const auto& made : capturePlayers())
                     if (made.uid() == (player->player().uid().empty() ? node->uid() : player->player().uid()))

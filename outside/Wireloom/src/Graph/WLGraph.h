@@ -92,9 +92,10 @@ public:
     // The same nodes and links: each node takes its new values in place, while
     // the graph runs on without a gap. Otherwise the layout is replaced, and a
     // running graph restarts with it; so it is too when a node cannot take a
-    // new value while it runs (a sender's address, the unit an Audio Unit node
-    // names: see WLNode::canUpdateInPlaceTo). A description that does not read
-    // changes nothing.
+    // new value while it runs (the unit an Audio Unit node names: see
+    // WLNode::canUpdateInPlaceTo). A sender given another address sends there
+    // every frame its port has not handed on, and none to the old one. A
+    // description that does not read changes nothing.
     [[nodiscard]] platform::Result<void> updateFromConfig(const Value& description);
 
     [[nodiscard]] platform::Result<void> start();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "HDXAudioBuffer.h"
 #include "HDXDispatchQueue.h"
@@ -193,13 +194,10 @@ std::shared_ptr<WLSenderPort> WLSenderPort::open(const std::string& uid, const s
     std::shared_ptr<HDXGraphRegistry> registry, std::function<bool()> isRunning)
 {
     auto port = std::make_shared<WLSenderPort>(PassKey{}, channels, sampleRate);
-    port->m_address = address;
+    port->m_uid = uid;
+    port->m_isRunning = std::move(isRunning);
     port->m_registry = std::move(registry);
-    HDXGraphSenderCallbacks callbacks;
-    callbacks.isRunning = std::move(isRunning);
-    port->m_sender = std::make_shared<HDXGraphSender>(uid, address, &callbacks);
-    if (port->m_registry)
-        port->m_registry->registerSender(port->m_sender);
+    port->moveTo(address);
     port->m_thread = std::thread([raw = port.get()] { raw->run(); });
     return port;
 }
@@ -209,6 +207,26 @@ WLSenderPort::~WLSenderPort()
     close();
 }
 
+void WLSenderPort::moveTo(const std::string& address)
+{
+    // A sender of its own at each address: the registry publishes where this
+    // process sends, and a receiver keeps each sender's frames apart.
+    HDXGraphSenderCallbacks callbacks;
+    callbacks.isRunning = m_isRunning;
+    auto sender = std::make_shared<HDXGraphSender>(m_uid, address, &callbacks);
+    std::shared_ptr<HDXGraphSender> left;
+    {
+        std::lock_guard locker(m_targetLock);
+        left = std::exchange(m_sender, sender);
+        m_address = address;
+    }
+    if (!m_registry)
+        return;
+    if (left)
+        m_registry->unregisterSender(left);
+    m_registry->registerSender(sender);
+}
+
 void WLSenderPort::close()
 {
     if (m_closing.exchange(true))
@@ -216,6 +234,7 @@ void WLSenderPort::close()
     m_wake.release();
     if (m_thread.joinable())
         m_thread.join();
+    std::lock_guard locker(m_targetLock);
     if (m_registry && m_sender)
         m_registry->unregisterSender(m_sender);
 }
@@ -233,7 +252,12 @@ void WLSenderPort::run()
     std::vector<float> chunk(size_t(kChunk) * m_ring.channels());
     while (!m_closing.load()) {
         (void)m_wake.try_acquire_for(100ms);
-        for (uint32_t frames = m_ring.read(chunk.data(), kChunk); frames != 0; frames = m_ring.read(chunk.data(), kChunk)) {
+        for (;;) {
+            // Read and handed over under the lock, so that a move finds no buffer on its way to the old address.
+            std::lock_guard locker(m_targetLock);
+            const uint32_t frames = m_ring.read(chunk.data(), kChunk);
+            if (frames == 0)
+                break;
             auto receiver = m_registry ? m_registry->receiverWithAddress(m_address) : nullptr;
             if (!receiver) {
                 m_unsent.fetch_add(frames, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -33,6 +34,8 @@ public:
     // Moves up to `frames` frames out, interleaved in this ring's channel count.
     uint32_t read(float* interleaved, uint32_t frames) noexcept;
     uint64_t droppedFrames() const noexcept { return m_dropped.load(std::memory_order_relaxed); }
+    // Every frame written since the ring was made.
+    uint64_t writtenFrames() const noexcept { return m_written.load(std::memory_order_acquire); }
 
 private:
     const uint32_t m_channels;
@@ -48,14 +51,16 @@ private:
 // processes of this user reach the receiver: the transport's connections
 // are refused to peers of other users.
 //
-// Several senders may feed one receiver. Every buffer names its sender, and each
-// sender's buffers go to a ring of its own, which the cycle adds up with the
-// others, so that two senders' cycles are heard together rather than one after
-// the other. That holds however the buffers arrive: on a sender's own thread
-// for a sender in this process, on the receiver's queue for senders in other
-// processes. The rings are made off the real-time thread, when a sender is
-// first heard; one left empty by a sender that no longer sends is given to the
-// next new one. Buffers that find no ring are dropped and counted.
+// Several senders may feed one receiver. Every buffer comes with its sender's
+// name, and each sender's buffers go to a ring of its own, which the cycle adds
+// up with the others, so that two senders' cycles are heard together rather
+// than one after the other. Buffers arrive on a sender's own thread for a
+// sender in this process, named by the sender, and on the receiver's queue for
+// senders in other processes, named by their process (the wire names no
+// sender), so two senders of one other process share a ring. The rings are
+// made off the real-time thread, when a sender is first heard; one left empty
+// by a sender that no longer sends is given to the next new one. Buffers that
+// find no ring are dropped and counted.
 class WLReceiverPort : public WLAudioPort {
 public:
     static constexpr size_t kMaxFeeds = 8;
@@ -121,6 +126,13 @@ public:
     uint64_t sentBuffers() const { return m_sent.load(std::memory_order_relaxed); }
     uint64_t sentFrames() const { return m_sentFrames.load(std::memory_order_relaxed); }
     uint64_t unsentFrames() const { return m_unsent.load(std::memory_order_relaxed); }
+    // Controlling thread, while the graph runs: from its return, every frame
+    // the port has not handed on yet goes to the receiver at `address`, as
+    // another sender, and none to the one before. Waits for a buffer being
+    // handed over, never for the cycle.
+    void moveTo(const std::string& address);
+    // Frames the cycles gave the port that its thread has not accounted for yet.
+    uint64_t queuedFrames() const noexcept { return m_ring.writtenFrames() - sentFrames() - unsentFrames(); }
     void close();
 
     struct PassKey { };
@@ -131,9 +143,13 @@ private:
 
     WLFrameRing m_ring;
     const double m_sampleRate;
-    std::string m_address;
+    std::string m_uid;
+    std::function<bool()> m_isRunning;
     std::shared_ptr<HDXGraphRegistry> m_registry;
-    std::shared_ptr<HDXGraphSender> m_sender;
+    // Held by the port's thread while it hands a buffer over, and by moveTo(); never by the cycle.
+    std::mutex m_targetLock;
+    std::string m_address;                   // Guarded by m_targetLock.
+    std::shared_ptr<HDXGraphSender> m_sender; // Guarded by m_targetLock.
     std::counting_semaphore<> m_wake{0};
     std::atomic<bool> m_closing{false};
     std::atomic<uint64_t> m_sent{0};

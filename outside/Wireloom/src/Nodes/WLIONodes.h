@@ -110,11 +110,6 @@ public:
 
     std::string className() const override { return "WLSenderNode"; }
     const std::string& address() const { return m_address; }
-    // The port delivers to the address it was opened at.
-    bool canUpdateInPlaceTo(const WLNode& wanted) const override
-    {
-        return static_cast<const WLSenderNode&>(wanted).m_address == m_address;
-    }
 
 protected:
     std::vector<std::string> fieldKeys() const override { return {"address"}; }

@@ -91,7 +91,7 @@ public:
     [[nodiscard]] platform::Result<void> updateFromConfig(const Value& config);
     // Whether this node, while it runs, can take `wanted`'s fields in place (a
     // node of the same class). A node that opens something for a field at
-    // prepare() (a port at an address, an instance of a unit) answers false
+    // prepare() (an instance of a unit) answers false
     // when that field differs: the graph then lays itself out again, so the
     // change is opened rather than left beside what runs.
     virtual bool canUpdateInPlaceTo(const WLNode& wanted) const

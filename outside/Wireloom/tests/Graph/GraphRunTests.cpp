@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "HDXGraphRegistry.h"
@@ -109,6 +111,19 @@ double levelDB(const std::vector<float>& mono, size_t from, size_t frames)
     if (mono.size() < from + frames)
         return -std::numeric_limits<double>::infinity();
     return decibels(amplitudeAt(std::vector<float>(mono.begin() + long(from), mono.begin() + long(from + frames)), 1, 0, 1000, kRate));
+}
+
+// The graph "far", prepared and never run, of `receivers` under their uids: their ports keep what reaches them.
+std::shared_ptr<WLGraph> farReceivers(const std::shared_ptr<HDXGraphRegistry>& registry,
+    const std::vector<std::pair<std::string, std::shared_ptr<WLReceiverNode>>>& receivers)
+{
+    auto far = WLGraph::create();
+    far->setUID("far");
+    far->setGraphRegistry(registry);
+    for (const auto& [uid, node] : receivers)
+        if (!node->setUID(uid) || !far->addNode(node))
+            return nullptr;
+    return far->prepareForProcessing().ok() ? far : nullptr;
 }
 
 } // namespace
@@ -245,13 +260,9 @@ TEST_F(GraphRun, AnUpdateThatMovesASenderDeliversToItsNewReceiver)
     using KSAudiodClientTestSupport::eventually;
     auto registry = HDXGraphRegistry::create(nullptr);
     // Two receivers that nobody's cycle reads: their ports keep what reaches them.
-    auto far = WLGraph::create();
-    far->setUID("far");
-    far->setGraphRegistry(registry);
     auto first = std::make_shared<WLReceiverNode>(), second = std::make_shared<WLReceiverNode>();
-    ASSERT_TRUE(first->setUID("first") && second->setUID("second"));
-    far->addNode(first), far->addNode(second);
-    ASSERT_TRUE(far->prepareForProcessing().ok());
+    auto far = farReceivers(registry, {{"first", first}, {"second", second}});
+    ASSERT_TRUE(far);
     auto portOf = [](const std::shared_ptr<WLReceiverNode>& node) { return std::static_pointer_cast<WLReceiverPort>(node->port()); };
 
     auto sendingTo = [](std::string address) {
@@ -276,6 +287,105 @@ TEST_F(GraphRun, AnUpdateThatMovesASenderDeliversToItsNewReceiver)
     EXPECT_TRUE(eventually([&] { return portOf(second)->availableFrames() > 0; })) << "the new address hears the graph";
     EXPECT_EQ(portOf(first)->availableFrames(), firstHeard) << "the old one hears nothing more";
     graph->stop();
+    far->stop();
+    world.settle();
+    registry->queue()->dispatchSync([] { });
+}
+
+TEST_F(GraphRun, AnUpdateThatMovesTwoGraphsSendersInPlaceIsHeardAtTheNewReceiverFromTheNextCycle)
+{
+    using KSAudiodClientTestSupport::eventually;
+    auto registry = HDXGraphRegistry::create(nullptr);
+    // Two graphs that send the player's tone to each other's receivers, at −6 dB and at −12 dB, and a
+    // receiver that nobody's cycle reads, whose port keeps what reaches it.
+    auto farNode = std::make_shared<WLReceiverNode>();
+    auto far = farReceivers(registry, {{"both", farNode}});
+    ASSERT_TRUE(far);
+    auto sending = [](std::string uid, float gain, std::string to) {
+        return WLGraphConfig(512, kRate, 2, uid, [uid, gain, to] {
+            WLGraphComponent volume(std::make_shared<WLVolumeNode>());
+            volume.id("volume").parameters().set("gain", WLParameterValue::Float(gain));
+            return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(playerApplication())).id("source"), volume,
+                Outputs({WLGraphComponent(std::make_shared<WLReceiverNode>()).id(uid + "-first"),
+                    WLGraphComponent(std::make_shared<WLReceiverNode>()).id(uid + "-second")}),
+                WLGraphComponent(std::make_shared<WLSenderNode>(to)).id("send"),
+                WLGraphComponent(std::make_shared<WLPlayerNode>(headphones())).id("player")});
+        });
+    };
+    struct Sending {
+        std::shared_ptr<WLGraph> graph;
+        std::vector<WLGraphConfig> updates;
+    };
+    std::vector<Sending> graphs;
+    graphs.push_back({WLGraph::createFromConfig(sending("loud", 1.0f, "graph://quiet/quiet-first")),
+        {sending("loud", 1.0f, "graph://quiet/quiet-second"), sending("loud", 1.0f, "graph://far/both")}});
+    graphs.push_back({WLGraph::createFromConfig(sending("quiet", 0.5011872f, "graph://loud/loud-first")),
+        {sending("quiet", 0.5011872f, "graph://loud/loud-second"), sending("quiet", 0.5011872f, "graph://far/both")}});
+    for (auto& each : graphs) {
+        each.graph->setGraphRegistry(registry);
+        each.graph->setRunner(runner);
+        ASSERT_TRUE(each.graph->start().ok());
+    }
+    auto portOf = [](const std::shared_ptr<WLGraph>& graph, const char* uid) {
+        return std::static_pointer_cast<WLPortNode>(graph->nodeForUID(uid))->port();
+    };
+    auto sender = [&](const Sending& each) { return std::static_pointer_cast<WLSenderPort>(portOf(each.graph, "send")); };
+    auto heard = [&](const Sending& each, const char* uid) {
+        return std::static_pointer_cast<WLReceiverPort>(portOf(each.graph, (each.graph->uid() + uid).c_str()))->receivedFrames();
+    };
+    // Between cycles, once each port has handed on what its cycles gave it.
+    auto handedOn = [&] {
+        return eventually([&] {
+            return std::all_of(graphs.begin(), graphs.end(), [&](const Sending& each) { return sender(each)->queuedFrames() == 0; });
+        });
+    };
+    // Each graph's update, then the frames its sender sent since and how many its cycles made.
+    auto update = [&](size_t step) {
+        std::vector<std::pair<uint64_t, uint64_t>> before;
+        for (auto& each : graphs) {
+            EXPECT_TRUE(each.graph->updateFromConfig(each.updates[step].description()).ok());
+            EXPECT_TRUE(each.graph->isRunning());
+        }
+        for (auto& each : graphs)
+            before.push_back({sender(each)->sentFrames() + sender(each)->unsentFrames(), each.graph->cycleCount()});
+        world.devices.world.advance(150ms);
+        EXPECT_TRUE(handedOn());
+        std::vector<uint64_t> sent;
+        for (size_t i = 0; i < graphs.size(); ++i) {
+            SCOPED_TRACE(graphs[i].graph->uid());
+            EXPECT_EQ(sender(graphs[i])->unsentFrames(), 0u) << "every frame found its receiver";
+            sent.push_back(sender(graphs[i])->sentFrames() - before[i].first);
+            EXPECT_GT(sent.back(), 0u);
+            EXPECT_EQ(sent.back(), (graphs[i].graph->cycleCount() - before[i].second) * 512) << "from the first cycle after the update";
+        }
+        return sent;
+    };
+    world.settle();
+    world.devices.world.advance(100ms);
+    ASSERT_TRUE(handedOn());
+    ASSERT_GT(heard(graphs[0], "-first"), 0u);
+    ASSERT_GT(heard(graphs[1], "-first"), 0u);
+    const uint64_t loudFirst = heard(graphs[0], "-first"), quietFirst = heard(graphs[1], "-first");
+
+    // Each sender to the other receiver of the other graph.
+    const auto sent = update(0);
+    EXPECT_EQ(heard(graphs[1], "-second"), sent[0]) << "the loud graph's frames at their new receiver only";
+    EXPECT_EQ(heard(graphs[0], "-second"), sent[1]) << "the quiet graph's frames at their new receiver only";
+    EXPECT_EQ(heard(graphs[0], "-first"), loudFirst) << "the old receivers hear nothing more";
+    EXPECT_EQ(heard(graphs[1], "-first"), quietFirst);
+
+    // Both senders to one receiver: their cycles since, mixed: −6 dB and −12 dB of one tone in phase make −2.5 dB.
+    const auto mixed = update(1);
+    auto both = std::static_pointer_cast<WLReceiverPort>(farNode->port());
+    EXPECT_EQ(both->receivedFrames(), mixed[0] + mixed[1]);
+    std::vector<float> left(4800), right(4800);
+    float* channels[] = {left.data(), right.data()};
+    ASSERT_GE(both->availableFrames(), 4800u);
+    both->pull(channels, 2, 4800);
+    EXPECT_NEAR(decibels(amplitudeAt(left, 1, 0, 1000, kRate)), -2.5, 0.3);
+
+    for (auto& each : graphs)
+        each.graph->stop();
     far->stop();
     world.settle();
     registry->queue()->dispatchSync([] { });

@@ -64,7 +64,7 @@ TEST(PipeWireMappingTest, BundleIdentifierPrefersTheApplicationsOwnThenItsSandbo
     struct Row {
         const char* name;
         std::map<std::string, std::string, std::less<>> properties;
-        const char* bundle;
+        std::string bundle;
     } rows[] = {
         {"application id", {{"application.id", "org.example.Player"}, {"application.process.binary", "player"}}, "org.example.Player"},
         {"flatpak", {{"pipewire.access.portal.app_id", "org.example.Flat"}, {"application.process.binary", "flat"}}, "org.example.Flat"},
@@ -72,6 +72,15 @@ TEST(PipeWireMappingTest, BundleIdentifierPrefersTheApplicationsOwnThenItsSandbo
         {"executable", {{"application.process.binary", "/usr/bin/mpv"}}, "process.mpv"},
         {"empty id falls through", {{"application.id", ""}, {"application.process.binary", "aplay"}}, "process.aplay"},
         {"nothing", {}, ""},
+        // What a client may not name itself falls through to the next, and to its executable at last.
+        {"escape and bell", {{"application.id", "org.\x1b[2Jexample\a"}, {"application.process.binary", "player"}}, "process.player"},
+        {"a newline", {{"application.id", "a\nsource x mute on"}, {"snap.name", "snappy"}}, "snappy"},
+        {"invalid UTF-8", {{"application.id", "org.\xff\xfe"}, {"application.process.binary", "p"}}, "process.p"},
+        {"10 KB", {{"application.id", std::string(10240, 'a')}, {"application.process.binary", "p"}}, "process.p"},
+        {"128 bytes is the longest taken", {{"application.id", std::string(128, 'a')}}, std::string(128, 'a')},
+        {"an executable's own odd bytes become \"_\"", {{"application.process.binary", "/opt/my player\x1b"}}, "process.my_player_"},
+        {"an executable's long name is cut to the bound",
+            {{"application.process.binary", std::string(300, 'x')}}, "process." + std::string(120, 'x')},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
