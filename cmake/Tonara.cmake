@@ -67,8 +67,23 @@ option(TONARA_SPLIT_DEBUG_INFO "Keep g++'s debug information beside each object 
 set(TONARA_DEBUG_INFO "")
 set(TONARA_DEBUG_LINK "")
 if(TONARA_SPLIT_DEBUG_INFO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TONARA_SANITIZE)
-    set(TONARA_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf> $<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+    # Without statement frontiers (the markers of where each statement begins inside optimised code, for
+    # stepping): their addresses were a quarter of each object's weight with its debug information, and
+    # variables, types and lines stay whole; gdb steps by line as before.
+    set(TONARA_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf> $<$<CONFIG:Debug,RelWithDebInfo>:-gz>
+        $<$<CONFIG:Debug,RelWithDebInfo>:-gno-statement-frontiers>)
     set(TONARA_DEBUG_LINK $<$<CONFIG:Debug,RelWithDebInfo>:LINKER:--compress-debug-sections=zlib>)
+endif()
+
+# Test programs keep line tables only (-g1): enough for a failure's stack trace
+# and for stepping by line, and a test object's full debug information was two
+# thirds of its weight and half of a first build's folder (a test object at
+# -g1 weighs under a third of one at -g). Sanitizer builds are at -g1 already. -DTONARA_FULL_TEST_DEBUG_INFO=ON gives the tests full
+# debug information again, to look at a test's variables in gdb.
+option(TONARA_FULL_TEST_DEBUG_INFO "Build the test programs with full debug information, as the libraries" OFF)
+set(TONARA_TEST_DEBUG_INFO "")
+if(NOT TONARA_FULL_TEST_DEBUG_INFO)
+    set(TONARA_TEST_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endif()
 
 # The repository root is an include directory for everyone: stand-ins are
@@ -246,6 +261,7 @@ function(tonara_tests name)
     cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tonara_apply_defaults(${name})
+    target_compile_options(${name} PRIVATE ${TONARA_TEST_DEBUG_INFO})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tonara_test_main)
     # The label, the executable's name, lets scripts/sanitize.sh pick suites (ctest -L).
     # A test's own TIMEOUT outranks ctest --timeout, so slower builds raise it here.

@@ -11,31 +11,67 @@
 #
 # With --private-tmp the command runs with /tmp and /dev/shm of its own (empty
 # memory-backed folders in a mount namespace of its own; needs root), so that
-# nothing else running on the machine shows up there; where that cannot be had
-# the shared folders are checked, and the script says so.
+# nothing else running on the machine shows up there; a checkout below /tmp is
+# mounted again at its own path inside the new /tmp. Where that cannot be had
+# (no root), the command runs in scratch places of the run instead: a home, a
+# temporary folder and a runtime folder of its own (HOME, TMPDIR,
+# XDG_RUNTIME_DIR and the XDG folders below the home), and only those are
+# checked, so that other programs writing to the shared /tmp meanwhile are
+# not taken for the run's; the script says so.
 #
 # Not looked at: the checkout itself (where the build folders are), the
 # user's cache folder (the compiler cache), the X server's socket folders, and
-# the folders named in TONARA_LEFTOVERS_IGNORE (spaces between them). On a machine where other work runs at the same time, what
-# that work does shows up too: the check is meant for a machine of its own.
+# the folders named in TONARA_LEFTOVERS_IGNORE (spaces between them). Without
+# either option, what other work on the machine does meanwhile shows up too.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+scratch_places=0
 if [ "${1:-}" = "--private-tmp" ]; then
     shift
     if [ -z "${TONARA_LEFTOVERS_PRIVATE:-}" ]; then
-        # A checkout below /tmp or /dev/shm would vanish under the new folders.
-        if [[ "$root/" != /tmp/* && "$root/" != /dev/shm/* ]] && unshare --mount true 2>/dev/null; then
-            exec unshare --mount --propagation private env TONARA_LEFTOVERS_PRIVATE=1 bash -c \
-                'mount -t tmpfs -o mode=1777 tmpfs /tmp && mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"' "$0" "$@"
+        # A checkout below /tmp would vanish under the new folder: it is mounted again at its own path
+        # inside it (the new /tmp is made aside in /run, which only root may write, and moved into place).
+        # One below /dev/shm cannot be kept so.
+        if [[ "$root/" != /dev/shm/* ]] && [ -w /run ] && unshare --mount true 2>/dev/null; then
+            exec unshare --mount --propagation private env TONARA_LEFTOVERS_PRIVATE=1 TONARA_LEFTOVERS_ROOT="$root" bash -c '
+                set -e
+                fresh="$(mktemp -d /run/tonara-private-tmp.XXXXXX)"
+                mount -t tmpfs -o mode=1777 tmpfs "$fresh"
+                if [[ "$TONARA_LEFTOVERS_ROOT/" == /tmp/* ]]; then
+                    mkdir -p "$fresh/${TONARA_LEFTOVERS_ROOT#/tmp/}"
+                    mount --bind "$TONARA_LEFTOVERS_ROOT" "$fresh/${TONARA_LEFTOVERS_ROOT#/tmp/}"
+                fi
+                mount --move "$fresh" /tmp
+                rmdir "$fresh"
+                mount -t tmpfs -o mode=1777 tmpfs /dev/shm
+                cd "$PWD" 2>/dev/null || true
+                exec "$0" "$@"' "$0" "$@"
         fi
-        echo "check-leftovers: no private /tmp and /dev/shm here (a mount namespace needs root, and a checkout outside both); checking the shared ones" >&2
+        echo "check-leftovers: no private /tmp and /dev/shm here (a mount namespace needs root, and a checkout outside /dev/shm); checking only the run's own home, temporary and runtime folders" >&2
+        scratch_places=1
     fi
 fi
 if [ $# -eq 0 ]; then
     echo "usage: $0 [--private-tmp] COMMAND [ARGUMENT...]" >&2
     exit 2
 fi
-places=("${HOME:?HOME is not set}" /tmp /dev/shm)
+if ((scratch_places)); then
+    # Short: sockets are made below these, and a socket's path may not exceed 107 bytes.
+    run_scratch="$(mktemp -d /tmp/tnl-XXXXXX)"
+    trap 'rm -rf "$run_scratch"' EXIT
+    mkdir -p "$run_scratch/home" "$run_scratch/tmp" "$run_scratch/runtime"
+    chmod 755 "$run_scratch"
+    chmod 1777 "$run_scratch/tmp"
+    chmod 700 "$run_scratch/home" "$run_scratch/runtime"
+    # The compiler cache stays where it was: a command that builds keeps its objects.
+    CCACHE_DIR="${CCACHE_DIR:-$(ccache -k cache_dir 2>/dev/null || true)}"
+    [ -z "$CCACHE_DIR" ] || export CCACHE_DIR
+    export HOME="$run_scratch/home" TMPDIR="$run_scratch/tmp" XDG_RUNTIME_DIR="$run_scratch/runtime"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_STATE_HOME="$HOME/.local/state" XDG_CACHE_HOME="$HOME/.cache"
+    places=("$run_scratch")
+else
+    places=("${HOME:?HOME is not set}" /tmp /dev/shm)
+fi
 # The bootstrap directory, found as every process finds it (docs/files.md). Its folders and its job table stay
 # by design; only sockets are looked at there, and only when it lies outside the places above.
 bootstrap_directory() {
@@ -61,7 +97,7 @@ done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tonara-leftovers.XXXXXX")"
 ignored+=("$work")
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" ${run_scratch:+"$run_scratch"}' EXIT
 
 # Every entry below the places, with what changes when it is remade or written
 # (a folder's own time moves whenever anything in it comes and goes: only

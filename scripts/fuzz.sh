@@ -16,6 +16,9 @@
 #                    where they exceed what is recorded there, as each run ends
 #   --build-only     build the targets and stop
 #   --list           print every target and its seed folder, and stop
+#   --pack           pack each named target's area archive (every area's, with
+#                    none named) again from its seed folders in build-fuzz/,
+#                    after adding seeds there by hand, and stop
 #   -- OPTION...     libFuzzer options (-name=value) for each run, after the
 #                    script's own and the target's, so they win: e.g. -- -timeout=10
 #
@@ -23,10 +26,13 @@
 # fuzz/<area>/<TARGET>.options beside its source: those that make it cheaper per
 # input without checking less, measured and said why in fuzz/README.md.
 #
-# Each run starts from a scratch corpus in build-fuzz/fuzz-runs/<TARGET>/ and
-# reads the seeds alongside; afterwards only the inputs that reach new code are
-# merged into the seed folder (fuzz/<area>/corpus/<TARGET>/). An input that
-# crashes a target is copied into its seed folder, so it replays as a test
+# An area's seeds are one archive, fuzz/<area>/corpus.tar.xz, with a folder per
+# target, which configuring unpacks into the build folder
+# (build-fuzz/fuzz/<area>/corpus/<TARGET>/, the seed folder). Each run starts
+# from a scratch corpus in build-fuzz/fuzz-runs/<TARGET>/ and reads the seeds
+# alongside; afterwards only the inputs that reach new code are merged into the
+# seed folder, and the area's archive is packed again from it. An input that
+# crashes a target is kept among its seeds the same way, so it replays as a test
 # until it is fixed, and the script fails naming it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,6 +45,7 @@ niceness=19
 record=0
 build_only=0
 list=0
+pack=0
 targets=()
 extra=()
 while (($#)); do
@@ -52,7 +59,8 @@ while (($#)); do
         --record) record=1 ;;
         --build-only) build_only=1 ;;
         --list) list=1 ;;
-        -h | --help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --pack) pack=1 ;;
+        -h | --help) sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "fuzz.sh: unknown option \"$1\"; try --help" >&2; exit 2 ;;
         *) targets+=("$1") ;;
     esac
@@ -68,8 +76,8 @@ for option in ${extra[@]+"${extra[@]}"}; do
 done
 
 # The list comes from the sources, as the build's own list would (each target is
-# fuzz/<area>/<TARGET>.cpp, its seeds in fuzz/<area>/corpus/<TARGET>/), so that
-# looking costs no configured build folder.
+# fuzz/<area>/<TARGET>.cpp, its seeds in fuzz/<area>/corpus/<TARGET>/ of a build
+# folder), so that looking costs no configured build folder.
 if ((list)); then
     grep -l LLVMFuzzerTestOneInput "$root"/fuzz/*/*.cpp | while read -r source; do
         area="$(basename "$(dirname "$source")")"
@@ -82,7 +90,7 @@ fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTONARA_FUZZ=ON -DTONARA_BENCHMARKS=OFF >/dev/null
 
-# name <tab> seed folder (from the source root) <tab> program, one line a target.
+# name <tab> seed folder (from the build folder) <tab> program, one line a target.
 declare -A seeds programs
 while IFS=$'\t' read -r name corpus program; do
     [ -n "$name" ] || continue
@@ -98,6 +106,43 @@ else
     mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)
 fi
 
+# fuzz/<area>/corpus.tar.xz, the archive a target's seeds come from and go back to.
+area_archive() {
+    local folder="${seeds[$1]}"
+    echo "${folder%/corpus/*}/corpus.tar.xz"
+}
+
+# Packs an area's unpacked seed folders back into its archive, the same bytes for the same seeds
+# (names sorted, no owners or times), so that an unchanged corpus leaves the repository unchanged.
+pack_area() {
+    local archive="$1" folder="$build/${1%.tar.xz}"
+    (cd "$folder" && LC_ALL=C find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort |
+        tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 --mode=u+rw,go+r,go-w --format=gnu -cf - -T -) |
+        xz -9 -T1 >"$root/$archive.new"
+    mv "$root/$archive.new" "$root/$archive"
+    # The folder holds what the archive holds now: configuring unpacks it again only once the archive
+    # changes (a checkout of another version, say), by the hash it compares.
+    printf '%s' "$(sha256sum "$root/$archive" | cut -d' ' -f1)" >"$folder.sha256"
+}
+
+# The archives of the named targets' areas, each packed once.
+pack_areas() { # target...
+    local name archive
+    local -A packed=()
+    for name in "$@"; do
+        archive="$(area_archive "$name")"
+        [ -n "${packed[$archive]:-}" ] && continue
+        pack_area "$archive"
+        packed[$archive]=1
+        echo "fuzz.sh: $archive packed from $build/${archive%.tar.xz}/"
+    done
+}
+
+if ((pack)); then
+    pack_areas "${targets[@]}"
+    exit 0
+fi
+
 cmake --build "$build" --parallel "${TONARA_JOBS:-$(nproc)}" --target "${targets[@]}"
 ((build_only)) && exit 0
 
@@ -107,7 +152,7 @@ cmake --build "$build" --parallel "${TONARA_JOBS:-$(nproc)}" --target "${targets
 
 # One target: fuzz into a scratch corpus, keep crashes, merge what is new.
 fuzz_one() {
-    local name="$1" work="$build/fuzz-runs/$1" corpus="$root/${seeds[$1]}" program="${programs[$1]}"
+    local name="$1" work="$build/fuzz-runs/$1" corpus="$build/${seeds[$1]}" program="${programs[$1]}"
     rm -rf "$work"
     mkdir -p "$work/scratch" "$corpus"
     local status=0
@@ -143,7 +188,8 @@ fuzz_one() {
     for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
         [ -e "$artifact" ] || continue
         cp "$artifact" "$corpus/"
-        found+=("${seeds[$name]}/$(basename "$artifact")")
+        touch "$work/new-seeds"
+        found+=("$(basename "$artifact") in $(area_archive "$name")")
     done
     if ((${#found[@]})) || ((status)); then
         rm -rf "$temporary"
@@ -155,6 +201,7 @@ fuzz_one() {
     nice -n "$niceness" "$program" -merge=1 -use_counters=0 "$corpus" "$work/scratch" >"$work/merge.log" 2>&1
     rm -rf "$temporary"
     after="$(find "$corpus" -type f | wc -l)"
+    ((after == before)) || touch "$work/new-seeds"
     echo "$name: $executions executions in ${time}s or less; $((after - before)) new seeds"
     echo "$name $executions" >"$work/executions"
 }
@@ -194,6 +241,12 @@ for name in "${targets[@]}"; do
     running_names[$!]="$name"
 done
 while ((${#running_names[@]})); do finish_one; done
+# What a run added to the seed folders (new inputs, or a failing one) goes back into the areas' archives.
+grown=()
+for name in "${targets[@]}"; do
+    [ ! -e "$build/fuzz-runs/$name/new-seeds" ] || grown+=("$name")
+done
+pack_areas ${grown[@]+"${grown[@]}"}
 if ((failures)); then
     echo "fuzz.sh: $failures target(s) found a fault: fix each, and keep its input in the seed folder" >&2
     exit 1

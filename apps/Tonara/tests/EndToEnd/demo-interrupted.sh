@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tonara-demo interrupted at each of its phases, by each signal a person or a session sends: it ends with the
 # signal's status, and within 15 s no process it started is left (its programs inherit a mark in their
-# environment, by which they are found). Files it made are checked by scripts/check-leftovers.sh around this.
+# environment, by which they are found), nor the scratch folder it made (named in its programs' environment).
+# Other files it made are checked by scripts/check-leftovers.sh around this.
 #
 #   demo-interrupted.sh DEMO
 set -euo pipefail
@@ -27,6 +28,20 @@ marked() {
         [ "$pid" != "$$" ] || continue
         if grep -qzx "TONARA_DEMO_INTERRUPT_MARK=$mark" "$environ" 2>/dev/null; then
             echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+        fi
+    done
+}
+
+# The demo's scratch folder, as its programs were told it (their bootstrap folder lies in it): found by the
+# run's own processes, so that it is told apart from other demos' folders in a /tmp that others write to.
+scratch_folder() {
+    local mark="$1" environ bootstrap
+    for environ in /proc/[0-9]*/environ; do
+        grep -qzx "TONARA_DEMO_INTERRUPT_MARK=$mark" "$environ" 2>/dev/null || continue
+        bootstrap="$(tr '\0' '\n' 2>/dev/null <"$environ" | sed -n 's/^TONARA_BOOTSTRAP_DIR=//p')"
+        if [[ "$bootstrap" == */tonara-demo-*/bootstrap ]]; then
+            echo "${bootstrap%/bootstrap}"
+            return
         fi
     done
 }
@@ -57,6 +72,8 @@ for row in "${phases[@]}"; do
             continue
         fi
     fi
+    folder=""
+    [ -z "$printed" ] || folder="$(scratch_folder "$mark")"
     if ! kill -"$signal" "$pid" 2>/dev/null; then
         echo "FAIL $name: the demo had ended before SIG$signal; it printed:"; cat "$out"
         failed=1
@@ -85,8 +102,12 @@ for row in "${phases[@]}"; do
         echo "FAIL $name: SIG$signal left these running:"; echo "$left"
         while read -r leftover _; do kill -KILL "$leftover" 2>/dev/null || true; done <<<"$left"
         failed=1
+    elif [ -n "$folder" ] && [ -e "$folder" ]; then
+        echo "FAIL $name: SIG$signal left the demo's folder $folder:"; find "$folder" | head -20
+        rm -rf "$folder"
+        failed=1
     else
-        echo "ok   $name: SIG$signal, status $status, nothing left running"
+        echo "ok   $name: SIG$signal, status $status, nothing left running${folder:+, its folder gone}"
     fi
 done
 exit "$failed"
