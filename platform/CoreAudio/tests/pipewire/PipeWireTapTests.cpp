@@ -1229,7 +1229,8 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 
 // Players that start and end beside an application under control, one or twenty at once, on its sink and on the
 // other: each heard at its own level throughout, the controlled one at its volume. Disabled while it fails: a
-// player starting beside a tapped one still silences the others on its sink (run it with
+// second after a player starts on "speakers", the player on "headphones" is silent, held off its sink by a muting
+// tap whose only aggregate is one of taps alone, with no output to play it on (run it with
 // --gtest_also_run_disabled_tests).
 TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
