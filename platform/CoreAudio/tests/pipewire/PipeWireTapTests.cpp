@@ -27,9 +27,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace platform::coreaudio {
@@ -508,6 +511,43 @@ pid_t clientPid(PipeWireTestBed& bed, const std::string& binary)
     std::regex entry("pipewire.sec.pid = \"([0-9]+)\"\n(?:[ \t]+[a-z.]+ = [^\n]*\n){0,8}?[ \t]+application.name = \"" + binary + "\"");
     std::smatch match;
     return std::regex_search(*listed, match, entry) ? pid_t(std::stoi(match[1].str())) : -1;
+}
+
+// The link guard `server` started: its child told "--link-guard"; -1 when there is none.
+pid_t linkGuardOf(pid_t server)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t named = line.rfind(')');
+        int parent = -1;
+        if (named == std::string::npos || std::sscanf(line.c_str() + named + 1, " %*c %d", &parent) != 1 || parent != server)
+            continue;
+        std::ifstream command(entry.path() / "cmdline");
+        std::string program, first;
+        std::getline(command, program, '\0');
+        std::getline(command, first, '\0');
+        if (first == "--link-guard")
+            return pid_t(std::stoi(name));
+    }
+    return -1;
+}
+
+// The descriptors `pid` holds open; none for no process.
+std::set<int> descriptorsOf(pid_t pid)
+{
+    std::set<int> held;
+    std::error_code error;
+    if (pid <= 0)
+        return held;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        held.insert(std::stoi(entry.path().filename().string()));
+    return held;
 }
 
 // An aggregate's procedure: a tone of its own on each output stream, the streams' count and widths seen.
@@ -1052,6 +1092,12 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         ASSERT_NE(said.find("tapped"), std::string::npos) << "the tapper made no tap: " << said;
         ASSERT_TRUE(eventually([&] { return level(*speakers, kTapped) < -60 && heardAt(*speakers, kOther, kToneLevel); }))
             << bothLevels();
+        // The guard of the links the muted tap took holds only what it was given: the null device
+        // in and out, the server's error output and its line to the server; nothing else of the server's.
+        const pid_t server = clientPid(*bed, "tonara-audio-server");
+        std::set<int> held;
+        EXPECT_TRUE(eventually([&] { return !(held = descriptorsOf(linkGuardOf(server))).empty(); }));
+        EXPECT_EQ(held, (std::set<int> {0, 1, 2, 3}));
 
         const pid_t ending = row.server ? clientPid(*bed, "tonara-audio-server") : tapper;
         ASSERT_GT(ending, 0);
