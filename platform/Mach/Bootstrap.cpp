@@ -382,6 +382,39 @@ std::string BootstrapFolder::entryPath(std::string_view entry) const
     return "/proc/self/fd/" + std::to_string(fd.get()) + "/" + std::string(entry);
 }
 
+std::string bootstrapSubfolder(std::string_view leaf)
+{
+    if (!validName(leaf))
+        return {};
+    auto bootstrap = openBootstrapDirectory();
+    if (!bootstrap)
+        return {};
+    const std::string name(leaf);
+    if (mkdirat(bootstrap->fd.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    RemoteFd fd(openat(bootstrap->fd.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    if (!fd || fstat(fd.get(), &status) != 0 || status.st_uid != geteuid() || (status.st_mode & 077) != 0)
+        return {};
+    // The names handed out stay in use (sockets bound in them are removed by
+    // them at the end), so each folder's descriptor is kept, once per folder.
+    struct Held {
+        dev_t device;
+        ino_t inode;
+        BootstrapFolder folder;
+    };
+    static std::mutex mutex;
+    static auto* held = new std::vector<Held>;
+    std::lock_guard lock(mutex);
+    auto found = std::find_if(held->begin(), held->end(),
+        [&](const Held& entry) { return entry.device == status.st_dev && entry.inode == status.st_ino; });
+    if (found == held->end())
+        found = held->insert(held->end(), Held {status.st_dev, status.st_ino, BootstrapFolder {bootstrap->path + "/" + name, std::move(fd)}});
+    std::string through = found->folder.entryPath("");
+    through.pop_back();
+    return through;
+}
+
 Result<BootstrapFolder> openBootstrapDirectory()
 {
     auto found = usableBootstrapDirectory(Making::allowed, Reporting::here);

@@ -73,6 +73,14 @@ struct BootstrapFolder {
 // reason, said once as bootstrapDirectory() says it, when it is refused.
 [[nodiscard]] Result<BootstrapFolder> openBootstrapDirectory();
 
+// `leaf`, a folder of the bootstrap directory made 0700 when missing, reached
+// through the checked directory's descriptor and held open for the rest of the
+// process: "/proc/self/fd/<fd>", which names it however its path is changed
+// after, so what is bound, connected or removed in it never lands in a folder
+// swapped in by name. Empty when it is not a directory of this user's that
+// nobody else may enter.
+std::string bootstrapSubfolder(std::string_view leaf);
+
 // What names the system root (platform::system::SystemRoot, a layer above
 // this one, sets it); without it a root process with no runtime directory has
 // no bootstrap directory.

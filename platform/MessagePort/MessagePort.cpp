@@ -79,17 +79,7 @@ int connectTo(const sockaddr_un& address)
 
 std::string portDirectory()
 {
-    std::string bootstrap = platform::mach::bootstrapDirectory();
-    if (bootstrap.empty())
-        return {};
-    std::string directory = bootstrap + "/" + kFolder;
-    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat status;
-    if (lstat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()
-        || (status.st_mode & 077) != 0)
-        return {};
-    return directory;
+    return platform::mach::bootstrapSubfolder(kFolder);
 }
 
 // MARK: - Local ports

@@ -58,7 +58,9 @@ struct Received {
     bool oversized = false;                    // Longer than kMaxMessageBytes: data is absent.
 };
 
-// The folder the names live in, made 0700 when missing; empty when it cannot be made safe.
+// The folder the names live in, made 0700 when missing and named through its
+// descriptor, so a swap of the bootstrap folder after never redirects a port;
+// empty when it cannot be made safe.
 std::string portDirectory();
 
 class LocalPort;

@@ -3,8 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,20 +82,54 @@ protected:
         struct stat status {};
         return ::stat(file.c_str(), &status) == 0;
     }
-    // The stand-in listens on its port's socket (flag __SO_ACCEPTCON in the kernel's table), so the next look finds it.
+    // The stand-in listens on its port's socket, so the next look finds it. The kernel's table of
+    // listening sockets is asked for the file each is bound to: the name a socket was bound by is
+    // the binder's own (a port is bound through its folder's descriptor), the file is the same for all.
     static bool serves(const std::string& portName)
     {
-        const std::string socket = platform::messageport::portDirectory() + "/" + portName;
-        std::ifstream table("/proc/net/unix");
-        std::string line;
-        while (std::getline(table, line)) {
-            std::istringstream fields(line);
-            std::string number, references, protocol, flags, type, state, inode, path;
-            if (fields >> number >> references >> protocol >> flags >> type >> state >> inode >> path && path == socket
-                && flags == "00010000")
-                return true;
+        struct stat file {};
+        if (::stat((platform::messageport::portDirectory() + "/" + portName).c_str(), &file) != 0 || !S_ISSOCK(file.st_mode))
+            return false;
+        const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+        if (diag < 0)
+            return false;
+        struct {
+            nlmsghdr header;
+            unix_diag_req request;
+        } ask {};
+        ask.header.nlmsg_len = sizeof ask;
+        ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        ask.request.sdiag_family = AF_UNIX;
+        ask.request.udiag_states = 1u << TCP_LISTEN;
+        ask.request.udiag_show = UDIAG_SHOW_VFS;
+        bool found = false;
+        bool done = ::send(diag, &ask, sizeof ask, 0) != ssize_t(sizeof ask);
+        alignas(nlmsghdr) char buffer[16384];
+        while (!done) {
+            ssize_t length = ::recv(diag, buffer, sizeof buffer, 0);
+            if (length <= 0)
+                break;
+            for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, length); header = NLMSG_NEXT(header, length)) {
+                if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                auto* socket = static_cast<unix_diag_msg*>(NLMSG_DATA(header));
+                int rest = int(header->nlmsg_len - NLMSG_LENGTH(sizeof *socket));
+                for (auto* attribute = reinterpret_cast<rtattr*>(socket + 1); RTA_OK(attribute, rest); attribute = RTA_NEXT(attribute, rest)) {
+                    unix_diag_vfs vfs {};
+                    if (attribute->rta_type != UNIX_DIAG_VFS || RTA_PAYLOAD(attribute) < sizeof vfs)
+                        continue;
+                    std::memcpy(&vfs, RTA_DATA(attribute), sizeof vfs);
+                    // The kernel gives the device in its own encoding.
+                    const uint64_t device = (uint64_t(major(file.st_dev)) << 20) | minor(file.st_dev);
+                    found = found || (vfs.udiag_vfs_ino == file.st_ino && vfs.udiag_vfs_dev == device);
+                }
+            }
         }
-        return false;
+        ::close(diag);
+        return found;
     }
 
     // Runs the launch of `process` through its link: a step of the port's

@@ -142,17 +142,37 @@ TEST(UserDefaults, TheStandardDefaultsAreTheProcesssSuiteUntilTheirMemberIsRepla
     EXPECT_EQ(standardUserDefaults(), own);
 }
 
-TEST(UserDefaults, ABrokenFileReadsEmptyAndIsNotOverwritten)
+// What is not the suite's own file as it should be is refused, and the file
+// that holds it is left as it was: a broken settings file, and a link
+// planted at the lock's name, which is not followed to a file elsewhere.
+TEST(UserDefaults, ABrokenFileOrALinkAtTheLocksNameIsRefusedAndNothingIsOverwritten)
 {
-    ScratchDirectory scratch;
-    std::filesystem::path path = scratch.path() / "com.example.broken.plist";
-    std::ofstream(path) << "<plist><dict><key>a</key>";
-    auto suite = UserDefaults::suite("com.example.broken");
-    EXPECT_TRUE(suite->dictionaryRepresentation().empty());
-    EXPECT_FALSE(suite->setObject("a", Value(1)).ok());
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "<plist><dict><key>a</key>");
+    struct Row {
+        const char* what;
+        const char* link;     // A name in the folder that links to `planted`, or none.
+        const char* planted;  // The file whose text must stay.
+        bool readsEmpty;
+    };
+    const Row rows[] = {
+        {"a broken file", nullptr, "com.example.broken.plist", true},
+        {"a link at the lock's name", "com.example.broken.plist.lock", "elsewhere", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDirectory scratch;
+        std::filesystem::path planted = scratch.path() / row.planted;
+        std::ofstream(planted) << "<plist><dict><key>a</key>";
+        if (row.link)
+            std::filesystem::create_symlink(planted, scratch.path() / row.link);
+        auto suite = UserDefaults::suite("com.example.broken");
+        if (row.readsEmpty) {
+            EXPECT_TRUE(suite->dictionaryRepresentation().empty());
+        }
+        EXPECT_FALSE(suite->setObject("a", Value(1)).ok());
+        std::ifstream in(planted);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "<plist><dict><key>a</key>");
+    }
 }
 
 TEST(UserDefaults, ConcurrentWritersOfDifferentKeysLoseNothing)

@@ -113,6 +113,33 @@ TEST_F(MessagePortTest, TheFolderIsClosedToOthers)
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
+// The folder is found once and then used through what was checked: a port
+// bound by its name after the bootstrap folder was renamed away and another
+// put at its name lands in the checked folder, never in the one swapped in.
+TEST_F(MessagePortTest, ASwapOfTheBootstrapFolderAfterItWasOpenedDoesNotRedirectAPort)
+{
+    const std::string bootstrap = folder.path();
+    const std::string ports = portDirectory();
+    ASSERT_FALSE(ports.empty());
+    ASSERT_EQ(rename(bootstrap.c_str(), (bootstrap + ".moved").c_str()), 0);
+    ASSERT_EQ(mkdir(bootstrap.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((bootstrap + "/message-ports").c_str(), 0700), 0);
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string path = ports + "/swapped";
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << std::strerror(errno);
+    close(fd);
+    struct stat status;
+    EXPECT_EQ(lstat((bootstrap + ".moved/message-ports/swapped").c_str(), &status), 0);
+    EXPECT_NE(lstat((bootstrap + "/message-ports/swapped").c_str(), &status), 0) << "the port went into the folder swapped in";
+    std::filesystem::remove_all(bootstrap);
+    ASSERT_EQ(rename((bootstrap + ".moved").c_str(), bootstrap.c_str()), 0);
+}
+
 TEST_F(MessagePortTest, AbsentNamesAnswerNothingSoTheCallerLooksAgain)
 {
     EXPECT_FALSE(RemotePort::create("nobody"));

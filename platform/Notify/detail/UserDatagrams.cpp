@@ -124,17 +124,7 @@ void removeSocketFiles()
 
 std::string userDirectory(std::string_view leaf)
 {
-    std::string bootstrap = platform::mach::bootstrapDirectory();
-    if (bootstrap.empty())
-        return {};
-    std::string directory = bootstrap + "/" + std::string(leaf);
-    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat status;
-    if (lstat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()
-        || (status.st_mode & 077) != 0)
-        return {};
-    return directory;
+    return platform::mach::bootstrapSubfolder(leaf);
 }
 
 bool sendToEvery(const std::string& directory, std::span<const uint8_t> bytes)

@@ -27,8 +27,9 @@ class Source;
 
 namespace platform::notify::detail {
 
-// "<bootstrap directory>/<leaf>", made 0700 on first use; empty when it is
-// not a directory of this user's that nobody else may enter.
+// The bootstrap directory's folder `leaf`, made 0700 on first use and named
+// through its descriptor (platform::mach::bootstrapSubfolder); empty when it
+// is not a directory of this user's that nobody else may enter.
 std::string userDirectory(std::string_view leaf);
 
 // Sends `bytes` to every socket of `directory`, removing the files of

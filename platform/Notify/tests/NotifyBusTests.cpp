@@ -4,6 +4,7 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
+#include "platform/Notify/detail/UserDatagrams.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,32 @@ TEST(NotifyBus, RefusesABusOthersCanReachAndNamesItCannotCarry)
         EXPECT_FALSE(platform::notify::post(row.name));
         EXPECT_EQ(platform::notify::observe(row.name, Queue::global(), [] { }), nullptr);
     }
+}
+
+// The bus's folder is found once and then used through what was checked: the
+// bootstrap folder renamed away and another put at its name meanwhile never
+// gets the socket a process joins with.
+TEST(NotifyBus, ASwapOfTheBootstrapFolderAfterItWasOpenedDoesNotRedirectTheSocket)
+{
+    RemoteTestSupport::Directory directory;
+    const std::string bootstrap = directory.path();
+    const std::string bus = platform::notify::detail::userDirectory(".notify");
+    ASSERT_FALSE(bus.empty());
+    ASSERT_EQ(rename(bootstrap.c_str(), (bootstrap + ".moved").c_str()), 0);
+    ASSERT_EQ(mkdir(bootstrap.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((bootstrap + "/.notify").c_str(), 0700), 0);
+    auto sockets = [](const std::string& folder) {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().extension() == ".sock";
+        return count;
+    };
+    {
+        platform::notify::detail::Inbox inbox("NotifyBusTests.swap", 64, [](std::span<const uint8_t>, const auto&) { });
+        ASSERT_TRUE(inbox.join(bus));
+        EXPECT_EQ(sockets(bootstrap + ".moved/.notify"), 1u);
+        EXPECT_EQ(sockets(bootstrap + "/.notify"), 0u) << "the socket went into the folder swapped in";
+    }
+    std::filesystem::remove_all(bootstrap);
+    ASSERT_EQ(rename((bootstrap + ".moved").c_str(), bootstrap.c_str()), 0);
 }

@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace platform::coreaudio {
@@ -580,6 +581,18 @@ void PipeWireTapTest::endTheSystem(TheSystem& system)
     bed->stopPlayer(system.daemon);
     EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
     EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
+}
+
+// The descriptors `pid` holds open; none for no process.
+std::set<int> descriptorsOf(pid_t pid)
+{
+    std::set<int> held;
+    std::error_code error;
+    if (pid <= 0)
+        return held;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        held.insert(std::stoi(entry.path().filename().string()));
+    return held;
 }
 
 // An aggregate's procedure: a tone of its own on each output stream, the streams' count and widths seen.
@@ -1131,6 +1144,12 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         ASSERT_NE(said.find("tapped"), std::string::npos) << "the tapper made no tap: " << said;
         ASSERT_TRUE(eventually([&] { return level(*speakers, kTapped) < -60 && heardAt(*speakers, kOther, kToneLevel); }))
             << bothLevels();
+        // The guard of the links the muted tap took holds only what it was given: the null device
+        // in and out, the server's error output and its line to the server; nothing else of the server's.
+        const pid_t server = clientPid(*bed, "tonara-audio-server");
+        std::set<int> held;
+        EXPECT_TRUE(eventually([&] { return !(held = descriptorsOf(linkGuardOf(server))).empty(); }));
+        EXPECT_EQ(held, (std::set<int> {0, 1, 2, 3}));
 
         const pid_t server = clientPid(*bed, "tonara-audio-server");
         ASSERT_GT(server, 0);
