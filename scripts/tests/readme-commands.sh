@@ -4,7 +4,7 @@
 # - every command it shows inline (in backticks) that starts with such a program, or with one of their
 #   names, or pipes `echo` into one, runs and ends well: status 0, or still running after a while for a
 #   program that runs until it is interrupted (the meter, the daemon stand-in). Its input is empty, its
-#   home a scratch folder of its own.
+#   home a scratch folder of its own, its display a private Xvfb (for the lines that show windows).
 # Lines that build or test (scripts/*.sh, cmake, ctest) and lines with a placeholder (<name>, ROOT,
 # FILE, N) are left out; the scratch-root install block is orbpayload.readme's.
 #
@@ -15,12 +15,23 @@ build="$(cd "$2" && pwd)"
 benchmarks=yes
 [ "${3:-}" != --no-benchmarks ] || benchmarks=no
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+xvfb=""
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -rf "$scratch"' EXIT
 export HOME="$scratch/home" TMPDIR="$scratch" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
 export XDG_RUNTIME_DIR="$scratch/run" HDX_LOG_RING=off
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset TONARA_AUDIO_SYSTEM TONARA_AUDIO_WORLD TONARA_SETTINGS_DIR TONARA_BOOTSTRAP_DIR TONARA_SYSTEM_ROOT
 failed=0
+
+# A display of the run's own, so that what shows windows shows them there and no other display is touched.
+unset DISPLAY
+if command -v Xvfb >/dev/null; then
+    exec {displayfd}<> <(:)
+    Xvfb -displayfd "$displayfd" -nolisten tcp -screen 0 1440x900x24 >"$scratch/xvfb.log" 2>&1 &
+    xvfb=$!
+    read -r -t 10 -u "$displayfd" number && export DISPLAY=":$number"
+    exec {displayfd}<&-
+fi
 
 # Every path below build/ in the README, placeholders left out.
 mapfile -t paths < <(grep -oE '(^|[^A-Za-z0-9_./-])build/[^][:space:]`"(),;]+' "$readme" | sed -E 's#^[^b]*##; s#[.:]+$##' \

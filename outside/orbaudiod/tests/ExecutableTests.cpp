@@ -213,7 +213,10 @@ TEST(OrbaudiodExecutable, StartupFailuresSayWhatIsWrong)
     ASSERT_EQ(close(creat(file.c_str(), 0600)), 0);
     ASSERT_EQ(symlink(directory.path().c_str(), (directory.path() + "/link").c_str()), 0);
     ASSERT_EQ(close(creat((directory.path() + "/test.plain").c_str(), 0600)), 0);
-    const size_t longest = sizeof(sockaddr_un::sun_path) - directory.path().size() - 2;
+    // A name must fit a socket address both by the folder's path and through the folder's descriptor
+    // ("/proc/self/fd/N/"), which is what is bound.
+    const size_t throughDescriptor = sizeof("/proc/self/fd/") - 1 + 10 + 1;
+    const size_t longest = sizeof(sockaddr_un::sun_path) - 1 - std::max(directory.path().size() + 1, throughDescriptor);
 
     struct Row {
         const char* name;
@@ -237,7 +240,7 @@ TEST(OrbaudiodExecutable, StartupFailuresSayWhatIsWrong)
         {"a link for a directory", {}, {"TONARA_BOOTSTRAP_DIR=" + directory.path() + "/link"},
             "is not safe: it is a symbolic link, not a directory"},
         {"a directory that cannot be made", {}, {"TONARA_BOOTSTRAP_DIR=" + file + "/sub"},
-            "is not safe: it cannot be made: Not a directory"},
+            "the bootstrap directory " + file + "/sub is not safe: its parent " + file + " is not a directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
