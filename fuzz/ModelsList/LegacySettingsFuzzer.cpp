@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "MWErrorWindow.h"
 #include "ModelsListMigration.h"
@@ -43,10 +44,20 @@ std::vector<Dictionary> records(const Dictionary& root)
     return list;
 }
 
-void checkWritable(const Array& converted)
+// What the migration writes: the converted records less those it keeps out, each of them counted.
+void checkWritable(std::vector<Dictionary> converted)
 {
-    auto written = platform::foundation::PropertyList::write(Value(converted), platform::foundation::PropertyListFormat::XML);
-    platform::check(bool(written), "a converted list has no property-list form");
+    const size_t before = converted.size();
+    LegacyLeftOut leftOut;
+    keepOutUnstorable(converted, "the records", &leftOut);
+    const auto counted = leftOut.counts.find("the records");
+    platform::check(converted.size() + (counted == leftOut.counts.end() ? 0 : counted->second) == before,
+        "a record was kept out without being counted");
+    Array kept;
+    for (const Dictionary& record : converted)
+        kept.append(Value(record));
+    auto written = platform::foundation::PropertyList::write(Value(kept), platform::foundation::PropertyListFormat::XML);
+    platform::check(bool(written), "a converted list has no property-list form once unstorable records are kept out");
 }
 
 } // namespace
@@ -60,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<Dictionary> old = records(*root);
     platform::check(old.size() <= kMaxLegacyRecords, "more records than the bound let through");
 
-    Array groups;
+    std::vector<Dictionary> groups;
     for (Dictionary group : old) {
         const bool grouped = group.contains("presetsGroupKey");
         const bool hadItems = group.contains("modelItems");
@@ -70,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             platform::check(group.contains("presets"), "a group's presets went");
         if (grouped)
             platform::check(group.find("version")->isIdenticalTo(Value(int64_t(2))), "a group record without its version");
-        groups.append(Value(group));
+        groups.push_back(group);
     }
     checkWritable(groups);
 
-    Array sources;
+    std::vector<Dictionary> sources;
     for (Dictionary source : old) {
         const Value* oldEffects = source.find("effects");
         const size_t effectsBefore = oldEffects && oldEffects->array() ? oldEffects->count() : 0;
@@ -88,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             platform::check(effectsBefore == 0 || effects->count() + leftOutEffects == effectsBefore,
                 "an old effect was neither converted nor counted as left out");
         }
-        sources.append(Value(source));
+        sources.push_back(source);
     }
     checkWritable(sources);
 

@@ -156,3 +156,9 @@ Result<void> writeSettingsFile(const fs::path& path, const Value& plist)
         return fileError("writing " + path.string() + ": " + bytes.error().message);
     return platform::system::writeFileAtomically(path, bytes->bytes(), 0600);
 }
+
+std::string whyNotStorable(const Value& record)
+{
+    Result<platform::foundation::Data> bytes = PropertyList::write(record, PropertyListFormat::XML);
+    return bytes ? std::string() : bytes.error().message;
+}

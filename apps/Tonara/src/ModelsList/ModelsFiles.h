@@ -19,12 +19,17 @@
 // - writeSettingsFile() makes the folder (mode 0700, each folder it makes)
 //   and writes an XML property list through a temporary file renamed over
 //   the old one: a crash or a full disk leaves the old file or the new one.
+// - whyNotStorable() says why a record cannot be part of a settings file (a
+//   string or key XML cannot hold, such as a name a program gave itself with
+//   a control character in it), empty when it can: the writers keep such a
+//   record out, with its reason, and write the rest.
 // Any thread.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "AUPresetFiles.h"
@@ -53,3 +58,4 @@ ModelsFileRead readModelsFile(const std::filesystem::path& path);
 
 platform::Result<void> makeSettingsFolder(const std::filesystem::path& folder);
 platform::Result<void> writeSettingsFile(const std::filesystem::path& path, const platform::foundation::Value& plist);
+std::string whyNotStorable(const platform::foundation::Value& record);

@@ -354,6 +354,13 @@ void ModelsList::encode(Dictionary& record, const StorageContexts& contexts) con
     if (contexts.contains(StorageContext::Kind::store)) {
         for (const auto& [index, kept] : m_keptRecords)
             written.insert(written.begin() + static_cast<long>(std::min(index, written.size())), kept);
+        // One record the file cannot hold must not cost the user every other change.
+        std::erase_if(written, [&](const Value& candidate) {
+            const std::string why = whyNotStorable(candidate);
+            if (!why.empty() && m_unstorableReported.insert(why).second)
+                platform::foundation::systemLog("Tonara: a source was kept out of the models file (" + why + ").");
+            return !why.empty();
+        });
     }
     record.set("models", Array(std::move(written)));
 }

@@ -25,7 +25,9 @@
 //   reason; store(false) waits and answers the failure, and then neither
 //   the output groups nor the hot keys are stored. The presets file is
 //   written only after the models file was, and never while a damaged one
-//   that could not be set aside is in its place.
+//   that could not be set aside is in its place. A source record the file
+//   cannot hold (a name a program gave itself that XML cannot carry) is kept
+//   out of the store, its reason logged once, and the rest is written.
 // - Everything wrong with the settings found at the start (a damaged file
 //   set aside, a file or folder in the way, a record kept unread) goes to
 //   the error window with the path and the reason, once.
@@ -157,6 +159,7 @@ private:
     std::unordered_map<const TNModelSource*, std::shared_ptr<void>> m_shortcutCancellable;
     std::vector<std::pair<size_t, platform::foundation::Value>> m_keptRecords;
     std::vector<platform::foundation::Value> m_fileRecords;  // The source records as the file held them.
+    mutable std::set<std::string> m_unstorableReported;  // Why records were kept out of the store, each logged once.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     std::optional<std::string> m_lastSelectedConfigID;
     int64_t m_configLoadedFlag = 0;

@@ -500,6 +500,20 @@ void ModelsList::setLegacyWriteFailure(std::optional<std::pair<fs::path, Error>>
     writeFailure() = std::move(failure);
 }
 
+void keepOutUnstorable(std::vector<Dictionary>& records, const char* place, LegacyLeftOut* leftOut)
+{
+    std::erase_if(records, [&](const Dictionary& record) {
+        std::string why = whyNotStorable(Value(record));
+        if (why.empty())
+            return false;
+        if (leftOut) {
+            ++leftOut->counts[place];
+            leftOut->reasons.insert(std::move(why));
+        }
+        return true;
+    });
+}
+
 std::string LegacyLeftOut::description() const
 {
     size_t total = 0;
@@ -508,7 +522,10 @@ std::string LegacyLeftOut::description() const
         total += count;
         places += (places.empty() ? "" : ", ") + std::to_string(count) + " in " + place;
     }
-    return std::to_string(total) + (total == 1 ? " element" : " elements") + " that could not be read (" + places + ")";
+    std::string reasons;
+    for (const std::string& reason : this->reasons)
+        reasons += (reasons.empty() ? ", for " : "; ") + reason;
+    return std::to_string(total) + (total == 1 ? " element" : " elements") + " that could not be read (" + places + ")" + reasons;
 }
 
 Result<LegacyMigration> ModelsList::migrateLegacyFiles()
@@ -529,6 +546,7 @@ Result<LegacyMigration> ModelsList::migrateLegacyFiles()
     std::vector<Dictionary> groups = recordsOf(presetsFile.root.find("modelItems"), "the preset groups", &presetsLeftOut);
     for (Dictionary& group : groups)
         migrateLegacyPresetGroup(group, &presetsLeftOut);
+    keepOutUnstorable(groups, "the preset groups", &presetsLeftOut);
     if (presetsFileIsThere()) {
         done.presetsKept = true;
         platform::foundation::systemLog("Tonara: the presets file " + TNPresetGroupList::loadURL().string()
@@ -545,6 +563,7 @@ Result<LegacyMigration> ModelsList::migrateLegacyFiles()
     std::vector<Dictionary> records = recordsOf(sources.find("modelItems"), "the sources", &sourcesLeftOut);
     for (Dictionary& record : records)
         migrateLegacySource(record, additions, &sourcesLeftOut);
+    keepOutUnstorable(records, "the sources", &sourcesLeftOut);
     if (records.size() >= 3) {
         if (Result<void> written = writeMigrated(modelsFileURL(), Value(Dictionary{{"models", Value(arrayOf(records))}}));
             !written)

@@ -26,6 +26,10 @@
 //   (setFileAside), since nothing reads it again, and said once: a file
 //   that cannot be used in the error window, lost elements in the system
 //   log. A migration that fails leaves both old files where they are.
+// - keepOutUnstorable() leaves out the converted records the new files cannot
+//   hold (whyNotStorable), each counted against `place` with its reason, so
+//   the old file is set aside with them in it and the reasons said with what
+//   was left out; the migration writes the rest.
 // - The conversions change a record in place: keys they do not mention stay
 //   (the old keys among them), and a key whose new value is absent goes.
 //   A value of the wrong kind counts as absent.
@@ -35,6 +39,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,6 +60,7 @@ struct LegacyMigration {
 // What the conversions left out of the old lists, by the list it was in.
 struct LegacyLeftOut {
     std::map<std::string, size_t> counts;
+    std::set<std::string> reasons;  // Why records the new files cannot hold were left out.
     bool empty() const { return counts.empty(); }
     // "3 elements that could not be read (1 in the effects of a source, 2 in the sources)".
     std::string description() const;
@@ -68,3 +74,4 @@ void migrateLegacyPreset(platform::foundation::Dictionary& preset);
 void migrateLegacySource(platform::foundation::Dictionary& source, const std::vector<std::string>& menuAdditions,
     LegacyLeftOut* leftOut = nullptr);
 void migrateLegacyEffect(platform::foundation::Dictionary& effect);
+void keepOutUnstorable(std::vector<platform::foundation::Dictionary>& records, const char* place, LegacyLeftOut* leftOut);

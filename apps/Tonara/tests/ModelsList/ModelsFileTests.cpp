@@ -2,6 +2,7 @@
 #include "ModelsListTesting.h"
 
 #include "platform/Foundation/PropertyList.h"
+#include "platform/Foundation/SystemLog.h"
 
 #include <algorithm>
 #include <csignal>
@@ -390,6 +391,8 @@ TEST_F(ModelsListTest, AnApplicationNamedWithWhatXMLCannotHoldIsStoredOrKeptOutN
 {
     start();
     ASSERT_TRUE(models->store(false));
+    std::vector<std::string> logged;
+    platform::foundation::setSystemLogCapture([&](const std::string& line) { logged.push_back(line); });
     const std::vector<std::shared_ptr<TNModelSource>> devices = sources->deviceSources();
     struct Row {
         std::string name;
@@ -404,21 +407,25 @@ TEST_F(ModelsListTest, AnApplicationNamedWithWhatXMLCannotHoldIsStoredOrKeptOutN
     rows.push_back({"invalid UTF-8", "org.example.\xff\xfe", false});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string before = readBytes(folder / "Models.v2.plist");
+        logged.clear();
         std::vector<std::shared_ptr<TNModelSource>> with = devices;
         with.push_back(app(row.identifier, "Player"));
+        with.push_back(app("org.example.neighbour", "Neighbour"));
         sources->setSources(with);
-        const platform::Result<void> stored = models->store(false);
+        // Twice: the reason is said once, however often the list is stored.
+        for (int store = 0; store < 2; ++store)
+            ASSERT_TRUE(models->store(false)) << "one entry the file cannot hold cost the others their store";
         const std::string after = readBytes(folder / "Models.v2.plist");
         const auto read = platform::foundation::PropertyList::read(std::span(reinterpret_cast<const uint8_t*>(after.data()), after.size()));
         ASSERT_TRUE(read) << "the models file no longer reads";
-        EXPECT_EQ(bool(stored), row.stored);
-        if (stored) {
-            EXPECT_TRUE(holdsString(*read, row.identifier)) << "stored, but not read back";
-        } else {
-            EXPECT_NE(stored.error().message.find("cannot be written as XML"), std::string::npos) << stored.error().message;
-            EXPECT_EQ(after, before) << "a refused store changed the file";
-        }
+        EXPECT_TRUE(holdsString(*read, "org.example.neighbour")) << "the entry beside it was not stored";
+        for (const auto& device : devices)
+            EXPECT_TRUE(holdsString(*read, device->uid())) << "a device source was not stored";
+        EXPECT_EQ(holdsString(*read, row.identifier), row.stored);
+        const auto said = std::count_if(logged.begin(), logged.end(),
+            [](const std::string& line) { return line.find("cannot be written as XML") != std::string::npos; });
+        EXPECT_EQ(said, row.stored ? 0 : 1) << "the entry kept out was not said, with its reason, once";
         sources->setSources(devices);
     }
+    platform::foundation::setSystemLogCapture(nullptr);
 }

@@ -89,6 +89,11 @@ protected:
         auto data = platform::foundation::PropertyList::write(value, platform::foundation::PropertyListFormat::XML);
         return data ? std::string(data->asStringView()) : std::string();
     }
+    static std::string binary(const platform::foundation::Value& value)
+    {
+        auto data = platform::foundation::PropertyList::write(value, platform::foundation::PropertyListFormat::Binary);
+        return data ? std::string(data->asStringView()) : std::string();
+    }
     static platform::foundation::Value readPlist(const fs::path& path)
     {
         std::string bytes = readBytes(path);

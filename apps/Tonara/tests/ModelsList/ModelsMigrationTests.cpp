@@ -366,6 +366,11 @@ TEST_F(ModelsMigrationTest, AnElementThatIsNoRecordIsLeftOutAloneAndItsOldFileSe
         changed.set(Value(key), Value(list));
         return Value(changed);
     };
+    auto named = [](Value record, const std::string& name) {
+        Dictionary changed = *record.dictionary();
+        changed.set(Value("sourceName"), Value(name));
+        return Value(changed);
+    };
     const Value group(Dictionary{{"presetsGroupKey", Value("com.example.G")},
         {"modelItems", Value(Array{Value(Dictionary{{"presetName", Value("One")}})})}});
     const Array soundSources{oldSource(1), oldSource(2), oldSource(3)};
@@ -376,6 +381,7 @@ TEST_F(ModelsMigrationTest, AnElementThatIsNoRecordIsLeftOutAloneAndItsOldFileSe
         Array groups;
         const char* oldFile;  // The one set aside; the other stays.
         const char* place;
+        bool binary = false;  // The old file is binary, which holds what XML cannot.
     };
     const Row rows[] = {
         {"a source", Array{oldSource(1), Value("stray"), oldSource(2), oldSource(3)}, soundGroups, "Sources", "the sources"},
@@ -387,11 +393,14 @@ TEST_F(ModelsMigrationTest, AnElementThatIsNoRecordIsLeftOutAloneAndItsOldFileSe
         {"a preset group", soundSources, Array{Value(int64_t{7}), group}, "CustomPresets", "the preset groups"},
         {"a preset of a group", soundSources, Array{withStray(group, "modelItems", Value("stray"))}, "CustomPresets",
             "the presets of a group"},
+        {"a source named with what the models file cannot hold", Array{oldSource(1), named(oldSource(4), "App \x1b]0;owned\x07"),
+            oldSource(2), oldSource(3)}, soundGroups, "Sources", "the sources", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fs::remove_all(folder);
-        writeBytes(folder / "Sources.plist", xml(Value(Dictionary{{"modelItems", Value(row.sources)}})));
+        const Value oldSources(Dictionary{{"modelItems", Value(row.sources)}});
+        writeBytes(folder / "Sources.plist", row.binary ? binary(oldSources) : xml(oldSources));
         writeBytes(folder / "CustomPresets.plist", xml(Value(Dictionary{{"modelItems", Value(row.groups)}})));
         const std::string damaged = readBytes(folder / (std::string(row.oldFile) + ".plist"));
         std::vector<std::string> logged;
@@ -426,6 +435,9 @@ TEST_F(ModelsMigrationTest, AnElementThatIsNoRecordIsLeftOutAloneAndItsOldFileSe
         EXPECT_NE(logged[0].find((folder / row.oldFile).string() + ".plist held 1 element"), std::string::npos) << logged[0];
         EXPECT_NE(logged[0].find("(1 in " + std::string(row.place) + ")"), std::string::npos) << logged[0];
         EXPECT_NE(logged[0].find("kept as " + kept.front().string()), std::string::npos) << logged[0];
+        if (row.binary) {
+            EXPECT_NE(logged[0].find("cannot be written as XML: it holds the control character U+001B"), std::string::npos) << logged[0];
+        }
         EXPECT_TRUE(errorMessages().empty());
     }
 }
