@@ -1147,12 +1147,10 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         // The guard of the links the muted tap took holds only what it was given: the null device
         // in and out, the server's error output and its line to the server; nothing else of the server's.
         const pid_t server = clientPid(*bed, "tonara-audio-server");
+        ASSERT_GT(server, 0);
         std::set<int> held;
         EXPECT_TRUE(eventually([&] { return !(held = descriptorsOf(linkGuardOf(server))).empty(); }));
         EXPECT_EQ(held, (std::set<int> {0, 1, 2, 3}));
-
-        const pid_t server = clientPid(*bed, "tonara-audio-server");
-        ASSERT_GT(server, 0);
         pid_t guard = -1;
         ASSERT_TRUE(eventually([&] { return (guard = linkGuardOf(server)) > 0; })) << "the server started no link guard";
         if (row.killed == Killed::GuardThenServer) {
