@@ -58,11 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Dictionary written = list.plist({StorageContext::store()});
         const Value* records = written.find("models");
         platform::check(records && records->array(), "a decoded list wrote no source records");
-        platform::check(records->count() >= list.keptRecords().size(), "a record kept unread was not written back");
+        // A record kept unread goes back unchanged, unless the file cannot hold it (a string XML cannot carry),
+        // which the store keeps out with its reason rather than refuse the whole file.
+        size_t storable = 0;
         for (const auto& [index, kept] : list.keptRecords()) {
+            if (!whyNotStorable(kept).empty())
+                continue;
+            ++storable;
             const Array& array = *records->array();
             platform::check(std::find(array.begin(), array.end(), kept) != array.end(), "a kept record was changed");
         }
+        platform::check(records->count() >= storable, "a record kept unread was not written back");
+        for (const Value& record : *records->array())
+            platform::check(whyNotStorable(record).empty(), "a record the file cannot hold was written");
     }
     made.reset();
     MWErrorWindow::shared()->removeAllTokens();
