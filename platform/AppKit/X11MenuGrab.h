@@ -17,7 +17,7 @@ struct xcb_connection_t;
 
 namespace platform::appkit {
 
-class Event;
+struct Event;
 class MenuItemObject;
 class MenuWindow;
 

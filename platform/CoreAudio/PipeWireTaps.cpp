@@ -397,7 +397,9 @@ void PipeWireSystem::Graph::restoreUntended()
     if (closing || !isConnected || broken || !core)
         return;
     std::vector<std::pair<uint32_t, std::string>> cleared;
-    for (const auto& [stream, records] : takenRecords) {
+    for (const auto& [node, records] : takenRecords) {
+        // A copy the lambdas below can capture: clang before 16 cannot capture a structured binding.
+        const uint32_t stream = node;
         for (const auto& [key, value] : records) {
             auto record = readTakenRecord(value);
             if (record && ownerOnGraph(record->owner))

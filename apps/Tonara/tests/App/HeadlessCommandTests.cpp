@@ -168,7 +168,8 @@ TEST(HeadlessCommand, HelpsTableAndTheCommandsAreTheSame)
     // Each kind once: a command added to parse and not to the table shows here.
     EXPECT_EQ(listed.size(), size_t(TNHeadlessCommand::Kind::quit) + 1);
     // It fits a terminal.
-    std::string_view text = TNHeadlessCommand::helpText();
+    const std::string help = TNHeadlessCommand::helpText();
+    std::string_view text = help;
     for (size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1))
         EXPECT_LE(end, 100U) << text.substr(0, end);
 }
