@@ -7,8 +7,8 @@
 set -euo pipefail
 readme="${1:?usage: $0 README BUILD-FOLDER}"
 build="${2:?usage: $0 README BUILD-FOLDER}"
-figure() { # pattern: the number the README's first match gives, commas dropped
-    grep -oE "$1" "$readme" | head -1 | grep -oE '[0-9][0-9,]*' | tr -d , || true
+figure() { # pattern: the number the README's first match gives, commas dropped; a phrase may break a line
+    tr '\n' ' ' <"$readme" | grep -oE "$1" | head -1 | grep -oE '[0-9][0-9,]*' | tr -d , || true
 }
 near() { # name stated measured
     local name="$1" stated="$2" measured="$3"
@@ -25,6 +25,6 @@ near() { # name stated measured
 steps="$(ninja -C "$build" -t commands all | wc -l)"
 tests="$(ctest --test-dir "$build" -N | sed -n 's/^Total Tests: //p')"
 status=0
-near "build steps" "$(figure 'about [0-9,]+ steps')" "$steps" || status=1
-near "tests" "$(figure 'some [0-9,]+ tests')" "$tests" || status=1
+near "build steps" "$(figure 'about [0-9,]+ +steps')" "$steps" || status=1
+near "tests" "$(figure 'some [0-9,]+ +tests')" "$tests" || status=1
 exit "$status"
