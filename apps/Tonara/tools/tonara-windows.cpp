@@ -7,6 +7,7 @@
 #include <optional>
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -229,17 +230,24 @@ int main(int argc, char** argv)
         for (const Shown& entry : shown) {
             auto window = entry.controller->window();
             window->makeKeyAndOrderFront();
-            runMainQueue();
-            display->frame();
-            auto back = display->capture(window->windowNumber());
-            if (!back) {
-                std::fprintf(stderr, "tonara-windows: %s\n", back.error().message.c_str());
-                return 1;
+            // The server shows a window in its own time (mapped, exposed, then painted): on a loaded machine the
+            // first read-back can come before it, so the comparison is given a couple of seconds to hold.
+            bool same = false;
+            for (int attempt = 0; attempt < 50 && !same; ++attempt) {
+                if (attempt > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                runMainQueue();
+                display->frame();
+                auto back = display->capture(window->windowNumber());
+                if (!back) {
+                    std::fprintf(stderr, "tonara-windows: %s\n", back.error().message.c_str());
+                    return 1;
+                }
+                const Bitmap* drawn = display->drawnBitmap(window->windowNumber());
+                const int y = back->height() / 2;
+                same = drawn && back->pixel(back->width() / 4, y) == drawn->pixel(back->width() / 4, y)
+                    && back->pixel(back->width() * 3 / 4, y) == drawn->pixel(back->width() * 3 / 4, y);
             }
-            const Bitmap* drawn = display->drawnBitmap(window->windowNumber());
-            const int y = back->height() / 2;
-            const bool same = drawn && back->pixel(back->width() / 4, y) == drawn->pixel(back->width() / 4, y)
-                && back->pixel(back->width() * 3 / 4, y) == drawn->pixel(back->width() * 3 / 4, y);
             std::printf("x11 \"%s\" shown as drawn: %s\n", window->title().c_str(), same ? "yes" : "no");
             if (!same)
                 exitCode = 1;
