@@ -43,6 +43,7 @@
 #include "TNQXSwitchView.h"
 #include "TNQXTextField.h"
 #include "TNScrollView.h"
+#include "TNSourceRowKeys.h"
 #include "ValueWidgets.h"
 
 namespace {
@@ -106,6 +107,8 @@ void TNInstallApplicationMarkup()
         if (auto bundle = platform::foundation::Bundle::mainBundle())
             (void)QXAssets::loadAssetsFromBundle(bundle->bundlePath().string());
         registerNamedColourPalette();
+        // The row values the source rows bind to by name.
+        TNInstallSourceRowKeys();
         TNRegisterApplicationWindowMarkups();
         return true;
     }();

@@ -1,8 +1,10 @@
 #include "SourceRowFaces.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "MWDebugCenter.h"
+#include "platform/Dispatch/Thread.h"
 #include "platform/Defaults/StandardDefaults.h"
 
 namespace {
@@ -24,6 +26,24 @@ TNQXSourceRowFace::TNQXSourceRowFace(const std::shared_ptr<QXModelBase>& model) 
 TNQXSourceRowFace::~TNQXSourceRowFace()
 {
     std::erase(liveRowFaces(), this);
+}
+
+void TNQXRowsFace::setRows(std::vector<std::shared_ptr<QXModelBase>> rows)
+{
+    const bool changed = rows != m_rows;
+    // The old rows go after the store: a row's end may read this face.
+    std::vector<std::shared_ptr<QXModelBase>> old = std::exchange(m_rows, std::move(rows));
+    if (changed && platform::dispatch::isMainThread())
+        modelChanged();
+}
+
+std::shared_ptr<TNHotkey> TNQXSourceHotkeyRowModel::hotkeyFrom(const std::shared_ptr<QXModelBase>& object)
+{
+    if (auto hotkey = std::dynamic_pointer_cast<TNHotkey>(object))
+        return hotkey;
+    if (auto row = std::dynamic_pointer_cast<TNQXSourceHotkeyRowModel>(object))
+        return row->hotkey();
+    return nullptr;
 }
 
 bool TNQXSourceRowFace::optionsAdvancedExpanded()

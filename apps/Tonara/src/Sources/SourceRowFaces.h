@@ -17,16 +17,14 @@ private:
     std::weak_ptr<QXModelBase> m_model;
 };
 
-// A face that lists row models.
+// A face that lists row models (a source's hot-key rows). Main thread.
 class TNQXRowsFace : public TNQXSourceFace {
 public:
     using TNQXSourceFace::TNQXSourceFace;
     const std::vector<std::shared_ptr<QXModelBase>>& rows() const { return m_rows; }
-    void setRows(std::vector<std::shared_ptr<QXModelBase>> rows)
-    {
-        m_rows = std::move(rows);
-        modelChanged();
-    }
+    // Rows compare by identity: a change is told only when the list holds other rows, or the same in
+    // another order, and only on the main thread.
+    void setRows(std::vector<std::shared_ptr<QXModelBase>> rows);
 
 private:
     std::vector<std::shared_ptr<QXModelBase>> m_rows;
@@ -37,6 +35,10 @@ class TNQXSourceHotkeyRowModel : public QXModelObject {
 public:
     explicit TNQXSourceHotkeyRowModel(std::shared_ptr<TNHotkey> hotkey) : m_model(std::move(hotkey)) { }
     const std::shared_ptr<TNHotkey>& model() const { return m_model; }
+    const std::shared_ptr<TNHotkey>& hotkey() const { return m_model; }
+
+    // The hot key itself, the hot key of a row model, or none for anything else.
+    static std::shared_ptr<TNHotkey> hotkeyFrom(const std::shared_ptr<QXModelBase>& object);
 
 private:
     std::shared_ptr<TNHotkey> m_model;

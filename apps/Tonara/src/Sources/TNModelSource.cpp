@@ -378,6 +378,35 @@ bool TNModelSource::rowDrawsSelected() const
     return tree && tree->isSelectedUID(uid());
 }
 
+// The row keys.
+
+platform::observation::AnyValue TNModelSource::valueForUndefinedKey(const std::string& key) const
+{
+    // Row values only read the source, but a few keep its icon cache or decode its deferred effects.
+    return SourceRowKeys::value(const_cast<TNModelSource&>(*this), key);
+}
+
+CGFloat TNModelSource::qxListItemHeight() const
+{
+    const platform::observation::AnyValue height = valueForUndefinedKey("qxListItemHeight");
+    const double* points = height.get<double>();
+    return points ? *points : -1;
+}
+
+std::optional<TNVolumeFade> TNModelSource::runningVolumeFade() const
+{
+    const platform::observation::AnyValue fade = valueForUndefinedKey("volumeFade");
+    const TNVolumeFade* running = fade.get<TNVolumeFade>();
+    return running ? std::optional<TNVolumeFade>(*running) : std::nullopt;
+}
+
+std::optional<VolumeIdentity> TNModelSource::volumeIdentity() const
+{
+    const platform::observation::AnyValue identity = valueForUndefinedKey("volumeIdentity");
+    const VolumeIdentity* target = identity.get<VolumeIdentity>();
+    return target ? std::optional<VolumeIdentity>(*target) : std::nullopt;
+}
+
 std::vector<std::string> TNModelSource::styles() const
 {
     std::vector<std::string> names = QXModelTree::styles();

@@ -33,6 +33,7 @@
 #include "QXPopupMenuPresenting.h"
 #include "SourceImage.h"
 #include "SourceRowFaces.h"
+#include "SourceRowKeys.h"
 #include "SourceUndoObservation.h"
 #include "StorableModel.h"
 #include "StorageContext.h"
@@ -47,6 +48,7 @@
 #include "TNQXReorderable.h"
 #include "TNMeterActivationStrategy.h"
 #include "TNTahoeCompatibilityModeFlags.h"
+#include "TNVolumeFade.h"
 #include "VolumeController.h"
 #include "platform/Combine/AnyCancellable.h"
 #include "platform/Concurrency/Task.h"
@@ -68,7 +70,9 @@ class TNModelSource : public QXModelTree,
                       public TNQXReorderable,
                       public QXPopupMenuPresenting,
                       public QXFirstResponderHolding,
-                      public QXTypeSelectable {
+                      public QXTypeSelectable,
+                      public QXListItemHeightProviding,
+                      public TNVolumeFadeProviding {
 public:
     static constexpr const char* kStorableClassName = "TNModelSource";
     // Registers the source classes with the storable registry (application sources included), once per
@@ -77,7 +81,12 @@ public:
 
     using Cancellables = std::unordered_set<platform::combine::AnyCancellable>;
     using HotkeyMap = std::map<TNHotkeyType, std::shared_ptr<TNHotkey>>;
-    using Clock = std::chrono::system_clock;
+    // The wall date read through platform/Dispatch, so that a test World moves it with its virtual clock.
+    struct Clock {
+        using time_point = std::chrono::system_clock::time_point;
+        using duration = time_point::duration;
+        static time_point now() { return platform::dispatch::wallNow(); }
+    };
 
     static constexpr double collapsedHeight = 40.0;
     static constexpr int64_t kModelVersion = 2;
@@ -229,6 +238,12 @@ public:
     bool rowDrawsSelected() const override;
     std::vector<std::string> styles() const override;
 
+    // The row's height and its slider's fade, as the row keys (SourceRowKeys) answer them: the list's
+    // default height and no fade until they are installed.
+    CGFloat qxListItemHeight() const override;
+    std::optional<TNVolumeFade> runningVolumeFade() const override;
+    std::optional<VolumeIdentity> volumeIdentity() const override;
+
     // Hooks every concrete class provides.
     virtual bool meterShouldBeEnabled() const;
     virtual bool shouldEnableMeter() const;
@@ -345,6 +360,9 @@ public:
     TNEffectList transformDrop(const TNEffectList& effects) const;
 
 protected:
+    // The row keys markup binds to by name, beyond the keys the source registers itself.
+    platform::observation::AnyValue valueForUndefinedKey(const std::string& key) const override;
+
     Cancellables& volumeControllerCancellable() { return m_volumeControllerCancellable; }
     // Each key takes the reference record's value, or goes when the reference lacks it.
     static void takeKeysFrom(platform::foundation::Dictionary& record, const platform::foundation::Dictionary& reference,

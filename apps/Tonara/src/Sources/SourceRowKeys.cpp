@@ -1,0 +1,58 @@
+// SourceRowKeys: a plain list in order of addition, looked up by name.
+#include "SourceRowKeys.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct Entry {
+    std::string key;
+    SourceRowKeys::Getter getter;
+};
+
+// Main thread, as the rows; made once and never destroyed.
+std::vector<Entry>& table()
+{
+    static auto* entries = new std::vector<Entry>();
+    return *entries;
+}
+
+const Entry* find(const std::string& key)
+{
+    const std::vector<Entry>& entries = table();
+    auto found = std::find_if(entries.begin(), entries.end(), [&key](const Entry& entry) { return entry.key == key; });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+void SourceRowKeys::add(const std::string& key, Getter getter)
+{
+    for (Entry& entry : table()) {
+        if (entry.key == key) {
+            entry.getter = std::move(getter);
+            return;
+        }
+    }
+    table().push_back({key, std::move(getter)});
+}
+
+platform::observation::AnyValue SourceRowKeys::value(TNModelSource& source, const std::string& key)
+{
+    const Entry* entry = find(key);
+    return entry && entry->getter ? entry->getter(source) : platform::observation::AnyValue();
+}
+
+bool SourceRowKeys::contains(const std::string& key)
+{
+    return find(key) != nullptr;
+}
+
+std::vector<std::string> SourceRowKeys::keys()
+{
+    std::vector<std::string> names;
+    for (const Entry& entry : table())
+        names.push_back(entry.key);
+    return names;
+}

@@ -1,0 +1,218 @@
+// SourceAlertTests: the exclusive-audio alert in its precedence, the per-pass scan, the mute warning and the
+// order in which a row decides it carries an alert.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "HDXDevice+TNAudioPlaceholder.h"
+#include "MainModelTesting.h"
+#include "RLYDeviceConnectionState.h"
+#include "TNModelSource+Alerts.h"
+#include "TNSourceAlertScan.h"
+#include "WindowMode.h"
+#include "platform/CoreAudio/HALPropertyStore.h"
+
+using mainmodeltesting::MainModelTest;
+
+namespace {
+
+class SourceAlerts : public MainModelTest {
+protected:
+    SourceAlerts()
+    {
+        headphonesID = system.addOutputDevice("Headphones");
+        system.world.advance(std::chrono::seconds(1));
+    }
+    ~SourceAlerts() override { WindowMode::shared().setShowingAlerts(false); }
+
+    std::shared_ptr<HDXDevice> headphones() const
+    {
+        return HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceID(headphonesID, false);
+    }
+
+    // The device library reads who hogs a device when it reads a process's state: the process runs again.
+    void hogSpeakers(int32_t pid, AudioObjectID process)
+    {
+        system.hal->setProperty(system.speakersID, {kFourCC("oink"), kAudioObjectPropertyScopeGlobal, 0},
+            platform::coreaudio::HALPropertyStore::scalar(pid));
+        system.hal->setProcessRunning(process, true, true);
+        system.hal->setProcessRunning(process, false, true);
+        system.world.advance(std::chrono::seconds(1));
+    }
+
+    std::shared_ptr<TNAppModelSource> routedTo(const std::string& name, const std::shared_ptr<HDXDevice>& device)
+    {
+        auto source = application(name);
+        source->setDeviceSelection(selecting(device));
+        system.world.runUntilIdle();
+        return source;
+    }
+
+    AudioObjectID headphonesID = 0;
+};
+
+} // namespace
+
+TEST_F(SourceAlerts, ADeviceHeldInHogModeWinsOverTheApplicationsOwnProcesses)
+{
+    AudioObjectID player = system.addAudioProcess(610, "Player", "com.example.player", {}, {"Speakers"}, false, true);
+    system.world.advance(std::chrono::seconds(1));
+    auto source = routedTo("Music", system.speakers());
+    auto hogging = process(*source);
+    hogging->setHoggingDevice(headphones());
+    source->setProcesses({hogging});
+    hogSpeakers(610, player);
+    ASSERT_TRUE(processHogging(*system.speakers()));
+    const std::string holder = processHogging(*system.speakers())->name();
+
+    std::optional<TNExclusiveAlert> alert = exclusiveAlert(*source);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "Output Device Locked");
+    EXPECT_EQ(alert->message, "The device “" + system.speakers()->displayName() + "” is currently locked exclusively in hog mode by “"
+        + holder + "”. Tonara is thus not able to redirect audio to this device.");
+    EXPECT_EQ(alert->learnMore, TNExclusiveAlert::hogModePage());
+    EXPECT_TRUE(showExclusiveAlert(*source));
+    TNSourceAlertScan scan;
+    EXPECT_TRUE(showExclusiveAlert(*source, &scan));
+}
+
+TEST_F(SourceAlerts, AnApplicationsHoggingProcessAnywhereWinsOverAnUnmixableOneBeforeIt)
+{
+    auto source = routedTo("Music", headphones());
+    auto unmixable = process(*source);
+    unmixable->setUnmixableDevice(system.speakers());
+    auto hogging = process(*source);
+    hogging->setHoggingDevice(headphones());
+    const std::string speakers = system.speakers()->displayName();
+    const std::string phones = headphones()->displayName();
+
+    source->setProcesses({unmixable, hogging});
+    std::optional<TNExclusiveAlert> alert = exclusiveAlert(*source);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "Application Playing Exclusively");
+    EXPECT_EQ(alert->message, "“" + hogging->name() + "” is currently playing audio to “" + phones
+        + "” using exclusive hog mode. Tonara is thus not able to capture or adjust its audio.");
+    EXPECT_EQ(alert->learnMore, TNExclusiveAlert::hogModePage());
+
+    source->setProcesses({unmixable});
+    alert = exclusiveAlert(*source);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "Incompatible Audio");
+    EXPECT_EQ(alert->message, "Because “" + unmixable->name() + "” is currently playing audio to “" + speakers
+        + "” using an exclusive format, Tonara is not able to capture or adjust its audio.");
+    EXPECT_EQ(alert->learnMore, TNExclusiveAlert::unmixablePage());
+    EXPECT_TRUE(showExclusiveAlert(*source));
+
+    source->setProcesses({process(*source)});
+    EXPECT_FALSE(exclusiveAlert(*source));
+    EXPECT_FALSE(showExclusiveAlert(*source)) << "the test agrees with the alert";
+}
+
+TEST_F(SourceAlerts, TheLearnMorePagesAreTheSupportSitesTwoPages)
+{
+    const std::string hog = TNExclusiveAlert::hogModePage().absoluteString();
+    const std::string unmixable = TNExclusiveAlert::unmixablePage().absoluteString();
+    EXPECT_EQ(hog.rfind("https://", 0), 0u);
+    EXPECT_TRUE(hog.ends_with("/support/ping/TN-hogmode.php")) << hog;
+    EXPECT_TRUE(unmixable.ends_with("/support/ping/TN-unmixable.php")) << unmixable;
+    EXPECT_EQ(&TNExclusiveAlert::hogModePage(), &TNExclusiveAlert::hogModePage()) << "made once";
+}
+
+TEST_F(SourceAlerts, AScanAsksEachDeviceOncePerPassAndANewScanAsksAgain)
+{
+    AudioObjectID player = system.addAudioProcess(610, "Player", "com.example.player", {}, {"Speakers"}, false, true);
+    system.world.advance(std::chrono::seconds(1));
+    auto first = routedTo("Music", system.speakers());
+    auto second = routedTo("Podcasts", system.speakers());
+    hogSpeakers(610, player);
+
+    TNSourceAlertScan scan;
+    EXPECT_TRUE(showExclusiveAlert(*first, &scan));
+    EXPECT_EQ(scan.redirectBlockedAnswers().size(), 1u);
+    hogSpeakers(0, player);
+    ASSERT_FALSE(processHogging(*system.speakers())) << "the device is free again";
+    EXPECT_TRUE(showExclusiveAlert(*second, &scan)) << "the pass's answer, not a second question";
+    EXPECT_EQ(scan.redirectBlockedAnswers().size(), 1u);
+    EXPECT_EQ(scan.redirectBlockedAnswers().begin()->second.device, system.speakers()) << "the entry keeps its device";
+
+    TNSourceAlertScan next;
+    EXPECT_FALSE(showExclusiveAlert(*second, &next));
+    EXPECT_FALSE(showExclusiveAlert(*first));
+}
+
+TEST_F(SourceAlerts, OnlyAMutedConnectedDeviceThatIsNeitherTheSystemsNorAPlaceholderWarns)
+{
+    auto phones = headphones();
+    ASSERT_TRUE(phones);
+    ASSERT_TRUE(phones->setMuted(true));
+    system.world.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(phones->isMuted());
+    auto source = routedTo("Music", phones);
+    EXPECT_TRUE(deviceMuteWarning(phones));
+    EXPECT_TRUE(showMuteWarning(*source));
+
+    source->volumeController()->getMute = [] { return true; };
+    EXPECT_FALSE(showMuteWarning(*source)) << "a source muted itself";
+    source->volumeController()->getMute = [] { return false; };
+
+    setConnecting(*phones, true);
+    EXPECT_FALSE(deviceMuteWarning(phones)) << "not connected";
+    setConnecting(*phones, false);
+    setIsDummyDevice(phones, true);
+    EXPECT_FALSE(deviceMuteWarning(phones)) << "a placeholder";
+    setIsDummyDevice(phones, false);
+    EXPECT_TRUE(deviceMuteWarning(phones));
+
+    ASSERT_TRUE(system.speakers()->setMuted(true));
+    system.world.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(system.speakers()->isMuted());
+    EXPECT_FALSE(deviceMuteWarning(system.speakers())) << "the current system output";
+    EXPECT_FALSE(deviceMuteWarning(nullptr));
+}
+
+TEST_F(SourceAlerts, ARowDecidesItsAlertInOrderAndNeverForAnExcludedSource)
+{
+    ASSERT_TRUE(headphones()->setMuted(true));
+    system.world.advance(std::chrono::seconds(1));
+    auto source = routedTo("Music", headphones());
+    EXPECT_TRUE(isShowingAlert(*source)) << "the muted device";
+    source->setIsExcluded(true);
+    EXPECT_FALSE(isShowingAlert(*source)) << "excluded, whatever its device does";
+    EXPECT_FALSE(alertVisible(*source));
+    EXPECT_EQ(alertTitle(*source), "");
+    source->setIsExcluded(false);
+
+    EXPECT_EQ(alertTitle(*source), "Output Device Muted");
+    EXPECT_FALSE(alertVisible(*source)) << "the popover shows no alerts";
+    WindowMode::shared().setShowingAlerts(true);
+    EXPECT_TRUE(alertVisible(*source));
+
+    auto hogging = process(*source);
+    hogging->setHoggingDevice(system.speakers());
+    source->setProcesses({hogging});
+    EXPECT_EQ(alertTitle(*source), "Application Playing Exclusively") << "the exclusive alert comes before the muted device";
+    source->tahoeCompatibilityModeFlags.rawValue = 1;
+    EXPECT_EQ(alertTitle(*source), "MacOS 26 (Tahoe) Compatibility Issue");
+
+    auto quiet = routedTo("Podcasts", system.speakers());
+    EXPECT_FALSE(isShowingAlert(*quiet));
+    EXPECT_EQ(alertTitle(*quiet), "");
+    quiet->tahoeCompatibilityModeFlags.rawValue = 1;
+    EXPECT_TRUE(isShowingAlert(*quiet)) << "the compatibility flags";
+}
+
+TEST_F(SourceAlerts, ScreenCaptureAndUnsupportedDevicesConcernOnlyTheSystemOutput)
+{
+    auto output = deviceSource<TNOutputDeviceModelSource>(system.speakers(), "Output");
+    auto input = deviceSource<TNInputDeviceModelSource>(system.microphone(), "Input");
+    auto music = routedTo("Music", system.speakers());
+    EXPECT_FALSE(showScreenCaptureAlert(*output));
+    system.manager->setHasActiveScreenCapture(true);
+    EXPECT_TRUE(showScreenCaptureAlert(*output));
+    EXPECT_TRUE(isShowingAlert(*output));
+    EXPECT_FALSE(showScreenCaptureAlert(*input));
+    EXPECT_FALSE(showScreenCaptureAlert(*music));
+    EXPECT_FALSE(showUnsupportedDeviceAlert(*input));
+    EXPECT_FALSE(showUnsupportedDeviceAlert(*music));
+}
