@@ -57,7 +57,7 @@ protected:
         system.world.runUntilIdle();
     }
 
-    // A selection that holds `device` from the start.
+    // A selection that holds `device` from the start; an empty one for none.
     static std::shared_ptr<DeviceSelectionController> selecting(const std::shared_ptr<HDXDevice>& device)
     {
         return DeviceSelectionController::create(std::make_shared<DeviceList>(device && device->isInput()), false,
@@ -78,6 +78,7 @@ protected:
     {
         TNAudioProcessPtr made = TNAudioProcess::create(source.appRef(), std::nullopt, false);
         made->setIsRunning(running);
+        made->setRecentlyActive(running);
         return made;
     }
 
@@ -97,8 +98,7 @@ protected:
     {
         auto source = std::make_shared<T>();
         source->setName(name);
-        if (device)
-            source->setDeviceSelection(selecting(device));
+        source->setDeviceSelection(selecting(device));
         source->finishBootstrap();
         system.world.runUntilIdle();
         return source;

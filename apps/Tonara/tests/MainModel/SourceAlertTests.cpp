@@ -11,6 +11,8 @@
 #include "TNModelSource+Alerts.h"
 #include "TNSourceAlertScan.h"
 #include "WindowMode.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
+#include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
 
 using mainmodeltesting::MainModelTest;
@@ -21,7 +23,17 @@ class SourceAlerts : public MainModelTest {
 protected:
     SourceAlerts()
     {
-        headphonesID = system.addOutputDevice("Headphones");
+        // An output with a mute control, unmuted.
+        platform::coreaudio::DeviceDescription phones;
+        phones.uid = "Headphones";
+        phones.name = "Headphones";
+        platform::coreaudio::DeviceSideDescription side;
+        platform::coreaudio::StreamDescription stream;
+        stream.format = {48000, kAudioFormatLinearPCM, 9, 8, 1, 8, 2, 32, 0};
+        side.streams.push_back(stream);
+        side.mute = false;
+        phones.output = side;
+        headphonesID = system.hal->addDevice(phones);
         system.world.advance(std::chrono::seconds(1));
     }
     ~SourceAlerts() override { WindowMode::shared().setShowingAlerts(false); }
@@ -164,10 +176,10 @@ TEST_F(SourceAlerts, OnlyAMutedConnectedDeviceThatIsNeitherTheSystemsNorAPlaceho
     setIsDummyDevice(phones, false);
     EXPECT_TRUE(deviceMuteWarning(phones));
 
-    ASSERT_TRUE(system.speakers()->setMuted(true));
+    ASSERT_TRUE(system.hal->setDefaultDevice(platform::coreaudio::DefaultDevice::Output, headphonesID));
     system.world.advance(std::chrono::seconds(1));
-    ASSERT_TRUE(system.speakers()->isMuted());
-    EXPECT_FALSE(deviceMuteWarning(system.speakers())) << "the current system output";
+    EXPECT_FALSE(deviceMuteWarning(phones)) << "the current system output";
+    EXPECT_FALSE(showMuteWarning(*source));
     EXPECT_FALSE(deviceMuteWarning(nullptr));
 }
 

@@ -21,6 +21,7 @@ using SourceRowKeysByName = MainModelTest;
 TEST_F(SourceRowKeysByName, BindingsReadTheRowValuesOfEverySourceByTheirNames)
 {
     auto music = application("Music");
+    music->setEffects({});
     music->setIsExpanded(true);
     struct Row {
         const char* key;
@@ -40,7 +41,9 @@ TEST_F(SourceRowKeysByName, BindingsReadTheRowValuesOfEverySourceByTheirNames)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
-        EXPECT_EQ(QXValueForKeyPath(*music, row.key), std::optional<Value>(row.expected));
+        const std::optional<Value> read = QXValueForKeyPath(*music, row.key);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(*read == row.expected) << read->description();
     }
     EXPECT_FALSE(music->valueForKey("noSuchRowKey").isPresent());
     EXPECT_EQ(QXValueForKeyPath(*music, "uid"), std::optional<Value>(Value(music->uid()))) << "the source's own keys stay its own";

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "MainModelTesting.h"
+#include "SourceRowGates.h"
 #include "StorageContext.h"
 #include "TNEffectKinds.h"
 #include "TNEffectModel.h"

@@ -11,11 +11,16 @@
 
 #include "MainModelTesting.h"
 #include "QXModelObserver.h"
+#include "QXScope.h"
+#include "QXSelection.h"
 #include "SourceRowFaces.h"
 #include "SourceRowsSignature.h"
 #include "TNEffectKinds.h"
 #include "TNEffectModel.h"
 #include "TNQXSourceProjection.h"
+#include "UserDefaults+TNShortcutsExpanded.h"
+#include "platform/Defaults/StandardDefaults.h"
+#include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Clock.h"
 
 using mainmodeltesting::MainModelTest;
@@ -261,4 +266,14 @@ TEST_F(SourceSections, HotKeyRowsTellOfTheirListOnlyWhenItChanges)
     EXPECT_EQ(TNQXSourceHotkeyRowModel::hotkeyFrom(row), hotkey);
     EXPECT_EQ(TNQXSourceHotkeyRowModel::hotkeyFrom(music), nullptr);
     EXPECT_EQ(TNQXSourceHotkeyRowModel::hotkeyFrom(nullptr), nullptr);
+}
+
+TEST_F(SourceSections, TheHotKeyFooterStateReadsFalseUntilTheDefaultsHoldIt)
+{
+    const std::shared_ptr<platform::defaults::UserDefaults> standard = platform::defaults::standardUserDefaults();
+    EXPECT_FALSE(shortcutsExpanded(*standard)) << "absent";
+    ASSERT_TRUE(standard->setObject(kTNShortcutsExpandedKey, platform::foundation::Value(true)));
+    EXPECT_TRUE(shortcutsExpanded(*standard));
+    ASSERT_TRUE(standard->setObject(kTNShortcutsExpandedKey, platform::foundation::Value("yes")));
+    EXPECT_FALSE(shortcutsExpanded(*standard)) << "no Boolean";
 }
