@@ -23,18 +23,24 @@ class SourceAlerts : public MainModelTest {
 protected:
     SourceAlerts()
     {
-        // An output with a mute control, unmuted.
-        platform::coreaudio::DeviceDescription phones;
-        phones.uid = "Headphones";
-        phones.name = "Headphones";
+        headphonesID = system.hal->addDevice(output("Headphones", 9, false));
+        digitalID = system.hal->addDevice(output("Digital", 9 | kAudioFormatFlagIsNonMixable, std::nullopt));
+        system.world.advance(std::chrono::seconds(1));
+    }
+
+    // An output of two channels at 48 kHz in the format flags given, with a mute control when `mute` is set.
+    static platform::coreaudio::DeviceDescription output(const char* uid, UInt32 formatFlags, std::optional<bool> mute)
+    {
+        platform::coreaudio::DeviceDescription device;
+        device.uid = uid;
+        device.name = uid;
         platform::coreaudio::DeviceSideDescription side;
         platform::coreaudio::StreamDescription stream;
-        stream.format = {48000, kAudioFormatLinearPCM, 9, 8, 1, 8, 2, 32, 0};
+        stream.format = {48000, kAudioFormatLinearPCM, formatFlags, 8, 1, 8, 2, 32, 0};
         side.streams.push_back(stream);
-        side.mute = false;
-        phones.output = side;
-        headphonesID = system.hal->addDevice(phones);
-        system.world.advance(std::chrono::seconds(1));
+        side.mute = mute;
+        device.output = side;
+        return device;
     }
     ~SourceAlerts() override { WindowMode::shared().setShowingAlerts(false); }
 
@@ -42,6 +48,7 @@ protected:
     {
         return HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceID(headphonesID, false);
     }
+    std::shared_ptr<HDXDevice> digital() const { return HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceID(digitalID, false); }
 
     // The device library reads who hogs a device when it reads a process's state: the process runs again.
     void hogSpeakers(int32_t pid, AudioObjectID process)
@@ -62,6 +69,7 @@ protected:
     }
 
     AudioObjectID headphonesID = 0;
+    AudioObjectID digitalID = 0;
 };
 
 } // namespace
@@ -87,6 +95,24 @@ TEST_F(SourceAlerts, ADeviceHeldInHogModeWinsOverTheApplicationsOwnProcesses)
     EXPECT_TRUE(showExclusiveAlert(*source));
     TNSourceAlertScan scan;
     EXPECT_TRUE(showExclusiveAlert(*source, &scan));
+}
+
+TEST_F(SourceAlerts, ADeviceInAnExclusiveFormatWinsOverTheApplicationsOwnProcesses)
+{
+    ASSERT_TRUE(digital());
+    ASSERT_FALSE(digital()->streamFormat().isMixable());
+    auto source = routedTo("Music", digital());
+    auto hogging = process(*source);
+    hogging->setHoggingDevice(headphones());
+    source->setProcesses({hogging});
+    std::optional<TNExclusiveAlert> alert = exclusiveAlert(*source);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "Incompatible Audio");
+    EXPECT_EQ(alert->message, "The device “" + digital()->displayName()
+        + "” is currently using an exclusive audio format. Tonara is thus not able to redirect audio to this device.");
+    EXPECT_EQ(alert->learnMore, TNExclusiveAlert::unmixablePage());
+    TNSourceAlertScan scan;
+    EXPECT_TRUE(showExclusiveAlert(*routedTo("Podcasts", digital()), &scan)) << "the device alone decides";
 }
 
 TEST_F(SourceAlerts, AnApplicationsHoggingProcessAnywhereWinsOverAnUnmixableOneBeforeIt)
