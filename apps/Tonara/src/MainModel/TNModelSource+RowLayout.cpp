@@ -3,6 +3,7 @@
 
 #include "HDXDevice+TNDevicePresentation.h"
 #include "HDXDevice.h"
+#include "QXSelection.h"
 #include "SourceRowGates.h"
 #include "TNModelSource+RowVisibility.h"
 #include "TNModelSource.h"
@@ -42,7 +43,8 @@ std::vector<std::string> rowBackgroundStyles(TNModelSource& source)
         styles.emplace_back("expanded");
     if (source.hasSelectedEffects() || source.holdsFirstResponder())
         styles.emplace_back("selected");
-    if (source.rowDrawsSelected())
+    // The row itself selected in its list; a selected effect or the keyboard focus is "selected" above.
+    if (const std::shared_ptr<QXSelection> selection = source.selection(); selection && selection->isSelectedUID(source.uid()))
         styles.emplace_back("parentSelected");
     return styles;
 }

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "MainModelTesting.h"
+#include "QXScope.h"
+#include "QXSelection.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
+#include "platform/CoreAudio/HAL.h"
 #include "SourceRowGates.h"
 #include "StorageContext.h"
 #include "TNEffectKinds.h"
@@ -328,15 +332,58 @@ TEST_F(SourceRowState, AnExcludedSourceShowsOnlyTheWayBackAndHotKeysHideUnderVoi
 
 TEST_F(SourceRowState, AnInputWithoutItsOwnVolumeOrMuteDimsThoseControls)
 {
-    auto output = deviceSource<TNOutputDeviceModelSource>(system.speakers(), "Output");
-    auto input = deviceSource<TNInputDeviceModelSource>(system.microphone(), "Input");
-    EXPECT_TRUE(volumeEnabled(*output) && muteEnabled(*output)) << "an output never dims them";
-    EXPECT_EQ(volumeEnabled(*input), system.microphone()->hasVolume());
-    EXPECT_EQ(muteEnabled(*input), system.microphone()->hasMute());
-    EXPECT_EQ(volumeReadoutDimmed(*input), !system.microphone()->hasVolume());
+    // An input with both controls beside the world's microphone, which has neither.
+    platform::coreaudio::DeviceDescription headset;
+    headset.uid = "Headset";
+    headset.name = "Headset";
+    platform::coreaudio::DeviceSideDescription side;
+    platform::coreaudio::StreamDescription stream;
+    stream.format = {48000, kAudioFormatLinearPCM, 9, 4, 1, 4, 1, 32, 0};
+    side.streams.push_back(stream);
+    side.volumes[0] = 0.5f;
+    side.mute = false;
+    headset.input = side;
+    const AudioObjectID headsetID = system.hal->addDevice(headset);
+    system.world.advance(std::chrono::seconds(1));
+    auto controlled = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceID(headsetID, true);
+    ASSERT_TRUE(controlled);
+    ASSERT_FALSE(system.microphone()->hasVolume() || system.microphone()->hasMute());
+
+    auto bare = deviceSource<TNInputDeviceModelSource>(system.microphone(), "Input");
+    EXPECT_FALSE(volumeEnabled(*bare) || muteEnabled(*bare));
+    EXPECT_TRUE(volumeDisabled(*bare) && volumeReadoutDimmed(*bare) && muteDisabled(*bare) && muteDimmed(*bare));
+    auto input = deviceSource<TNInputDeviceModelSource>(controlled, "Input");
+    EXPECT_TRUE(volumeEnabled(*input) && muteEnabled(*input));
+    EXPECT_FALSE(volumeDisabled(*input) || muteDimmed(*input));
     EXPECT_TRUE(muteUsesMicrophone(*input));
+
+    auto output = deviceSource<TNOutputDeviceModelSource>(system.speakers(), "Output");
+    ASSERT_FALSE(system.speakers()->hasVolume());
+    EXPECT_TRUE(volumeEnabled(*output) && muteEnabled(*output)) << "an output never dims them";
     EXPECT_FALSE(muteUsesMicrophone(*output));
     EXPECT_EQ(deviceName(*output), system.speakers()->displayName());
     EXPECT_EQ(expansionSampleRateDevice(*output), system.speakers());
     EXPECT_EQ(expansionSampleRateDevice(*application("Music")), nullptr);
+}
+
+TEST_F(SourceRowState, TheTimedMuteRingAndTheRowBackgroundFollowTheSource)
+{
+    auto music = application("Music");
+    SourceList::main()->addSubModel(music);
+    EXPECT_FALSE(muteTimerActive(*music));
+    EXPECT_EQ(muteTimerProgress(*music), 0);
+    music->volumeController()->muteTimer()->start(30);
+    system.world.advance(std::chrono::seconds(15));
+    EXPECT_TRUE(muteTimerActive(*music));
+    EXPECT_NEAR(muteTimerProgress(*music), 0.5, 1e-9);
+
+    EXPECT_EQ(rowBackgroundStyles(*music), std::vector<std::string>{});
+    music->setIsExpanded(true);
+    music->setHoldsFirstResponder(true);
+    EXPECT_EQ(rowBackgroundStyles(*music), (std::vector<std::string>{"expanded", "selected"})) << "focus is no list selection";
+    SourceList::main()->scope()->selection()->selectOnlyUID(music->uid());
+    EXPECT_EQ(rowBackgroundStyles(*music), (std::vector<std::string>{"expanded", "selected", "parentSelected"}));
+    music->setHoldsFirstResponder(false);
+    music->setIsExpanded(false);
+    EXPECT_EQ(rowBackgroundStyles(*music), std::vector<std::string>{"parentSelected"});
 }
