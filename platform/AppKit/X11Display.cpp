@@ -17,6 +17,7 @@
 #include <xcb/xcb_cursor.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,9 @@ std::weak_ptr<X11Display>& currentDisplay()
     static std::weak_ptr<X11Display> display;
     return display;
 }
+
+// What threads other than the main one may ask of the display.
+std::atomic<bool> anyDisplayOpen {false};
 
 // The platform's cursors by the names X11 cursor themes (and the core cursor font) give them.
 const char* themeCursorOf(const std::string& name)
@@ -93,6 +97,7 @@ Result<std::shared_ptr<X11Display>> X11Display::open(const std::string& displayN
         Application::shared().terminate();
     };
     currentDisplay() = display;
+    anyDisplayOpen = true;
     return display;
 }
 
@@ -109,6 +114,11 @@ Result<std::shared_ptr<X11Display>> X11Display::startIfChosen()
 std::shared_ptr<X11Display> X11Display::current()
 {
     return currentDisplay().lock();
+}
+
+bool X11Display::isAnyOpen()
+{
+    return anyDisplayOpen;
 }
 
 X11Display::X11Display(X11Server server, std::string name) : m_server(std::move(server)), m_name(std::move(name)) { }
@@ -145,6 +155,15 @@ void X11Display::close()
         xcb_flush(connection);
     }
     m_server.disconnect();
+    anyDisplayOpen = false;
+}
+
+void X11Display::ringBell()
+{
+    if (!isOpen())
+        return;
+    xcb_bell(m_server.connection, 0);
+    xcb_flush(m_server.connection);
 }
 
 void X11Display::readScreens()
