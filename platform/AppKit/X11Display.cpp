@@ -168,7 +168,7 @@ void X11Display::ringBell()
 
 void X11Display::readScreens()
 {
-    m_layout = X11ScreenLayout::read(m_server, X11StatusStrips::kHeight);
+    m_layout = X11ScreenLayout::read(m_server, {X11StatusStrips::kHeight, X11StatusStrips::kDesktopAreaWidth});
     Screen::setScene(std::make_shared<system::WindowServerScene>(m_layout.scene()));
 
     // A window left on no screen comes to the main one, keeping its size.
@@ -306,8 +306,16 @@ void X11Display::syncWindows()
             continue;
         live.push_back(window->windowNumber());
         auto& shown = m_shown[window->windowNumber()];
-        if (!shown)
+        if (!shown) {
             shown = X11ShownWindow::create(m_server, window, m_layout);
+            // A window manager gives the keyboard to a new window of the active application, as activation makes
+            // its front window key: a window ordered front without being made key takes the person's first click
+            // as a click, not as the one that makes it key.
+            const auto key = keyWindow();
+            if (!shown->isOverrideRedirect() && Application::shared().isActive() && (!key || !key->isVisible())
+                && window->canBecomeKeyWindow())
+                window->makeKeyWindow();
+        }
         shown->place(*window, m_layout);
     }
     // Windows ordered out or gone leave the display.

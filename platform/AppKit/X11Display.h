@@ -13,7 +13,9 @@
 //   (the platform counts from the main screen's bottom left, X11 from the
 //   root's top left), titled, closable through WM_DELETE_WINDOW; windows that
 //   are not titled (panels, popovers, menus, tool tips, the status strip) are
-//   override-redirect, and stack as the platform orders them; where a
+//   override-redirect, and stack as the platform orders them; a titled one
+//   that comes while the application is active and has no key window
+//   becomes key, as a window manager focuses a new window; where a
 //   compositor runs, windows that are not opaque (the popover) have a 32-bit
 //   visual and keep their alpha, elsewhere a backdrop of the window colour;
 // - draws a window off screen after it changed, and sends the server only the

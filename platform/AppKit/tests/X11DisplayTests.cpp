@@ -13,12 +13,14 @@
 #include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Sound.h"
+#include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/URLOpening.h"
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/Cursor.h"
 #include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/AppKit/X11Display.h"
+#include "platform/AppKit/X11StatusStrips.h"
 #include "platform/CoreGraphics/testing/XvfbServer.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
@@ -350,6 +352,44 @@ TEST_F(X11DisplayTest, ClicksAndTheWheelReachTheViewUnderThePointer)
     EXPECT_EQ(recorder->scrolls, (std::vector<CGFloat> {1, -1}));
 }
 
+TEST_F(X11DisplayTest, ATitledWindowOrderedFrontWhileActiveTakesTheFirstClickAsAClick)
+{
+    // As an application shows its settings: ordered front and activated, never made key by name.
+    Application::shared().activateIgnoringOtherApps(true);
+    auto window = Window::create(CGRectMake(200, 200, 300, 200), kWindowStyleMaskTitled);
+    auto apply = std::make_shared<PressButton>(CGRectMake(50, 50, 120, 30));
+    window->contentView()->addSubview(apply);
+    window->orderFrontRegardless();
+    windows.push_back(window);
+    settle();
+    EXPECT_TRUE(window->isKeyWindow()) << "focused as a window manager focuses a new window";
+    moveTo(CGPointMake(200 + 110, 200 + 65));
+    button(1);
+    EXPECT_EQ(apply->presses, 1);
+    // A panel (override-redirect) is nobody's to focus.
+    auto panel = Window::create(CGRectMake(600, 200, 100, 100), kWindowStyleMaskBorderless);
+    window->orderOut();
+    panel->orderFrontRegardless();
+    windows.push_back(panel);
+    settle();
+    EXPECT_FALSE(panel->isKeyWindow());
+}
+
+TEST_F(X11DisplayTest, AClearWindowBackgroundShowsTheWindowColourOfItsAppearance)
+{
+    // Markup windows leave their background clear: the screen has no alpha to show it with.
+    auto window = show(CGRectMake(100, 100, 200, 100), kWindowStyleMaskBorderless);
+    window->setBackgroundColor(graphics::Color::clear());
+    display->frame();
+    auto shown = display->capture(window->windowNumber());
+    ASSERT_TRUE(shown);
+    const graphics::Color expected = SystemColors::windowBackgroundColor().resolvedFor(*window->contentView()->effectiveAppearance());
+    const graphics::Pixel corner = shown->pixel(2, 2);
+    EXPECT_NEAR(corner.red, expected.red * 255, 1);
+    EXPECT_NEAR(corner.green, expected.green * 255, 1);
+    EXPECT_NEAR(corner.blue, expected.blue * 255, 1);
+}
+
 TEST_F(X11DisplayTest, AButtonHeldDownWhileItsPressIsDeliveredActsOnTheLaterRelease)
 {
     // A person's click: the press reaches the button's tracking loop while the finger is still down.
@@ -539,12 +579,13 @@ TEST_F(X11DisplayTest, TheServerShowsWhatWasDrawnAndRepaintsWhatWasCovered)
     shown = display->capture(window->windowNumber());
     EXPECT_TRUE(samePixels(*shown, *display->drawnBitmap(window->windowNumber())));
 
-    // And what the server shows is the window drawn off screen on its own, as the tests of drawing draw it.
+    // And what the server shows is the window drawn off screen on its own, as the tests of drawing draw it, over the
+    // window colour.
     auto alone = Bitmap::create(400, 328);
     ASSERT_TRUE(alone);
     {
         graphics::CairoDrawingContext context(*alone);
-        context.setFillColor(graphics::Color {0.93, 0.93, 0.95, 1});
+        context.setFillColor(SystemColors::windowBackgroundColor().resolvedFor(*window->contentView()->effectiveAppearance()));
         context.beginPath();
         context.addRect(CGRectMake(0, 0, 400, 328));
         context.fillPath();
@@ -658,7 +699,7 @@ TEST_F(X11DisplayTest, AStatusItemStandsOnTheStripAtTheTopOfTheScreen)
     const auto [x, y] = rootOrigin(display->xWindowOf(window->windowNumber()));
     EXPECT_EQ(y, 0);
     EXPECT_GE(x, 0);
-    EXPECT_LE(x + 30, 1024);
+    EXPECT_EQ(x + 30, 1024 - X11StatusStrips::kDesktopAreaWidth) << "left of the desktop's own end of the strip";
     StatusBar::systemStatusBar().removeStatusItem(item);
 }
 
