@@ -209,7 +209,8 @@ void X11Display::postPointer(X11ShownWindow& shown, EventType type, int rootX, i
     // A press outside every window of the application (taken while a menu holds the pointer) is
     // another application's: the global monitors heard it through the pointer, the queue does not.
     const bool inside = inWindow.x >= 0 && inWindow.y >= 0 && inWindow.x < shown.frame().size.width && inWindow.y < shown.frame().size.height;
-    if (inside && !down && !up)
+    // As the platform does, not while a button is held: a drag keeps the cursor it started with.
+    if (inside && type == EventType::MouseMoved)
         followCursorRects(*window, inWindow);
     Event event = Event::mouseEvent(type, inWindow, flags, secondsNow(), window->windowNumber(), clickCount, down ? 1.f : 0.f);
     event.cgLocation = CGPointMake(onScreen.x, m_layout.screens().front().frame.size.height - onScreen.y);
