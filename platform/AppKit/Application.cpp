@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -585,6 +586,15 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
             return found;
     }
     return std::nullopt;
+}
+
+std::optional<Event> Application::nextLeftMouseTrackingEvent()
+{
+    constexpr auto kLongestPause = std::chrono::seconds(30);
+    const auto display = X11Display::current();
+    const bool held = display && display->isOpen() && (Event::pressedMouseButtons() & 1);
+    return nextEventMatchingMask(kEventMaskLeftMouseDragged | kEventMaskLeftMouseUp,
+        held ? std::optional(std::chrono::duration_cast<dispatch::Duration>(kLongestPause)) : std::nullopt);
 }
 
 void Application::discardEventsMatchingMask(EventMask mask)

@@ -221,6 +221,12 @@ public:
     // The first waiting event of `mask`, taken (dequeue) or left; waits on the
     // main run loop up to `timeout` (none: not at all) for one to be posted.
     std::optional<Event> nextEventMatchingMask(EventMask mask, std::optional<dispatch::Duration> timeout, bool dequeue = true);
+    // The next drag or release of a left-button press that a tracking loop
+    // follows. Without a display everything of a click is queued together,
+    // and what the queue holds is all there is; on a real display a person
+    // holds the button while the press is delivered, and the loop waits for
+    // the release (up to half a minute between two events).
+    std::optional<Event> nextLeftMouseTrackingEvent();
     void discardEventsMatchingMask(EventMask mask);
     // The event being sent now.
     std::optional<Event> currentEvent() const;

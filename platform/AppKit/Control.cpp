@@ -40,7 +40,7 @@ bool Cell::trackMouse(const Event& event, CGRect rect, const View& view, bool un
     };
     (void)event;
     // Each event taken is one the queue no longer holds, so the loop ends.
-    while (auto next = Application::shared().nextEventMatchingMask(kEventMaskLeftMouseUp | kEventMaskLeftMouseDragged, std::nullopt)) {
+    while (auto next = Application::shared().nextLeftMouseTrackingEvent()) {
         if (next->type == EventType::LeftMouseUp)
             return inside(*next);
         if (!untilMouseUp && !inside(*next))

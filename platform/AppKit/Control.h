@@ -39,9 +39,11 @@ public:
     CGRect accessibilityFrame() const override;
 
     // Takes the application's queued pointer events (drags and the button's
-    // release) until the release, or until none is left; true when the
-    // button went up inside `rect` of `view`. `untilMouseUp` false also ends
-    // at the first drag outside.
+    // release) until the release, or until none is left (on a real display,
+    // while the person still holds the button, it waits for the next one:
+    // Application::nextLeftMouseTrackingEvent); true when the button went up
+    // inside `rect` of `view`. `untilMouseUp` false also ends at the first
+    // drag outside.
     bool trackMouse(const Event& event, CGRect rect, const View& view, bool untilMouseUp);
     // How many times tracking ran, for code that must show it did or did not.
     int trackCount() const { return m_trackCount; }

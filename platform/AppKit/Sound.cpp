@@ -1,6 +1,10 @@
 // platform::appkit::Sound: the file read whole, and the list of what played and of the beeps.
 #include "platform/AppKit/Sound.h"
 
+#include "platform/AppKit/X11Display.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Thread.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -66,9 +70,22 @@ void Sound::resetPlayed()
 
 void Sound::beep()
 {
-    auto& list = playedList();
-    std::lock_guard lock(list.mutex);
-    ++list.beeps;
+    {
+        auto& list = playedList();
+        std::lock_guard lock(list.mutex);
+        ++list.beeps;
+    }
+    // On a real display the person hears it: the display rings its bell, on the main thread that owns it.
+    if (!X11Display::isAnyOpen())
+        return;
+    auto ring = [] {
+        if (auto display = X11Display::current(); display && display->isOpen())
+            display->ringBell();
+    };
+    if (dispatch::isMainThread())
+        ring();
+    else
+        dispatch::Queue::main()->async(ring);
 }
 
 size_t Sound::beepCount()

@@ -36,7 +36,7 @@ public:
     // Empties the list and the beeps.
     static void resetPlayed();
 
-    // The system's alert sound, recorded as a beep.
+    // The system's alert sound, recorded as a beep; on a real display (X11Display) also its bell, rung on the main thread.
     static void beep();
     static size_t beepCount();
 

@@ -17,6 +17,7 @@
 #include <xcb/xcb_cursor.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,9 @@ std::weak_ptr<X11Display>& currentDisplay()
     static std::weak_ptr<X11Display> display;
     return display;
 }
+
+// What threads other than the main one may ask of the display.
+std::atomic<bool> anyDisplayOpen {false};
 
 // The platform's cursors by the names X11 cursor themes (and the core cursor font) give them.
 const char* themeCursorOf(const std::string& name)
@@ -93,6 +97,7 @@ Result<std::shared_ptr<X11Display>> X11Display::open(const std::string& displayN
         Application::shared().terminate();
     };
     currentDisplay() = display;
+    anyDisplayOpen = true;
     return display;
 }
 
@@ -109,6 +114,11 @@ Result<std::shared_ptr<X11Display>> X11Display::startIfChosen()
 std::shared_ptr<X11Display> X11Display::current()
 {
     return currentDisplay().lock();
+}
+
+bool X11Display::isAnyOpen()
+{
+    return anyDisplayOpen;
 }
 
 X11Display::X11Display(X11Server server, std::string name) : m_server(std::move(server)), m_name(std::move(name)) { }
@@ -145,11 +155,20 @@ void X11Display::close()
         xcb_flush(connection);
     }
     m_server.disconnect();
+    anyDisplayOpen = false;
+}
+
+void X11Display::ringBell()
+{
+    if (!isOpen())
+        return;
+    xcb_bell(m_server.connection, 0);
+    xcb_flush(m_server.connection);
 }
 
 void X11Display::readScreens()
 {
-    m_layout = X11ScreenLayout::read(m_server, X11StatusStrips::kHeight);
+    m_layout = X11ScreenLayout::read(m_server, {X11StatusStrips::kHeight, X11StatusStrips::kDesktopAreaWidth});
     Screen::setScene(std::make_shared<system::WindowServerScene>(m_layout.scene()));
 
     // A window left on no screen comes to the main one, keeping its size.
@@ -287,8 +306,16 @@ void X11Display::syncWindows()
             continue;
         live.push_back(window->windowNumber());
         auto& shown = m_shown[window->windowNumber()];
-        if (!shown)
+        if (!shown) {
             shown = X11ShownWindow::create(m_server, window, m_layout);
+            // A window manager gives the keyboard to a new window of the active application, as activation makes
+            // its front window key: a window ordered front without being made key takes the person's first click
+            // as a click, not as the one that makes it key.
+            const auto key = keyWindow();
+            if (!shown->isOverrideRedirect() && Application::shared().isActive() && (!key || !key->isVisible())
+                && window->canBecomeKeyWindow())
+                window->makeKeyWindow();
+        }
         shown->place(*window, m_layout);
     }
     // Windows ordered out or gone leave the display.

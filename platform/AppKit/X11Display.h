@@ -13,7 +13,9 @@
 //   (the platform counts from the main screen's bottom left, X11 from the
 //   root's top left), titled, closable through WM_DELETE_WINDOW; windows that
 //   are not titled (panels, popovers, menus, tool tips, the status strip) are
-//   override-redirect, and stack as the platform orders them; where a
+//   override-redirect, and stack as the platform orders them; a titled one
+//   that comes while the application is active and has no key window
+//   becomes key, as a window manager focuses a new window; where a
 //   compositor runs, windows that are not opaque (the popover) have a 32-bit
 //   visual and keep their alpha, elsewhere a backdrop of the window colour;
 // - draws a window off screen after it changed, and sends the server only the
@@ -27,10 +29,14 @@
 //   the pointer instead (rows pointed at and clicked; a press away from
 //   every menu closes them);
 // - shows the cursor the platform set last (Cursor::set) over its windows,
-//   by its X11 cursor theme name;
+//   by its X11 cursor theme name; as the pointer crosses into a view's
+//   cursor rectangle that rectangle's cursor is set, and the arrow as it
+//   leaves them (the views say their rectangles afresh each time the pointer
+//   enters a window; nothing is set while the window's rectangles are off);
 // - keeps a strip at the top of each screen, under the status items;
 // - shows alerts as windows that wait for the person (Alert's scripted
-//   answers stay for the headless server);
+//   answers stay for the headless server), and rings the server's bell for
+//   Sound::beep();
 // - draws a frame 60 times a second from the main run loop (committed
 //   animations advance without application code), and serves the
 //   connection's descriptor on the main queue.
@@ -57,6 +63,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +86,8 @@ public:
     [[nodiscard]] static Result<std::shared_ptr<X11Display>> startIfChosen();
     // The display open now, if any.
     static std::shared_ptr<X11Display> current();
+    // Whether a display is open now; any thread.
+    static bool isAnyOpen();
     ~X11Display();
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
@@ -117,6 +126,9 @@ public:
     // from `down` (a press of the window) until the button is released.
     void dragWindow(Window& window, const Event& down);
 
+    // The server's bell at the desktop's volume (Sound::beep() on the display).
+    void ringBell();
+
     // An alert (or a sheet) as a window of its own, modal until the person
     // answers: a click on a button, Return for the first, Escape for a
     // "Cancel" one. Answers the button's place.
@@ -137,6 +149,7 @@ private:
     std::vector<std::shared_ptr<MenuWindow>> shownMenus() const;
     void postPointer(X11ShownWindow& shown, EventType type, int rootX, int rootY, uint16_t state, int clickCount);
     void postKey(X11ShownWindow* shown, bool down, uint8_t keycode);
+    void followCursorRects(Window& window, CGPoint inWindow);
 
     X11Server m_server;
     std::string m_name;
@@ -150,6 +163,8 @@ private:
     xcb_cursor_context_t* m_cursors = nullptr;
     std::string m_cursorName;
     std::vector<uint32_t> m_cursorWindows;   // the windows that have it
+    uint32_t m_cursorRectsWindow = 0;        // the window under the pointer whose views said their cursor rectangles
+    std::optional<std::string> m_rectCursor; // the cursor of the rectangle the pointer is in
     size_t m_rowsSentLastFrame = 0;
     // Clicks count up while presses of one button follow each other closely.
     struct LastPress {

@@ -3,7 +3,9 @@
 #include "platform/AppKit/X11Display.h"
 
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/Cursor.h"
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowCursorRects.h"
 #include "platform/AppKit/X11ShownWindow.h"
 #include "platform/Dispatch/Clock.h"
 
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 namespace platform::appkit {
 
@@ -140,6 +143,8 @@ void X11Display::handleEvent(const void* raw)
     case XCB_LEAVE_NOTIFY: {
         // Entering and leaving are moves to the window's tracking areas, which tell their owners.
         const auto* crossing = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+        if (type == XCB_LEAVE_NOTIFY && crossing->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+            m_cursorRectsWindow = 0;
         if (X11ShownWindow* shown = shownByXWindow(crossing->event))
             postPointer(*shown, EventType::MouseMoved, crossing->root_x, crossing->root_y, crossing->state, 0);
         return;
@@ -204,6 +209,9 @@ void X11Display::postPointer(X11ShownWindow& shown, EventType type, int rootX, i
     // A press outside every window of the application (taken while a menu holds the pointer) is
     // another application's: the global monitors heard it through the pointer, the queue does not.
     const bool inside = inWindow.x >= 0 && inWindow.y >= 0 && inWindow.x < shown.frame().size.width && inWindow.y < shown.frame().size.height;
+    // As the platform does, not while a button is held: a drag keeps the cursor it started with.
+    if (inside && type == EventType::MouseMoved)
+        followCursorRects(*window, inWindow);
     Event event = Event::mouseEvent(type, inWindow, flags, secondsNow(), window->windowNumber(), clickCount, down ? 1.f : 0.f);
     event.cgLocation = CGPointMake(onScreen.x, m_layout.screens().front().frame.size.height - onScreen.y);
     if (m_menuGrab.handToMenu(shownMenus(), event, onScreen))
@@ -211,6 +219,28 @@ void X11Display::postPointer(X11ShownWindow& shown, EventType type, int rootX, i
     if ((down || up) && !inside)
         return;
     Application::shared().postEvent(std::move(event));
+}
+
+void X11Display::followCursorRects(Window& window, CGPoint inWindow)
+{
+    // A view dragging with a cursor of its own turned the rectangles off: its cursor stays.
+    if (!areCursorRectsEnabled(window))
+        return;
+    if (m_cursorRectsWindow != window.windowNumber()) {
+        m_cursorRectsWindow = window.windowNumber();
+        const std::function<void(View&)> reset = [&](View& view) {
+            invalidateCursorRectsForView(window, view);
+            for (const auto& subview : view.subviews())
+                reset(*subview);
+        };
+        if (auto content = window.contentView())
+            reset(*content);
+    }
+    auto wanted = cursorForPoint(window, inWindow);
+    if (wanted == m_rectCursor)
+        return;
+    m_rectCursor = std::move(wanted);
+    Cursor(m_rectCursor.value_or("arrow")).set();
 }
 
 void X11Display::postKey(X11ShownWindow* shown, bool down, uint8_t keycode)

@@ -6,11 +6,12 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace platform::appkit {
 
-X11ScreenLayout X11ScreenLayout::read(const X11Server& server, CGFloat stripHeight)
+X11ScreenLayout X11ScreenLayout::read(const X11Server& server, Strip strip)
 {
     xcb_connection_t* connection = server.connection;
     std::vector<CGRect> monitors;   // root pixels, the primary one first
@@ -40,7 +41,7 @@ X11ScreenLayout X11ScreenLayout::read(const X11Server& server, CGFloat stripHeig
     const CGFloat scale = layout.m_scale;
     const CGRect primary = layout.m_primaryRoot;
     system::WindowServerScene& scene = layout.m_scene;
-    scene.statusBarThickness = stripHeight;
+    scene.statusBarThickness = strip.height;
     uint32_t displayID = 1;
     for (const CGRect& monitor : monitors) {
         system::SceneScreen screen;
@@ -48,12 +49,14 @@ X11ScreenLayout X11ScreenLayout::read(const X11Server& server, CGFloat stripHeig
         screen.frame = CGRectMake((monitor.origin.x - primary.origin.x) / scale,
             (top - monitor.origin.y - monitor.size.height) / scale, monitor.size.width / scale, monitor.size.height / scale);
         screen.visibleFrame = screen.frame;
-        screen.visibleFrame.size.height -= stripHeight;
+        screen.visibleFrame.size.height -= strip.height;
         screen.displayID = displayID++;
         screen.backingScaleFactor = scale;
         scene.screens.push_back(screen);
     }
     scene.mainScreen = 0;
+    const CGRect main = scene.screens.front().frame;
+    scene.statusItemsRightEdge = CGRectGetMaxX(main) - std::min(strip.desktopAreaWidth, main.size.width / 2);
     return layout;
 }
 

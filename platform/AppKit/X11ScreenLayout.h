@@ -4,9 +4,11 @@
 
 // The primary monitor is the main screen; where none is primary, the one at
 // the root's origin; without RandR, the root whole. Each screen keeps a strip
-// of stripHeight at its top out of its visible frame.
+// of the strip's height at its top out of its visible frame; the status
+// items end short of the main screen's right end by the strip's desktop
+// area (never left of its middle).
 //
-//     auto layout = X11ScreenLayout::read(server, kStripHeight);
+//     auto layout = X11ScreenLayout::read(server, {.height = 24, .desktopAreaWidth = 360});
 //     Screen::setScene(std::make_shared<system::WindowServerScene>(layout.scene()));
 
 #include "platform/Foundation/Geometry.h"
@@ -20,8 +22,14 @@ struct X11Server;
 
 class X11ScreenLayout {
 public:
+    // The strip across each screen's top, in points.
+    struct Strip {
+        CGFloat height = 0;
+        CGFloat desktopAreaWidth = 0;   // at the main screen's right end, left to the desktop
+    };
+
     X11ScreenLayout() = default;
-    [[nodiscard]] static X11ScreenLayout read(const X11Server& server, CGFloat stripHeight);
+    [[nodiscard]] static X11ScreenLayout read(const X11Server& server, Strip strip);
 
     // The screens, the main one first.
     const std::vector<system::SceneScreen>& screens() const { return m_scene.screens; }

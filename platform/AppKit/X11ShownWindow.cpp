@@ -2,6 +2,7 @@
 // screen, compared row by row with what the server shows, and only the changed bands uploaded.
 #include "platform/AppKit/X11ShownWindow.h"
 
+#include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/WindowDrawing.h"
@@ -225,13 +226,24 @@ size_t X11ShownWindow::draw(dispatch::Duration redrawAfter, CGFloat scale)
     {
         graphics::CairoDrawingContext context(*bitmap);
         context.scale(scale, scale);
-        // An opaque screen has no alpha: a backdrop of the window colour under what the window leaves clear.
-        // A translucent window keeps its alpha for the compositor.
+        // An opaque screen has no alpha: what the window leaves clear shows the window colour of its appearance,
+        // under the window's own background colour (a clear one, as markup windows have, shows it whole). A
+        // translucent window keeps its alpha for the compositor.
         if (!m_translucent) {
-            context.setFillColor(window->backgroundColor().value_or(graphics::Color {0.93, 0.93, 0.95, 1}).withAlpha(1));
+            const auto content = window->contentView();
+            const auto appearance = content ? content->effectiveAppearance() : nullptr;
+            const DynamicColor windowColour = SystemColors::windowBackgroundColor();
+            const CGRect all = CGRectMake(0, 0, m_frame.size.width, m_frame.size.height);
+            context.setFillColor((appearance ? windowColour.resolvedFor(*appearance) : windowColour.resolved()).withAlpha(1));
             context.beginPath();
-            context.addRect(CGRectMake(0, 0, m_frame.size.width, m_frame.size.height));
+            context.addRect(all);
             context.fillPath();
+            if (const auto& own = window->backgroundColor(); own && own->alpha > 0) {
+                context.setFillColor(*own);
+                context.beginPath();
+                context.addRect(all);
+                context.fillPath();
+            }
         }
         drawWindow(*window, context, m_frame);
     }

@@ -20,6 +20,10 @@ struct X11Server;
 class X11StatusStrips {
 public:
     static constexpr CGFloat kHeight = 24;
+    // The main screen's strip leaves its right end to what a desktop's bar keeps there (its clock and system
+    // menus), as the menu bar does: the application's status items end left of it, so that what hangs centred
+    // under them has the room to stay on the screen.
+    static constexpr CGFloat kDesktopAreaWidth = 360;
 
     // One strip for each screen of `layout`, placed across its top.
     void sync(const X11Server& server, const X11ScreenLayout& layout);

@@ -3,6 +3,8 @@
 // monitors, grab for a menu, and a closing display ends in one message.
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Button.h"
+#include "platform/AppKit/Control.h"
+#include "platform/AppKit/WindowCursorRects.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/MenuPopUp.h"
@@ -10,11 +12,15 @@
 #include "platform/AppKit/MenuWindow.h"
 #include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/Screen.h"
+#include "platform/AppKit/Sound.h"
+#include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/URLOpening.h"
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/Cursor.h"
 #include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/AppKit/X11Display.h"
+#include "platform/AppKit/X11StatusStrips.h"
 #include "platform/CoreGraphics/testing/XvfbServer.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
@@ -24,6 +30,10 @@
 #include <gtest/gtest.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
+// The XKB header names a member `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xcb/xtest.h>
 
 #include <chrono>
@@ -61,6 +71,24 @@ class DragHandle : public View {
 public:
     using View::View;
     void mouseDown(const Event& event) override { window()->performWindowDragWithEvent(event); }
+};
+
+// Counts the clicks its cell's tracking says ended inside it, as a push button acts on them.
+class PressButton : public View, public Control {
+public:
+    using View::View;
+    void mouseDown(const Event& event) override { presses += cell().trackMouse(event, bounds(), *this, true); }
+    int presses = 0;
+};
+
+// Says where a cursor of its own shows, as a text field or a divider does.
+class CursorArea : public View {
+public:
+    CursorArea(CGRect frame, std::string cursor) : View(frame), m_cursor(std::move(cursor)) { }
+    void resetCursorRects() override { addCursorRect(bounds(), m_cursor); }
+
+private:
+    std::string m_cursor;
 };
 
 class Recorder : public View {
@@ -324,6 +352,117 @@ TEST_F(X11DisplayTest, ClicksAndTheWheelReachTheViewUnderThePointer)
     EXPECT_EQ(recorder->scrolls, (std::vector<CGFloat> {1, -1}));
 }
 
+TEST_F(X11DisplayTest, ATitledWindowOrderedFrontWhileActiveTakesTheFirstClickAsAClick)
+{
+    // As an application shows its settings: ordered front and activated, never made key by name.
+    Application::shared().activateIgnoringOtherApps(true);
+    auto window = Window::create(CGRectMake(200, 200, 300, 200), kWindowStyleMaskTitled);
+    auto apply = std::make_shared<PressButton>(CGRectMake(50, 50, 120, 30));
+    window->contentView()->addSubview(apply);
+    window->orderFrontRegardless();
+    windows.push_back(window);
+    settle();
+    EXPECT_TRUE(window->isKeyWindow()) << "focused as a window manager focuses a new window";
+    moveTo(CGPointMake(200 + 110, 200 + 65));
+    button(1);
+    EXPECT_EQ(apply->presses, 1);
+    // A panel (override-redirect) is nobody's to focus.
+    auto panel = Window::create(CGRectMake(600, 200, 100, 100), kWindowStyleMaskBorderless);
+    window->orderOut();
+    panel->orderFrontRegardless();
+    windows.push_back(panel);
+    settle();
+    EXPECT_FALSE(panel->isKeyWindow());
+}
+
+TEST_F(X11DisplayTest, AClearWindowBackgroundShowsTheWindowColourOfItsAppearance)
+{
+    // Markup windows leave their background clear: the screen has no alpha to show it with.
+    auto window = show(CGRectMake(100, 100, 200, 100), kWindowStyleMaskBorderless);
+    window->setBackgroundColor(graphics::Color::clear());
+    display->frame();
+    auto shown = display->capture(window->windowNumber());
+    ASSERT_TRUE(shown);
+    const graphics::Color expected = SystemColors::windowBackgroundColor().resolvedFor(*window->contentView()->effectiveAppearance());
+    const graphics::Pixel corner = shown->pixel(2, 2);
+    EXPECT_NEAR(corner.red, expected.red * 255, 1);
+    EXPECT_NEAR(corner.green, expected.green * 255, 1);
+    EXPECT_NEAR(corner.blue, expected.blue * 255, 1);
+}
+
+TEST_F(X11DisplayTest, AButtonHeldDownWhileItsPressIsDeliveredActsOnTheLaterRelease)
+{
+    // A person's click: the press reaches the button's tracking loop while the finger is still down.
+    auto window = show(CGRectMake(200, 200, 300, 200));
+    auto button = std::make_shared<PressButton>(CGRectMake(50, 50, 120, 30));
+    window->contentView()->addSubview(button);
+    settle();
+    const int& pressed = button->presses;
+    moveTo(CGPointMake(200 + 110, 200 + 65));
+    auto release = actLater([&] {
+        EXPECT_EQ(pressed, 0) << "nothing before the release";
+        xcb_test_fake_input(hand, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(hand);
+    });
+    xcb_test_fake_input(hand, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    settle();
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(X11DisplayTest, ABeepRingsTheServersBellFromAnyThread)
+{
+    // The hand hears the bell as a desktop's sound theme does: through the keyboard extension's bell notices.
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(hand, &xcb_xkb_id);
+    ASSERT_TRUE(xkb && xkb->present);
+    std::free(xcb_xkb_use_extension_reply(hand, xcb_xkb_use_extension(hand, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+    xcb_xkb_select_events(hand, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0, XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0, 0, nullptr);
+    std::free(xcb_get_input_focus_reply(hand, xcb_get_input_focus(hand), nullptr));
+    Sound::resetPlayed();
+    Sound::beep();
+    std::thread([] { Sound::beep(); }).join();
+    runMainQueue();
+    std::free(xcb_get_input_focus_reply(display->connection(), xcb_get_input_focus(display->connection()), nullptr));
+    std::free(xcb_get_input_focus_reply(hand, xcb_get_input_focus(hand), nullptr));
+    int rings = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(hand)) {
+        const auto* notice = reinterpret_cast<const xcb_xkb_bell_notify_event_t*>(event);
+        rings += (event->response_type & 0x7f) == xkb->first_event && notice->xkbType == XCB_XKB_BELL_NOTIFY;
+        std::free(event);
+    }
+    EXPECT_EQ(rings, 2);
+    EXPECT_EQ(Sound::beepCount(), 2u) << "still counted for the tests that read them";
+}
+
+TEST_F(X11DisplayTest, ThePointerCrossingViewsWithCursorRectanglesChangesTheCursor)
+{
+    auto window = show(CGRectMake(200, 200, 300, 200));
+    window->contentView()->addSubview(std::make_shared<CursorArea>(CGRectMake(20, 20, 100, 100), "IBeam"));
+    window->contentView()->addSubview(std::make_shared<CursorArea>(CGRectMake(160, 20, 100, 100), "resizeLeftRight"));
+    settle();
+    Cursor::resetForTesting();
+    const struct {
+        const char* where;
+        CGPoint at;
+        const char* cursor;
+    } crossings[] = {
+        {"the text area", CGPointMake(200 + 50, 200 + 50), "IBeam"},
+        {"the divider", CGPointMake(200 + 200, 200 + 50), "resizeLeftRight"},
+        {"the window's bare part", CGPointMake(200 + 140, 200 + 170), "arrow"},
+        {"the text area again", CGPointMake(200 + 60, 200 + 60), "IBeam"},
+    };
+    for (const auto& row : crossings) {
+        moveTo(row.at);
+        ASSERT_TRUE(Cursor::current()) << row.where;
+        EXPECT_EQ(Cursor::current()->name(), row.cursor) << row.where;
+    }
+    // While a view drags with a cursor of its own, the rectangles are off and its cursor stays.
+    disableCursorRects(*window);
+    Cursor("closedHand").set();
+    moveTo(CGPointMake(200 + 200, 200 + 50));
+    EXPECT_EQ(Cursor::current()->name(), "closedHand");
+    enableCursorRects(*window);
+}
+
 TEST_F(X11DisplayTest, AClickOnAWindowBehindAnotherMakesItKeyAndFront)
 {
     auto back = show(CGRectMake(100, 100, 300, 200));
@@ -440,12 +579,13 @@ TEST_F(X11DisplayTest, TheServerShowsWhatWasDrawnAndRepaintsWhatWasCovered)
     shown = display->capture(window->windowNumber());
     EXPECT_TRUE(samePixels(*shown, *display->drawnBitmap(window->windowNumber())));
 
-    // And what the server shows is the window drawn off screen on its own, as the tests of drawing draw it.
+    // And what the server shows is the window drawn off screen on its own, as the tests of drawing draw it, over the
+    // window colour.
     auto alone = Bitmap::create(400, 328);
     ASSERT_TRUE(alone);
     {
         graphics::CairoDrawingContext context(*alone);
-        context.setFillColor(graphics::Color {0.93, 0.93, 0.95, 1});
+        context.setFillColor(SystemColors::windowBackgroundColor().resolvedFor(*window->contentView()->effectiveAppearance()));
         context.beginPath();
         context.addRect(CGRectMake(0, 0, 400, 328));
         context.fillPath();
@@ -559,7 +699,7 @@ TEST_F(X11DisplayTest, AStatusItemStandsOnTheStripAtTheTopOfTheScreen)
     const auto [x, y] = rootOrigin(display->xWindowOf(window->windowNumber()));
     EXPECT_EQ(y, 0);
     EXPECT_GE(x, 0);
-    EXPECT_LE(x + 30, 1024);
+    EXPECT_EQ(x + 30, 1024 - X11StatusStrips::kDesktopAreaWidth) << "left of the desktop's own end of the strip";
     StatusBar::systemStatusBar().removeStatusItem(item);
 }
 

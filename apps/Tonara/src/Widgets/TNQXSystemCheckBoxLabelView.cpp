@@ -33,8 +33,7 @@ void TNQXSystemCheckBoxLabelView::mouseDown(const Event& event)
     bool over = true;
     bool released = false;
     box->setHighlighted(true);
-    while (auto next = Application::shared().nextEventMatchingMask(
-               platform::appkit::kEventMaskLeftMouseUp | platform::appkit::kEventMaskLeftMouseDragged, std::nullopt)) {
+    while (auto next = Application::shared().nextLeftMouseTrackingEvent()) {
         over = inside(*next);
         box->setHighlighted(over);
         if (next->type == EventType::LeftMouseUp) {
