@@ -26,8 +26,14 @@
 #include "QXMarkupPrinter.h"
 #include "QXWidgetMarkup.h"
 #include "TNQXBoostToggleFace.h"
+#include "TNQXImageMarkup.h"
+#include "TNQXPopoverModifiers.h"
+#include "TNQXRowControlMarkup.h"
 #include "TNQXRowMarkup.h"
+#include "TNQXSectionHeaderMarkup.h"
+#include "TNQXSliderMarkup.h"
 #include "TNQXSystemCheckBoxButton.h"
+#include "platform/Foundation/Bundle.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
 using platform::foundation::Value;
@@ -56,6 +62,7 @@ constexpr const char* kUsage
         "               padding      a label padded on its sides\n"
         "               lists        every list of the application with its options, one after another\n"
         "               widgets      the widgets' modifiers and row pieces, one after another\n"
+        "               popover      the cells the main popover and other windows are built from, one after another\n"
         "  --finalize   print the compiled tree in the shape the builder renderer reads\n"
         "  --collapsed  then print how many generated wrappers the compiler collapsed\n"
         "  --accessibility  print the element trees assistive technologies read of sample host trees\n"
@@ -289,6 +296,98 @@ const std::vector<ListSample>& widgetSamples()
     return table;
 }
 
+// The cells the main popover and other windows are built from, each variant once.
+const std::vector<ListSample>& popoverSamples()
+{
+    using TNQXRowControlMarkup::Chevron;
+    static const std::vector<ListSample> table {
+        {"an asset image, dimmed outside the key window",
+            [] { return TNQXImageMarkup::makeAssetImageMarkup("gear", std::nullopt, *platform::foundation::Bundle::mainBundle()); }},
+        {"an asset image in a colour",
+            [] {
+                return TNQXImageMarkup::makeAssetImageMarkup(
+                    "gear", QXMarkupColor::catalog("AccentColor"), *platform::foundation::Bundle::mainBundle());
+            }},
+        {"a template image, dimmed outside the key window",
+            [] {
+                return TNQXImageMarkup::makeTemplateImageMarkup(
+                    "iconImage", std::nullopt, true, TNQXImageMarkup::kTemplateImagePainter, 1);
+            }},
+        {"a template image of another painter at a fraction",
+            [] {
+                return TNQXImageMarkup::makeTemplateImageMarkup(
+                    "statusIcon", QXMarkupColor::catalog("content", 50), false, "QXImagePainter", 0.8);
+            }},
+        {"the keyed-entry volume slider", [] { return TNQXSliderMarkup::makeKeyedEntrySliderMarkup("volume", 1, 5); }},
+        {"the keyed-entry volume slider with a detent",
+            [] { return TNQXSliderMarkup::makeKeyedEntrySliderMarkup("selectedVolume", 1, 4).detents({1.0}); }},
+        {"a toggle button", [] { return TNQXImageMarkup::makeToggleButtonMarkup("pinned", QXMarkupLabel::label("Pin")); }},
+        {"a toggle button whose content draws no focus ring",
+            [] {
+                return TNQXImageMarkup::makeToggleButtonMarkup(
+                    "pinned", QXMarkupLabel::label("Pin").attribute("qxFocusEffectDisabled", true));
+            }},
+        {"a switch",
+            [] {
+                return TNQXSliderMarkup::makeSwitchMarkup("sortingEnabled", std::nullopt,
+                    [] { return std::vector{QXMarkupLabel::label("Sort by activity")}; }, 45, 24,
+                    [](const std::string&, const std::optional<std::string>&) { return std::optional<std::string>("switch"); });
+            }},
+        {"a node turned a quarter", [] { return TNQXSliderMarkup::rotationDegrees(QXMarkupNode::drawView(), 90); }},
+        {"the card painter on a back painter",
+            [] { return TNQXSliderMarkup::rowControlCardPainter(QXMarkupNode::drawView(), QXPainterSlot::Back); }},
+        {"the popover title", [] { return TNQXRowControlMarkup::makePopoverTitleMarkup(); }},
+        {"a chevron turning itself",
+            [] { return TNQXRowControlMarkup::makeDisclosureChevronMarkup({.toggleKey = "systemExpanded", .size = 24}); }},
+        {"a chevron over a badge, turning apart from its button",
+            [] {
+                return TNQXRowControlMarkup::makeDisclosureChevronMarkup({.toggleKey = "expanded",
+                    .badgeKey = "showFXBadge", .rotationKey = "expandedShown", .size = 24, .disableKey = "controlsDisabled",
+                    .accessibilityTitle = "Details"});
+            }},
+        {"the volume readout with its reset",
+            [] {
+                return TNQXRowControlMarkup::makeVolumeReadoutMarkup(
+                    "volumeReadout", std::string("volumeReadoutReset"), "volume", QXMarkupColor::content());
+            }},
+        {"a volume readout in another colour, without a reset",
+            [] {
+                return TNQXRowControlMarkup::makeVolumeReadoutMarkup(
+                    "volumeReadout", std::nullopt, "volume", QXMarkupColor::catalog("secondaryContent"));
+            }},
+        {"the favourite star",
+            [] { return TNQXRowControlMarkup::makeFavoriteButtonMarkup("faved", QXMarkupColor::catalog("AccentColor"), std::nullopt); }},
+        {"the favourite star with an off colour",
+            [] {
+                return TNQXRowControlMarkup::makeFavoriteButtonMarkup(
+                    "faved", QXMarkupColor::catalog("AccentColor"), QXMarkupColor::catalog("content", 30));
+            }},
+        {"the boost toggle", [] { return TNQXRowControlMarkup::makeBoostToggleMarkup("boost"); }},
+        {"the source icon", [] { return TNQXRowControlMarkup::makeSourceIconMarkup("iconImage"); }},
+        {"the source name", [] { return TNQXRowControlMarkup::makeSourceNameLabelMarkup("name"); }},
+        {"pixel-centred content of a fixed width",
+            [] { return TNQXRowControlMarkup::makePixelCenteredMarkup(true, QXMarkupNode::drawView().size(20, std::nullopt)); }},
+        {"a context-menu button",
+            [] { return TNQXPopoverModifiers::makeContextMenuButtonMarkup("Mute", {}, {QXMarkupNode::drawView()}); }},
+        {"an untitled context-menu button",
+            [] { return TNQXPopoverModifiers::makeContextMenuButtonMarkup("", {}, {QXMarkupNode::drawView()}); }},
+        {"a column caption", [] { return TNQXPopoverModifiers::makeColumnCaptionMarkup("Boost", 24); }},
+        {"the System header band",
+            [] { return QXMarkupNode::vstack(TNQXSectionHeaderMarkup::makeSectionHeaderRowMarkup(TNQXSectionHeader::system())); }},
+        {"the Excluded header band",
+            [] { return QXMarkupNode::vstack(TNQXSectionHeaderMarkup::makeSectionHeaderRowMarkup(TNQXSectionHeader::excluded())); }},
+        {"the preset summary of the main popover",
+            [] { return QXMarkupNode::vstack(TNQXSectionHeaderMarkup::makePresetSummaryMarkup(false)); }},
+        {"the preset summary in a popover",
+            [] { return QXMarkupNode::vstack(TNQXSectionHeaderMarkup::makePresetSummaryMarkup(true)); }},
+        {"the Excluded note", [] { return QXMarkupNode::vstack(TNQXSectionHeaderMarkup::makeExcludedNoteContentMarkup()); }},
+        {"content of the compact width", [] { return TNQXPopoverModifiers::makeCompactContentMarkup(QXMarkupNode::drawView()); }},
+        {"content of the expanded width, easing in",
+            [] { return TNQXPopoverModifiers::makeWidthProgressMarkup(QXMarkupNode::drawView(), true, true); }},
+    };
+    return table;
+}
+
 // The lists of the application's windows, with the options each window
 // gives its list (drop imports aside, whose types and tokens are the
 // windows'), until those windows' own markup is here; each row is a name
@@ -383,15 +482,16 @@ int main(int argc, char** argv)
             finalize = true;
         else if (argument == "--collapsed")
             collapsed = true;
-        else if (argument == "lists" || argument == "widgets"
+        else if (argument == "lists" || argument == "widgets" || argument == "popover"
             || std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
                 != samples().end())
             chosen = argument;
         else
             return usage("unknown argument \"" + std::string(argument) + "\"");
     }
-    if (chosen == "lists" || chosen == "widgets") {
-        for (const auto& [title, build] : chosen == "lists" ? systemLists() : widgetSamples()) {
+    if (chosen == "lists" || chosen == "widgets" || chosen == "popover") {
+        const auto& table = chosen == "lists" ? systemLists() : chosen == "widgets" ? widgetSamples() : popoverSamples();
+        for (const auto& [title, build] : table) {
             std::printf("# %s\n", title);
             printTree(build(), finalize, collapsed);
         }
