@@ -7,6 +7,7 @@
 #include "QXMarkupLabel.h"
 #include "QXMarkupPainter.h"
 #include "TNQXBoostToggleFace.h"
+#include "TNQXCountingLabelView.h"
 #include "TNQXImageMarkup.h"
 #include "TNQXRowMarkup.h"
 #include "TNQXSliderKeyedEntry.h"
@@ -159,11 +160,10 @@ QXMarkupNode TNQXRowControlMarkup::volumeReadoutStyling(const QXMarkupNode& text
 QXMarkupNode TNQXRowControlMarkup::makeVolumeReadoutMarkup(std::string_view readoutKey,
     const std::optional<std::string>& resetKey, std::string_view stylingKey, const QXMarkupColor& color)
 {
-    QXMarkupNode number = readoutText("", color, QXMarkupHAlign::Trailing).valueKey(Value(readoutKey));
-    number.attributes.set(Value("nsClass"), Value(QXClass("TNQXCountingLabelView")));
     // While a number is typed the digits show it at once instead of counting to it.
-    number = number.attribute("qxCountSnapStyles", Value(platform::foundation::Array{Value("keyedEntry")}))
-                 .attribute("qxCountFadeKey", Value(TNQXRowMarkup::volumeFadeDurationBinding()));
+    QXMarkupNode number = TNQXCountingLabelView::countingLabel(
+        readoutText("", color, QXMarkupHAlign::Trailing).valueKey(Value(readoutKey)), std::nullopt, {"keyedEntry"},
+        QXMarkupNode::infoValue(Value(TNQXRowMarkup::volumeFadeDurationBinding())));
     number = volumeReadoutStyling(number, stylingKey, true).size(24, 15).attribute("axIsIgnored", true);
     QXMarkupNode percent = volumeReadoutStyling(readoutText("%", color, QXMarkupHAlign::Leading), stylingKey, true);
     percent = denyHitTest(percent.size(10, 15)).attribute("axIsIgnored", true);
