@@ -59,6 +59,7 @@ TNQXCellSheetModel::TNQXCellSheetModel()
             return written != nullptr;
         });
     registerKey("volumeReadout", [this] { return AnyValue(volumeReadout); });
+    registerKey("titleOffsetX", [] { return AnyValue(0.0); });
 }
 
 std::vector<std::string> TNQXCellSheetModel::sectionRowDescriptions(std::string_view, size_t limit) const
@@ -93,6 +94,7 @@ std::vector<TNQXCellSheet::Cell> TNQXCellSheet::cells()
             model([](auto& m) { m.faved = true; }), {22, 22}},
         {"Section expanded", band(), model([](auto& m) { m.systemExpanded = true; }), {676, 40}},
         {"Section collapsed", band(), model([](auto& m) { m.systemExpanded = false; }), {676, 40}},
+        {"Title", TNQXRowControlMarkup::makePopoverTitleMarkup(), model([](auto&) {}), {120, 20}},
     };
 }
 

@@ -1,5 +1,6 @@
 // TNQXCellSheet: the popover's cells laid out in one window for a person to look at: the volume slider, the chevron
-// with its badge, the readout at 90 and at 150 percent, the star on and off, and a section band expanded and collapsed.
+// with its badge, the readout at 90 and at 150 percent, the star on and off, a section band expanded and collapsed,
+// and the title.
 #pragma once
 
 // Each cell is built from its markup through the builder renderer and bound

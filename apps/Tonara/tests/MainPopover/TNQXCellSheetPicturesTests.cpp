@@ -77,7 +77,7 @@ TEST_F(CellSheet, EveryCellDrawsAndTheTwoStatesOfACellDiffer)
     ASSERT_TRUE(sheet.window);
     const Bitmap picture = sheet.picture();
     const int height = int(sheet.window->frame().size.height);
-    ASSERT_EQ(sheet.shown.size(), 8u);
+    ASSERT_EQ(sheet.shown.size(), 9u);
     for (size_t index = 0; index < sheet.shown.size(); ++index)
         EXPECT_GT(inkIn(picture, cellRect(index), height), 0) << sheet.shown[index].caption;
     // Pairs of one cell in two states: the readouts, the stars, the bands.
