@@ -86,8 +86,14 @@ std::vector<TNQXCellSheet::Cell> TNQXCellSheet::cells()
             TNQXRowControlMarkup::makeDisclosureChevronMarkup({.toggleKey = "expanded", .badgeKey = "showFXBadge",
                 .rotationKey = "expanded", .size = 24, .accessibilityTitle = "Details"}),
             model([](auto&) {}), {24, 24}},
-        {"Readout at 90 %", readout(), model([](auto& m) { m.volume = 0.9, m.volumeReadout = 90; }), {35, 15}},
-        {"Readout at 150 %", readout(), model([](auto& m) { m.volume = 1.5, m.volumeReadout = 150; }), {35, 15}},
+        {"Readout at 90 %", readout(), model([](auto& m) {
+            m.volume = 0.9;
+            m.volumeReadout = 90;
+        }), {35, 15}},
+        {"Readout at 150 %", readout(), model([](auto& m) {
+            m.volume = 1.5;
+            m.volumeReadout = 150;
+        }), {35, 15}},
         {"Star off", TNQXRowControlMarkup::makeFavoriteButtonMarkup("faved", accent, std::nullopt),
             model([](auto& m) { m.faved = false; }), {22, 22}},
         {"Star on", TNQXRowControlMarkup::makeFavoriteButtonMarkup("faved", accent, std::nullopt),

@@ -2,7 +2,6 @@
 #include "TNQXPopoverModifiers.h"
 
 #include "QXClasses.h"
-#include "QXMarkupFont.h"
 #include "QXMarkupLabel.h"
 #include "QXMarkupModifierRuntime.h"
 
@@ -43,7 +42,8 @@ QXMarkupNode TNQXPopoverModifiers::makeContextMenuButtonMarkup(
     node = node.attribute("qxDisableOnNil", false).attribute("axIsIgnored", false);
     if (!title.empty())
         node = node.attribute("axTitle", Value(title));
-    return node.focusRing(false, false, std::nullopt, false);
+    // A keyboard stop like any button, with its ring.
+    return node.focusRing(true, false, std::nullopt, false);
 }
 
 QXMarkupNode TNQXPopoverModifiers::makeColumnCaptionMarkup(std::string_view text, double width)

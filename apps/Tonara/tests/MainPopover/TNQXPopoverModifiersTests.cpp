@@ -62,6 +62,7 @@ TEST(TNQXContextMenuButton, AnUntitledButtonHasNoTitleOfItsOwnButStaysAccessible
     EXPECT_EQ(titled.generatedNameStem, "contextButton");
     EXPECT_EQ(keyText(titled, "axTitle"), R"("Mute")");
     EXPECT_EQ(keyText(titled, "qxDrawsFocusRing"), "true");
+    EXPECT_EQ(keyText(titled, "qxTabStop"), "true");
     EXPECT_NE(keyText(titled, "qxBuilderAction"), "absent");
     EXPECT_EQ(titled.children.size(), 1u);
     const QXMarkupNode untitled = TNQXPopoverModifiers::makeContextMenuButtonMarkup("", {}, {});
