@@ -1,5 +1,5 @@
-// QXInlineMarkupFuzzer: any bytes as a label text with inline style spans; the runs keep every character outside the
-// spans' tags, in order.
+// QXInlineMarkupFuzzer: any bytes as a label text with inline style spans; the runs keep every character
+// outside the spans' tags, in order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

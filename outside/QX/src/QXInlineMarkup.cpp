@@ -14,7 +14,8 @@ bool isNameCharacter(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// The end (one past the closing brace) of the JSON object starting at `open`, strings skipped whole; npos when it does not close.
+// The end (one past the closing brace) of the JSON object starting at `open`, strings skipped whole; npos
+// when it does not close.
 size_t objectEnd(std::string_view text, size_t open)
 {
     int depth = 0;
@@ -58,7 +59,8 @@ std::optional<QXInlineRun> spanAt(std::string_view text, size_t start, size_t& e
     while (index < text.size() && isNameCharacter(text[index]))
         ++index;
     const std::string_view name = text.substr(start + 1, index - start - 1);
-    if (name.empty() || index >= text.size() || text[index] != ':' || index + 1 >= text.size() || text[index + 1] != '{')
+    if (name.empty() || index >= text.size() || text[index] != ':' || index + 1 >= text.size()
+        || text[index + 1] != '{')
         return std::nullopt;
     const size_t objectStart = index + 1;
     const size_t close = objectEnd(text, objectStart);
@@ -72,7 +74,8 @@ std::optional<QXInlineRun> spanAt(std::string_view text, size_t start, size_t& e
     auto object = platform::foundation::JSON::read(text.substr(objectStart, close - objectStart));
     if (!object || !object->dictionary())
         return std::nullopt;
-    QXInlineRun run{std::string(text.substr(contentStart, closingAt - contentStart)), std::nullopt, std::nullopt};
+    QXInlineRun run {
+        std::string(text.substr(contentStart, closingAt - contentStart)), std::nullopt, std::nullopt};
     if (const auto* weight = object->dictionary()->find("qxFontWeight"))
         run.fontWeight = weightOf(*weight);
     if (const auto* size = object->dictionary()->find("qxFontSize"))

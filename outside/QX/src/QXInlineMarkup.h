@@ -1,5 +1,5 @@
-// QXInlineMarkup: a label text's inline style spans, "<name:{json}>text</name>", taken apart into runs of text, each
-// with the font attributes its span gives.
+// QXInlineMarkup: a label text's inline style spans, "<name:{json}>text</name>", taken apart into runs of
+// text, each with the font attributes its span gives.
 #pragma once
 
 // A span opens with "<", a name of letters, digits and "_", ":", a JSON

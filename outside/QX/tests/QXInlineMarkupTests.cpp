@@ -1,5 +1,5 @@
-// QXInlineMarkupTests: spans taken apart into styled runs, and every malformed or unclosed span kept as literal text
-// so that no character is lost; the string painter drawing a styled run in its own weight.
+// QXInlineMarkupTests: spans taken apart into styled runs, and every malformed or unclosed span kept as
+// literal text so that no character is lost; the string painter drawing a styled run in its own weight.
 #include "QXInlineMarkup.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +25,13 @@ std::string joined(const std::vector<QXInlineRun>& runs)
 TEST(QXInlineMarkup, SpansBecomeStyledRunsBetweenLiteralText)
 {
     EXPECT_EQ(QXParseInlineMarkup(R"(<boldWeight:{"qxFontWeight":"bold"}>Ton</boldWeight>ara)"),
-        (std::vector<QXInlineRun>{{"Ton", kFontWeightBold, std::nullopt}, {"ara", std::nullopt, std::nullopt}}));
+        (std::vector<QXInlineRun> {
+            {"Ton", kFontWeightBold, std::nullopt}, {"ara", std::nullopt, std::nullopt}}));
     EXPECT_EQ(QXParseInlineMarkup(R"(Press <key:{"qxFontWeight":0.5,"qxFontSize":11}>⌘K</key> to mute)"),
-        (std::vector<QXInlineRun>{{"Press ", std::nullopt, std::nullopt}, {"⌘K", 0.5, 11.0},
+        (std::vector<QXInlineRun> {{"Press ", std::nullopt, std::nullopt}, {"⌘K", 0.5, 11.0},
             {" to mute", std::nullopt, std::nullopt}}));
     EXPECT_EQ(QXParseInlineMarkup(R"(<b:{"qxFontColor":{"+":"content"}}>x</b>)"),
-        (std::vector<QXInlineRun>{{"x", std::nullopt, std::nullopt}}))
+        (std::vector<QXInlineRun> {{"x", std::nullopt, std::nullopt}}))
         << "attributes it does not draw are ignored, the span still read";
     EXPECT_TRUE(QXParseInlineMarkup("").empty());
 }
@@ -59,7 +60,7 @@ TEST(QXInlineMarkup, AnythingButAWholeSpanStaysAsWritten)
     }
     // An unknown weight name or a size that is no size styles nothing, yet the span's tags go.
     EXPECT_EQ(QXParseInlineMarkup(R"(<b:{"qxFontWeight":"huge","qxFontSize":-3}>x</b>)"),
-        (std::vector<QXInlineRun>{{"x", std::nullopt, std::nullopt}}));
+        (std::vector<QXInlineRun> {{"x", std::nullopt, std::nullopt}}));
 }
 
 TEST(QXInlineMarkup, TheStringPainterMeasuresAStyledRunInItsOwnSize)
@@ -68,8 +69,10 @@ TEST(QXInlineMarkup, TheStringPainterMeasuresAStyledRunInItsOwnSize)
     using platform::foundation::Value;
     const auto painterFor = [](bool inlineMarkup) {
         QXStringPainter painter;
-        EXPECT_TRUE(painter.vlSetInfo(QXInfo::infoWithDictionary(Value(Dictionary{
-            {"qxFontSize", Value(13.0)}, {"qxUseInlineMarkup", Value(inlineMarkup)}}))).ok());
+        EXPECT_TRUE(painter
+                        .vlSetInfo(QXInfo::infoWithDictionary(Value(Dictionary {
+                            {"qxFontSize", Value(13.0)}, {"qxUseInlineMarkup", Value(inlineMarkup)}})))
+                        .ok());
         return painter;
     };
     const Value text(std::string(R"(<big:{"qxFontSize":26}>AB</big>AB)"));

@@ -10,7 +10,8 @@ void TNQXRegisterMainPopoverMarkup()
 {
     static std::once_flag registered;
     std::call_once(registered, [] {
-        QXRegisterInfoClass("TNQXColumnTitlesLayoutView", [] { return std::make_shared<TNQXColumnTitlesLayoutView>(); });
+        QXRegisterInfoClass(
+            "TNQXColumnTitlesLayoutView", [] { return std::make_shared<TNQXColumnTitlesLayoutView>(); });
         QXRegisterInfoClass("TNQXVolumeSliderView", [] { return std::make_shared<TNQXVolumeSliderView>(); });
     });
 }

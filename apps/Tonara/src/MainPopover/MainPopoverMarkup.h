@@ -1,4 +1,5 @@
-// MainPopoverMarkup: the view classes the popover's shared cells name that this area makes, registered in one call.
+// MainPopoverMarkup: the view classes the popover's shared cells name that this area makes, registered in one
+// call.
 #pragma once
 
 // The column titles' layout view, and the volume slider view, which is the
@@ -10,7 +11,10 @@
 
 class TNQXVolumeSliderView : public TNQXSlider {
 public:
-    explicit TNQXVolumeSliderView(CGRect frame = CGRectZero) : TNQXSlider(frame) { }
+    explicit TNQXVolumeSliderView(CGRect frame = CGRectZero)
+        : TNQXSlider(frame)
+    {
+    }
     std::string className() const override { return "TNQXVolumeSliderView"; }
 };
 

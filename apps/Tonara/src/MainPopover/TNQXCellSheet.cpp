@@ -38,8 +38,9 @@ QXMarkupNode caption(const std::string& text)
 TNQXCellSheetModel::TNQXCellSheetModel()
 {
     setRegisteringClass("TNQXCellSheetModel");
-    const auto flag = [this](const char* key, bool TNQXCellSheetModel::* member) {
-        registerKey(key, [this, member] { return AnyValue(this->*member); },
+    const auto flag = [this](const char* key, bool TNQXCellSheetModel::*member) {
+        registerKey(
+            key, [this, member] { return AnyValue(this->*member); },
             [this, member](const AnyValue& value) {
                 const auto* written = value.get<bool>();
                 if (written)
@@ -51,7 +52,8 @@ TNQXCellSheetModel::TNQXCellSheetModel()
     flag("expanded", &TNQXCellSheetModel::expanded);
     flag("showFXBadge", &TNQXCellSheetModel::showFXBadge);
     flag("systemExpanded", &TNQXCellSheetModel::systemExpanded);
-    registerKey("volume", [this] { return AnyValue(volume); },
+    registerKey(
+        "volume", [this] { return AnyValue(volume); },
         [this](const AnyValue& value) {
             const auto* written = value.get<double>();
             if (written)
@@ -64,7 +66,7 @@ TNQXCellSheetModel::TNQXCellSheetModel()
 
 std::vector<std::string> TNQXCellSheetModel::sectionRowDescriptions(std::string_view, size_t limit) const
 {
-    std::vector<std::string> rows{"Speakers", "Headphones", "Microphone", "Display Audio"};
+    std::vector<std::string> rows {"Speakers", "Headphones", "Microphone", "Display Audio"};
     rows.resize(std::min(limit, rows.size()));
     return rows;
 }
@@ -81,19 +83,25 @@ std::vector<TNQXCellSheet::Cell> TNQXCellSheet::cells()
             [] { return TNQXSectionHeaderMarkup::makeSectionHeaderRowMarkup(TNQXSectionHeader::system()); });
     };
     return {
-        {"Volume slider", TNQXSliderMarkup::makeKeyedEntrySliderMarkup("volume", 1, 5), model([](auto&) {}), {220, 20}},
+        {"Volume slider", TNQXSliderMarkup::makeKeyedEntrySliderMarkup("volume", 1, 5), model([](auto&) {}),
+            {220, 20}},
         {"Chevron with its badge",
-            TNQXRowControlMarkup::makeDisclosureChevronMarkup({.toggleKey = "expanded", .badgeKey = "showFXBadge",
-                .rotationKey = "expanded", .size = 24, .accessibilityTitle = "Details"}),
+            TNQXRowControlMarkup::makeDisclosureChevronMarkup({.toggleKey = "expanded",
+                .badgeKey = "showFXBadge",
+                .rotationKey = "expanded",
+                .size = 24,
+                .accessibilityTitle = "Details"}),
             model([](auto&) {}), {24, 24}},
         {"Readout at 90 %", readout(), model([](auto& m) {
-            m.volume = 0.9;
-            m.volumeReadout = 90;
-        }), {35, 15}},
+             m.volume = 0.9;
+             m.volumeReadout = 90;
+         }),
+            {35, 15}},
         {"Readout at 150 %", readout(), model([](auto& m) {
-            m.volume = 1.5;
-            m.volumeReadout = 150;
-        }), {35, 15}},
+             m.volume = 1.5;
+             m.volumeReadout = 150;
+         }),
+            {35, 15}},
         {"Star off", TNQXRowControlMarkup::makeFavoriteButtonMarkup("faved", accent, std::nullopt),
             model([](auto& m) { m.faved = false; }), {22, 22}},
         {"Star on", TNQXRowControlMarkup::makeFavoriteButtonMarkup("faved", accent, std::nullopt),
@@ -124,7 +132,7 @@ platform::Result<TNQXCellSheet> TNQXCellSheet::make()
     for (const Cell& cell : sheet.shown) {
         const double rowHeight = std::max(cell.size.height, 20.0);
         const QXMarkupNode row = QXMarkupNode::frameHost(kCaptionWidth + cell.size.width, rowHeight, false,
-            {QXMarkupNode::stack("row", "left", MarkupDictionary{{"w", markupCGFloat(0)}}, "x", {},
+            {QXMarkupNode::stack("row", "left", MarkupDictionary {{"w", markupCGFloat(0)}}, "x", {},
                 {caption(cell.caption), cell.markup.size(cell.size.width, cell.size.height)})});
         auto made = QXBuilderRenderer::viewFromMarkup(platform::foundation::Value(row.compileInfo()));
         if (!made)
@@ -153,7 +161,7 @@ platform::graphics::Bitmap TNQXCellSheet::picture() const
     const CGRect frame = window->frame();
     auto bitmap = platform::graphics::Bitmap::create(int(frame.size.width), int(frame.size.height));
     platform::graphics::CairoDrawingContext context(*bitmap);
-    context.setFillColor(platform::graphics::Color{0.93, 0.93, 0.95, 1});
+    context.setFillColor(platform::graphics::Color {0.93, 0.93, 0.95, 1});
     context.beginPath();
     context.addRect(CGRectMake(0, 0, frame.size.width, frame.size.height));
     context.fillPath();

@@ -1,6 +1,6 @@
-// TNQXCellSheet: the popover's cells laid out in one window for a person to look at: the volume slider, the chevron
-// with its badge, the readout at 90 and at 150 percent, the star on and off, a section band expanded and collapsed,
-// and the title.
+// TNQXCellSheet: the popover's cells laid out in one window for a person to look at: the volume slider, the
+// chevron with its badge, the readout at 90 and at 150 percent, the star on and off, a section band expanded
+// and collapsed, and the title.
 #pragma once
 
 // Each cell is built from its markup through the builder renderer and bound
@@ -34,7 +34,8 @@ class TNQXCellSheetModel : public QXModelBase, public TNQXSectionRowsProviding {
 public:
     TNQXCellSheetModel();
     std::string className() const override { return "TNQXCellSheetModel"; }
-    std::vector<std::string> sectionRowDescriptions(std::string_view projectionKeyPath, size_t limit) const override;
+    std::vector<std::string> sectionRowDescriptions(
+        std::string_view projectionKeyPath, size_t limit) const override;
 
     double volume = 0.6;
     double volumeReadout = 60;
@@ -54,7 +55,8 @@ public:
     };
     // The cells, each with the model state it shows.
     static std::vector<Cell> cells();
-    // The sheet's window (not yet shown), every cell built, bound and laid out; an error when one fails to build.
+    // The sheet's window (not yet shown), every cell built, bound and laid out; an error when one fails to
+    // build.
     [[nodiscard]] static platform::Result<TNQXCellSheet> make();
 
     // The window drawn as it is now, on a light backdrop.

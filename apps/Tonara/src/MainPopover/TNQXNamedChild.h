@@ -1,5 +1,5 @@
-// TNQXNamedChild: the child a view with named children (a meter's fill, clip and disabled parts) uses, found by a
-// list of candidate names and a view class, or made fresh when the markup gave none.
+// TNQXNamedChild: the child a view with named children (a meter's fill, clip and disabled parts) uses, found
+// by a list of candidate names and a view class, or made fresh when the markup gave none.
 #pragma once
 
 // For each name in order: the view's markup subview of that name when it is
@@ -22,8 +22,7 @@
 
 namespace TNQXNamedChild {
 
-template<typename Child>
-std::shared_ptr<Child> find(QXView& view, const std::vector<std::string>& names)
+template<typename Child> std::shared_ptr<Child> find(QXView& view, const std::vector<std::string>& names)
 {
     static_assert(std::is_base_of_v<QXView, Child>, "named children are markup views");
     for (const std::string& name : names) {
@@ -32,7 +31,8 @@ std::shared_ptr<Child> find(QXView& view, const std::vector<std::string>& names)
         if (const auto& layer = view.layer())
             for (const auto& sublayer : layer->sublayers())
                 if (sublayer->name() == name)
-                    if (auto child = std::dynamic_pointer_cast<Child>(platform::appkit::ViewLayerDelegate::viewOf(*sublayer)))
+                    if (auto child = std::dynamic_pointer_cast<Child>(
+                            platform::appkit::ViewLayerDelegate::viewOf(*sublayer)))
                         return child;
     }
     return std::make_shared<Child>();

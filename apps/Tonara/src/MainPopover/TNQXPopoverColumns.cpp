@@ -11,7 +11,8 @@
 namespace {
 
 constexpr size_t kColumnTitles = 5;
-// Where the first title starts past the name column: the row's leading inset, its two small cells, the icon and gaps.
+// Where the first title starts past the name column: the row's leading inset, its two small cells, the icon
+// and gaps.
 constexpr double kLeadingCells = 15 + 10 + 10 + 25 + 40;
 constexpr double kGap = 10;
 constexpr double kDefaultHeight = 10;

@@ -1,5 +1,5 @@
-// TNQXPopoverColumns: the column grid of the popover's rows at a width, and the layout view that places the five
-// column titles over those columns.
+// TNQXPopoverColumns: the column grid of the popover's rows at a width, and the layout view that places the
+// five column titles over those columns.
 #pragma once
 
 // The grid follows WindowMode: the alert column's share comes from its
@@ -12,10 +12,10 @@
 #include "QXDrawView.h"
 
 struct TNQXColumnMetrics {
-    double titleWidth = 0;      // x1: the name column.
+    double titleWidth = 0; // x1: the name column.
     double wideColumnWidth = 0; // x2: the device column.
-    double alertFraction = 0;   // a: 0 without the alert column, 1 with it.
-    double widthProgress = 0;   // b: 0 compact, 1 expanded; not clamped.
+    double alertFraction = 0; // a: 0 without the alert column, 1 with it.
+    double widthProgress = 0; // b: 0 compact, 1 expanded; not clamped.
 };
 TNQXColumnMetrics popoverColumnMetrics(double width);
 
@@ -25,7 +25,10 @@ TNQXColumnMetrics popoverColumnMetrics(double width);
 // 60 % of the width change.
 class TNQXColumnTitlesLayoutView : public QXDrawView {
 public:
-    explicit TNQXColumnTitlesLayoutView(CGRect frame = CGRectZero) : QXDrawView(frame) { }
+    explicit TNQXColumnTitlesLayoutView(CGRect frame = CGRectZero)
+        : QXDrawView(frame)
+    {
+    }
     std::string className() const override { return "TNQXColumnTitlesLayoutView"; }
 
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;

@@ -1,4 +1,5 @@
-// TNQXPopoverModifiers: the context-menu button, the column caption, spacing, scale and the width-progress wrappers.
+// TNQXPopoverModifiers: the context-menu button, the column caption, spacing, scale and the width-progress
+// wrappers.
 #include "TNQXPopoverModifiers.h"
 
 #include "QXClasses.h"
@@ -36,7 +37,7 @@ QXMarkupNode widthProgressContent(const QXMarkupNode& node, std::string stem)
 QXMarkupNode TNQXPopoverModifiers::makeContextMenuButtonMarkup(
     std::string_view title, QXMarkupViewAction action, std::vector<QXMarkupNode> content)
 {
-    QXMarkupNode node{QXMarkupNode::infoAttributes({}), std::move(content), "contextButton"};
+    QXMarkupNode node {QXMarkupNode::infoAttributes({}), std::move(content), "contextButton"};
     node.attributes.set(Value("nsClass"), Value(QXClass("TNQXContextMenuBuilderActionButtonView")));
     node = node.attribute("qxTitle", Value(title)).size(150, 30).onPress(std::move(action));
     node = node.attribute("qxDisableOnNil", false).attribute("axIsIgnored", false);
@@ -49,10 +50,11 @@ QXMarkupNode TNQXPopoverModifiers::makeContextMenuButtonMarkup(
 QXMarkupNode TNQXPopoverModifiers::makeColumnCaptionMarkup(std::string_view text, double width)
 {
     QXMarkupNode label = QXMarkupLabel::textStyle(QXMarkupLabel::label(std::string(text)),
-        QXMarkupColor::catalog("secondaryContent"), QXMarkupHAlign::Centre, QXMarkupVAlign::Centre, 4, std::nullopt, 11,
-        platform::graphics::kFontWeightRegular);
+        QXMarkupColor::catalog("secondaryContent"), QXMarkupHAlign::Centre, QXMarkupVAlign::Centre, 4,
+        std::nullopt, 11, platform::graphics::kFontWeightRegular);
     label = label.size(width + 2 * kCaptionOverhang, std::nullopt);
-    QXMarkupNode caption = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] { return std::vector{label}; });
+    QXMarkupNode caption
+        = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] { return std::vector {label}; });
     caption = caption.size(width, kCaptionHeight);
     return caption.attribute("qxClipsToBounds", false).attribute("axIsIgnored", true);
 }
@@ -69,10 +71,13 @@ QXMarkupNode TNQXPopoverModifiers::padding(const QXMarkupNode& node, double top,
 
 QXMarkupNode TNQXPopoverModifiers::scale(const QXMarkupNode& node, double scale)
 {
-    return node.attribute("qxScale", markupCGFloat(scale)).attribute("qxWantsLayer", true).attribute("qxClipsToBounds", false);
+    return node.attribute("qxScale", markupCGFloat(scale))
+        .attribute("qxWantsLayer", true)
+        .attribute("qxClipsToBounds", false);
 }
 
-QXMarkupNode TNQXPopoverModifiers::makeWidthProgressMarkup(const QXMarkupNode& node, bool enabled, bool easeIn)
+QXMarkupNode TNQXPopoverModifiers::makeWidthProgressMarkup(
+    const QXMarkupNode& node, bool enabled, bool easeIn)
 {
     if (!enabled)
         return node;

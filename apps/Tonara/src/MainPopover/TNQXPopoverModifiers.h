@@ -1,6 +1,6 @@
-// TNQXPopoverModifiers: small builders and modifiers the popover's markup and other windows share: the context-menu
-// button, the column caption, spacing above and below, scale, and the width-progress wrappers that show content only
-// in the expanded or only in the compact width.
+// TNQXPopoverModifiers: small builders and modifiers the popover's markup and other windows share: the
+// context-menu button, the column caption, spacing above and below, scale, and the width-progress wrappers
+// that show content only in the expanded or only in the compact width.
 #pragma once
 
 // Pure: each returns a new node or a changed copy. Spacing goes to the

@@ -39,7 +39,7 @@ QXMarkupNode centred(std::vector<QXMarkupNode> layers)
 MarkupDictionary dictionaryAt(const MarkupDictionary& dictionary, std::string_view key)
 {
     const Value* value = dictionary.find(key);
-    return value && value->dictionary() ? *value->dictionary() : MarkupDictionary{};
+    return value && value->dictionary() ? *value->dictionary() : MarkupDictionary {};
 }
 
 QXMarkupNode withDisableKey(const QXMarkupNode& node, const std::optional<std::string>& disableKey)
@@ -62,8 +62,8 @@ QXMarkupPainter chevronPainter()
     return QXMarkupPainter()
         .custom(QXClass("QXImagePainter"))
         .tintColor(QXMarkupColor::catalog("content"))
-        .setting(Value(MarkupDictionary{{"l", markupCGFloat(4)}, {"t", markupCGFloat(4)}, {"r", markupCGFloat(4)},
-                     {"b", markupCGFloat(4)}}),
+        .setting(Value(MarkupDictionary {{"l", markupCGFloat(4)}, {"t", markupCGFloat(4)},
+                     {"r", markupCGFloat(4)}, {"b", markupCGFloat(4)}}),
             "qxEdgeInsets")
         .alignment(0.5, 0.5)
         .image("chevron");
@@ -71,8 +71,9 @@ QXMarkupPainter chevronPainter()
 
 QXMarkupNode effectsBadge(const std::string& badgeKey)
 {
-    QXMarkupNode badge = QXMarkupLabel::textStyle(QXMarkupLabel::label("FX"), QXMarkupColor::catalog("content"),
-        QXMarkupHAlign::Centre, QXMarkupVAlign::Centre, 4, std::nullopt, 8, platform::graphics::kFontWeightBold);
+    QXMarkupNode badge = QXMarkupLabel::textStyle(QXMarkupLabel::label("FX"),
+        QXMarkupColor::catalog("content"), QXMarkupHAlign::Centre, QXMarkupVAlign::Centre, 4, std::nullopt, 8,
+        platform::graphics::kFontWeightBold);
     badge = badge.size(16, 10).flexAnchor(QXMarkupAnchor::Center).flexOffset(8, -7).showOnKey(badgeKey);
     return denyHitTest(badge).attribute("axIsIgnored", true);
 }
@@ -87,8 +88,8 @@ QXMarkupNode readoutText(const std::string& text, const QXMarkupColor& color, QX
 
 QXMarkupNode TNQXRowControlMarkup::makePopoverTitleMarkup()
 {
-    const std::string text = std::string(R"(<boldWeight:{"qxFontWeight":"bold"}>)") + std::string(kTitleBoldPart)
-        + "</boldWeight>" + std::string(kTitleRegularPart);
+    const std::string text = std::string(R"(<boldWeight:{"qxFontWeight":"bold"}>)")
+        + std::string(kTitleBoldPart) + "</boldWeight>" + std::string(kTitleRegularPart);
     QXMarkupNode label = QXMarkupLabel::label(text).inlineMarkup();
     MarkupDictionary fore = dictionaryAt(label.attributes, "qxForePainter");
     fore.set(Value("qxFontSize"), markupCGFloat(15));
@@ -106,20 +107,24 @@ QXMarkupNode TNQXRowControlMarkup::makeDisclosureChevronMarkup(const Chevron& ch
         const std::string role = platform::appkit::kAccessibilityDisclosureTriangleRole;
         const std::string description = platform::appkit::accessibilityRoleDescriptionForRole(role);
         button = button.attribute("axRole", Value(role))
-                     .attribute("axRoleDescription", Value(description.empty() ? "disclosure triangle" : description))
+                     .attribute("axRoleDescription",
+                         Value(description.empty() ? "disclosure triangle" : description))
                      .attribute("axIsIgnored", false)
                      .attribute("axTitle", Value(*chevron.accessibilityTitle));
     }
-    button = button.attribute("qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::rowControlBackground().attributes));
+    button = button.attribute(
+        "qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::rowControlBackground().attributes));
     QXMarkupNode result;
     if (rotationKey == chevron.toggleKey) {
-        button = button.attribute("qxForePainter", QXMarkupPainter::make(chevronPainter().attributes)).size(size, size);
+        button = button.attribute("qxForePainter", QXMarkupPainter::make(chevronPainter().attributes))
+                     .size(size, size);
         result = rotatingWith(withDisableKey(button, chevron.disableKey), rotationKey);
     } else {
         button = button.attribute("qxForePainter", QXMarkupButtonFaces::emptyPainter()).size(size, size);
-        QXMarkupNode turning = QXMarkupNode::view()
-                                   .attribute("qxForePainter", QXMarkupPainter::make(chevronPainter().attributes))
-                                   .size(size, size);
+        QXMarkupNode turning
+            = QXMarkupNode::view()
+                  .attribute("qxForePainter", QXMarkupPainter::make(chevronPainter().attributes))
+                  .size(size, size);
         // Clicks go through the turning chevron to the button under it.
         turning = denyHitTest(rotatingWith(turning, rotationKey));
         result = centred({withDisableKey(button, chevron.disableKey), turning}).size(size, size);
@@ -137,7 +142,8 @@ std::vector<std::string> TNQXRowControlMarkup::volumeReadoutStyles(
     return keyedEntryReadoutStyles(model, stylingKey, "keyedEntry", boost, "volumeBoost");
 }
 
-QXMarkupNode TNQXRowControlMarkup::volumeReadoutStyling(const QXMarkupNode& text, std::string_view stylingKey, bool boost)
+QXMarkupNode TNQXRowControlMarkup::volumeReadoutStyling(
+    const QXMarkupNode& text, std::string_view stylingKey, bool boost)
 {
     QXMarkupNode node = text;
     if (const Value* current = text.attributes.find("qxForePainter"); current && current->dictionary()) {
@@ -152,8 +158,10 @@ QXMarkupNode TNQXRowControlMarkup::volumeReadoutStyling(const QXMarkupNode& text
         }
         node = node.attribute("qxForePainter", Value(fore));
     }
-    auto styles = std::make_shared<QXModelBaseTextListBinding>("QXComputedBinding",
-        [key = std::string(stylingKey), boost](QXModelBase& model) { return volumeReadoutStyles(model, key, boost); });
+    auto styles = std::make_shared<QXModelBaseTextListBinding>(
+        "QXComputedBinding", [key = std::string(stylingKey), boost](QXModelBase& model) {
+            return volumeReadoutStyles(model, key, boost);
+        });
     return node.attribute("qxStylesKeyPath", Value(styles));
 }
 
@@ -162,18 +170,21 @@ QXMarkupNode TNQXRowControlMarkup::makeVolumeReadoutMarkup(std::string_view read
 {
     // While a number is typed the digits show it at once instead of counting to it.
     QXMarkupNode number = TNQXCountingLabelView::countingLabel(
-        readoutText("", color, QXMarkupHAlign::Trailing).valueKey(Value(readoutKey)), std::nullopt, {"keyedEntry"},
-        QXMarkupNode::infoValue(Value(TNQXRowMarkup::volumeFadeDurationBinding())));
+        readoutText("", color, QXMarkupHAlign::Trailing).valueKey(Value(readoutKey)), std::nullopt,
+        {"keyedEntry"}, QXMarkupNode::infoValue(Value(TNQXRowMarkup::volumeFadeDurationBinding())));
     number = volumeReadoutStyling(number, stylingKey, true).size(24, 15).attribute("axIsIgnored", true);
-    QXMarkupNode percent = volumeReadoutStyling(readoutText("%", color, QXMarkupHAlign::Leading), stylingKey, true);
+    QXMarkupNode percent
+        = volumeReadoutStyling(readoutText("%", color, QXMarkupHAlign::Leading), stylingKey, true);
     percent = denyHitTest(percent.size(10, 15)).attribute("axIsIgnored", true);
-    const QXMarkupNode digits = QXMarkupNode::stack("hstack", "left", std::nullopt, "x", {}, {number, percent})
-                                    .hug(QXMarkupAxis::both)
-                                    .flexAnchor(QXMarkupAnchor::Right);
+    const QXMarkupNode digits
+        = QXMarkupNode::stack("hstack", "left", std::nullopt, "x", {}, {number, percent})
+              .hug(QXMarkupAxis::both)
+              .flexAnchor(QXMarkupAnchor::Right);
     QXMarkupNode readout = centred({digits}).size(35, 15).flexOffset(0, -0.5).attribute("axIsIgnored", true);
     if (!resetKey)
         return readout;
-    QXMarkupNode button = denyHitTest(readout).wrapped(QXClass("QXBuilderActionButtonView"), "volumeReadoutReset", {});
+    QXMarkupNode button
+        = denyHitTest(readout).wrapped(QXClass("QXBuilderActionButtonView"), "volumeReadoutReset", {});
     button = button.valueKey(Value(*resetKey))
                  .attribute("qxBackPainter", QXMarkupButtonFaces::emptyPainter())
                  .attribute("qxForePainter", QXMarkupButtonFaces::emptyPainter())
@@ -186,7 +197,8 @@ QXMarkupNode TNQXRowControlMarkup::makeVolumeReadoutMarkup(std::string_view read
 QXMarkupNode TNQXRowControlMarkup::makeFavoriteButtonMarkup(
     std::string_view valueKey, const QXMarkupColor& onColor, const std::optional<QXMarkupColor>& offColor)
 {
-    QXMarkupNode off = TNQXRowMarkup::makeFavoriteImageMarkup(offColor.value_or(QXMarkupColor::catalog("rowControlFill", 50)));
+    QXMarkupNode off = TNQXRowMarkup::makeFavoriteImageMarkup(
+        offColor.value_or(QXMarkupColor::catalog("rowControlFill", 50)));
     if (!offColor)
         off = TNQXSliderMarkup::rowControlCardPainter(off, QXPainterSlot::Fore);
     const QXMarkupNode star = TNQXRowMarkup::makeFavoriteStarMarkup(onColor, valueKey, off);
@@ -198,7 +210,8 @@ QXMarkupNode TNQXRowControlMarkup::makeFavoriteButtonMarkup(
 
 QXMarkupNode TNQXRowControlMarkup::makeBoostToggleMarkup(std::string_view valueKey)
 {
-    return TNQXImageMarkup::makeToggleButtonMarkup(valueKey, TNQXBoostToggleFace::makeBoostToggleFace(valueKey))
+    return TNQXImageMarkup::makeToggleButtonMarkup(
+        valueKey, TNQXBoostToggleFace::makeBoostToggleFace(valueKey))
         .attribute("qxUseOnStyle", true)
         .size(24, 24);
 }
@@ -214,15 +227,15 @@ QXMarkupNode TNQXRowControlMarkup::makeSourceIconMarkup(std::string_view iconKey
 QXMarkupNode TNQXRowControlMarkup::makeSourceNameLabelMarkup(std::string_view nameKey)
 {
     QXMarkupNode label = QXMarkupLabel::textStyle(QXMarkupLabel::label("").valueKey(Value(nameKey)),
-        QXMarkupColor::catalog("content"), QXMarkupHAlign::Leading, QXMarkupVAlign::Centre, 4, std::nullopt, 13,
-        kFontWeightRegular);
+        QXMarkupColor::catalog("content"), QXMarkupHAlign::Leading, QXMarkupVAlign::Centre, 4, std::nullopt,
+        13, kFontWeightRegular);
     return denyHitTest(label.grow(1).size(120, 28)).attribute("axIsIgnored", true);
 }
 
 QXMarkupNode TNQXRowControlMarkup::makePixelCenteredMarkup(bool favoursBottom, const QXMarkupNode& content)
 {
     QXMarkupNode wrapper = content.wrapped(QXClass("TNQXPixelCenteringView"), "pixelCentered",
-        MarkupDictionary{{"tnPixelCenterFavorsBottom", Value(favoursBottom)}});
+        MarkupDictionary {{"tnPixelCenterFavorsBottom", Value(favoursBottom)}});
     MarkupDictionary flex = wrapper.flex();
     for (const char* axis : {"x", "y"}) {
         const std::string size = std::string("size") + axis;

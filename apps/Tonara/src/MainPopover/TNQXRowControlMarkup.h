@@ -1,6 +1,6 @@
-// TNQXRowControlMarkup: the cells the popover's title bar, column titles and source rows are assembled from: the
-// title, the rotating disclosure chevron with its effects badge, the counting volume readout and its styles, the
-// favourite star, the boost toggle, the source icon and name, and the pixel-centering wrapper.
+// TNQXRowControlMarkup: the cells the popover's title bar, column titles and source rows are assembled from:
+// the title, the rotating disclosure chevron with its effects badge, the counting volume readout and its
+// styles, the favourite star, the boost toggle, the source icon and name, and the pixel-centering wrapper.
 #pragma once
 
 // Pure builders: each returns one node and keeps nothing. The readout's
@@ -11,8 +11,10 @@
 // boost flag is on. Main thread, as the interface code that builds markup.
 //
 //     auto chevron = TNQXRowControlMarkup::makeDisclosureChevronMarkup({.toggleKey = "expanded",
-//         .badgeKey = "showFXBadge", .rotationKey = "expanded", .size = 24, .accessibilityTitle = "Details"});
-//     auto readout = TNQXRowControlMarkup::makeVolumeReadoutMarkup("volumeReadout", "volumeReadoutReset", "volume",
+//         .badgeKey = "showFXBadge", .rotationKey = "expanded", .size = 24, .accessibilityTitle =
+//         "Details"});
+//     auto readout = TNQXRowControlMarkup::makeVolumeReadoutMarkup("volumeReadout", "volumeReadoutReset",
+//     "volume",
 //         QXMarkupColor::content());
 
 #include <optional>
@@ -51,7 +53,8 @@ QXMarkupNode makeVolumeReadoutMarkup(std::string_view readoutKey, const std::opt
 // Italic while a number is typed, red past 100 % when `boost`; see above.
 QXMarkupNode volumeReadoutStyling(const QXMarkupNode& text, std::string_view stylingKey, bool boost);
 // The styles the readout binding yields for `model`.
-std::vector<std::string> volumeReadoutStyles(const QXModelBase& model, const std::string& stylingKey, bool boost);
+std::vector<std::string> volumeReadoutStyles(
+    const QXModelBase& model, const std::string& stylingKey, bool boost);
 
 // A 22 × 22 star toggle of `valueKey`: the filled star in `onColor` springs
 // in over the outline in `offColor` (the row-control fill at half, card styled, when none).

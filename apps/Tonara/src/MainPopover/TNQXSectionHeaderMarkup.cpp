@@ -46,22 +46,21 @@ std::shared_ptr<QXModelBaseTextBinding> textBinding(std::function<std::string(QX
     return std::make_shared<QXModelBaseTextBinding>("QXComputedBinding", std::move(text));
 }
 
-QXMarkupNode textLabel(QXMarkupNode label, std::string_view color, uint64_t lineBreakMode, double size, double weight,
-    QXMarkupVAlign vAlign = QXMarkupVAlign::Centre)
+QXMarkupNode textLabel(QXMarkupNode label, std::string_view color, uint64_t lineBreakMode, double size,
+    double weight, QXMarkupVAlign vAlign = QXMarkupVAlign::Centre)
 {
-    return QXMarkupLabel::textStyle(
-        label, QXMarkupColor::catalog(std::string(color)), QXMarkupHAlign::Leading, vAlign, lineBreakMode, std::nullopt,
-        size, weight);
+    return QXMarkupLabel::textStyle(label, QXMarkupColor::catalog(std::string(color)),
+        QXMarkupHAlign::Leading, vAlign, lineBreakMode, std::nullopt, size, weight);
 }
 
 QXMarkupNode collapsedSummary(const TNQXSectionHeader& section)
 {
-    auto summary = textBinding([expandedKey = section.expandedKey, projection = section.projectionKeyPath](
-                                   QXModelBase& model) {
-        return TNQXSectionTexts::collapsedSectionSummary(model, expandedKey, projection);
-    });
-    QXMarkupNode label = textLabel(QXMarkupLabel::label("").valueKey(Value(summary)), "secondaryContent", 4, 11,
-        kFontWeightRegular);
+    auto summary = textBinding(
+        [expandedKey = section.expandedKey, projection = section.projectionKeyPath](QXModelBase& model) {
+            return TNQXSectionTexts::collapsedSectionSummary(model, expandedKey, projection);
+        });
+    QXMarkupNode label = textLabel(
+        QXMarkupLabel::label("").valueKey(Value(summary)), "secondaryContent", 4, 11, kFontWeightRegular);
     label = label.size(std::nullopt, 24).fitContent(true, false);
     MarkupDictionary flex = label.flex();
     flex.set(Value("maxx"), markupCGFloat(kSummaryMaxWidth));
@@ -82,7 +81,8 @@ TNQXSectionHeader TNQXSectionHeader::system()
 
 TNQXSectionHeader TNQXSectionHeader::applications()
 {
-    return {"applicationsExpanded", "applicationSources", "Applications", "Redirect Audio To", "applicationsExpanded"};
+    return {"applicationsExpanded", "applicationSources", "Applications", "Redirect Audio To",
+        "applicationsExpanded"};
 }
 
 TNQXSectionHeader TNQXSectionHeader::excluded()
@@ -98,27 +98,32 @@ std::string TNQXSectionHeaderMarkup::sectionAccessibilityTitle(const std::string
     return singular + " Sources";
 }
 
-std::vector<QXMarkupNode> TNQXSectionHeaderMarkup::makeSectionHeaderItemsMarkup(const TNQXSectionHeader& section)
+std::vector<QXMarkupNode> TNQXSectionHeaderMarkup::makeSectionHeaderItemsMarkup(
+    const TNQXSectionHeader& section)
 {
-    QXMarkupNode chevron = TNQXRowControlMarkup::makeDisclosureChevronMarkup(
-        {.toggleKey = section.expandedKey, .size = 24, .accessibilityTitle = sectionAccessibilityTitle(section.title)});
-    auto toolTip = textBinding([expandedKey = section.expandedKey, title = section.title](QXModelBase& model) {
-        return TNQXSectionTexts::sectionToggleToolTip(model, expandedKey, title);
-    });
+    QXMarkupNode chevron
+        = TNQXRowControlMarkup::makeDisclosureChevronMarkup({.toggleKey = section.expandedKey,
+            .size = 24,
+            .accessibilityTitle = sectionAccessibilityTitle(section.title)});
+    auto toolTip
+        = textBinding([expandedKey = section.expandedKey, title = section.title](QXModelBase& model) {
+              return TNQXSectionTexts::sectionToggleToolTip(model, expandedKey, title);
+          });
     chevron = chevron.attribute("qxToolTipKeyPath", Value(toolTip));
     QXMarkupNode title = textLabel(QXMarkupLabel::label(section.title), "content", 4, 13, kFontWeightBold);
     title = denyHitTest(title.size(100, 24));
-    QXMarkupNode spacer{QXMarkupNode::infoAttributes({}), {}, "spacer"};
+    QXMarkupNode spacer {QXMarkupNode::infoAttributes({}), {}, "spacer"};
     spacer.attributes.set(Value("nsClass"), Value(QXClass("TNQXFlexSpacerView")));
     spacer = spacer.grow(1);
     return {chevron, title, collapsedSummary(section), spacer};
 }
 
-QXMarkupNode TNQXSectionHeaderMarkup::makeColumnTitlesMarkup(const std::string& columnTitle, const std::string& showKey)
+QXMarkupNode TNQXSectionHeaderMarkup::makeColumnTitlesMarkup(
+    const std::string& columnTitle, const std::string& showKey)
 {
     using TNQXPopoverModifiers::makeColumnCaptionMarkup;
     QXMarkupNode gap = QXMarkupLabel::label("").size(15, 10).attribute("axIsIgnored", true);
-    QXMarkupNode titles{QXMarkupNode::infoAttributes({}),
+    QXMarkupNode titles {QXMarkupNode::infoAttributes({}),
         {makeColumnCaptionMarkup("Volume", 178), makeColumnCaptionMarkup("Boost", 24), gap,
             makeColumnCaptionMarkup(columnTitle, 190), makeColumnCaptionMarkup("FX", 24)},
         "columnTitles"};
@@ -128,14 +133,15 @@ QXMarkupNode TNQXSectionHeaderMarkup::makeColumnTitlesMarkup(const std::string& 
     return titles.transition(fadeInPlace()).showOnKey(showKey);
 }
 
-std::vector<QXMarkupNode> TNQXSectionHeaderMarkup::makeSectionHeaderRowMarkup(const TNQXSectionHeader& section)
+std::vector<QXMarkupNode> TNQXSectionHeaderMarkup::makeSectionHeaderRowMarkup(
+    const TNQXSectionHeader& section)
 {
-    QXMarkupNode row = QXMarkupNode::stack("hstack", "left", MarkupDictionary{{"w", markupCGFloat(8)}}, "x", {},
-        makeSectionHeaderItemsMarkup(section));
+    QXMarkupNode row = QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(8)}}, "x",
+        {}, makeSectionHeaderItemsMarkup(section));
     MarkupDictionary flex = row.flex();
     QXMarkupNode::insets(flex, 10, 8, 8, 8);
     row = row.withFlex(std::move(flex)).size(std::nullopt, kBandHeight).stretch(QXMarkupAxis::both);
-    std::vector<QXMarkupNode> nodes{row.accessibilityElement(QXMarkupAccessibilityChildren::Ignore)};
+    std::vector<QXMarkupNode> nodes {row.accessibilityElement(QXMarkupAccessibilityChildren::Ignore)};
     if (section.columnTitle)
         nodes.push_back(makeColumnTitlesMarkup(*section.columnTitle, section.showKey));
     return nodes;
@@ -144,8 +150,8 @@ std::vector<QXMarkupNode> TNQXSectionHeaderMarkup::makeSectionHeaderRowMarkup(co
 std::vector<QXMarkupNode> TNQXSectionHeaderMarkup::makePresetIconMarkup(bool inPopover)
 {
     installMarkupModifierRuntime();
-    QXMarkupNode icon = TNQXImageMarkup::makeTemplateImageMarkup(
-        "presetIconImage", QXMarkupColor::catalog("content"), false, TNQXImageMarkup::kTemplateImagePainter, 1);
+    QXMarkupNode icon = TNQXImageMarkup::makeTemplateImageMarkup("presetIconImage",
+        QXMarkupColor::catalog("content"), false, TNQXImageMarkup::kTemplateImagePainter, 1);
     icon = denyHitTest(icon.size(22, 18));
     icon = icon.wrapped(QXClass("QXMarkupDisclosureView"), "showOnKey", {})
                .showOnKey("presetIconVisible")
@@ -153,7 +159,8 @@ std::vector<QXMarkupNode> TNQXSectionHeaderMarkup::makePresetIconMarkup(bool inP
     icon = TNQXPopoverModifiers::makeWidthProgressMarkup(icon, !inPopover, false);
 
     QXMarkupNode bullet = QXMarkupNode::symbol("list.bullet",
-        {.color = QXMarkupColor::catalog("content"), .size = 16,
+        {.color = QXMarkupColor::catalog("content"),
+            .size = 16,
             .weightIndex = double(QXMarkupFont::nearestWeight(kFontWeightRegular))});
     bullet = bullet.size(22, 18).attribute("axIsIgnored", true);
     // No icon: the bullet in both widths; an icon: the bullet stands in for it only in the compact width.
@@ -163,10 +170,12 @@ std::vector<QXMarkupNode> TNQXSectionHeaderMarkup::makePresetIconMarkup(bool inP
 
 std::vector<QXMarkupNode> TNQXSectionHeaderMarkup::makePresetSummaryMarkup(bool inPopover)
 {
-    QXMarkupNode icons = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] { return makePresetIconMarkup(inPopover); });
-    QXMarkupNode summary = textLabel(QXMarkupLabel::label("").valueKey(Value("presetSummary")), "content", 4, 13,
-        kFontWeightRegular);
-    summary = denyHitTest(summary.stretch(QXMarkupAxis::y).fitContent(true, false)).attribute("axIsIgnored", true);
+    QXMarkupNode icons
+        = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] { return makePresetIconMarkup(inPopover); });
+    QXMarkupNode summary = textLabel(
+        QXMarkupLabel::label("").valueKey(Value("presetSummary")), "content", 4, 13, kFontWeightRegular);
+    summary = denyHitTest(summary.stretch(QXMarkupAxis::y).fitContent(true, false))
+                  .attribute("axIsIgnored", true);
     if (inPopover)
         summary = summary.attribute("qxWantsLayer", true);
     else
@@ -179,16 +188,20 @@ std::vector<QXMarkupNode> TNQXSectionHeaderMarkup::makeExcludedNoteContentMarkup
     auto note = textBinding([](QXModelBase&) { return TNQXSectionTexts::excludedNoteText(); });
     QXMarkupNode text = QXMarkupLabel::textStyle(QXMarkupLabel::label("").valueKey(Value(note)),
         QXMarkupColor::catalog("secondaryContent"), QXMarkupHAlign::Leading, QXMarkupVAlign::Top, 0,
-        QXMarkupEdgeInsets{.top = 1, .left = 28, .bottom = -1, .right = 0}, 11, kFontWeightRegular);
-    text = text.size(std::nullopt, 30).grow(1).attribute("axTitleKeyPath", Value(note)).attribute("axIsIgnored", false);
+        QXMarkupEdgeInsets {.top = 1, .left = 28, .bottom = -1, .right = 0}, 11, kFontWeightRegular);
+    text = text.size(std::nullopt, 30)
+               .grow(1)
+               .attribute("axTitleKeyPath", Value(note))
+               .attribute("axIsIgnored", false);
 
     auto open = QXBuilderAction::initWithBlock([] { TNQXSectionTexts::openExcludedApplicationsSettings(); });
     QXMarkupNode link = QXMarkupNode::textButton("Open Settings\u2026", true, std::move(open));
     link = link.size(127, 24);
-    MarkupDictionary fore{{"nsClass", Value(QXClass("QXStringPainter"))},
+    MarkupDictionary fore {{"nsClass", Value(QXClass("QXStringPainter"))},
         {"qxFontColor", Value(QXMarkupColor::catalog("content").info())}, {"qxFontSize", markupCGFloat(13)},
         {"qxFontWeight", Value(QXMarkupFont::weightNames()[QXMarkupFont::nearestWeight(kFontWeightRegular)])},
-        {"qxHAlign", markupCGFloat(0.5)}, {"qxVAlign", markupCGFloat(0.5)}, {"qxLineBreakMode", markupUnsigned(4)}};
+        {"qxHAlign", markupCGFloat(0.5)}, {"qxVAlign", markupCGFloat(0.5)},
+        {"qxLineBreakMode", markupUnsigned(4)}};
     link = link.attribute("qxForePainter", Value(fore)).attribute("axTitle", Value("Open Settings"));
     return {text, link.attribute("axIsIgnored", false)};
 }

@@ -1,6 +1,6 @@
 // TNQXSectionHeaderMarkup: the content of a popover section's header band (chevron, title, the collapsed
-// section's summary, the column titles over its rows), the preset summary of effect rows' preset buttons, and the
-// Excluded section's note with its settings link.
+// section's summary, the column titles over its rows), the preset summary of effect rows' preset buttons, and
+// the Excluded section's note with its settings link.
 #pragma once
 
 // Pure builders. A header follows its section's expanded flag through the

@@ -14,7 +14,8 @@ std::string TNQXSectionTexts::excludedNoteText()
 {
     // The application's name takes a straight apostrophe; the list's name typographic quotes.
     if (WindowMode::shared().windowExpanded())
-        return "Applications listed below are in Tonara's \u201CExcluded Applications\u201D list, so no audio "
+        return "Applications listed below are in Tonara's \u201CExcluded Applications\u201D list, so no "
+               "audio "
                "processing is being applied.";
     return "Applications listed below are in Tonara's \u201CExcluded Applications\u201D list.";
 }

@@ -24,7 +24,8 @@ class TNQXSectionRowsProviding {
 public:
     // The accessibility descriptions of the first `limit` rows of the section
     // projection at `projectionKeyPath`, in row order.
-    virtual std::vector<std::string> sectionRowDescriptions(std::string_view projectionKeyPath, size_t limit) const = 0;
+    virtual std::vector<std::string> sectionRowDescriptions(
+        std::string_view projectionKeyPath, size_t limit) const = 0;
 
 protected:
     ~TNQXSectionRowsProviding() = default;
@@ -38,7 +39,8 @@ inline constexpr size_t kSummarisedRows = 3;
 std::string widthToggleToolTipText();
 std::string excludedNoteText();
 // "Hide" while the section is expanded, else "Show", then “title” sources.
-std::string sectionToggleToolTip(const QXModelBase& model, std::string_view expandedKey, std::string_view title);
+std::string sectionToggleToolTip(
+    const QXModelBase& model, std::string_view expandedKey, std::string_view title);
 // The first three rows' descriptions joined by ", "; empty while the section is expanded.
 std::string collapsedSectionSummary(
     const QXModelBase& model, std::string_view expandedKey, std::string_view projectionKeyPath);

@@ -39,7 +39,8 @@ QXMarkupNode TNQXSliderMarkup::makeKeyedEntrySliderMarkup(
     node.attributes.set(Value("nsClass"), Value(QXClass("TNQXVolumeSliderView")));
     node = node.attribute("qxKeystrokeFraction", markupCGFloat(0.0625))
                .attribute("qxKeyedEntryScale", markupCGFloat(100))
-               .attribute("qxKnobPainter", QXMarkupPainter::make(QXMarkupPainter::focusedSliderKnob().attributes))
+               .attribute(
+                   "qxKnobPainter", QXMarkupPainter::make(QXMarkupPainter::focusedSliderKnob().attributes))
                .attribute("qxLimitPainter",
                    QXMarkupPainter::make(QXMarkupPainter()
                                              .custom(QXClass("QXPainter"))
@@ -67,18 +68,21 @@ QXMarkupNode TNQXSliderMarkup::withTrackInsets(const QXMarkupNode& node)
     return node.attribute("qxTrackPainter", QXMarkupPainter::make(track.attributes));
 }
 
-QXMarkupNode TNQXSliderMarkup::makeSwitchMarkup(std::string_view valueKey, const std::optional<QXMarkupColor>& color,
-    const QXMarkupContent& content, double width, double height, const TNQXRowMarkup::RoleDescriber& describe)
+QXMarkupNode TNQXSliderMarkup::makeSwitchMarkup(std::string_view valueKey,
+    const std::optional<QXMarkupColor>& color, const QXMarkupContent& content, double width, double height,
+    const TNQXRowMarkup::RoleDescriber& describe)
 {
     // Centred across: the stack's children carry no alignment of their own.
     std::vector<QXMarkupNode> nodes = TNQXRowMarkup::makeSwitchRowContent(
         valueKey, color.value_or(QXMarkupColor::catalog("AccentColor")), content, width, height);
     const QXMarkupNode row = QXMarkupNode::stack(
-        "hstack", "left", MarkupDictionary{{"w", markupCGFloat(8)}}, "x", {}, std::move(nodes)).hug(QXMarkupAxis::both);
+        "hstack", "left", MarkupDictionary {{"w", markupCGFloat(8)}}, "x", {}, std::move(nodes))
+                                 .hug(QXMarkupAxis::both);
     const std::optional<std::string> words = describe
-        ? describe(platform::appkit::kAccessibilityCheckBoxRole, platform::appkit::kAccessibilitySwitchSubrole)
+        ? describe(
+            platform::appkit::kAccessibilityCheckBoxRole, platform::appkit::kAccessibilitySwitchSubrole)
         : platform::appkit::accessibilityRoleDescription(
-              platform::appkit::kAccessibilityCheckBoxRole, platform::appkit::kAccessibilitySwitchSubrole);
+            platform::appkit::kAccessibilityCheckBoxRole, platform::appkit::kAccessibilitySwitchSubrole);
     return TNQXImageMarkup::makeToggleButtonMarkup(valueKey, row)
         .attribute("axRoleDescription", Value(words.value_or("switch")));
 }

@@ -8,36 +8,37 @@ using namespace platform::graphics;
 
 const QXMarkupFont& TNQXTextStyles::bold14()
 {
-    static const QXMarkupFont font{14, kFontWeightBold};
+    static const QXMarkupFont font {14, kFontWeightBold};
     return font;
 }
 
 const QXMarkupFont& TNQXTextStyles::bold13()
 {
-    static const QXMarkupFont font{13, kFontWeightBold};
+    static const QXMarkupFont font {13, kFontWeightBold};
     return font;
 }
 
 const QXMarkupFont& TNQXTextStyles::regular11()
 {
-    static const QXMarkupFont font{11, kFontWeightRegular};
+    static const QXMarkupFont font {11, kFontWeightRegular};
     return font;
 }
 
 const QXMarkupFont& TNQXTextStyles::regular14()
 {
-    static const QXMarkupFont font{14, kFontWeightRegular};
+    static const QXMarkupFont font {14, kFontWeightRegular};
     return font;
 }
 
 const QXMarkupFont& TNQXTextStyles::bold17()
 {
-    static const QXMarkupFont font{17, kFontWeightBold};
+    static const QXMarkupFont font {17, kFontWeightBold};
     return font;
 }
 
 bool TNQXTextStyles::increasedContrast()
 {
-    static const bool increased = platform::appkit::Workspace::shared().accessibilityDisplayShouldIncreaseContrast();
+    static const bool increased
+        = platform::appkit::Workspace::shared().accessibilityDisplayShouldIncreaseContrast();
     return increased;
 }

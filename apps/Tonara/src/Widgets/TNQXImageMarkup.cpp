@@ -13,7 +13,7 @@ namespace {
 
 QXMarkupNode imageCell(const QXMarkupPainter& painter, const std::optional<QXMarkupColor>& color)
 {
-    QXMarkupNode node{QXMarkupNode::infoAttributes({}), {}, "image"};
+    QXMarkupNode node {QXMarkupNode::infoAttributes({}), {}, "image"};
     node.attributes.set(Value("nsClass"), Value(QXClass("QXDrawView")));
     node = node.attribute("qxForePainter", QXMarkupPainter::make(painter.attributes))
                .attribute("qxDisableOnNil", false)
@@ -32,22 +32,24 @@ bool focusEffectDisabled(const QXMarkupNode& node)
 
 } // namespace
 
-QXMarkupNode TNQXImageMarkup::makeAssetImageMarkup(
-    std::string_view name, const std::optional<QXMarkupColor>& color, const platform::foundation::Bundle& bundle)
+QXMarkupNode TNQXImageMarkup::makeAssetImageMarkup(std::string_view name,
+    const std::optional<QXMarkupColor>& color, const platform::foundation::Bundle& bundle)
 {
     // A name the bundle lacks still goes to the painter: the registry may learn it later.
     (void)registerAssetImage(std::string(name), bundle);
-    QXMarkupPainter painter =
-        QXMarkupPainter().custom(QXClass("QXImagePainter")).image(std::string(name)).alignment(0.5, 0.5);
+    QXMarkupPainter painter
+        = QXMarkupPainter().custom(QXClass("QXImagePainter")).image(std::string(name)).alignment(0.5, 0.5);
     if (color)
         painter = painter.tintColor(*color);
     else
-        painter = painter.alpha(50).style("keyWindow", QXMarkupPainter().custom(QXClass("QXPainter")).alpha(100));
+        painter
+            = painter.alpha(50).style("keyWindow", QXMarkupPainter().custom(QXClass("QXPainter")).alpha(100));
     return imageCell(painter, color);
 }
 
-QXMarkupNode TNQXImageMarkup::makeTemplateImageMarkup(std::string_view valueKey, const std::optional<QXMarkupColor>& color,
-    bool noUpscale, std::string_view painterClass, double imageFraction)
+QXMarkupNode TNQXImageMarkup::makeTemplateImageMarkup(std::string_view valueKey,
+    const std::optional<QXMarkupColor>& color, bool noUpscale, std::string_view painterClass,
+    double imageFraction)
 {
     QXMarkupPainter painter = QXMarkupPainter()
                                   .custom(QXClass(painterClass))
@@ -58,8 +60,8 @@ QXMarkupNode TNQXImageMarkup::makeTemplateImageMarkup(std::string_view valueKey,
     if (imageFraction != 1)
         painter = painter.setting(markupCGFloat(imageFraction), "qxImageFraction");
     if (painterClass == kTemplateImagePainter)
-        painter = painter.artworkAlpha(50).style("keyWindow",
-            QXMarkupPainter().custom(QXClass("QXPainter")).artworkAlpha(100));
+        painter = painter.artworkAlpha(50).style(
+            "keyWindow", QXMarkupPainter().custom(QXClass("QXPainter")).artworkAlpha(100));
     return imageCell(painter, color).valueKey(Value(valueKey));
 }
 
@@ -76,7 +78,9 @@ QXMarkupNode TNQXImageMarkup::makeToggleButtonMarkup(std::string_view valueKey, 
     return node.focusable(true, false, std::nullopt, false);
 }
 
-QXMarkupNode TNQXImageMarkup::makeToggleButtonMarkup(std::string_view valueKey, const QXMarkupContent& content)
+QXMarkupNode TNQXImageMarkup::makeToggleButtonMarkup(
+    std::string_view valueKey, const QXMarkupContent& content)
 {
-    return makeToggleButtonMarkup(valueKey, QXMarkupNode::reduced(content ? content() : std::vector<QXMarkupNode>{}));
+    return makeToggleButtonMarkup(
+        valueKey, QXMarkupNode::reduced(content ? content() : std::vector<QXMarkupNode> {}));
 }

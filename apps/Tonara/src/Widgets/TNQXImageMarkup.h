@@ -1,5 +1,6 @@
-// TNQXImageMarkup: the image cells of the application's markup that draw an image rather than a system symbol: a
-// named image of a bundle, or an image a model key supplies; and the toggle button that rows and switches are made of.
+// TNQXImageMarkup: the image cells of the application's markup that draw an image rather than a system
+// symbol: a named image of a bundle, or an image a model key supplies; and the toggle button that rows and
+// switches are made of.
 #pragma once
 
 // Pure builders, except that an asset image registers its image with the
@@ -11,8 +12,9 @@
 // the interface code that builds markup. The main popover's builders
 // (apps/Tonara/src/MainPopover) and the row pieces here share them.
 //
-//     auto star = TNQXImageMarkup::makeAssetImageMarkup("favorite", std::nullopt, *Bundle::mainBundle()).size(22, 22);
-//     auto icon = TNQXImageMarkup::makeTemplateImageMarkup("iconImage", QXMarkupColor::content(), true,
+//     auto star = TNQXImageMarkup::makeAssetImageMarkup("favorite", std::nullopt,
+//     *Bundle::mainBundle()).size(22, 22); auto icon = TNQXImageMarkup::makeTemplateImageMarkup("iconImage",
+//     QXMarkupColor::content(), true,
 //         "TNQXTemplateImagePainter", 1);
 
 #include <optional>
@@ -31,8 +33,8 @@ inline constexpr std::string_view kTemplateImagePainter = "TNQXTemplateImagePain
 
 // The image `name` of `bundle`, drawn by the image painter, centred; in
 // `color` when given (not following the surrounding foreground then).
-QXMarkupNode makeAssetImageMarkup(
-    std::string_view name, const std::optional<QXMarkupColor>& color, const platform::foundation::Bundle& bundle);
+QXMarkupNode makeAssetImageMarkup(std::string_view name, const std::optional<QXMarkupColor>& color,
+    const platform::foundation::Bundle& bundle);
 // The image at the model's `valueKey`, drawn by `painterClass`, centred, in
 // `color` (the catalogue's "content" when none); never drawn larger than its
 // natural size when `noUpscale`; `imageFraction` of the cell when not 1.

@@ -17,6 +17,7 @@ private:
     std::unique_ptr<platform::defaults::testing::ScratchDirectory> m_directory;
 };
 
-[[maybe_unused]] ::testing::Environment* const kScratchSettings = ::testing::AddGlobalTestEnvironment(new ScratchSettings);
+[[maybe_unused]] ::testing::Environment* const kScratchSettings
+    = ::testing::AddGlobalTestEnvironment(new ScratchSettings);
 
 } // namespace

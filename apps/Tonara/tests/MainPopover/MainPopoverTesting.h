@@ -1,5 +1,5 @@
-// MainPopoverTesting: what the popover cells' tests read of nodes (a key's canonical text, a painter, a child by
-// stem), the getter a node binds called as the runtime calls it, and a model with the keys the cells bind.
+// MainPopoverTesting: what the popover cells' tests read of nodes (a key's canonical text, a painter, a child
+// by stem), the getter a node binds called as the runtime calls it, and a model with the keys the cells bind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ inline std::string keyText(const QXMarkupNode& node, const char* key)
 inline MarkupDictionary dictionaryAt(const MarkupDictionary& dictionary, const char* key)
 {
     const MarkupValue* value = dictionary.find(key);
-    return value && value->dictionary() ? *value->dictionary() : MarkupDictionary{};
+    return value && value->dictionary() ? *value->dictionary() : MarkupDictionary {};
 }
 
 inline std::string flexText(const QXMarkupNode& node, const char* key)
@@ -70,7 +70,8 @@ public:
         registerKey("systemExpanded", [this] { return AnyValue(expanded); });
     }
     std::vector<std::string> styles() const override { return ownStyles; }
-    std::vector<std::string> sectionRowDescriptions(std::string_view projectionKeyPath, size_t limit) const override
+    std::vector<std::string> sectionRowDescriptions(
+        std::string_view projectionKeyPath, size_t limit) const override
     {
         askedFor = std::string(projectionKeyPath);
         askedLimit = limit;

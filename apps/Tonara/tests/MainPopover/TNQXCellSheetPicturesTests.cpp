@@ -1,7 +1,7 @@
-// TNQXCellSheetPicturesTests: the sheet of the popover's cells built through the application's start-up and drawn
-// through the painters: the slider's fill, the readouts at 90 and 150 percent, the star on and off, the band
-// expanded and collapsed; written where TONARA_PICTURE_DIR says, and shown in a real X11 window of a private Xvfb
-// server.
+// TNQXCellSheetPicturesTests: the sheet of the popover's cells built through the application's start-up and
+// drawn through the painters: the slider's fill, the readouts at 90 and 150 percent, the star on and off, the
+// band expanded and collapsed; written where TONARA_PICTURE_DIR says, and shown in a real X11 window of a
+// private Xvfb server.
 #include "TNQXCellSheet.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// TNQXContextMenuButtonViewTests: the context-menu button built from its markup through the application's start-up:
-// a click runs its action, a secondary click opens the menu made from its model's items.
+// TNQXContextMenuButtonViewTests: the context-menu button built from its markup through the application's
+// start-up: a click runs its action, a secondary click opens the menu made from its model's items.
 #include "TNQXPopoverModifiers.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include "platform/Foundation/Bundle.h"
 
 #include "QXBuilderRenderer.h"
-#include "QXView.h"
 #include "QXElement.h"
 #include "QXGestures.h"
+#include "QXView.h"
 #include "SubviewSearch.h"
 #include "TNApplicationMarkup.h"
 #include "TNQXContextMenuBuilderActionButtonView.h"
@@ -32,16 +32,18 @@ TEST(TNQXContextMenuButtonView, AClickRunsItsActionAndASecondaryClickOpensItsMen
     platform::foundation::Bundle::setMainBundlePath(std::filesystem::path(TONARA_APP_BUNDLE_DIR));
     TNInstallApplicationMarkup();
     int presses = 0;
-    const QXMarkupNode button = TNQXPopoverModifiers::makeContextMenuButtonMarkup(
-        "Mute", [&](const std::shared_ptr<platform::appkit::View>&) { ++presses; }, {QXMarkupNode::drawView()});
-    auto made = QXBuilderRenderer::viewFromMarkup(Value(QXMarkupNode::frameHost(150, 30, false, {QXMarkupNode::vstack({button})}).compileInfo()));
+    const QXMarkupNode button = TNQXPopoverModifiers::makeContextMenuButtonMarkup("Mute",
+        [&](const std::shared_ptr<platform::appkit::View>&) { ++presses; }, {QXMarkupNode::drawView()});
+    auto made = QXBuilderRenderer::viewFromMarkup(
+        Value(QXMarkupNode::frameHost(150, 30, false, {QXMarkupNode::vstack({button})}).compileInfo()));
     ASSERT_TRUE(made) << made.error().message;
     auto window = platform::appkit::Window::create(CGRectMake(0, 0, 200, 60));
     made.value()->setFrame(CGRectMake(0, 0, 150, 30));
     window->contentView()->addSubview(made.value());
     auto view = firstSubviewOfKind<TNQXContextMenuBuilderActionButtonView>(*made.value());
     std::string classes;
-    vlForViewAndSubviews(*made.value(), [&](platform::appkit::View& each) { classes += each.className() + " "; });
+    vlForViewAndSubviews(
+        *made.value(), [&](platform::appkit::View& each) { classes += each.className() + " "; });
     ASSERT_TRUE(view) << "the button's own class, among " << classes;
     view->setFrame(CGRectMake(0, 0, 150, 30));
     EXPECT_EQ(view->accessibilityLabel(), "Mute");
@@ -61,8 +63,9 @@ TEST(TNQXContextMenuButtonView, AClickRunsItsActionAndASecondaryClickOpensItsMen
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->items().size(), 1u);
     EXPECT_EQ(menu->items()[0]->title(), "Unmute All");
-    view->performAction(TNQXContextMenuBuilderActionButtonView::kChooseContextMenuItemAction, menu->items()[0]->sender());
-    EXPECT_EQ(chosen, std::vector<std::string>{"Unmute All"});
+    view->performAction(
+        TNQXContextMenuBuilderActionButtonView::kChooseContextMenuItemAction, menu->items()[0]->sender());
+    EXPECT_EQ(chosen, std::vector<std::string> {"Unmute All"});
     EXPECT_EQ(presses, 1) << "the menu runs its item, not the button's action";
     window->close();
     world.runUntilIdle();

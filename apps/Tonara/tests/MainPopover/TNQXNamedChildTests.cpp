@@ -1,5 +1,5 @@
-// TNQXNamedChildTests: a name whose subview is of another class falls through to the sublayer of that name, then to
-// the next name, and with no match a fresh instance outside the hierarchy comes back.
+// TNQXNamedChildTests: a name whose subview is of another class falls through to the sublayer of that name,
+// then to the next name, and with no match a fresh instance outside the hierarchy comes back.
 #include "TNQXNamedChild.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-// TNQXPopoverHelpersTests: the column grid at the compact, expanded and alert widths and the column titles laid out
-// on it; the window helpers the cells rely on: a parent that looks key while its child popover is key, and the
-// restyle climbing the parent chain to every key-styled window, at once or one turn later.
+// TNQXPopoverHelpersTests: the column grid at the compact, expanded and alert widths and the column titles
+// laid out on it; the window helpers the cells rely on: a parent that looks key while its child popover is
+// key, and the restyle climbing the parent chain to every key-styled window, at once or one turn later.
 #include "TNQXPopoverColumns.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,10 @@ namespace {
 
 class StyledWindow : public Window, public TNKeyStyledWindow {
 public:
-    StyledWindow(Key key, CGRect frame) : Window(key, frame) { }
+    StyledWindow(Key key, CGRect frame)
+        : Window(key, frame)
+    {
+    }
     void refreshKeyStyle() override { ++refreshes; }
     const std::vector<std::string>& contentStyles() const override { return m_styles; }
     void setContentStyles(std::vector<std::string> styles) override { m_styles = std::move(styles); }

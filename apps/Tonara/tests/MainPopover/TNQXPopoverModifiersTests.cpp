@@ -1,6 +1,6 @@
 // TNQXPopoverModifiersTests: spacing above and below (nothing for 0, margins with a back painter or without
-// children, insets otherwise, amounts adding up), the column caption wider than its column, the context-menu button
-// with and without a title, the width-progress wrappers on and off.
+// children, insets otherwise, amounts adding up), the column caption wider than its column, the context-menu
+// button with and without a title, the width-progress wrappers on and off.
 #include "TNQXPopoverModifiers.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@ TEST(TNQXPopoverSpacing, GoesToMarginsOrInsetsByTheNodeAndZeroChangesNothing)
 {
     const QXMarkupNode leaf = QXMarkupNode::drawView();
     const QXMarkupNode container = QXMarkupNode::vstack({leaf, leaf});
-    const QXMarkupNode backed =
-        container.attribute("qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::plain().attributes));
+    const QXMarkupNode backed
+        = container.attribute("qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::plain().attributes));
     struct Row {
         const char* name;
         QXMarkupNode node;
@@ -29,7 +29,8 @@ TEST(TNQXPopoverSpacing, GoesToMarginsOrInsetsByTheNodeAndZeroChangesNothing)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(TNQXPopoverModifiers::paddingTop(row.node, 0), row.node);
         EXPECT_EQ(TNQXPopoverModifiers::padding(row.node, 0, 0), row.node);
-        const QXMarkupNode twice = TNQXPopoverModifiers::paddingTop(TNQXPopoverModifiers::paddingTop(row.node, 4), 3);
+        const QXMarkupNode twice
+            = TNQXPopoverModifiers::paddingTop(TNQXPopoverModifiers::paddingTop(row.node, 4), 3);
         EXPECT_EQ(QXMarkupPrinter::dictionaryText(dictionaryAt(twice.flex(), row.edges)),
             R"({"b": 0.0, "l": 0.0, "r": 0.0, "t": 7.0})");
         const QXMarkupNode both = TNQXPopoverModifiers::padding(row.node, 2, 5);
@@ -56,8 +57,8 @@ TEST(TNQXColumnCaption, ANarrowColumnStillShowsItsTextCentredAndUnclipped)
 TEST(TNQXContextMenuButton, AnUntitledButtonHasNoTitleOfItsOwnButStaysAccessible)
 {
     int pressed = 0;
-    const QXMarkupNode titled = TNQXPopoverModifiers::makeContextMenuButtonMarkup(
-        "Mute", [&](const std::shared_ptr<platform::appkit::View>&) { ++pressed; }, {QXMarkupNode::drawView()});
+    const QXMarkupNode titled = TNQXPopoverModifiers::makeContextMenuButtonMarkup("Mute",
+        [&](const std::shared_ptr<platform::appkit::View>&) { ++pressed; }, {QXMarkupNode::drawView()});
     EXPECT_EQ(keyText(titled, "nsClass"), "@class(TNQXContextMenuBuilderActionButtonView)");
     EXPECT_EQ(titled.generatedNameStem, "contextButton");
     EXPECT_EQ(keyText(titled, "axTitle"), R"("Mute")");

@@ -1,7 +1,7 @@
-// TNQXSectionHeaderMarkupTests: the header band expanded and collapsed (column titles shown, summary hidden, and the
-// reverse), the summary of the first three rows only, the chevron's accessibility titles and tool tip, the Excluded
-// header without column titles, the note's two texts by width, the preset summary's icon and bullet in and out of a
-// popover.
+// TNQXSectionHeaderMarkupTests: the header band expanded and collapsed (column titles shown, summary hidden,
+// and the reverse), the summary of the first three rows only, the chevron's accessibility titles and tool
+// tip, the Excluded header without column titles, the note's two texts by width, the preset summary's icon
+// and bullet in and out of a popover.
 #include "TNQXSectionHeaderMarkup.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@ using namespace popover_cells;
 TEST(TNQXSectionHeader, ExpandedShowsTheColumnTitlesAndHidesTheSummaryCollapsedTheReverse)
 {
     platform::testing::World world;
-    const std::vector<QXMarkupNode> band = TNQXSectionHeaderMarkup::makeSectionHeaderRowMarkup(TNQXSectionHeader::system());
+    const std::vector<QXMarkupNode> band
+        = TNQXSectionHeaderMarkup::makeSectionHeaderRowMarkup(TNQXSectionHeader::system());
     ASSERT_EQ(band.size(), 2u) << "the header row, then the column titles";
     const QXMarkupNode& host = band[0];
     EXPECT_EQ(keyText(host, "nsClass"), "@class(QXMarkupAccessibilityHostView)");
@@ -31,12 +32,14 @@ TEST(TNQXSectionHeader, ExpandedShowsTheColumnTitlesAndHidesTheSummaryCollapsedT
     ASSERT_EQ(titles.children.size(), 5u);
     const double widths[] = {178, 24, 15, 190, 24};
     for (size_t index = 0; index < 5; ++index)
-        EXPECT_EQ(flexText(titles.children[index], "sizex"), std::to_string(int(widths[index])) + ".0") << index;
+        EXPECT_EQ(flexText(titles.children[index], "sizex"), std::to_string(int(widths[index])) + ".0")
+            << index;
 
     auto model = std::make_shared<CellModel>();
     model->rows = {"Speakers", "Headphones", "Microphone", "Display"};
     model->expanded = false;
-    EXPECT_EQ(bound(summary, "qxValueKey", model)->string() ? *bound(summary, "qxValueKey", model)->string() : "",
+    EXPECT_EQ(
+        bound(summary, "qxValueKey", model)->string() ? *bound(summary, "qxValueKey", model)->string() : "",
         "Speakers, Headphones, Microphone")
         << "the first three rows only";
     EXPECT_EQ(model->askedFor, "systemSources");
@@ -56,7 +59,8 @@ TEST(TNQXSectionHeader, TheExcludedHeaderHasNoColumnTitlesAndTitlesReadAsSources
     const struct {
         const char* title;
         const char* accessible;
-    } rows[] = {{"System", "System Sources"}, {"Applications", "Application Sources"}, {"Excluded", "Excluded Sources"}};
+    } rows[] = {{"System", "System Sources"}, {"Applications", "Application Sources"},
+        {"Excluded", "Excluded Sources"}};
     for (const auto& row : rows) {
         EXPECT_EQ(TNQXSectionHeaderMarkup::sectionAccessibilityTitle(row.title), row.accessible);
         TNQXSectionHeader section = TNQXSectionHeader::system();
@@ -76,11 +80,13 @@ TEST(TNQXSectionTexts, TheNoteAndTheWidthToolTipFollowTheWidth)
     const bool was = mode.windowExpanded();
     mode.setWindowExpanded(true);
     EXPECT_EQ(TNQXSectionTexts::excludedNoteText(),
-        "Applications listed below are in Tonara's \u201CExcluded Applications\u201D list, so no audio processing is "
+        "Applications listed below are in Tonara's \u201CExcluded Applications\u201D list, so no audio "
+        "processing is "
         "being applied.");
     EXPECT_EQ(TNQXSectionTexts::widthToggleToolTipText(), "Switch to Compact View");
     mode.setWindowExpanded(false);
-    EXPECT_EQ(TNQXSectionTexts::excludedNoteText(), "Applications listed below are in Tonara's \u201CExcluded Applications\u201D list.");
+    EXPECT_EQ(TNQXSectionTexts::excludedNoteText(),
+        "Applications listed below are in Tonara's \u201CExcluded Applications\u201D list.");
     EXPECT_EQ(TNQXSectionTexts::widthToggleToolTipText(), "Switch to Standard View");
     mode.setWindowExpanded(was);
 

@@ -1,6 +1,6 @@
-// TNQXSliderMarkupTests: the keyed-entry slider's keys (typed percent, steps, knob, limit, insets, height, grow), its
-// track insets by painter class, insets moving to margins with a back painter; the toggle whose content turns its
-// focus effect off; the switch read out as a switch; rotation and the card painter.
+// TNQXSliderMarkupTests: the keyed-entry slider's keys (typed percent, steps, knob, limit, insets, height,
+// grow), its track insets by painter class, insets moving to margins with a back painter; the toggle whose
+// content turns its focus effect off; the switch read out as a switch; rotation and the card painter.
 #include "TNQXSliderMarkup.h"
 
 #include <gtest/gtest.h>
@@ -49,15 +49,17 @@ TEST(TNQXKeyedEntrySlider, OnlyASymbolTrackOrOneWithABackgroundInsetGetsTheBackg
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QXMarkupPainter track = QXMarkupPainter().custom(QXClass(row.symbolClass ? "QXSystemSymbolPainter" : "QXPainter"));
+        QXMarkupPainter track
+            = QXMarkupPainter().custom(QXClass(row.symbolClass ? "QXSystemSymbolPainter" : "QXPainter"));
         if (row.hasBackgroundInset)
-            track = track.setting(Value(MarkupDictionary{}), "qxBackgroundInset");
-        const MarkupDictionary edges = {{"b", markupCGFloat(0)}, {"l", markupCGFloat(2)}, {"r", markupCGFloat(2)},
-            {"t", markupCGFloat(0)}};
-        const QXMarkupNode edited = TNQXSliderMarkup::withTrackInsets(QXMarkupNode::drawView().attribute(
-            "qxTrackPainter", QXMarkupPainter::make(track.attributes)));
+            track = track.setting(Value(MarkupDictionary {}), "qxBackgroundInset");
+        const MarkupDictionary edges = {{"b", markupCGFloat(0)}, {"l", markupCGFloat(2)},
+            {"r", markupCGFloat(2)}, {"t", markupCGFloat(0)}};
+        const QXMarkupNode edited = TNQXSliderMarkup::withTrackInsets(
+            QXMarkupNode::drawView().attribute("qxTrackPainter", QXMarkupPainter::make(track.attributes)));
         const MarkupDictionary painter = dictionaryAt(edited.attributes, "qxTrackPainter");
-        EXPECT_EQ(QXMarkupPrinter::valueText(*painter.find("qxEdgeInsets")), QXMarkupPrinter::valueText(Value(edges)));
+        EXPECT_EQ(QXMarkupPrinter::valueText(*painter.find("qxEdgeInsets")),
+            QXMarkupPrinter::valueText(Value(edges)));
         EXPECT_EQ(painter.find("qxBackgroundInset") && !dictionaryAt(painter, "qxBackgroundInset").empty(),
             row.backgroundInset);
     }
@@ -65,7 +67,8 @@ TEST(TNQXKeyedEntrySlider, OnlyASymbolTrackOrOneWithABackgroundInsetGetsTheBackg
 
 TEST(TNQXToggleMarkup, ContentWithoutAFocusEffectStaysATabStopWithoutARing)
 {
-    const QXMarkupNode ringed = TNQXImageMarkup::makeToggleButtonMarkup("pinned", QXMarkupLabel::label("Pin"));
+    const QXMarkupNode ringed
+        = TNQXImageMarkup::makeToggleButtonMarkup("pinned", QXMarkupLabel::label("Pin"));
     EXPECT_EQ(keyText(ringed, "qxDrawsFocusRing"), "true");
     EXPECT_EQ(keyText(ringed, "axRoleDescription"), R"("Toggle Button")");
     EXPECT_EQ(keyText(ringed, "qxButtonType"), R"("toggle")");
@@ -75,9 +78,11 @@ TEST(TNQXToggleMarkup, ContentWithoutAFocusEffectStaysATabStopWithoutARing)
     EXPECT_EQ(keyText(quiet, "qxTabStop"), "true");
     EXPECT_EQ(keyText(quiet, "qxCanBecomeKeyView"), "true");
 
-    const auto none = [](const std::string&, const std::optional<std::string>&) { return std::optional<std::string>(); };
-    const QXMarkupNode toggle = TNQXSliderMarkup::makeSwitchMarkup("menuBar", std::nullopt,
-        [] { return std::vector{QXMarkupLabel::label("Show in menu bar")}; }, 45, 20, none);
+    const auto none
+        = [](const std::string&, const std::optional<std::string>&) { return std::optional<std::string>(); };
+    const QXMarkupNode toggle = TNQXSliderMarkup::makeSwitchMarkup(
+        "menuBar", std::nullopt, [] { return std::vector {QXMarkupLabel::label("Show in menu bar")}; }, 45,
+        20, none);
     EXPECT_EQ(keyText(toggle, "axRoleDescription"), R"("switch")") << "the system gives none";
     EXPECT_EQ(keyText(toggle, "qxValueKey"), R"("menuBar")");
     ASSERT_EQ(toggle.children.size(), 1u);
@@ -93,7 +98,8 @@ TEST(TNQXToggleMarkup, ContentWithoutAFocusEffectStaysATabStopWithoutARing)
             QXMarkupPainter::make(QXMarkupPainter::plain().fillColor(QXMarkupColor::content()).attributes)),
         QXPainterSlot::Fore);
     EXPECT_NE(dictionaryAt(carded.attributes, "qxForePainter").find("pressed"), nullptr);
-    const QXMarkupNode fresh = TNQXSliderMarkup::rowControlCardPainter(QXMarkupNode::drawView(), QXPainterSlot::Knob);
+    const QXMarkupNode fresh
+        = TNQXSliderMarkup::rowControlCardPainter(QXMarkupNode::drawView(), QXPainterSlot::Knob);
     EXPECT_EQ(QXMarkupPrinter::valueText(*dictionaryAt(fresh.attributes, "qxKnobPainter").find("nsClass")),
         "@class(QXPainter)");
 }

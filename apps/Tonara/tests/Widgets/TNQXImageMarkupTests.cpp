@@ -1,6 +1,6 @@
-// TNQXImageMarkupTests: an asset image registered once per name and not at all when its bundle lacks it; which
-// image cells dim outside the key window (uncoloured assets, template images of the template painter) and which do
-// not; the image fraction written only when it is not 1.
+// TNQXImageMarkupTests: an asset image registered once per name and not at all when its bundle lacks it;
+// which image cells dim outside the key window (uncoloured assets, template images of the template painter)
+// and which do not; the image fraction written only when it is not 1.
 #include "TNQXImageMarkup.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ std::string keyText(const MarkupDictionary& dictionary, const char* key)
 MarkupDictionary forePainter(const QXMarkupNode& node)
 {
     const MarkupValue* value = node.attributes.find("qxForePainter");
-    return value && value->dictionary() ? *value->dictionary() : MarkupDictionary{};
+    return value && value->dictionary() ? *value->dictionary() : MarkupDictionary {};
 }
 
 size_t registrationsOf(const std::string& name)
@@ -56,10 +56,12 @@ TEST(TNQXImageMarkup, AnAssetImageIsRegisteredOnceAndOnlyWhenItsBundleHasIt)
     EXPECT_EQ(registrationsOf("tn.test.star"), 1u) << "one registration per name";
     EXPECT_TRUE(registeredAssetNames().contains("tn.test.star"));
 
-    const QXMarkupNode missing = TNQXImageMarkup::makeAssetImageMarkup("tn.test.absent", std::nullopt, **bundle);
+    const QXMarkupNode missing
+        = TNQXImageMarkup::makeAssetImageMarkup("tn.test.absent", std::nullopt, **bundle);
     EXPECT_EQ(registrationsOf("tn.test.absent"), 0u);
     EXPECT_FALSE(registeredAssetNames().contains("tn.test.absent"));
-    EXPECT_EQ(keyText(forePainter(missing), "qxImage"), R"("tn.test.absent")") << "the painter still names it";
+    EXPECT_EQ(keyText(forePainter(missing), "qxImage"), R"("tn.test.absent")")
+        << "the painter still names it";
     EXPECT_EQ(missing.generatedNameStem, "image");
     EXPECT_EQ(keyText(missing.attributes, "axIsIgnored"), "true");
     EXPECT_EQ(keyText(missing.attributes, "qxDisableOnNil"), "false");
@@ -77,14 +79,21 @@ TEST(TNQXImageMarkup, UncolouredAssetsAndTemplatePainterImagesDimOutsideTheKeyWi
         bool locked;
     };
     const Row rows[] = {
-        {"an asset without a colour", TNQXImageMarkup::makeAssetImageMarkup("gear", std::nullopt, bundle), "qxAlpha", false},
-        {"an asset in a colour", TNQXImageMarkup::makeAssetImageMarkup("gear", accent, bundle), nullptr, true},
-        {"a template image", TNQXImageMarkup::makeTemplateImageMarkup("iconImage", std::nullopt, false,
-             TNQXImageMarkup::kTemplateImagePainter, 1), "qxArtworkAlpha", false},
-        {"a coloured template image", TNQXImageMarkup::makeTemplateImageMarkup("iconImage", accent, false,
-             TNQXImageMarkup::kTemplateImagePainter, 1), "qxArtworkAlpha", true},
-        {"another painter's image", TNQXImageMarkup::makeTemplateImageMarkup("statusIcon", std::nullopt, true,
-             "QXImagePainter", 1), nullptr, false},
+        {"an asset without a colour", TNQXImageMarkup::makeAssetImageMarkup("gear", std::nullopt, bundle),
+            "qxAlpha", false},
+        {"an asset in a colour", TNQXImageMarkup::makeAssetImageMarkup("gear", accent, bundle), nullptr,
+            true},
+        {"a template image",
+            TNQXImageMarkup::makeTemplateImageMarkup(
+                "iconImage", std::nullopt, false, TNQXImageMarkup::kTemplateImagePainter, 1),
+            "qxArtworkAlpha", false},
+        {"a coloured template image",
+            TNQXImageMarkup::makeTemplateImageMarkup(
+                "iconImage", accent, false, TNQXImageMarkup::kTemplateImagePainter, 1),
+            "qxArtworkAlpha", true},
+        {"another painter's image",
+            TNQXImageMarkup::makeTemplateImageMarkup("statusIcon", std::nullopt, true, "QXImagePainter", 1),
+            nullptr, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -103,8 +112,8 @@ TEST(TNQXImageMarkup, UncolouredAssetsAndTemplatePainterImagesDimOutsideTheKeyWi
     }
     EXPECT_EQ(keyText(forePainter(rows[4].node), "qxNoUpscale"), "true");
     EXPECT_EQ(keyText(forePainter(rows[4].node), "qxImageFraction"), "absent") << "a fraction of exactly 1";
-    const QXMarkupNode part =
-        TNQXImageMarkup::makeTemplateImageMarkup("statusIcon", std::nullopt, false, "QXImagePainter", 0.75);
+    const QXMarkupNode part
+        = TNQXImageMarkup::makeTemplateImageMarkup("statusIcon", std::nullopt, false, "QXImagePainter", 0.75);
     EXPECT_EQ(keyText(forePainter(part), "qxImageFraction"), "0.75");
     EXPECT_EQ(keyText(forePainter(part), "qxNoUpscale"), "absent");
     EXPECT_EQ(keyText(part.attributes, "qxValueKey"), R"("statusIcon")");
