@@ -9,9 +9,14 @@ namespace platform::appkit {
 
 std::optional<graphics::Image> NamedImages::imageNamed(std::string_view name)
 {
+    return imageNamed(name, *foundation::Bundle::mainBundle());
+}
+
+std::optional<graphics::Image> NamedImages::imageNamed(std::string_view name, const foundation::Bundle& bundle)
+{
     if (name.empty())
         return std::nullopt;
-    auto path = foundation::Bundle::mainBundle()->pathForResource(name, "png");
+    auto path = bundle.pathForResource(name, "png");
     if (!path)
         return std::nullopt;
     auto bitmap = graphics::Bitmap::readPNG(*path);

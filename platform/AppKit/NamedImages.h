@@ -13,12 +13,18 @@
 
 #include "platform/CoreGraphics/Image.h"
 
+namespace platform::foundation {
+class Bundle;
+}
+
 namespace platform::appkit {
 
 class NamedImages {
 public:
     // None when there is no such file, or it is no readable PNG image.
     static std::optional<graphics::Image> imageNamed(std::string_view name);
+    // The same from the resources of `bundle`; a name holding "/" finds nothing.
+    static std::optional<graphics::Image> imageNamed(std::string_view name, const foundation::Bundle& bundle);
 };
 
 } // namespace platform::appkit

@@ -5,15 +5,30 @@
 //     tonara-markup --finalize --collapsed # in the renderer's shape, and how many wrappers went
 //     tonara-markup --finalize lists       # every list of the application, as its window builds it
 //     tonara-markup --accessibility        # the element trees of sample host trees
+//     tonara-markup --window               # the popover's cells drawn in a window on $DISPLAY, until it is closed
 #include <algorithm>
-#include <functional>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/AppKit/Screen.h"
+#include "platform/AppKit/Window.h"
+#include "platform/AppKit/X11Display.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/RunLoopTimer.h"
+
+#include "ApplicationDrawing.h"
 #include "MarkupAccessibilityTrees.h"
+#include "TNQXCellSheet.h"
 #include "QXBuilderAction.h"
 #include "QXClasses.h"
 #include "QXMarkupBuilder.h"
@@ -26,8 +41,14 @@
 #include "QXMarkupPrinter.h"
 #include "QXWidgetMarkup.h"
 #include "TNQXBoostToggleFace.h"
+#include "TNQXImageMarkup.h"
+#include "TNQXPopoverModifiers.h"
+#include "TNQXRowControlMarkup.h"
 #include "TNQXRowMarkup.h"
+#include "TNQXSectionHeaderMarkup.h"
+#include "TNQXSliderMarkup.h"
 #include "TNQXSystemCheckBoxButton.h"
+#include "platform/Foundation/Bundle.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
 using platform::foundation::Value;
@@ -35,7 +56,7 @@ using platform::foundation::Value;
 namespace {
 
 constexpr const char* kUsage
-    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --accessibility | --help\n"
+    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --accessibility | --window [--close-after S] | --help\n"
         "  SAMPLE       the sample to print (default row):\n"
         "               row          labels, a framed stack and an overlay in a row\n"
         "               stack        a row whose stretching children grow\n"
@@ -56,10 +77,16 @@ constexpr const char* kUsage
         "               padding      a label padded on its sides\n"
         "               lists        every list of the application with its options, one after another\n"
         "               widgets      the widgets' modifiers and row pieces, one after another\n"
+        "               popover      the cells the main popover and other windows are built from, one after another\n"
         "  --finalize   print the compiled tree in the shape the builder renderer reads\n"
         "  --collapsed  then print how many generated wrappers the compiler collapsed\n"
         "  --accessibility  print the element trees assistive technologies read of sample host trees\n"
         "               (role, title, label, value, help, description and custom actions, children indented)\n"
+        "  --window     draw the sheet of the popover's cells (slider, chevron with its badge, readouts at 90 and\n"
+        "               150 %, the star off and on, a section band expanded and collapsed) into a window on the X11\n"
+        "               display $DISPLAY names, which stays until it is closed; also to popover-cells.png in\n"
+        "               $TONARA_PICTURE_DIR when that is set\n"
+        "  --close-after S  with --window: close it after S seconds instead\n"
         "Output: the canonical text of the info (sorted keys, number kinds and objects marked).\n";
 
 int usage(const std::string& problem)
@@ -289,6 +316,98 @@ const std::vector<ListSample>& widgetSamples()
     return table;
 }
 
+// The cells the main popover and other windows are built from, each variant once.
+const std::vector<ListSample>& popoverSamples()
+{
+    using TNQXRowControlMarkup::Chevron;
+    static const std::vector<ListSample> table {
+        {"an asset image, dimmed outside the key window",
+            [] { return TNQXImageMarkup::makeAssetImageMarkup("gear", std::nullopt, *platform::foundation::Bundle::mainBundle()); }},
+        {"an asset image in a colour",
+            [] {
+                return TNQXImageMarkup::makeAssetImageMarkup(
+                    "gear", QXMarkupColor::catalog("AccentColor"), *platform::foundation::Bundle::mainBundle());
+            }},
+        {"a template image, dimmed outside the key window",
+            [] {
+                return TNQXImageMarkup::makeTemplateImageMarkup(
+                    "iconImage", std::nullopt, true, TNQXImageMarkup::kTemplateImagePainter, 1);
+            }},
+        {"a template image of another painter at a fraction",
+            [] {
+                return TNQXImageMarkup::makeTemplateImageMarkup(
+                    "statusIcon", QXMarkupColor::catalog("content", 50), false, "QXImagePainter", 0.8);
+            }},
+        {"the keyed-entry volume slider", [] { return TNQXSliderMarkup::makeKeyedEntrySliderMarkup("volume", 1, 5); }},
+        {"the keyed-entry volume slider with a detent",
+            [] { return TNQXSliderMarkup::makeKeyedEntrySliderMarkup("selectedVolume", 1, 4).detents({1.0}); }},
+        {"a toggle button", [] { return TNQXImageMarkup::makeToggleButtonMarkup("pinned", QXMarkupLabel::label("Pin")); }},
+        {"a toggle button whose content draws no focus ring",
+            [] {
+                return TNQXImageMarkup::makeToggleButtonMarkup(
+                    "pinned", QXMarkupLabel::label("Pin").attribute("qxFocusEffectDisabled", true));
+            }},
+        {"a switch",
+            [] {
+                return TNQXSliderMarkup::makeSwitchMarkup("sortingEnabled", std::nullopt,
+                    [] { return std::vector{QXMarkupLabel::label("Sort by activity")}; }, 45, 24,
+                    [](const std::string&, const std::optional<std::string>&) { return std::optional<std::string>("switch"); });
+            }},
+        {"a node turned a quarter", [] { return TNQXSliderMarkup::rotationDegrees(QXMarkupNode::drawView(), 90); }},
+        {"the card painter on a back painter",
+            [] { return TNQXSliderMarkup::rowControlCardPainter(QXMarkupNode::drawView(), QXPainterSlot::Back); }},
+        {"the popover title", [] { return TNQXRowControlMarkup::makePopoverTitleMarkup(); }},
+        {"a chevron turning itself",
+            [] { return TNQXRowControlMarkup::makeDisclosureChevronMarkup({.toggleKey = "systemExpanded", .size = 24}); }},
+        {"a chevron over a badge, turning apart from its button",
+            [] {
+                return TNQXRowControlMarkup::makeDisclosureChevronMarkup({.toggleKey = "expanded",
+                    .badgeKey = "showFXBadge", .rotationKey = "expandedShown", .size = 24, .disableKey = "controlsDisabled",
+                    .accessibilityTitle = "Details"});
+            }},
+        {"the volume readout with its reset",
+            [] {
+                return TNQXRowControlMarkup::makeVolumeReadoutMarkup(
+                    "volumeReadout", std::string("volumeReadoutReset"), "volume", QXMarkupColor::content());
+            }},
+        {"a volume readout in another colour, without a reset",
+            [] {
+                return TNQXRowControlMarkup::makeVolumeReadoutMarkup(
+                    "volumeReadout", std::nullopt, "volume", QXMarkupColor::catalog("secondaryContent"));
+            }},
+        {"the favourite star",
+            [] { return TNQXRowControlMarkup::makeFavoriteButtonMarkup("faved", QXMarkupColor::catalog("AccentColor"), std::nullopt); }},
+        {"the favourite star with an off colour",
+            [] {
+                return TNQXRowControlMarkup::makeFavoriteButtonMarkup(
+                    "faved", QXMarkupColor::catalog("AccentColor"), QXMarkupColor::catalog("content", 30));
+            }},
+        {"the boost toggle", [] { return TNQXRowControlMarkup::makeBoostToggleMarkup("boost"); }},
+        {"the source icon", [] { return TNQXRowControlMarkup::makeSourceIconMarkup("iconImage"); }},
+        {"the source name", [] { return TNQXRowControlMarkup::makeSourceNameLabelMarkup("name"); }},
+        {"pixel-centred content of a fixed width",
+            [] { return TNQXRowControlMarkup::makePixelCenteredMarkup(true, QXMarkupNode::drawView().size(20, std::nullopt)); }},
+        {"a context-menu button",
+            [] { return TNQXPopoverModifiers::makeContextMenuButtonMarkup("Mute", {}, {QXMarkupNode::drawView()}); }},
+        {"an untitled context-menu button",
+            [] { return TNQXPopoverModifiers::makeContextMenuButtonMarkup("", {}, {QXMarkupNode::drawView()}); }},
+        {"a column caption", [] { return TNQXPopoverModifiers::makeColumnCaptionMarkup("Boost", 24); }},
+        {"the System header band",
+            [] { return QXMarkupNode::vstack(TNQXSectionHeaderMarkup::makeSectionHeaderRowMarkup(TNQXSectionHeader::system())); }},
+        {"the Excluded header band",
+            [] { return QXMarkupNode::vstack(TNQXSectionHeaderMarkup::makeSectionHeaderRowMarkup(TNQXSectionHeader::excluded())); }},
+        {"the preset summary of the main popover",
+            [] { return QXMarkupNode::vstack(TNQXSectionHeaderMarkup::makePresetSummaryMarkup(false)); }},
+        {"the preset summary in a popover",
+            [] { return QXMarkupNode::vstack(TNQXSectionHeaderMarkup::makePresetSummaryMarkup(true)); }},
+        {"the Excluded note", [] { return QXMarkupNode::vstack(TNQXSectionHeaderMarkup::makeExcludedNoteContentMarkup()); }},
+        {"content of the compact width", [] { return TNQXPopoverModifiers::makeCompactContentMarkup(QXMarkupNode::drawView()); }},
+        {"content of the expanded width, easing in",
+            [] { return TNQXPopoverModifiers::makeWidthProgressMarkup(QXMarkupNode::drawView(), true, true); }},
+    };
+    return table;
+}
+
 // The lists of the application's windows, with the options each window
 // gives its list (drop imports aside, whose types and tokens are the
 // windows'), until those windows' own markup is here; each row is a name
@@ -362,6 +481,75 @@ void printTree(const QXMarkupNode& node, bool finalize, bool collapsed)
         std::printf("wrappers collapsed: %zu\n", nodeCount(node) - viewCount(compiled));
 }
 
+// The sheet of the popover's cells in a window on the real display, until it is closed (or `closeAfter` seconds).
+int showCellSheet(std::optional<double> closeAfter)
+{
+    auto display = platform::appkit::X11Display::open("");
+    if (!display) {
+        std::fprintf(stderr, "tonara-markup: %s\n", display.error().message.c_str());
+        return 1;
+    }
+    tools::installApplicationDrawing();
+    auto sheet = TNQXCellSheet::make();
+    if (!sheet) {
+        std::fprintf(stderr, "tonara-markup: %s\n", sheet.error().message.c_str());
+        return 1;
+    }
+    auto& loop = platform::dispatch::RunLoop::main();
+    const auto settle = [&] {
+        while (loop.runInMode(platform::dispatch::RunLoop::kDefaultMode, platform::dispatch::MonotonicClock::now(), true)
+            == platform::dispatch::RunLoop::Result::HandledSource) {
+        }
+    };
+    const CGRect visible = platform::appkit::Screen::mainScreen()->visibleFrame();
+    const CGRect frame = sheet->window->frame();
+    sheet->window->setFrameOrigin(CGPointMake(visible.origin.x + 40, CGRectGetMaxY(visible) - frame.size.height - 40));
+    sheet->window->makeKeyAndOrderFront();
+    settle();
+    int exitCode = 0;
+    if (const char* folder = std::getenv("TONARA_PICTURE_DIR")) {
+        const std::filesystem::path path = std::filesystem::path(folder) / "popover-cells.png";
+        if (auto written = sheet->picture().writePNG(path); !written) {
+            std::fprintf(stderr, "tonara-markup: %s\n", written.error().message.c_str());
+            exitCode = 1;
+        }
+    }
+    // The server shows a window in its own time (mapped, exposed, then painted): the comparison may wait for it.
+    bool same = false;
+    const uint32_t number = sheet->window->windowNumber();
+    for (int attempt = 0; attempt < 50 && !same; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        settle();
+        (*display)->frame();
+        auto back = (*display)->capture(number);
+        const platform::graphics::Bitmap* drawn = (*display)->drawnBitmap(number);
+        if (!back || !drawn)
+            continue;
+        const int y = back->height() / 2;
+        same = back->pixel(back->width() / 4, y) == drawn->pixel(back->width() / 4, y)
+            && back->pixel(back->width() * 3 / 4, y) == drawn->pixel(back->width() * 3 / 4, y);
+    }
+    std::printf("window \"%s\" shown as drawn: %s\n", sheet->window->title().c_str(), same ? "yes" : "no");
+    std::fflush(stdout);
+    if (!same)
+        exitCode = 1;
+    const auto started = platform::dispatch::MonotonicClock::now();
+    auto watch = platform::dispatch::RunLoopTimer::create(started, std::chrono::milliseconds(100),
+        [&](platform::dispatch::RunLoopTimer&) {
+            const bool due = closeAfter
+                && platform::dispatch::MonotonicClock::now() - started >= std::chrono::duration<double>(*closeAfter);
+            if (due || !sheet->window->isVisible() || !(*display)->isOpen())
+                loop.stop();
+        });
+    loop.addTimer(watch, platform::dispatch::RunLoop::kCommonModes);
+    (*display)->setClosedHandler([](const std::string& message) { std::fprintf(stderr, "tonara-markup: %s\n", message.c_str()); });
+    loop.run();
+    watch->invalidate();
+    sheet->window->close();
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -379,19 +567,36 @@ int main(int argc, char** argv)
             printMarkupAccessibilityTrees();
             return 0;
         }
+        if (argument == "--window") {
+            std::optional<double> closeAfter;
+            if (i + 1 < argc && std::string_view(argv[i + 1]) == "--close-after") {
+                if (i + 2 >= argc)
+                    return usage("--close-after needs a number of seconds");
+                char* end = nullptr;
+                const double seconds = std::strtod(argv[i + 2], &end);
+                if (end == argv[i + 2] || *end != '\0' || !(seconds >= 0))
+                    return usage("--close-after takes a number of seconds, not \"" + std::string(argv[i + 2]) + "\"");
+                closeAfter = seconds;
+                i += 2;
+            }
+            if (i + 1 < argc)
+                return usage("unknown argument \"" + std::string(argv[i + 1]) + "\" after --window");
+            return showCellSheet(closeAfter);
+        }
         if (argument == "--finalize")
             finalize = true;
         else if (argument == "--collapsed")
             collapsed = true;
-        else if (argument == "lists" || argument == "widgets"
+        else if (argument == "lists" || argument == "widgets" || argument == "popover"
             || std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
                 != samples().end())
             chosen = argument;
         else
             return usage("unknown argument \"" + std::string(argument) + "\"");
     }
-    if (chosen == "lists" || chosen == "widgets") {
-        for (const auto& [title, build] : chosen == "lists" ? systemLists() : widgetSamples()) {
+    if (chosen == "lists" || chosen == "widgets" || chosen == "popover") {
+        const auto& table = chosen == "lists" ? systemLists() : chosen == "widgets" ? widgetSamples() : popoverSamples();
+        for (const auto& [title, build] : table) {
             std::printf("# %s\n", title);
             printTree(build(), finalize, collapsed);
         }

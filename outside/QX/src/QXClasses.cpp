@@ -69,6 +69,7 @@ constexpr Declaration kDeclarations[] = {
     {"QXSwitchView", "QXDrawView"},                          // open
     {"TNQXSwitchView", "QXSwitchView"},
     {"TNQXSlider", "QXSliderView"},
+    {"TNQXVolumeSliderView", "TNQXSlider"},
     {"TNQXSpinnerView", "QXDrawView"},                       // open
     {"TNQXPixelCenteringView", "QXDrawView"},
     {"TNQXDisabledOpacityView", "QXDrawView"},
@@ -100,6 +101,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXCompactExpandingSlotView", "QXDrawView"},          // open
     {"TNQXWidthProgressContentView", "QXDrawView"},          // open
     {"TNQXMainPopoverTitleOffsetView", "QXDrawView"},
+    {"TNQXColumnTitlesLayoutView", "QXDrawView"},
     {"TNQXSectionStackLayoutView", "QXDrawView"},
     {"TNQXSectionResizeHandleView", "QXDrawView"},
     {"TNQXWindowController", "QXWindowController"},          // open

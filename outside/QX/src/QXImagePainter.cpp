@@ -18,8 +18,12 @@ platform::Result<void> QXImagePainter::vlSetInfo(const std::shared_ptr<QXInfo>& 
         return {};
     alignment = CGPointMake(painterInfo->floatForKey("qxHAlign", 0.5), painterInfo->floatForKey("qxVAlign", 0.5));
     tintColor = painterInfo->colorForKey("qxTintColor");
-    alpha = std::clamp(painterInfo->floatForKey("qxOpacity", 1), 0.0, 1.0);
-    imageName = painterInfo->stringForKey("qxImageName");
+    // "qxAlpha" is the markup's percent of the same opacity (an uncoloured asset image dims by it).
+    alpha = std::clamp(painterInfo->floatForKey("qxOpacity", 1), 0.0, 1.0)
+        * std::clamp(painterInfo->floatForKey("qxAlpha", 100), 0.0, 100.0) / 100;
+    imageName = painterInfo->stringForKey("qxImage");
+    if (imageName.empty())
+        imageName = painterInfo->stringForKey("qxImageName");
     return {};
 }
 

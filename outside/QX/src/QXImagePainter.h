@@ -3,12 +3,12 @@
 
 // The image is the value drawn with when that is one (a platform image,
 // AppKit's SymbolImage, or a QXImage), else the image the code registered
-// under "qxImageName" (QXAssets::addImage); nothing without
+// under "qxImage" (or "qxImageName"; QXAssets::addImage); nothing without
 // one. It is fitted into the content rectangle with its aspect kept and
 // placed there by "qxHAlign" and "qxVAlign" (fractions, 0.5 each by
 // default). A template image is drawn in "qxTintColor" (the label colour,
 // black, when none is given), another in its own colours; "qxOpacity"
-// (0 to 1, default 1) scales what is drawn. Subclasses draw their own
+// (0 to 1, default 1) and "qxAlpha" (percent, default 100) scale what is drawn. Subclasses draw their own
 // values and leave the rest to drawContentWithValue(). Main thread.
 
 #include <memory>

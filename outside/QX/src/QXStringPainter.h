@@ -5,10 +5,15 @@
 // name), "qxHAlign" and "qxVAlign" (0…1) and "qxLineBreakMode" (the
 // system's numbers: 0 wraps by words, 4 cuts at the tail; 4 by default); the
 // insets are the painter's. The text is "qxString" when the info gives one,
-// else the value's (stringFromValue). Drawn over the painter's own shape.
+// else the value's (stringFromValue). With "qxUseInlineMarkup" true its
+// inline style spans (QXInlineMarkup.h) are drawn as runs on one line, each
+// in its span's weight and size, the line placed by the alignment; a text
+// without spans draws as plain text. Drawn over the painter's own shape.
 // Main thread.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/AppKit/StringDrawing.h"
 
@@ -27,4 +32,14 @@ public:
 
     std::optional<std::string> string;
     platform::appkit::StringAttributes attributes;
+    bool inlineMarkup = false;
+
+private:
+    struct PlacedRun {
+        std::string text;
+        platform::graphics::Font font;
+        CGSize size;
+    };
+    // The text's spans with their fonts and sizes, or nothing when it has no span to style.
+    std::optional<std::vector<PlacedRun>> inlineRuns(const std::string& text) const;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/Foundation/Bundle.h"
 
+#include "MainPopoverMarkup.h"
 #include "MarkupFlexHostView.h"
 #include "PopoverWidgets.h"
 #include "QXAssets.h"
@@ -81,6 +82,7 @@ void registerMarkupClasses()
     QXMarkupPresentationHostView::registerHostClasses();
     TNQXMainPopoverWindow::registerInfoClass();
     TNQXRegisterPopoverWidgets();
+    TNQXRegisterMainPopoverMarkup();
     // The widgets.
     TNQXRegisterSmallWidgets();
     TNQXRegisterHSplitView();

@@ -22,3 +22,15 @@ void registerTemplateImages(const std::vector<std::string>& names)
             QXAssets::addImage(*image, name);
     }
 }
+
+bool registerAssetImage(const std::string& name, const platform::foundation::Bundle& bundle)
+{
+    if (registeredAssetNames().contains(name))
+        return false;
+    auto image = platform::appkit::NamedImages::imageNamed(name, bundle);
+    if (!image)
+        return false;
+    registeredAssetNames().insert(name);
+    QXAssets::addImage(*image, name);
+    return true;
+}

@@ -2,7 +2,6 @@
 #include "TNQXRowMarkup.h"
 
 #include "QXClasses.h"
-#include "QXMarkupAssetImages.h"
 #include "QXMarkupBuilder.h"
 #include "QXMarkupLabel.h"
 #include "QXMarkupPainter.h"
@@ -10,9 +9,11 @@
 #include "QXModelBase.h"
 #include "QXView.h"
 #include "QXWidgetMarkup.h"
+#include "TNQXImageMarkup.h"
 #include "TNVolumeFade.h"
 #include "platform/AppKit/AccessibilityObject.h"
 #include "platform/CoreGraphics/FontWeights.h"
+#include "platform/Foundation/Bundle.h"
 
 using platform::foundation::Value;
 
@@ -32,28 +33,6 @@ QXMarkupNode centred(std::vector<QXMarkupNode> layers)
 }
 
 } // namespace
-
-QXMarkupNode TNQXRowMarkup::makeTemplateImageMarkup(std::string_view imageName, const QXMarkupColor& color,
-    bool noUpscale, std::string_view painterClass, double imageFraction)
-{
-    QXMarkupPainter painter = QXMarkupPainter()
-                                  .custom(QXClass(painterClass))
-                                  .setting(Value(imageName), "qxImageName")
-                                  .tintColor(color);
-    if (noUpscale)
-        painter = painter.setting(Value(true), "qxNoUpscale");
-    if (imageFraction != 1)
-        painter = painter.setting(markupCGFloat(imageFraction), "qxImageFraction");
-    if (painterClass == "TNQXTemplateImagePainter")
-        painter = painter.artworkAlpha(50).style("keyWindow", QXMarkupPainter().artworkAlpha(100));
-    return QXMarkupNode::drawView().attribute("qxForePainter", QXMarkupPainter::make(painter.attributes));
-}
-
-QXMarkupNode TNQXRowMarkup::makeAssetImageMarkup(std::string_view name, const QXMarkupColor& color)
-{
-    registerTemplateImages({std::string(name)});
-    return makeTemplateImageMarkup(name, color, false, "QXImagePainter", 1);
-}
 
 QXMarkupNode TNQXRowMarkup::withOnKnob(const QXMarkupNode& node)
 {
@@ -90,14 +69,14 @@ QXMarkupNode TNQXRowMarkup::makeSwitchRowMarkup(
         ? describe(platform::appkit::kAccessibilityCheckBoxRole, platform::appkit::kAccessibilitySwitchSubrole)
         : platform::appkit::accessibilityRoleDescription(
               platform::appkit::kAccessibilityCheckBoxRole, platform::appkit::kAccessibilitySwitchSubrole);
-    return QXMarkupNode::toggleButton(key, [&] { return std::vector{row}; })
+    return TNQXImageMarkup::makeToggleButtonMarkup(key, row)
         .attribute("axRoleDescription", Value(words.value_or("switch")));
 }
 
-QXMarkupNode TNQXRowMarkup::iconSlot(std::string_view imageName, std::string_view busyKey)
+QXMarkupNode TNQXRowMarkup::iconSlot(std::string_view imageKey, std::string_view busyKey)
 {
-    QXMarkupNode image =
-        makeTemplateImageMarkup(imageName, QXMarkupColor::catalog("content"), false, "TNQXTemplateImagePainter", 1)
+    QXMarkupNode image = TNQXImageMarkup::makeTemplateImageMarkup(
+        imageKey, QXMarkupColor::catalog("content"), false, TNQXImageMarkup::kTemplateImagePainter, 1)
             .size(20, 16)
             .attribute("axIsIgnored", true);
     std::vector<QXMarkupNode> layers;
@@ -113,7 +92,8 @@ QXMarkupNode TNQXRowMarkup::iconSlot(std::string_view imageName, std::string_vie
 QXMarkupNode TNQXRowMarkup::makeFavoriteImageMarkup(const QXMarkupColor& color)
 {
     return denyHitTest(
-        makeAssetImageMarkup("favorite", color).stretch(QXMarkupAxis::both).attribute("qxClipsToBounds", false));
+        TNQXImageMarkup::makeAssetImageMarkup("favorite", color, *platform::foundation::Bundle::mainBundle())
+            .stretch(QXMarkupAxis::both).attribute("qxClipsToBounds", false));
 }
 
 QXMarkupNode TNQXRowMarkup::makeFavoriteStarMarkup(
@@ -134,9 +114,10 @@ QXMarkupNode TNQXRowMarkup::makeFavoriteStarMarkup(
     return centred({filled, empty}).stretch(QXMarkupAxis::both).attribute("qxClipsToBounds", false).size(22, 22);
 }
 
-QXMarkupNode TNQXRowMarkup::makeIconCellContent(std::string_view imageName)
+QXMarkupNode TNQXRowMarkup::makeIconCellContent(std::string_view imageKey)
 {
-    return makeTemplateImageMarkup(imageName, QXMarkupColor::catalog("content"), true, "TNQXTemplateImagePainter", 1)
+    return TNQXImageMarkup::makeTemplateImageMarkup(
+        imageKey, QXMarkupColor::catalog("content"), true, TNQXImageMarkup::kTemplateImagePainter, 1)
         .size(30, 28)
         .attribute("axIsIgnored", true)
         .flexAnchor(QXMarkupAnchor::Left);

@@ -1,6 +1,6 @@
 // TNQXRowMarkup: the small pieces rows are built of: the switch row and its content, the icon slot, the favourite
-// star, the icon cell, the volume readout with its fade binding and reset action, and the template and asset images
-// they draw.
+// star, the icon cell, the volume readout with its fade binding and reset action; their images and the switch row's
+// toggle are TNQXImageMarkup's.
 #pragma once
 
 // The builders are pure functions of their arguments, except that an asset
@@ -26,14 +26,6 @@
 class QXModelBase;
 
 struct TNQXRowMarkup {
-    // An image of the application's by name, in `color` at its alpha, drawn by
-    // a painter of `painterClass`; with the template image painter it is
-    // drawn at half its artwork opacity, full in the key window.
-    static QXMarkupNode makeTemplateImageMarkup(std::string_view imageName, const QXMarkupColor& color, bool noUpscale,
-        std::string_view painterClass, double imageFraction);
-    // The asset image `name` in `color`, registered with the runtime once.
-    static QXMarkupNode makeAssetImageMarkup(std::string_view name, const QXMarkupColor& color);
-
     // The switch, a picture of the state out of accessibility and of the
     // key-view loop whose knob paints the window background while on, then
     // the content's nodes.
@@ -51,14 +43,14 @@ struct TNQXRowMarkup {
     static QXMarkupNode makeSwitchRowMarkup(
         std::string_view key, const std::string& title, double width, double height, const RoleDescriber& describe = {});
 
-    // The named image, 20 by 16, and, when `busyKey` is not empty, a spinner
+    // The image at the model's `imageKey`, 20 by 16, and, when `busyKey` is not empty, a spinner
     // over it that shows (and hides the image) while the value there is true.
-    static QXMarkupNode iconSlot(std::string_view imageName, std::string_view busyKey);
+    static QXMarkupNode iconSlot(std::string_view imageKey, std::string_view busyKey);
     static QXMarkupNode makeFavoriteImageMarkup(const QXMarkupColor& color);
     // 22 by 22: the filled star springing in while the value at `key` is
     // true, `offContent` while it is false.
     static QXMarkupNode makeFavoriteStarMarkup(const QXMarkupColor& color, std::string_view key, const QXMarkupNode& offContent);
-    static QXMarkupNode makeIconCellContent(std::string_view imageName);
+    static QXMarkupNode makeIconCellContent(std::string_view imageKey);
 
     // The readout's styling, which the volume row supplies.
     using ReadoutStyling = std::function<QXMarkupNode(const QXMarkupNode& node)>;

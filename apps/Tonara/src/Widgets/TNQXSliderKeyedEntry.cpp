@@ -53,15 +53,21 @@ std::vector<std::string> keyedEntryReadoutStyles(const std::shared_ptr<QXModelBa
 {
     if (!model)
         return {};
-    std::vector<std::string> styles = model->styles();
-    if (auto typed = TNQXSliderKeyedEntry::value(*model, key)) {
+    return keyedEntryReadoutStyles(*model, key, entryStyle, boostAware, boostStyle);
+}
+
+std::vector<std::string> keyedEntryReadoutStyles(const QXModelBase& model, const std::string& key,
+    const std::string& entryStyle, bool boostAware, const std::string& boostStyle)
+{
+    std::vector<std::string> styles = model.styles();
+    if (auto typed = TNQXSliderKeyedEntry::value(model, key)) {
         styles.push_back(entryStyle);
         if (boostAware && *typed > 100)
             styles.push_back(boostStyle);
         return styles;
     }
     if (boostAware) {
-        auto shown = QXPlistValue(model->valueForKey(key));
+        auto shown = QXPlistValue(model.valueForKey(key));
         if (shown && shown->isNumber() && shown->doubleValue().value_or(0) > 1)
             styles.push_back(boostStyle);
     }

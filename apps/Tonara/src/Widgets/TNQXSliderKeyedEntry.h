@@ -40,3 +40,5 @@ void set(std::optional<double> value, const std::shared_ptr<QXModelBase>& model,
 // a model value over 1).
 std::vector<std::string> keyedEntryReadoutStyles(const std::shared_ptr<QXModelBase>& model,
     const std::string& key, const std::string& entryStyle, bool boostAware, const std::string& boostStyle);
+std::vector<std::string> keyedEntryReadoutStyles(const QXModelBase& model, const std::string& key,
+    const std::string& entryStyle, bool boostAware, const std::string& boostStyle);

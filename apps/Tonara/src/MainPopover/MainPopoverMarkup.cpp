@@ -1,0 +1,17 @@
+// MainPopoverMarkup: the area's registrations.
+#include "MainPopoverMarkup.h"
+
+#include <mutex>
+
+#include "QXObjectFromInfo.h"
+#include "TNQXPopoverColumns.h"
+
+void TNQXRegisterMainPopoverMarkup()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        QXRegisterInfoClass(
+            "TNQXColumnTitlesLayoutView", [] { return std::make_shared<TNQXColumnTitlesLayoutView>(); });
+        QXRegisterInfoClass("TNQXVolumeSliderView", [] { return std::make_shared<TNQXVolumeSliderView>(); });
+    });
+}
