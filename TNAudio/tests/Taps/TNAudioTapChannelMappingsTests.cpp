@@ -1,9 +1,9 @@
 // TNAudioTapChannelMappingsTests: the routes from a tap's channels to a player's, and the channel count each device asks for.
 #include "TNAudioTap.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+
+#include <gtest/gtest.h>
 
 #include "TNAudio.h"
 

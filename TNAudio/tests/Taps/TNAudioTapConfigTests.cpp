@@ -1,9 +1,9 @@
 // TNAudioTapConfigTests: the three factories' fields, redirection, equality, the compatible-update test and the stereo mix-down lists.
 #include "TNAudioTapConfig.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "CPKAudioSourceMenu.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
