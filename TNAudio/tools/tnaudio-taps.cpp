@@ -4,9 +4,10 @@
 //        tnaudio-taps mix FILE.wav [--seconds S] [--tone HZ] [--level DB]
 //
 // "configs" prints the default-output, system-effects and application
-// configurations: for a fixture of applications on the simulated audio
-// system, or, with TONARA_AUDIO_SYSTEM=pipewire, for the applications that
-// play on the machine's PipeWire graph now. "mix" writes a 44.1 kHz tone in
+// configurations, each with the pids of the running processes it captures
+// now: for a fixture of applications on the simulated audio system, or,
+// with TONARA_AUDIO_SYSTEM=pipewire, for the applications that play on the
+// machine's PipeWire graph now. "mix" writes a 44.1 kHz tone in
 // 512-frame buffers into a mix buffer, mixes it into 48 kHz buffers of 512
 // frames, writes what came out as a 32-bit float WAV file and prints its
 // measured level and frequency.
@@ -20,6 +21,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,16 +54,42 @@ bool onPipeWire()
     return system && std::string_view(system) == "pipewire";
 }
 
-void print(const std::string& title, const TNAudioTapConfig& config)
+// The running processes a configuration captures now: those its references find, or, exclusive, all the others.
+std::string capturedNow(const TNAudioTapConfig& config)
 {
-    std::cout << "== " << title << "\n" << config.description() << "\n";
+    const auto processes = HDXProcessManager::sharedProcessManager();
+    std::set<int32_t> matched;
+    for (const auto& reference : config.processes) {
+        for (const auto& process : processes->processesWithReference(&reference))
+            matched.insert(process->processID());
+    }
+    std::set<int32_t> captured;
+    if (config.isExclusive) {
+        for (const auto& process : processes->runningProcesses()) {
+            if (!matched.contains(process->processID()))
+                captured.insert(process->processID());
+        }
+    } else {
+        captured = matched;
+    }
+    std::string text;
+    for (int32_t pid : captured)
+        text += (text.empty() ? "" : ", ") + std::to_string(pid);
+    return text.empty() ? "none" : text;
 }
 
-// The applications of the simulated fixture: a player, a call, dictation, VoiceOver and an application without identifier.
+void print(const std::string& title, const TNAudioTapConfig& config)
+{
+    std::cout << "== " << title << "\n" << config.description() << "captures now: " << capturedNow(config) << "\n\n";
+}
+
+// The fixture: two applications of the simulated world's (its music player and browser play), a call,
+// dictation, VoiceOver and an application without identifier.
 std::vector<std::shared_ptr<MWApplicationReference>> fixtureApplications()
 {
     return {
-        MWApplicationReference::initWithFileRef(nullptr, std::string("com.example.player"), std::nullopt),
+        MWApplicationReference::initWithFileRef(nullptr, std::string("com.example.MusicPlayer"), std::nullopt),
+        MWApplicationReference::initWithFileRef(nullptr, std::string("com.example.WebBrowser"), std::nullopt),
         MWApplicationReference::initWithFileRef(nullptr, std::string("us.zoom.xos"), std::nullopt),
         MWApplicationReference::initWithFileRef(nullptr, std::string("com.apple.inputmethod.ironwood"), std::nullopt),
         MWApplicationReference::initWithFileRef(nullptr, std::string("com.apple.VoiceOver"), std::string(CPKSpecialAppVoiceOver)),

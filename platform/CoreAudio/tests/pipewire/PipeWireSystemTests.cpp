@@ -581,7 +581,11 @@ TEST_F(PipeWireProgramsTest, TnaudioTapsPrintsTheConfigurationOfAPlayingApplicat
     ASSERT_NE(processes, std::string::npos) << application;
     EXPECT_LT(application.find("org.tonara.TestPlayer", processes), application.find("ducksForVO:")) << "captured by its own reference";
     EXPECT_NE(application.find("isRedirecting: true\n"), std::string::npos) << application;
-    EXPECT_NE(printed.find("== default output\n"), std::string::npos) << printed;
+    EXPECT_NE(application.find("captures now: " + std::to_string(player) + "\n"), std::string::npos) << application;
+    // Nothing on the graph is the system's sound server: the system effects capture nothing there.
+    const size_t effects = printed.find("== system effects\n");
+    ASSERT_NE(effects, std::string::npos) << printed;
+    EXPECT_EQ(printed.find("captures now: none\n", effects), printed.find("captures now:", effects)) << printed;
 }
 
 TEST_F(PipeWireProgramsTest, WithoutAServerHdxtoolSaysSoListsNothingAndExitsAsBefore)
