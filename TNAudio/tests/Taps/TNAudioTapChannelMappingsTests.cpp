@@ -2,10 +2,12 @@
 #include "TNAudioTap.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include <gtest/gtest.h>
 
 #include "TNAudio.h"
+#include "TNChannelMapHash.h"
 
 #include "TNAudio/tests/Engine/EngineTestWorld.h"
 
@@ -84,4 +86,22 @@ TEST(TNAudioTapChannelMappings, DevicesAskForStereoUnlessMultichannelIsOn)
     EXPECT_EQ(TNAudioTap::channelCounts(devices), (std::vector<uint32_t>{6, 2, 2, 6}));
     engine.setMultiChannel(multiChannel);
     EXPECT_EQ(TNAudioTap::deviceNames(devices), (std::vector<std::string>{"Five", "Mono", "Speakers", "Surround"}));
+}
+
+TEST(TNChannelMapHash, KeysMappingListsByTheirChannelsWhateverTheirOrder)
+{
+    using Table = std::unordered_map<TNChannelMapHash, float, TNChannelMapHash::Hasher>;
+    auto table = [](const std::vector<HDXChannelMappingPtr>& mappings) {
+        Table coefficients;
+        for (const auto& mapping : mappings)
+            coefficients.emplace(TNChannelMapHash(*mapping), mapping->mixcoeff());
+        return coefficients;
+    };
+    auto route = [](uint32_t source, uint32_t destination, float coefficient) {
+        return HDXChannelMapping::create(HDXChannel(source), HDXChannel(destination), coefficient);
+    };
+    const auto forward = table({route(1, 1, 0.7071f), route(2, 2, 0.7071f), route(3, 1, 0.5f)});
+    EXPECT_EQ(forward, table({route(3, 1, 0.5f), route(2, 2, 0.7071f), route(1, 1, 0.7071f)}));
+    EXPECT_NE(forward, table({route(1, 1, 0.7071f), route(2, 2, 0.7071f), route(1, 3, 0.5f)})) << "source and destination swapped";
+    EXPECT_NE(forward, table({route(1, 1, 0.7071f), route(2, 2, 0.7071f), route(3, 1, 1.0f)})) << "another coefficient";
 }
