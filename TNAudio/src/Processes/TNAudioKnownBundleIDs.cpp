@@ -14,13 +14,16 @@ const std::unordered_set<std::string>& AVConferencedRelatedBundleIds()
 
 const std::unordered_set<std::string>& stereoMixDownBundleIDs()
 {
-    static const auto* ids = [] {
-        if (OperatingSystemVersion::isAtLeast(26, 1))
-            return new std::unordered_set<std::string>{"com.apple.controlcenter"};
-        if (OperatingSystemVersion::isAtLeast(26))
-            return new std::unordered_set<std::string>{"com.apple.controlcenter", "com.apple.mobilephone", "com.apple.avconferenced",
-                "com.apple.FaceTime", "net.whatsapp.WhatsApp", "com.facebook.archon", "com.facebook.archon.developerID"};
-        return new std::unordered_set<std::string>;
-    }();
+    static const auto* ids = new std::unordered_set<std::string>(stereoMixDownBundleIDsFor(OperatingSystemVersion::current()));
     return *ids;
+}
+
+std::unordered_set<std::string> stereoMixDownBundleIDsFor(const OperatingSystemVersion& version)
+{
+    if (version >= OperatingSystemVersion{26, 1})
+        return {"com.apple.controlcenter"};
+    if (version >= OperatingSystemVersion{26})
+        return {"com.apple.controlcenter", "com.apple.mobilephone", "com.apple.avconferenced", "com.apple.FaceTime",
+            "net.whatsapp.WhatsApp", "com.facebook.archon", "com.facebook.archon.developerID"};
+    return {};
 }

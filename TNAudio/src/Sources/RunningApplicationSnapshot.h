@@ -1,6 +1,7 @@
 // RunningApplicationSnapshot: what the engine keeps of one running application, and an owning application with its snapshot.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +18,16 @@ struct RunningApplicationSnapshot {
     // The identifier and bundle path were found from the bundle around the
     // executable, since the application reported no identifier.
     bool bundlePathFromExecutable = false;
+    // Field by field, in declaration order.
     bool operator==(const RunningApplicationSnapshot&) const = default;
+    // Over the same six fields in the same order, an absent text counted
+    // apart from an empty one, so snapshots that differ only there hash apart.
+    size_t hash() const;
+};
+
+template<>
+struct std::hash<RunningApplicationSnapshot> {
+    size_t operator()(const RunningApplicationSnapshot& snapshot) const { return snapshot.hash(); }
 };
 
 struct ResolvedRunningApplication {

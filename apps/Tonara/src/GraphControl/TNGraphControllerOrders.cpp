@@ -15,13 +15,6 @@
 #include "WLAudioUnitNode.h"
 #include "platform/Foundation/Strings.h"
 
-namespace {
-
-// The one option graph control sets on a source's tap.
-constexpr TNTahoeCompatibilityModeFlags kSampleRateMatching{1};
-
-} // namespace
-
 bool TNGraphController::captureAllowed()
 {
     const auto& engine = TNAudio::shared();
@@ -42,7 +35,7 @@ void TNGraphController::updateSampleRateMatchingFlags(
             const bool capturesOnOne = std::any_of(unmatchedDevices.begin(), unmatchedDevices.end(),
                 [&](const std::shared_ptr<HDXDevice>& device) { return source->shouldEnableCaptureWithDevice(device); });
             if (capturesOnOne)
-                flags = kSampleRateMatching;
+                flags = TNTahoeCompatibilityModeFlags::sampleRateMatching;
         }
         platform::dispatch::Queue::main()->async([weak = std::weak_ptr(source), flags] {
             auto held = weak.lock();

@@ -557,6 +557,37 @@ TEST_F(PipeWireProgramsTest, TheDaemonsProcessStatesNameAPlayingApplicationByIts
     EXPECT_EQ(bundle, "org.tonara.TestPlayer");
 }
 
+// The engine's tap configurations for what plays on the graph: a playing stream's application id is the
+// application's bundle identifier, captured on its own and played to the default output.
+TEST_F(PipeWireProgramsTest, TnaudioTapsPrintsTheConfigurationOfAPlayingApplication)
+{
+    ASSERT_TRUE(eventually([&] { return hal->defaultDevice(DefaultDevice::Output) != kAudioObjectUnknown; }));
+    const pid_t player = bed->startPlayer({"--target", "tonara-test-headphones", "--app-id", "org.tonara.TestPlayer"});
+    ASSERT_GT(player, 0);
+    std::string printed;
+    const bool listed = eventually([&] {
+        auto output = bed->run({TONARA_TNAUDIO_TAPS_PROGRAM, "configs"}, 30s);
+        printed = output.value_or("");
+        return printed.find("== application org.tonara.TestPlayer\n") != std::string::npos;
+    }, 30s);
+    bed->stopPlayer(player);
+    ASSERT_TRUE(listed) << printed;
+    EXPECT_NE(printed.find("audio system: the machine's PipeWire graph\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("playing: pid " + std::to_string(player) + ", org.tonara.TestPlayer\n"), std::string::npos) << printed;
+    const std::string application = printed.substr(printed.find("== application org.tonara.TestPlayer\n"));
+    EXPECT_NE(application.find("variety: application\n"), std::string::npos) << application;
+    EXPECT_NE(application.find("isExclusive: false\n"), std::string::npos) << application;
+    const size_t processes = application.find("processes:");
+    ASSERT_NE(processes, std::string::npos) << application;
+    EXPECT_LT(application.find("org.tonara.TestPlayer", processes), application.find("ducksForVO:")) << "captured by its own reference";
+    EXPECT_NE(application.find("isRedirecting: true\n"), std::string::npos) << application;
+    EXPECT_NE(application.find("captures now: " + std::to_string(player) + "\n"), std::string::npos) << application;
+    // Nothing on the graph is the system's sound server: the system effects capture nothing there.
+    const size_t effects = printed.find("== system effects\n");
+    ASSERT_NE(effects, std::string::npos) << printed;
+    EXPECT_EQ(printed.find("captures now: none\n", effects), printed.find("captures now:", effects)) << printed;
+}
+
 TEST_F(PipeWireProgramsTest, WithoutAServerHdxtoolSaysSoListsNothingAndExitsAsBefore)
 {
     bed->killServer();
