@@ -63,7 +63,7 @@ public:
         environment.graphQueue = graphQueue;
         environment.synchronizer = synchronizer;
         environment.flags = flags;
-        environment.makeRenderer = [this] {
+        environment.makeRenderer = [] {
             auto renderer = platform::media::SampleBufferAudioRenderer::create();
             renderer->setAudioTimePitchAlgorithm(platform::media::TimePitchAlgorithm::TimeDomain);
             // The renderer takes each chunk as it is made (it holds more than the route's latency), so the

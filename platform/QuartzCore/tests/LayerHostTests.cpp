@@ -38,7 +38,6 @@ std::shared_ptr<Layer> filled(CGRect frame, Color color)
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1};
 constexpr Pixel kRedPixel{255, 0, 0, 255};
-constexpr Pixel kBluePixel{0, 0, 255, 255};
 
 } // namespace
 

@@ -91,7 +91,7 @@ TNGraphController::~TNGraphController()
 
     for (const auto& [source, nodes] : tables.sourceNodes) {
         if (source && dynamic_cast<TNInputDeviceModelSource*>(source.get())) {
-            Queue::main()->async([source] {
+            Queue::main()->async([source = source] {
                 if (const auto& tracker = source->tapActivity())
                     tracker->reset();
             });

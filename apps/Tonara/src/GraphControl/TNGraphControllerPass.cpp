@@ -98,7 +98,7 @@ void checkDuplicateNodes()
             if (added || entry->second == controller)
                 continue;
             if (duplicates.insert(node->uid()).second && !duplicateWatch().reported.contains(node->uid())) {
-                graphControlDebugLog([&] {
+                graphControlDebugLog([&, &entry = entry, &controller = controller] {
                     return "TNGraphController duplicate node " + node->uid() + " in " + entry->second->description() + " and " +
                         controller->description() + " - requesting update";
                 });

@@ -27,11 +27,11 @@ void TNGraphController::retireControllersMatchingGraphUID(const std::string& gra
             matching.emplace_back(key, controller);
     }
     for (auto& [key, controller] : matching) {
-        graphControlDebugLog([&] {
+        graphControlDebugLog([&, &controller = controller] {
             return "retiring graph controller with duplicate UID " + graphUID + " [" + controller->description() + "]";
         });
         if (controllers().contains(key))
-            syncImmed(updateQueue(), [&controller] { controller->stopAndDeleteStep(); });
+            syncImmed(updateQueue(), [&controller = controller] { controller->stopAndDeleteStep(); });
         controllers().erase(key);
         // The snapshot's hold is the last one the table leaves: the controller ends here, not after the loop.
         controller.reset();

@@ -189,6 +189,6 @@ void TNGraphController::runHolderGraphPass(const std::vector<std::shared_ptr<TNM
         if (!holder)
             holder = std::make_shared<TNHolderGraph>(device);
         if (auto updated = holder->update(applications); !updated)
-            graphControlDebugLog([&] { return "holder graph update error:" + updated.error().message + " [" + device->description() + "]"; });
+            graphControlDebugLog([&, &device = device] { return "holder graph update error:" + updated.error().message + " [" + device->description() + "]"; });
     }
 }

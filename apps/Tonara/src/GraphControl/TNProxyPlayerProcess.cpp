@@ -266,7 +266,7 @@ platform::Result<void> start(const std::map<std::string, TNProxyPlayerRequest>& 
                 // The old helper plays the same device: it ends before its replacement starts.
                 const bool ended = current->terminateAndWait(kTNProxyPlayerReplacedWait);
                 if (!ended) {
-                    graphControlDebugLog([&] { return "proxy player " + address + " did not end when replaced; starting its replacement"; });
+                    graphControlDebugLog([&, &address = address] { return "proxy player " + address + " did not end when replaced; starting its replacement"; });
                 }
             }
             processes.erase(found);

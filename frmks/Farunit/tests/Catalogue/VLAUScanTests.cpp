@@ -170,7 +170,7 @@ TEST(VLAUScanArchive, OnlyAnArchiveOfAnArrayOfPlainValuesIsRead)
         {"an array of records", archived(Value(Array {record("aufx.TnTs.gain", "V", "N")})), true},
         {"an empty array", archived(Value(Array {})), true},
         {"a dictionary root", archived(record("aufx.TnTs.gain", "V", "N")), false},
-        {"a date inside", archived(Value(Array {Value(platform::foundation::Date(1.0))})), false},
+        {"a date inside", archived(Value(Array {Value(platform::foundation::Date{1.0})})), false},
         {"not an archive", {'h', 'e', 'l', 'l', 'o'}, false},
         {"nothing", {}, false},
     };

@@ -327,7 +327,7 @@ TEST_F(Marshal, AGuestActionCarriesTheMenuItemsTitleOrAnEmptyOneAndTheSendersTag
         const auto& [sender, expected] = senders[index];
         SCOPED_TRACE(expected.first + " " + std::to_string(expected.second));
         std::atomic<bool> done = false;
-        queue->async([&] {
+        queue->async([&, &sender = sender] {
             bool enabled = true;
             EXPECT_FALSE(marshal->guestTakesAction("copy:", sender, &enabled, 0.25));
             EXPECT_FALSE(enabled);

@@ -630,7 +630,7 @@ TEST_F(Service, AccessibilityQuestionsAreAnsweredOnlyForThisConnectionsGuestAndM
     auto detached = platform::appkit::View::create(CGRectMake(0, 0, 1, 1));
     const auto outside = RemoteAccessibility::tokenForLocalElement(detached);
 
-    auto ask = [&](Value request) {
+    auto ask = [&, &connected = connected](Value request) {
         Arguments reply = connected->call(world, "performAccessibilityRequest:reply:", {std::move(request)});
         const auto* bytes = platform::xpc::valueAt(reply, 0).data();
         EXPECT_TRUE(bytes);
