@@ -10,6 +10,11 @@ if(TONARA_ASAN)
 endif()
 if(TONARA_UBSAN)
     list(APPEND TONARA_SANITIZE -fsanitize=undefined -fno-sanitize-recover=undefined)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # clang 14's function-type check puts data before each function that its assembler cannot
+        # place beside the engine's meter code ("cannot represent a difference across sections").
+        list(APPEND TONARA_SANITIZE -fno-sanitize=function)
+    endif()
 endif()
 if(TONARA_TSAN)
     list(APPEND TONARA_SANITIZE -fsanitize=thread)
@@ -42,9 +47,7 @@ if(TONARA_FUZZ)
     endif()
     # Every library is instrumented for coverage, so the fuzzers see inside it.
     # Undefined behaviour aborts, so the fuzzer keeps the input as a crash.
-    # clang 14's function-type check puts data before each function that its
-    # assembler cannot place beside the engine's meter code ("cannot represent a
-    # difference across sections"); the fuzzers lose only that one check.
+    # Without clang 14's function-type check, for the reason under TONARA_UBSAN.
     list(APPEND TONARA_SANITIZE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
         -fno-sanitize-recover=undefined)
 endif()

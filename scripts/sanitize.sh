@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests under the sanitizers, each kind in a build folder of its own:
 #   asan  the whole suite, fuzz seeds included, under AddressSanitizer and
-#         UndefinedBehaviorSanitizer, in build-asan/;
+#         UndefinedBehaviorSanitizer, built with clang in build-asan/, where
+#         every fuzz target is linked as a libFuzzer fuzzer (replaying its seeds);
 #   tsan  the suites of the libraries that run threads of their own under
 #         ThreadSanitizer, in build-tsan/ (only those suites are built).
 # Usage: scripts/sanitize.sh [asan] [tsan] [-- CTEST-ARGUMENTS...]
@@ -49,15 +50,23 @@ configure() { # build-folder cmake-options...
     # Sanitized tests run several times slower: each gets 300 s, as ctest's --timeout gives the others.
     # Line tables (-g1) are all a sanitizer's stack trace reads; full debug
     # information made each sanitized test binary some 400 MB, and the folder
-    # outgrew the disk CI runs on.
+    # outgrew the disk CI runs on. -O1 is what the sanitizers are made for: it
+    # compiles in two thirds of -O2's time, and their checks cost more than the
+    # optimisations left out.
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARA_BENCHMARKS=OFF \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DTONARA_TEST_TIMEOUT=300 "$@" >/dev/null
 }
 
 run_asan() {
     local build="$root/build-asan"
-    configure "$build" -DTONARA_ASAN=ON -DTONARA_UBSAN=ON
+    # clang, which the fuzzers need: this one build stands for a g++ sanitizer build
+    # and a clang build of the fuzzers. A folder configured with another compiler
+    # is configured afresh.
+    if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
+        rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+    fi
+    configure "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTONARA_ASAN=ON -DTONARA_UBSAN=ON
     cmake --build "$build" --parallel "$jobs"
     echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}" \
