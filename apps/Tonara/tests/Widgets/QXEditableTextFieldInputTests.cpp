@@ -297,6 +297,9 @@ TEST_F(InputTest, EditingStartsWithTheFirstGlyphExactlyWhereTheIdleLabelDrewIt)
         host->model->editing = false;
         const auto idle = picture(*input);
         beginEdit();
+        // The glyphs alone: the edit begins with all the text selected, and the selection's background is not
+        // what this compares.
+        input->currentEditor()->setSelectedTextAttributes({});
         const auto editing = picture(*input);
         EXPECT_TRUE(anyInk(idle, 0));
         EXPECT_TRUE(samePixels(idle, editing));
