@@ -48,6 +48,9 @@ const std::string kUsage = std::string(
     "--markup prints the field's markup tree instead.\n")
     + tools::kPictureLooksUsage;
 
+// Points of window around the row, where the focus ring's glow shows.
+constexpr CGFloat kGlowRoom = 8;
+
 QXEditableTextFieldMarkup::Options fieldOptions()
 {
     return {.textKey = "name", .placeholder = "Name", .editingKey = "editing"};
@@ -86,11 +89,12 @@ public:
             return false;
         }
         m_root = std::dynamic_pointer_cast<QXView>(made.value());
-        m_window = platform::appkit::Window::create(CGRectMake(0, 0, 320, 32));
+        // Room around the row for the focus ring's glow, which lies outside the field.
+        m_window = platform::appkit::Window::create(CGRectMake(0, 0, 320 + 2 * kGlowRoom, 32 + 2 * kGlowRoom));
         // Frames land at once: the pictures show where each view comes to rest.
         m_root->vlHelper().setAnimDisabled(true);
         vlAttachViewsToModel(*m_root, m_model);
-        m_root->setFrame(CGRectMake(0, 0, 320, 32));
+        m_root->setFrame(CGRectMake(kGlowRoom, kGlowRoom, 320, 32));
         m_window->contentView()->addSubview(m_root);
         m_window->makeKeyAndOrderFront();
         m_root->vlLayoutFlexNow();
@@ -127,11 +131,12 @@ public:
     }
     void type(const std::string& text) { key(platform::appkit::kVK_ANSI_A, text); }
 
-    // The row as its window shows it: what lies over it (the focus ring's glow, high in the window) with it.
+    // The row as its window shows it, with what lies over it and around it (the focus ring's glow, high in the window).
     bool picture(const char* folder, const char* stem) const
     {
         tools::displayMarkedLayers(*m_window->contentView());
-        const CGRect row = m_window->convertRectToScreen(m_root->convertRectToView(m_root->bounds(), nullptr));
+        const CGRect row = CGRectInset(
+            m_window->convertRectToScreen(m_root->convertRectToView(m_root->bounds(), nullptr)), -kGlowRoom, -kGlowRoom);
         const int scale = m_looks.scale();
         auto bitmap = platform::graphics::Bitmap::create(int(row.size.width) * scale, int(row.size.height) * scale);
         if (!bitmap.ok())
