@@ -1,9 +1,12 @@
-// platform::appkit::FieldEditor: one per window, its clip view, its keys and commands, and its text drawn.
+// platform::appkit::FieldEditor: one per window, its clip view, its keys and commands, and its text, selection and
+// insertion point drawn.
 #include "platform/AppKit/FieldEditor.h"
 
 #include <algorithm>
 #include <map>
+#include <variant>
 
+#include "platform/AppKit/Application.h"
 #include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/TextField.h"
 #include "platform/AppKit/Window.h"
@@ -146,13 +149,45 @@ void FieldEditor::doCommandBySelector(std::string_view command)
         client->fieldEditorEndEditing(*this, TextMovement::Backtab);
 }
 
+bool FieldEditor::showsInsertionPoint() const
+{
+    if (!m_clip || m_selection.length > 0)
+        return false;
+    const auto owner = window();
+    return owner && owner->isKeyWindow() && Application::shared().isActive();
+}
+
+CGFloat FieldEditor::textOffsetAt(size_t location) const
+{
+    return TextField::measure(std::string_view(m_string).substr(0, std::min(location, m_string.size())), m_font).width;
+}
+
 void FieldEditor::drawRect(graphics::DrawingContext& context, CGRect) const
 {
     const CGPoint origin = textContainerOrigin();
-    const CGFloat padding = m_layout.textContainer().lineFragmentPadding;
-    const AttributedString text(m_string, m_font, graphics::Color::black(), ParagraphStyle{kLineBreakByClipping});
-    text.drawWithRect(context, CGRectMake(origin.x + padding, origin.y, std::max<CGFloat>(0, frame().size.width - origin.x - padding),
-        defaultLineHeightForFont(m_font)), kStringDrawingUsesLineFragmentOrigin);
+    const CGFloat left = origin.x + m_layout.textContainer().lineFragmentPadding;
+    const CGFloat lineHeight = defaultLineHeightForFont(m_font);
+    if (m_selection.length > 0) {
+        const auto background = selectedTextAttributes().find(kBackgroundColorAttributeName);
+        if (background != selectedTextAttributes().end())
+            if (const auto* colour = std::get_if<graphics::Color>(&background->second)) {
+                const CGFloat from = left + textOffsetAt(m_selection.location);
+                context.setFillColor(*colour);
+                context.beginPath();
+                context.addRect(CGRectMake(from, origin.y, left + textOffsetAt(m_selection.location + m_selection.length) - from, lineHeight));
+                context.fillPath();
+            }
+    }
+    const AttributedString text(m_string, m_font, textColor(), ParagraphStyle{kLineBreakByClipping});
+    text.drawWithRect(context, CGRectMake(left, origin.y, std::max<CGFloat>(0, frame().size.width - left), lineHeight),
+        kStringDrawingUsesLineFragmentOrigin);
+    if (showsInsertionPoint()) {
+        // Steady, where the system's blinks: a still picture shows it either way.
+        context.setFillColor(insertionPointColor());
+        context.beginPath();
+        context.addRect(CGRectMake(left + textOffsetAt(m_selection.location), origin.y, kInsertionPointWidth, lineHeight));
+        context.fillPath();
+    }
 }
 
 } // namespace platform::appkit

@@ -17,7 +17,10 @@
 // text (the container's origin and padding on both sides added), or its
 // minimum width when that is wider. Field editors lay their text out by line
 // fragments unless the fragment layout is switched off; the glyph layout is
-// always there. Main thread.
+// always there. It draws its text in its text colour over the selection's
+// background, and, while the selection is empty and its window is the key
+// window of the active application, the insertion point at the selection.
+// Main thread.
 //
 //     auto editor = FieldEditor::forWindow(*window);
 //     editor->attach(*field, titleRect, field);
@@ -94,8 +97,14 @@ public:
     // The client's first, else the text system's.
     void doCommandBySelector(std::string_view command);
     void drawRect(graphics::DrawingContext& context, CGRect dirty) const override;
+    // Editing, with nothing selected, in the key window of the active application.
+    bool showsInsertionPoint() const;
+
+    static constexpr CGFloat kInsertionPointWidth = 1;
 
 private:
+    // From the text's start to the character at `location`, in the editor's font.
+    CGFloat textOffsetAt(size_t location) const;
     // Field editors grow with their text, never below their minimum size.
     void fitWidthToText();
 

@@ -2,8 +2,8 @@
 #pragma once
 
 // Only the settings a text view carries: whether and in which colour it draws
-// its background, the insertion point's colour, the attributes selected text
-// is drawn with, and the nine switches of automatic completion, correction,
+// its background, its text's colour, the insertion point's colour, the
+// attributes selected text is drawn with, and the nine switches of automatic completion, correction,
 // replacement, substitution, checking and detection. Editing, layout and the
 // field editor are not here. Every frame change of every text view (through
 // setFrame, whoever calls it) ends in frameDidSetHook(), so a process can
@@ -45,6 +45,8 @@ public:
     void setBackgroundColor(graphics::Color color) { m_backgroundColor = color; }
     bool drawsBackground() const { return m_drawsBackground; }
     void setDrawsBackground(bool draws) { m_drawsBackground = draws; }
+    graphics::Color textColor() const { return m_textColor; }
+    void setTextColor(graphics::Color color) { m_textColor = color; }
     graphics::Color insertionPointColor() const { return m_insertionPointColor; }
     void setInsertionPointColor(graphics::Color color) { m_insertionPointColor = color; }
     // A background and a foreground colour by default.
@@ -75,6 +77,7 @@ public:
 private:
     graphics::Color m_backgroundColor = graphics::Color::white();
     bool m_drawsBackground = true;
+    graphics::Color m_textColor = graphics::Color::black();
     graphics::Color m_insertionPointColor = graphics::Color::black();
     TextAttributes m_selectedTextAttributes {
         {kBackgroundColorAttributeName, graphics::Color::sRGB(0.7, 0.84, 1)},

@@ -27,6 +27,7 @@
 #include "AppActivity.h"
 #include "EffectEditorStandIns.h"
 #include "MarkupInfoValues.h"
+#include "PictureLooks.h"
 #include "PopoverWidgets.h"
 #include "QXClasses.h"
 #include "QXDrawView.h"
@@ -48,8 +49,8 @@ namespace {
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
-constexpr const char* kUsage
-    = "usage: tonara-popover-widths [--steps N]\n"
+const std::string kUsage = std::string(
+    "usage: tonara-popover-widths [--steps N] [--look LOOK] [--scale N]\n"
       "Widens a window from the main popover's compact content width (430 points) to its expanded one (696) in N\n"
       "steps (6 unless given, 1 to 100), telling the content at each step as the popover's width change does, and\n"
       "prints the width progress, the width of a slot running from 48 to 100 points, the alphas of expanded,\n"
@@ -57,8 +58,10 @@ constexpr const char* kUsage
       "Then shows the main popover, as wide as the window mode holds, with its section stack, hanging from a status\n"
       "item on the menu bar's strip; tells where its body sits against the strip and the item, points at the handle\n"
       "between the two sections and, when TONARA_PICTURE_DIR names a folder, draws the screen with the strip into\n"
-      "section-stack-active-handle.png there.\n"
-      "Settings are kept in a temporary folder of the run's own.\n";
+      "section-stack-active-handle.png there (the look and scale after the name unless light and 1:\n"
+      "section-stack-active-handle-dark@2x.png).\n"
+      "Settings are kept in a temporary folder of the run's own.\n")
+    + tools::kPictureLooksUsage;
 
 void runMainQueue()
 {
@@ -139,12 +142,12 @@ public:
     std::string className() const override { return "TNQXMainModel"; }
 };
 
-bool drawSectionStack(const char* folder)
+bool drawSectionStack(const char* folder, const tools::PictureLooks& looks)
 {
     constexpr int kWidth = 1440, kHeight = 900;
     auto scene = platform::system::WindowServerScene::read(
-        R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "displayID": 1}],
-            "statusItemsRightEdge": 1000})");
+        R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "displayID": 1, )" + looks.sceneScale()
+        + R"(}], "statusItemsRightEdge": 1000})");
     platform::check(scene.ok(), "the program's screen");
     platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
     AppActivity::shared()->appActive.set(true);
@@ -184,10 +187,11 @@ bool drawSectionStack(const char* folder)
     platform::appkit::Pointer::moveTo(popover->convertPointToScreen(
         shownHandle->convertPointToView(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), nullptr)));
 
-    auto bitmap = platform::graphics::Bitmap::create(kWidth, kHeight);
+    tools::displayMarkedLayers(*popover->contentView());
+    auto bitmap = platform::graphics::Bitmap::create(kWidth * looks.scale(), kHeight * looks.scale());
     platform::check(bitmap.ok(), "the picture");
     {
-        platform::graphics::CairoDrawingContext context(*bitmap);
+        platform::graphics::CairoDrawingContext context(*bitmap, looks.scale());
         context.setFillColor(platform::graphics::Color {0.12, 0.13, 0.17, 1});
         context.beginPath();
         context.addRect(CGRectMake(0, 0, kWidth, kHeight));
@@ -212,9 +216,10 @@ bool drawSectionStack(const char* folder)
     std::printf("handle %s, bar %s\n", shownHandle->isActive() ? "active" : "inactive", shownHandle->indicatorDrawn() ? "drawn" : "not drawn");
     bool written = true;
     if (folder) {
-        const auto path = std::filesystem::path(folder) / "section-stack-active-handle.png";
+        const auto path = std::filesystem::path(folder) / looks.fileName("section-stack-active-handle");
         written = bitmap->writePNG(path).ok();
-        std::printf("picture %s %s\n", path.filename().c_str(), written ? "written" : "not written");
+        std::printf("picture %s %s, %d × %d\n", path.filename().c_str(), written ? "written" : "not written",
+            bitmap->width(), bitmap->height());
     }
     popover->hideIfAllowed(false);
     popover->close();
@@ -229,23 +234,32 @@ bool drawSectionStack(const char* folder)
 int main(int argc, char** argv)
 {
     int steps = 6;
+    tools::PictureLooks looks;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(kUsage.c_str(), stdout);
             return 0;
+        }
+        std::string error;
+        if (looks.take(argc, argv, index, error)) {
+            if (!error.empty()) {
+                std::fprintf(stderr, "tonara-popover-widths: %s\n%s", error.c_str(), kUsage.c_str());
+                return 2;
+            }
+            continue;
         }
         if (argument == "--steps" && index + 1 < argc) {
             char* end = nullptr;
             const long given = std::strtol(argv[++index], &end, 10);
             if (!end || *end || given < 1 || given > 100) {
-                std::fprintf(stderr, "tonara-popover-widths: --steps takes a whole number from 1 to 100\n%s", kUsage);
+                std::fprintf(stderr, "tonara-popover-widths: --steps takes a whole number from 1 to 100\n%s", kUsage.c_str());
                 return 2;
             }
             steps = int(given);
             continue;
         }
-        std::fprintf(stderr, "tonara-popover-widths: unknown argument \"%s\"\n%s", argv[index], kUsage);
+        std::fprintf(stderr, "tonara-popover-widths: unknown argument \"%s\"\n%s", argv[index], kUsage.c_str());
         return 2;
     }
 
@@ -256,10 +270,11 @@ int main(int argc, char** argv)
         return 1;
     }
     platform::defaults::UserDefaults::setDirectory(std::filesystem::path(settings));
+    looks.applyToSystem();
     tools::installApplicationDrawing();
 
     printWidthSteps(steps);
-    const bool drawn = drawSectionStack(std::getenv("TONARA_PICTURE_DIR"));
+    const bool drawn = drawSectionStack(std::getenv("TONARA_PICTURE_DIR"), looks);
 
     platform::defaults::UserDefaults::setDirectory(std::nullopt);
     std::error_code ignored;

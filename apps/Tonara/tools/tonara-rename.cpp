@@ -1,5 +1,6 @@
 // tonara-rename: a name edited in place, scripted: the pencil, typing, Return; then the pencil, typing, Escape; with
-// the model's name and editing flag after each step, and pictures of the row idle and editing.
+// the model's name and editing flag after each step, and pictures of the row idle and editing as its window shows it,
+// in the look the command line gives.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,14 +10,19 @@
 
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Event.h"
+#include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Foundation/Value.h"
+#include "platform/System/WindowServerScene.h"
 
 #include "ApplicationDrawing.h"
 #include "MarkupFlexHostView.h"
+#include "PictureLooks.h"
 #include "QXBuilderRenderer.h"
 #include "QXEditableTextFieldHost.h"
 #include "QXEditableTextFieldMarkup.h"
@@ -25,18 +31,25 @@
 #include "QXMarkupNode.h"
 #include "QXMarkupPrinter.h"
 #include "SubviewSearch.h"
+#include "TNAnimationStatus.h"
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
 
 namespace {
 
-constexpr const char* kUsage
-    = "usage: tonara-rename [--markup]\n"
-      "Edits a name in place over the field's preview model, as a person would: the pencil, typing,\n"
-      "Return; then the pencil, typing, Escape. Prints the model's name and editing flag after each\n"
-      "step, and what the row shows. With TONARA_PICTURE_DIR set, writes the row idle and editing\n"
-      "there as editable-name-idle.png and editable-name-editing.png.\n"
-      "--markup prints the field's markup tree instead.\n";
+const std::string kUsage = std::string(
+    "usage: tonara-rename [--markup] [--look LOOK] [--scale N]\n"
+    "Edits a name in place over the field's preview model, as a person would in the active application:\n"
+    "the pencil, typing, Return; then the pencil, typing, Escape. Prints the model's name and editing flag\n"
+    "after each step, and what the row shows. With TONARA_PICTURE_DIR set, writes the row idle and editing,\n"
+    "as its window shows it, there as editable-name-idle.png and editable-name-editing.png (the look and\n"
+    "scale after the name unless light and 1: editable-name-editing-dark@2x.png), each with whether it\n"
+    "was drawn light or dark.\n"
+    "--markup prints the field's markup tree instead.\n")
+    + tools::kPictureLooksUsage;
+
+// Points of window around the row, where the focus ring's glow shows.
+constexpr CGFloat kGlowRoom = 8;
 
 QXEditableTextFieldMarkup::Options fieldOptions()
 {
@@ -55,9 +68,17 @@ void runMainQueue()
 
 class Script {
 public:
+    explicit Script(const tools::PictureLooks& looks) : m_looks(looks) { }
+
     bool build()
     {
+        auto scene = platform::system::WindowServerScene::read(
+            R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1, )" + m_looks.sceneScale() + "}]}");
+        platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+        m_looks.applyToSystem();
         tools::installApplicationDrawing();
+        // A person renames in the application they are using: it is the active one, and its window the key window.
+        platform::appkit::Application::shared().activateIgnoringOtherApps(true);
 
         const QXMarkupNode row = QXMarkupNode::stack("row", "left", MarkupDictionary{{"w", markupCGFloat(0)}}, "x", {},
             {QXEditableTextFieldMarkup::editableTextField(fieldOptions())});
@@ -68,11 +89,12 @@ public:
             return false;
         }
         m_root = std::dynamic_pointer_cast<QXView>(made.value());
-        m_window = platform::appkit::Window::create(CGRectMake(0, 0, 320, 32));
+        // Room around the row for the focus ring's glow, which lies outside the field.
+        m_window = platform::appkit::Window::create(CGRectMake(0, 0, 320 + 2 * kGlowRoom, 32 + 2 * kGlowRoom));
         // Frames land at once: the pictures show where each view comes to rest.
         m_root->vlHelper().setAnimDisabled(true);
         vlAttachViewsToModel(*m_root, m_model);
-        m_root->setFrame(CGRectMake(0, 0, 320, 32));
+        m_root->setFrame(CGRectMake(kGlowRoom, kGlowRoom, 320, 32));
         m_window->contentView()->addSubview(m_root);
         m_window->makeKeyAndOrderFront();
         m_root->vlLayoutFlexNow();
@@ -109,20 +131,33 @@ public:
     }
     void type(const std::string& text) { key(platform::appkit::kVK_ANSI_A, text); }
 
-    bool picture(const char* folder, const char* name) const
+    // The row as its window shows it, with what lies over it and around it (the focus ring's glow, high in the window).
+    bool picture(const char* folder, const char* stem) const
     {
-        auto bitmap = m_root->cacheDisplayInRect(m_root->bounds(), 2);
+        tools::displayMarkedLayers(*m_window->contentView());
+        const CGRect row = CGRectInset(
+            m_window->convertRectToScreen(m_root->convertRectToView(m_root->bounds(), nullptr)), -kGlowRoom, -kGlowRoom);
+        const int scale = m_looks.scale();
+        auto bitmap = platform::graphics::Bitmap::create(int(row.size.width) * scale, int(row.size.height) * scale);
         if (!bitmap.ok())
             return false;
+        {
+            platform::graphics::CairoDrawingContext context(*bitmap, scale);
+            platform::appkit::drawWindow(*m_window, context, row);
+        }
+        const std::string name = m_looks.fileName(stem);
         const std::string path = std::string(folder) + "/" + name;
         if (!bitmap.value().writePNG(path).ok()) {
             std::fprintf(stderr, "tonara-rename: cannot write %s\n", path.c_str());
             return false;
         }
+        std::printf("picture %s %d × %d, drawn %s\n", name.c_str(), bitmap->width(), bitmap->height(),
+            tools::lightnessOf(*bitmap, 0, 0, bitmap->width(), bitmap->height()));
         return true;
     }
 
 private:
+    const tools::PictureLooks& m_looks;
     std::shared_ptr<QXEditableTextFieldPreviewModel> m_model = QXEditableTextFieldPreviewModel::create();
     std::shared_ptr<platform::appkit::Window> m_window;
     std::shared_ptr<QXView> m_root;
@@ -136,17 +171,26 @@ private:
 int main(int argc, char** argv)
 {
     bool markup = false;
+    tools::PictureLooks looks;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(kUsage.c_str(), stdout);
             return 0;
+        }
+        std::string error;
+        if (looks.take(argc, argv, index, error)) {
+            if (!error.empty()) {
+                std::fprintf(stderr, "tonara-rename: %s\n%s", error.c_str(), kUsage.c_str());
+                return 2;
+            }
+            continue;
         }
         if (argument == "--markup") {
             markup = true;
             continue;
         }
-        std::fprintf(stderr, "tonara-rename: unknown argument \"%s\"\n%s", argv[index], kUsage);
+        std::fprintf(stderr, "tonara-rename: unknown argument \"%s\"\n%s", argv[index], kUsage.c_str());
         return 2;
     }
     if (markup) {
@@ -154,20 +198,23 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    Script script;
+    // Motion lands at once, as in the application launched with its animations switched off: the pictures show
+    // where everything comes to rest, the focus ring's glow among it.
+    ::setenv(TNAnimationStatus::kDisableAnimationsVariable, "1", 1);
+    Script script(looks);
     if (!script.build())
         return 1;
     const char* folder = std::getenv("TONARA_PICTURE_DIR");
     bool pictures = true;
     script.step("shown");
     if (folder)
-        pictures &= script.picture(folder, "editable-name-idle.png");
+        pictures &= script.picture(folder, "editable-name-idle");
     script.pressPencil();
     script.step("pencil pressed");
     script.type("Desk Speakers");
     script.step("typed \"Desk Speakers\"");
     if (folder)
-        pictures &= script.picture(folder, "editable-name-editing.png");
+        pictures &= script.picture(folder, "editable-name-editing");
     script.key(platform::appkit::kVK_Return, "\r");
     script.step("Return");
     script.pressPencil();

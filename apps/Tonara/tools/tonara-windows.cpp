@@ -12,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/Application.h"
 #include "platform/AppKit/Screen.h"
+#include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
@@ -25,6 +28,7 @@
 
 #include "ApplicationDrawing.h"
 #include "MarkupFlexHostView.h"
+#include "PictureLooks.h"
 #include "QXBuilderRenderer.h"
 #include "QXInfo.h"
 #include "QXView.h"
@@ -39,13 +43,15 @@ namespace {
 
 using platform::graphics::Bitmap;
 
-constexpr const char* kUsage
-    = "usage: tonara-windows [--x11 [--stay]]\n"
-      "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
-      "opens each window and draws it while key and while not key. The picture goes to markup-windows.png in\n"
-      "$TONARA_PICTURE_DIR when it is set; with --x11 each window is also shown in an X11 window on $DISPLAY\n"
-      "(its screens taken from the display) and read back; with --stay as well, the windows stay open for a person\n"
-      "to use until each is closed.\n";
+const std::string kUsage = std::string(
+    "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N]\n"
+    "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
+    "opens each window and draws it while key and while not key, saying whether its content was drawn light or\n"
+    "dark. The picture goes to markup-windows.png in $TONARA_PICTURE_DIR when it is set (the look and scale after\n"
+    "the name unless light and 1: markup-windows-dark@2x.png); with --x11 each window is also shown in an X11\n"
+    "window on $DISPLAY (its screens taken from the display) and read back; with --stay as well, the windows stay\n"
+    "open for a person to use until each is closed.\n")
+    + tools::kPictureLooksUsage;
 
 constexpr int kGap = 16;
 
@@ -58,28 +64,24 @@ void runMainQueue()
     }
 }
 
-// What a display cycle does before the screen is composed: layers marked for display draw afresh.
-void displayMarkedLayers(platform::appkit::View& root)
-{
-    vlForViewAndSubviews(root, [](platform::appkit::View& view) {
-        if (const auto& layer = view.layer())
-            layer->displayIfNeeded();
-    });
-}
-
-// The window drawn as it is now, on a light backdrop (the window's own background is clear).
-Bitmap pictureOf(const platform::appkit::Window& window)
+// The window drawn as it is now, at `scale`, over the window background of its look (the window's own background is
+// clear: a desktop of that look shows through).
+Bitmap pictureOf(const platform::appkit::Window& window, int scale)
 {
     if (window.contentView())
-        displayMarkedLayers(*window.contentView());
+        tools::displayMarkedLayers(*window.contentView());
     const CGRect frame = window.frame();
-    auto bitmap = Bitmap::create(int(frame.size.width), int(frame.size.height));
+    auto bitmap = Bitmap::create(int(frame.size.width) * scale, int(frame.size.height) * scale);
     if (!bitmap) {
         std::fprintf(stderr, "tonara-windows: %s\n", bitmap.error().message.c_str());
         std::exit(1);
     }
-    platform::graphics::CairoDrawingContext context(*bitmap);
-    context.setFillColor(platform::graphics::Color {0.93, 0.93, 0.95, 1});
+    platform::graphics::CairoDrawingContext context(*bitmap, scale);
+    platform::graphics::Color backdrop;
+    const auto look = window.appearance() ? window.appearance() : platform::appkit::Application::shared().effectiveAppearance();
+    look->performAsCurrentDrawingAppearance(
+        [&] { backdrop = platform::appkit::SystemColors::windowBackgroundColor().resolved(); });
+    context.setFillColor(backdrop);
     context.beginPath();
     context.addRect(CGRectMake(0, 0, frame.size.width, frame.size.height));
     context.fillPath();
@@ -94,19 +96,19 @@ struct Shown {
     std::optional<Bitmap> notKey;
 };
 
-// The key picture left of the not-key one.
-Bitmap sideBySide(const Shown& shown)
+// The key picture left of the not-key one, `gap` pixels apart.
+Bitmap sideBySide(const Shown& shown, int gap)
 {
     const Bitmap& asKey = *shown.asKey;
     const Bitmap& notKey = *shown.notKey;
-    auto pair = Bitmap::create(asKey.width() * 2 + kGap, asKey.height());
+    auto pair = Bitmap::create(asKey.width() * 2 + gap, asKey.height());
     platform::graphics::CairoDrawingContext context(*pair);
     context.setFillColor(platform::graphics::Color::white());
     context.beginPath();
     context.addRect(CGRectMake(0, 0, pair->width(), pair->height()));
     context.fillPath();
     context.drawImage(asKey, CGRectMake(0, 0, asKey.width(), asKey.height()));
-    context.drawImage(notKey, CGRectMake(asKey.width() + kGap, 0, notKey.width(), notKey.height()));
+    context.drawImage(notKey, CGRectMake(asKey.width() + gap, 0, notKey.width(), notKey.height()));
     return std::move(*pair);
 }
 
@@ -116,11 +118,20 @@ int main(int argc, char** argv)
 {
     bool x11 = false;
     bool stay = false;
+    tools::PictureLooks looks;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(kUsage.c_str(), stdout);
             return 0;
+        }
+        std::string error;
+        if (looks.take(argc, argv, index, error)) {
+            if (!error.empty()) {
+                std::fprintf(stderr, "tonara-windows: %s\n%s", error.c_str(), kUsage.c_str());
+                return 2;
+            }
+            continue;
         }
         if (argument == "--x11") {
             x11 = true;
@@ -130,16 +141,17 @@ int main(int argc, char** argv)
             stay = true;
             continue;
         }
-        std::fprintf(stderr, "tonara-windows: unknown argument \"%s\"\n%s", argv[index], kUsage);
+        std::fprintf(stderr, "tonara-windows: unknown argument \"%s\"\n%s", argv[index], kUsage.c_str());
         return 2;
     }
 
     // One screen to place the windows on, as a laptop has.
     auto scene = platform::system::WindowServerScene::read(
-        R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 876], "displayID": 1}]})");
+        R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 876], "displayID": 1, )" + looks.sceneScale()
+        + "}]}");
     platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
     if (stay && !x11) {
-        std::fprintf(stderr, "tonara-windows: --stay needs --x11\n%s", kUsage);
+        std::fprintf(stderr, "tonara-windows: --stay needs --x11\n%s", kUsage.c_str());
         return 2;
     }
     // The real display's screens replace the laptop's.
@@ -152,8 +164,9 @@ int main(int argc, char** argv)
         }
         display = *opened;
     }
-    // The markup's classes, palette, assets and windows, by the application's own start-up step; the window
-    // behaviours as its overrides install them.
+    // The markup's classes, palette, assets and windows, by the application's own start-up step in the system's
+    // look; the window behaviours as its overrides install them.
+    looks.applyToSystem();
     tools::installApplicationDrawing();
     runSwizzleScan();
 
@@ -178,38 +191,45 @@ int main(int argc, char** argv)
         auto window = shown[index].controller->window();
         window->makeKeyWindow();
         runMainQueue();
-        shown[index].asKey = pictureOf(*window);
+        shown[index].asKey = pictureOf(*window, looks.scale());
         shown[(index + 1) % shown.size()].controller->window()->makeKeyWindow();
         runMainQueue();
-        shown[index].notKey = pictureOf(*window);
+        shown[index].notKey = pictureOf(*window, looks.scale());
         const CGRect frame = window->frame();
         // Near the top left, inside the content's card and clear of its text.
-        const bool tinted = shown[index].asKey->pixel(6, 6) != shown[index].notKey->pixel(6, 6);
-        std::printf("%s \"%s\" %g × %g at (%g, %g), %s\n", shown[index].key.c_str(), window->title().c_str(), frame.size.width,
-            frame.size.height, frame.origin.x, frame.origin.y, tinted ? "tinted while key" : "the same key or not");
+        const int probe = 6 * looks.scale();
+        const bool tinted = shown[index].asKey->pixel(probe, probe) != shown[index].notKey->pixel(probe, probe);
+        // The content below the title bar, as the window shows it when not key (without the key window's accent tint).
+        const Bitmap& notKey = *shown[index].notKey;
+        const int content = int(window->contentRectForFrameRect(CGRectMake(0, 0, frame.size.width, frame.size.height)).size.height)
+            * looks.scale();
+        std::printf("%s \"%s\" %g × %g at (%g, %g), %s, drawn %s\n", shown[index].key.c_str(), window->title().c_str(),
+            frame.size.width, frame.size.height, frame.origin.x, frame.origin.y, tinted ? "tinted while key" : "the same key or not",
+            tools::lightnessOf(notKey, 0, notKey.height() - content, notKey.width(), content));
     }
 
     int exitCode = 0;
     if (const char* folder = std::getenv("TONARA_PICTURE_DIR")) {
-        int width = 0, height = kGap;
+        const int gap = kGap * looks.scale();
+        int width = 0, height = gap;
         std::vector<Bitmap> rows;
         for (const Shown& entry : shown) {
-            rows.push_back(sideBySide(entry));
+            rows.push_back(sideBySide(entry, gap));
             width = std::max(width, rows.back().width());
-            height += rows.back().height() + kGap;
+            height += rows.back().height() + gap;
         }
-        auto picture = Bitmap::create(width + 2 * kGap, height);
+        auto picture = Bitmap::create(width + 2 * gap, height);
         platform::graphics::CairoDrawingContext context(*picture);
         context.setFillColor(platform::graphics::Color::white());
         context.beginPath();
         context.addRect(CGRectMake(0, 0, picture->width(), picture->height()));
         context.fillPath();
-        int y = kGap;
+        int y = gap;
         for (const Bitmap& row : rows) {
-            context.drawImage(row, CGRectMake(kGap, y, row.width(), row.height()));
-            y += row.height() + kGap;
+            context.drawImage(row, CGRectMake(gap, y, row.width(), row.height()));
+            y += row.height() + gap;
         }
-        const std::filesystem::path path = std::filesystem::path(folder) / "markup-windows.png";
+        const std::filesystem::path path = std::filesystem::path(folder) / looks.fileName("markup-windows");
         if (auto written = picture->writePNG(path); !written) {
             std::fprintf(stderr, "tonara-windows: %s\n", written.error().message.c_str());
             exitCode = 1;

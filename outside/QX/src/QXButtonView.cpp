@@ -2,10 +2,12 @@
 #include "QXButtonView.h"
 
 #include "platform/AppKit/Window.h"
+#include "platform/CoreGraphics/GraphicsContext.h"
 
 #include "QXDrawView.h"
 #include "QXElement.h"
 #include "QXInfo.h"
+#include "QXPainter.h"
 
 void QXButtonView::performClick(const std::shared_ptr<platform::appkit::Responder>& /*sender*/)
 {
@@ -51,7 +53,25 @@ void QXButtonView::drawRect(platform::graphics::DrawingContext& context, CGRect 
 {
     if (QXDrawThroughClassMember(*this, context, dirty))
         return;
-    QXDrawViewPainters(*this, context, [this] { drawContent(); });
+    // A titled button's fore painter draws its title, whatever value the button is bound to (a segment's is the
+    // choice it shares with the others); the back painter still shows the value.
+    std::optional<Value> title;
+    if (const auto& info = vlInfo(); info && !info->stringForKey("qxTitle").empty())
+        title = Value(info->stringForKey("qxTitle"));
+    if (!title) {
+        QXDrawViewPainters(*this, context, [this] { drawContent(); });
+        return;
+    }
+    platform::graphics::GraphicsContext::Scope scope(platform::graphics::GraphicsContext::borrowing(&context));
+    const CGRect area = CGRectMake(0, 0, bounds().size.width, bounds().size.height);
+    auto draw = [&](const char* key, const std::optional<Value>& value) {
+        if (auto drawn = QXViewPainter(*this, key))
+            drawn->drawInRect(area, value);
+    };
+    draw("qxBackPainter", QXViewPainterValue(*this, "qxBackPainter"));
+    drawContent();
+    draw("qxForePainter", title);
+    draw("qxExtraPainter", QXViewPainterValue(*this, "qxExtraPainter"));
 }
 
 platform::Result<void> QXButtonView::vlSetInfo(const std::shared_ptr<QXInfo>& info)

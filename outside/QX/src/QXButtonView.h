@@ -8,7 +8,8 @@
 // ("qxButtonType") first writes the negation of its bound value, or its
 // "qxSegmentValue" when it has one, and commits it. The button takes part
 // in the key-view loop. It draws as a QXDrawView does: "qxBackPainter", its
-// content (drawContent), "qxForePainter" and "qxExtraPainter".
+// content (drawContent), "qxForePainter" and "qxExtraPainter"; a button with
+// a "qxTitle" has its fore painter draw the title.
 //
 //     auto button = std::make_shared<QXButtonView>();
 //     button->setClickHandler([](QXButtonView&) { ... });

@@ -9,6 +9,9 @@
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Observation/NotificationCenter.h"
 
+#include "QXElement.h"
+#include "QXStringPainter.h"
+
 using platform::appkit::AttributedString;
 using platform::appkit::FieldEditor;
 using platform::appkit::TextMovement;
@@ -84,7 +87,20 @@ void QXTextField::setStringValue(std::string text)
 
 AttributedString QXTextField::attributedStringValue() const
 {
-    return AttributedString(m_string, effectiveFont());
+    return AttributedString(m_string, effectiveFont(), textColor());
+}
+
+platform::graphics::Color QXTextField::textColor() const
+{
+    const auto& info = vlInfo();
+    if (!info)
+        return platform::graphics::Color::black();
+    // Made afresh for the styles of now: the look the field draws in may have changed since it last drew.
+    auto made = QXPainter::painterForKey(*info, "qxTextPainter", const_cast<QXTextField&>(*this).vlHelper().painterStyles());
+    if (made && *made)
+        if (const auto* text = dynamic_cast<const QXStringPainter*>(made->get()))
+            return text->attributes.color;
+    return platform::graphics::Color::black();
 }
 
 Font QXTextField::effectiveFont() const
@@ -109,6 +125,8 @@ bool QXTextField::becomeFirstResponder()
             field->finishEditing(TextMovement::Other, true);
     }
     editor->setFont(effectiveFont());
+    editor->setTextColor(textColor());
+    editor->setInsertionPointColor(textColor());
     // The clip takes the whole field, as a borderless cell edits: the text's own place is the editor's to find.
     editor->attach(*this, bounds(),
         std::shared_ptr<FieldEditorClient>(std::static_pointer_cast<QXTextField>(shared_from_this()), this));
@@ -168,7 +186,7 @@ void QXTextField::drawRect(platform::graphics::DrawingContext& context, CGRect) 
         if (m_cell.placeholderAttributedString())
             text = *m_cell.placeholderAttributedString();
         else if (m_cell.placeholderString())
-            text = AttributedString(*m_cell.placeholderString(), effectiveFont(), platform::graphics::Color::black(0.5));
+            text = AttributedString(*m_cell.placeholderString(), effectiveFont(), textColor().withAlpha(textColor().alpha * 0.5));
     }
     text.setParagraphStyle({platform::appkit::kLineBreakByTruncatingTail});
     text.drawWithRect(context, title, platform::appkit::kStringDrawingUsesLineFragmentOrigin);

@@ -90,7 +90,11 @@ public:
 
     const std::string& stringValue() const { return m_string; }
     void setStringValue(std::string text);
+    // In the text colour.
     platform::appkit::AttributedString attributedStringValue() const;
+    // The colour of the text painter ("qxTextPainter") in the styles the field draws in, else black; the field
+    // editor takes it for the text and the insertion point while the field edits.
+    platform::graphics::Color textColor() const;
     // None: the system font at its size.
     const std::optional<platform::graphics::Font>& font() const { return m_font; }
     void setFont(std::optional<platform::graphics::Font> font) { m_font = font; }

@@ -1,6 +1,7 @@
 // TextSystemTests: glyph geometry of the layout manager on fixed advances, both layouts of a line, strings drawn
-// by colour runs and cut at the tail, the field editor's commands, the character palette over the window list, and
-// the URLs opened.
+// by colour runs and cut at the tail, the field editor's commands and its text, selection and insertion point drawn,
+// the character palette over the window list, and the URLs opened.
+#include "platform/AppKit/Application.h"
 #include "platform/AppKit/CharacterPalette.h"
 #include "platform/AppKit/FieldEditor.h"
 #include "platform/AppKit/Screen.h"
@@ -210,6 +211,64 @@ TEST_F(TextSystemTest, TheFieldEditorOffersItsCommandsToTheClientFirstAndEndsEdi
     EXPECT_TRUE(field->subviews().empty());
     editor->keyDown(key(kVK_ANSI_A, "x"));
     EXPECT_EQ(client->changes.size(), 3u);
+}
+
+// Drawn as the field shows it while it edits: the text in the editor's text colour, the selection's background behind
+// selected text, and the insertion point, in its colour, after the character before it, only while nothing is
+// selected in the key window of the active application.
+TEST_F(TextSystemTest, TheFieldEditorDrawsItsTextSelectionAndInsertionPoint)
+{
+    platform::testing::World world;
+    auto window = Window::create(CGRectMake(0, 0, 300, 100));
+    auto other = Window::create(CGRectMake(0, 200, 300, 100));
+    auto field = View::create(CGRectMake(10, 10, 200, 24));
+    window->contentView()->addSubview(field);
+    auto editor = FieldEditor::forWindow(*window);
+    editor->attach(*field, CGRectMake(0, 0, 200, 24), std::make_shared<RecordingClient>());
+    editor->setString("Desk");
+    editor->setTextColor(Color::sRGB(0.9, 0.1, 0.1));
+    editor->setInsertionPointColor(Color::sRGB(0.1, 0.2, 0.9));
+    // Four bytes of 6.5 points after the padding of 5: the insertion point after "Desk" stands at 31.
+    const int caret = 31;
+    auto isCaret = [](platform::graphics::Pixel p) { return p.blue > 150 && p.red < 100 && p.green < 120; };
+    auto isText = [](platform::graphics::Pixel p) { return p.red > 150 && p.green < 120 && p.blue < 120; };
+
+    struct Case {
+        const char* name;
+        bool key, active;
+        TextRange selection;
+        bool caretShown, selectionShown;
+    } cases[] = {
+        {"key window of the active application", true, true, {4, 0}, true, false},
+        {"another window key", false, true, {4, 0}, false, false},
+        {"the application not active", true, false, {4, 0}, false, false},
+        {"text selected", true, true, {0, 4}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (c.key ? window : other)->makeKeyWindow();
+        if (c.active)
+            Application::shared().activateIgnoringOtherApps(true);
+        else
+            Application::shared().deactivate();
+        editor->setSelectedRange(c.selection);
+        EXPECT_EQ(editor->showsInsertionPoint(), c.caretShown);
+        const auto drawn = editor->cacheDisplayInRect(editor->bounds(), 1).value();
+        bool caretSeen = false, textSeen = false;
+        for (int y = 0; y < drawn.height(); ++y) {
+            caretSeen |= isCaret(drawn.pixel(caret, y));
+            for (int x = 0; x < drawn.width(); ++x)
+                textSeen |= isText(drawn.pixel(x, y));
+        }
+        EXPECT_EQ(caretSeen, c.caretShown);
+        EXPECT_TRUE(textSeen) << "the text in the editor's text colour";
+        // Above the first glyph's ink, inside the selected range.
+        const auto beforeText = drawn.pixel(6, 1);
+        EXPECT_EQ(beforeText.alpha > 200 && beforeText.blue > 230 && beforeText.red > 150 && beforeText.red < 200, c.selectionShown);
+    }
+    editor->detach();
+    EXPECT_FALSE(editor->showsInsertionPoint()) << "no longer editing";
+    Application::shared().reset();
 }
 
 void installScene(std::string_view text)

@@ -3,7 +3,10 @@
 #pragma once
 
 // Made layer-backed, hidden and clear; the ring shows it, gives its layer
-// the image and moves it. The glow is only looked at: hit testing passes
+// the image and moves it. The layer's contents are only ever that image: a
+// display of the layer (the first one every layer gets, or a later mark)
+// updates it without drawing, so it never paints the image over with the
+// view's own empty drawing. The glow is only looked at: hit testing passes
 // through it, and being a plain view the markup's layout never places it.
 // Main thread.
 
@@ -22,4 +25,7 @@ public:
     std::string className() const override { return "FocusGlowOverlayView"; }
 
     std::shared_ptr<platform::appkit::View> hitTest(CGPoint) override { return nullptr; }
+    bool wantsUpdateLayer() const override { return true; }
+    // The ring's image stays: there is nothing of the view's own to draw.
+    void updateLayer() override { }
 };

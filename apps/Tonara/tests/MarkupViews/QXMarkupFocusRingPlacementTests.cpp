@@ -1,12 +1,15 @@
 // QXMarkupFocusRingPlacementTests: where a focus glow's views go (with and without a popover-shaped host), the glow
 // cut at a scroll view's edge or hidden with its source scrolled away, and geometry changes followed once per pass
-// or right after the animation driver's frame, scrolls at once, a replaced source latched anew.
+// or right after the animation driver's frame, scrolls at once, a replaced source latched anew, and the glow's image
+// kept through its layer's display.
 #include <memory>
 #include <vector>
 
 #include "platform/AppKit/ClipView.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/ScrollView.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/QuartzCore/Layer.h"
@@ -115,6 +118,35 @@ TEST(QXMarkupFocusRingPlacement, TheGlowsViewsGoHighInTheWindowBelowTheSourceOrO
         auto ring = showingRing(scene, *scene.source);
         EXPECT_EQ(scene.window->contentView()->subviews().back(), ring->loadedScrollClip());
     }
+}
+
+// The screen's display cycle displays every layer marked for it, a new one first of all: the overlay keeps the ring's
+// image through it rather than painting its own empty drawing over it.
+TEST(QXMarkupFocusRingPlacement, TheGlowsImageOutlivesTheDisplayOfItsLayer)
+{
+    FocusScene scene;
+    auto overlay = FocusGlowOverlayView::create();
+    overlay->setFrame(CGRectMake(10, 10, 40, 20));
+    overlay->setHidden(false);
+    overlay->setAlphaValue(1);
+    scene.window->contentView()->addSubview(overlay);
+    auto glow = platform::graphics::Bitmap::create(40, 20).value();
+    {
+        platform::graphics::CairoDrawingContext context(glow, 1);
+        context.setFillColor(platform::graphics::Color::sRGB(0, 0.4, 1));
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, 40, 20));
+        context.fillPath();
+    }
+    const auto image = platform::graphics::Bitmap::freeze(std::move(glow));
+    const auto& layer = overlay->layer();
+    ASSERT_TRUE(layer);
+    layer->setContents(image);
+    layer->displayIfNeeded();
+    EXPECT_EQ(layer->contents(), image) << "the first display";
+    overlay->setNeedsDisplay(true);
+    layer->displayIfNeeded();
+    EXPECT_EQ(layer->contents(), image) << "a display asked for later";
 }
 
 TEST(QXMarkupFocusRingPlacement, APopoverShapedHostClipsTheGlowToItsOutline)

@@ -1,6 +1,6 @@
 // QXEditableTextFieldInputTests: the idle input as a label (no focus, no cursor, clicks through, the double click
 // that starts an edit), its measure and its cut text, and the edit's field editor placed so that no glyph moves,
-// kept there, and given back as it was.
+// kept there, and given back as it was, the text in the text painter's colour idle and while editing.
 #include "QXEditableTextFieldInput.h"
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QXClasses.h"
 #include "QXInfo.h"
 #include "QXModelTree.h"
 #include "QXView.h"
@@ -297,6 +298,9 @@ TEST_F(InputTest, EditingStartsWithTheFirstGlyphExactlyWhereTheIdleLabelDrewIt)
         host->model->editing = false;
         const auto idle = picture(*input);
         beginEdit();
+        // The glyphs alone: the edit begins with all the text selected, and the selection's background is not
+        // what this compares.
+        input->currentEditor()->setSelectedTextAttributes({});
         const auto editing = picture(*input);
         EXPECT_TRUE(anyInk(idle, 0));
         EXPECT_TRUE(samePixels(idle, editing));
@@ -319,3 +323,29 @@ TEST_F(InputTest, IdleTextTooLongIsCutAtTheTailInsideTheTitleRectangle)
 }
 
 } // namespace
+
+// The text is drawn in the text painter's colour, idle and while editing: the field editor takes it for the text and
+// the insertion point, so that a dark look's light text does not turn black when the edit begins.
+TEST_F(InputTest, TheTextIdleAndEditedIsInTheTextPaintersColour)
+{
+    ASSERT_TRUE(input->vlSetInfo(QXInfo::infoWithDictionary(editableInfo({{"qxTextPainter",
+        Value(Dictionary{{"nsClass", Value(QXClass("QXStringPainter"))}, {"qxFontSize", 12}, {"qxFontColor", "#D02020"}})}})))
+            .ok());
+    const platform::graphics::Color colour = input->textColor();
+    EXPECT_NEAR(colour.red, 0xD0 / 255.0, 0.02);
+    EXPECT_NEAR(colour.green, 0x20 / 255.0, 0.02);
+    auto reddish = [](const platform::graphics::Bitmap& bitmap) {
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                if (const auto pixel = bitmap.pixel(x, y); pixel.alpha > 150 && pixel.red > 150 && pixel.green < 90)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(reddish(picture(*input))) << "idle";
+    beginEdit();
+    const auto editor = input->currentEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->textColor(), colour);
+    EXPECT_EQ(editor->insertionPointColor(), colour);
+    EXPECT_TRUE(reddish(picture(*input))) << "editing";
+}

@@ -1,7 +1,7 @@
 // QXSegmentedControlViewTests: equal slots (hidden segments taking none), the selected index by value, by an "on"
 // segment, else 0; the capsule's eased samples on screen and its timed glide off screen; the glide-time table; the
-// white titles only inside the capsule and only in the key window of an active scene; and the picture of the capsule
-// at rest and half-way.
+// white titles only inside the capsule and only in the key window of an active scene; the picture of the capsule at
+// rest and half-way; and the control as the application's markup builds it, drawn whole with its segments' titles.
 #include "QXSegmentedControlView.h"
 
 #include <cmath>
@@ -12,8 +12,15 @@
 #include "platform/CoreGraphics/GraphicsContext.h"
 #include "platform/QuartzCore/MediaTime.h"
 
+#include "platform/AppKit/Application.h"
+
+#include "QXBuilderRenderer.h"
 #include "QXElement.h"
+#include "QXMarkupNode.h"
 #include "QXMotion.h"
+#include "SubviewSearch.h"
+#include "TNApplicationMarkup.h"
+#include "ThemeApplication.h"
 #include "TNContentsSweep.h"
 #include "TNQXSegmentButtonView.h"
 #include "TNQXSwitchView.h"
@@ -92,16 +99,48 @@ Bitmap picture(QXSegmentedControlView& control, std::optional<CGFloat> capsuleAt
     return bitmap;
 }
 
-// Pixels of the slot `slot` (of three) that are nearly white.
-int whitePixels(const Bitmap& bitmap, int slot)
+// Pixels of the slot `slot` (of three, each `slotWidth` pixels wide) that are nearly white.
+int whitePixels(const Bitmap& bitmap, int slot, int slotWidth = 100)
 {
     int count = 0;
     for (int y = 0; y < bitmap.height(); ++y)
-        for (int x = slot * 100; x < slot * 100 + 100; ++x)
+        for (int x = slot * slotWidth; x < slot * slotWidth + slotWidth; ++x)
             if (const auto pixel = bitmap.pixel(x, y); pixel.alpha > 200 && pixel.red > 230 && pixel.green > 230 && pixel.blue > 230)
                 ++count;
     return count;
 }
+
+// Pixels of the slot that are nearly black: a title's ink in the light look.
+int inkPixels(const Bitmap& bitmap, int slot, int slotWidth)
+{
+    int count = 0;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = slot * slotWidth; x < slot * slotWidth + slotWidth; ++x)
+            if (const auto pixel = bitmap.pixel(x, y); pixel.alpha > 200 && pixel.red < 90 && pixel.green < 90 && pixel.blue < 90)
+                ++count;
+    return count;
+}
+
+// The middles of the two slots (where a title is, clear of the track's round ends) hold the same pixels.
+bool sameSlots(const Bitmap& bitmap, int first, int second, int slotWidth)
+{
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = slotWidth / 4; x < slotWidth * 3 / 4; ++x)
+            if (!(bitmap.pixel(first * slotWidth + x, y) == bitmap.pixel(second * slotWidth + x, y)))
+                return false;
+    return true;
+}
+
+// The model a control's segments choose a side in.
+class Sides : public QXModelTree {
+public:
+    Sides()
+    {
+        setRegisteringClass("Sides");
+        registerKey("side", [this] { return platform::observation::AnyValue(side); }, nullptr);
+    }
+    std::string side = "left";
+};
 
 } // namespace
 
@@ -340,4 +379,57 @@ TEST_F(SegmentedControl, PictureOfTheCapsuleAtRestAndHalfWay)
         }
         ASSERT_TRUE(both.writePNG(std::filesystem::path(keep) / "segmented-capsule.png"));
     }
+}
+
+// The control as the application's markup builds it (its track, segment buttons and capsule, in the palette the
+// start-up installs), in the key window of the active application, drawn whole as a view's cached drawing: each
+// segment draws its own title, and the selected one shows over the capsule in white. With TONARA_PICTURE_DIR set, the
+// picture is written as segmented-control.png.
+TEST_F(SegmentedControl, TheMarkupsControlIsDrawnWithEverySegmentsTitleAndTheCapsule)
+{
+    // As the application's launch does: its markup, then its theme (the accent the capsule is filled with).
+    TNInstallApplicationMarkup();
+    ThemeApplication::applySelectedAppColor();
+    platform::appkit::Application::shared().activateIgnoringOtherApps(true);
+    const QXMarkupNode control = QXMarkupNode::segmentedControl("side", false, [] {
+        std::vector<QXMarkupNode> segments;
+        for (const char* title : {"Left", "Middle", "Right"}) {
+            std::string value = title;
+            value[0] = char(std::tolower(value[0]));
+            segments.push_back(QXMarkupNode::segmentButton(
+                title, QXMarkupSegmentValue(Value(value)), "side", std::nullopt, 13, 0, std::nullopt, false, nullptr));
+        }
+        return segments;
+    }, 28);
+    // In a row of its own: a host's one node would be the host itself.
+    const QXMarkupNode row = QXMarkupNode::stack("row", "left", MarkupDictionary{{"w", markupCGFloat(0)}}, "x", {}, {control});
+    auto made = QXBuilderRenderer::viewFromMarkup(Value(QXMarkupNode::frameHost(300, 28, false, {row}).compileInfo()));
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    auto root = std::dynamic_pointer_cast<QXView>(made.value());
+    ASSERT_TRUE(root);
+    auto window = shownWindow();
+    window->makeKeyWindow();
+    root->vlHelper().setAnimDisabled(true);
+    vlAttachViewsToModel(*root, std::make_shared<Sides>());
+    root->setFrame(CGRectMake(0, 0, 300, 28));
+    window->contentView()->addSubview(root);
+    root->vlLayoutFlexNow();
+    world.advance(1s);
+    auto shown = firstSubviewOfKind<QXSegmentedControlView>(*root);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->visibleSegments().size(), 3u);
+    const int slot = int(shown->bounds().size.width / 3) * 2;
+
+    const Bitmap drawn = shown->cacheDisplayInRect(shown->bounds(), 2).value();
+    EXPECT_GT(whitePixels(drawn, 0, slot), 0) << "the chosen segment's title, white over the capsule";
+    EXPECT_EQ(inkPixels(drawn, 0, slot), 0) << "over the capsule no title is dark";
+    for (int other : {1, 2}) {
+        EXPECT_GT(inkPixels(drawn, other, slot), 20) << "segment " << other << " draws its title over the track";
+        EXPECT_EQ(whitePixels(drawn, other, slot), 0) << "segment " << other << " lies outside the capsule";
+    }
+    EXPECT_FALSE(sameSlots(drawn, 1, 2, slot)) << "each segment draws its own title, not the choice they share";
+    if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
+        EXPECT_TRUE(drawn.writePNG(std::filesystem::path(keep) / "segmented-control.png"));
+    }
+    platform::appkit::Application::shared().reset();
 }
