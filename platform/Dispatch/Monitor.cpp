@@ -116,7 +116,10 @@ bool Monitor::waitUntil(Lock& lock, TimePoint deadline, const char* what)
         });
     }
     while (!waiter.done) {
-        if (timed && (!isVirtual || onMain) && MonotonicClock::now() >= deadline) {
+        // A wait begun on the real clock ends by it, even once a World has made the clock virtual meanwhile: its park
+        // would otherwise return at once, again and again, until the virtual clock got there.
+        const TimePoint now = isVirtual ? MonotonicClock::now() : clock_control::realNow();
+        if (timed && (!isVirtual || onMain) && now >= deadline) {
             waiter.done = true;
             waiter.timedOut = true;
             m_core->remove(waiter);

@@ -1,8 +1,10 @@
 // Queue: serial draining, synchronous hand-over, the pool and the well-known queues.
 #include "platform/Dispatch/Queue.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
+#include <vector>
 
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/Thread.h"
@@ -31,10 +33,15 @@ private:
 };
 
 // Worker threads for every queue. A submission that finds no idle worker
-// starts one, so blocks that block never starve the others. Workers stay for
-// the life of the process.
+// starts one, so blocks that block never starve the others. A submission
+// wakes the worker that went idle last, so that the others stay idle, and a
+// worker idle for kRetireAfter ends: a burst of blocks leaves no threads
+// behind once it is over. Its wait is on the MonotonicClock, which under test
+// is virtual.
 class Pool {
 public:
+    static constexpr Duration kRetireAfter = std::chrono::seconds(10);
+
     static Pool& shared()
     {
         static Pool* pool = new Pool;
@@ -43,39 +50,70 @@ public:
 
     void submit(Work work)
     {
-        Monitor::Wakeups wakeups;
-        auto lock = m_monitor.lock();
+        std::unique_lock lock(m_lock);
         m_tasks.push_back(std::move(work));
-        if (m_idle > 0) {
-            // The woken worker is no longer idle from this moment, so a second
-            // submission before it runs starts or wakes another one.
-            --m_idle;
-            m_monitor.notifyOne(wakeups);
+        if (m_idle.empty()) {
+            lock.unlock();
+            Thread::start("dispatch.worker", [this] { serve(); })->detach();
             return;
         }
+        // Off the stack, it is no longer idle: a second submission before it
+        // runs wakes or starts another one. It cannot end before it is woken.
+        Worker* worker = m_idle.back();
+        m_idle.pop_back();
         lock.unlock();
-        Thread::start("dispatch.worker", [this] { serve(); })->detach();
+        Monitor::Wakeups wakeups;
+        auto wait = worker->monitor.lock();
+        worker->woken = true;
+        worker->monitor.notifyOne(wakeups);
     }
 
 private:
+    struct Worker {
+        Monitor monitor;
+        bool woken = false; // Guarded by monitor.
+    };
+
     void serve()
     {
+        Worker me;
         for (;;) {
-            auto lock = m_monitor.lock();
-            while (m_tasks.empty()) {
-                ++m_idle;
-                m_monitor.wait(lock, "work for the pool");
+            std::unique_lock lock(m_lock);
+            if (!m_tasks.empty()) {
+                Work work = std::move(m_tasks.front());
+                m_tasks.pop_front();
+                lock.unlock();
+                work();
+                continue;
             }
-            Work work = std::move(m_tasks.front());
-            m_tasks.pop_front();
+            m_idle.push_back(&me);
             lock.unlock();
-            work();
+            if (waitToBeWoken(me, MonotonicClock::now() + kRetireAfter))
+                continue;
+            lock.lock();
+            if (auto idle = std::find(m_idle.begin(), m_idle.end(), &me); idle != m_idle.end()) {
+                m_idle.erase(idle);
+                if (m_tasks.empty())
+                    return;
+                continue;
+            }
+            // A submission took it off the stack as its wait ran out: its wake-up is coming.
+            lock.unlock();
+            (void)waitToBeWoken(me, kDistantFuture);
         }
     }
 
-    Monitor m_monitor;
-    std::deque<Work> m_tasks;  // Guarded by m_monitor.
-    int m_idle = 0;            // Guarded by m_monitor.
+    static bool waitToBeWoken(Worker& worker, TimePoint deadline)
+    {
+        auto wait = worker.monitor.lock();
+        const bool woken = worker.monitor.waitUntil(wait, deadline, [&] { return worker.woken; }, "work for the pool");
+        worker.woken = false;
+        return woken;
+    }
+
+    std::mutex m_lock;
+    std::deque<Work> m_tasks;     // Guarded by m_lock.
+    std::vector<Worker*> m_idle;  // Guarded by m_lock: the waiting workers, the last to go idle last.
 };
 
 constexpr int kDrainBatch = 64;

@@ -4,12 +4,16 @@
 #include "Archive.h"
 #include "ExclusionRecord.h"
 
+#include "HDXDeviceReference.h"
+
 #include "platform/CoreAudio/AudioHardware.h"
 #include "platform/CoreAudio/ObjectReference.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Mach/Mach.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace foundation = platform::foundation;
 namespace coreaudio = platform::coreaudio;
@@ -60,23 +64,99 @@ std::string bundleIdentifier(AudioObjectID object)
     return value && value->string() ? *value->string() : std::string();
 }
 
+std::vector<AudioObjectID> devicesOf(AudioObjectID object, AudioObjectPropertyScope scope)
+{
+    AudioObjectPropertyAddress address {kFourCC("pdv#"), scope, kAudioObjectPropertyElementMain};
+    std::vector<AudioObjectID> devices(16);
+    UInt32 size = UInt32(devices.size() * sizeof(AudioObjectID));
+    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, devices.data()) != 0)
+        return {};
+    devices.resize(size / sizeof(AudioObjectID));
+    return devices;
+}
+
+// The references of the devices the process plays or records on now, sorted, as a client's process state keeps them.
+foundation::Array activeDevices(AudioObjectID object)
+{
+    std::vector<std::string> references;
+    for (const bool input : {true, false}) {
+        if (scalar(object, input ? "piri" : "piro") == 0)
+            continue;
+        for (AudioObjectID device : devicesOf(object, input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput)) {
+            if (auto reference = HDXDeviceReference::initWithDeviceID(device, input))
+                references.push_back(reference->string());
+        }
+    }
+    std::sort(references.begin(), references.end());
+    references.erase(std::unique(references.begin(), references.end()), references.end());
+    foundation::Array array;
+    for (std::string& reference : references)
+        array.append(Value(std::move(reference)));
+    return array;
+}
+
+// What of a process its state carries: a change of any tells the clients to read the states again.
+constexpr AudioObjectPropertyAddress kProcessChanges {kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard,
+    kAudioObjectPropertyElementWildcard};
+
 } // namespace
 
+// One listener on each process object of the list, kept in step with it.
+struct ProcessStates::Watch {
+    std::mutex lock;
+    std::map<AudioObjectID, AudioObjectPropertyListenerBlock> processes; // Guarded by lock.
+    std::shared_ptr<Notifiers> notifiers;
+
+    void follow(const std::vector<AudioObjectID>& objects)
+    {
+        std::lock_guard guard(lock);
+        for (auto it = processes.begin(); it != processes.end();) {
+            if (std::find(objects.begin(), objects.end(), it->first) != objects.end()) {
+                ++it;
+                continue;
+            }
+            (void)AudioObjectRemovePropertyListenerBlock(it->first, &kProcessChanges, nullptr, it->second);
+            it = processes.erase(it);
+        }
+        for (AudioObjectID object : objects) {
+            if (processes.contains(object))
+                continue;
+            AudioObjectPropertyListenerBlock listener = std::make_shared<const std::function<void(UInt32, const AudioObjectPropertyAddress*)>>(
+                [weak = std::weak_ptr<Notifiers>(notifiers)](UInt32, const AudioObjectPropertyAddress*) {
+                    if (auto told = weak.lock())
+                        told->signal();
+                });
+            if (AudioObjectAddPropertyListenerBlock(object, &kProcessChanges, nullptr, listener) == 0)
+                processes.emplace(object, std::move(listener));
+        }
+    }
+};
+
 ProcessStates::ProcessStates()
+    : m_watch(std::make_shared<Watch>())
 {
+    m_watch->notifiers = m_notifiers;
     AudioObjectPropertyAddress list {kFourCC("prs#"), kGlobal, kAudioObjectPropertyElementMain};
     AudioObjectPropertyListenerBlock listener = std::make_shared<const std::function<void(UInt32, const AudioObjectPropertyAddress*)>>(
-        [notifiers = m_notifiers](UInt32, const AudioObjectPropertyAddress*) { notifiers->signal(); });
+        [weak = std::weak_ptr<Watch>(m_watch)](UInt32, const AudioObjectPropertyAddress*) {
+            auto watch = weak.lock();
+            if (!watch)
+                return;
+            watch->follow(processObjects());
+            watch->notifiers->signal();
+        });
     if (AudioObjectAddPropertyListenerBlock(kAudioObjectSystemObject, &list, nullptr, listener) == 0) {
         m_listening = std::shared_ptr<void>(nullptr, [list, listener](void*) {
             (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &list, nullptr, listener);
         });
     }
+    m_watch->follow(processObjects());
 }
 
 ProcessStates::~ProcessStates()
 {
     m_listening.reset();
+    m_watch->follow({});
     std::lock_guard lock(m_notifiers->lock);
     for (PortName port : m_notifiers->ports)
         (void)deallocate(port);
@@ -100,6 +180,8 @@ Dictionary ProcessStates::states() const
             continue;
         Dictionary state;
         state.set("a", Value(scalar(object, "pir?") != 0));
+        if (foundation::Array devices = activeDevices(object); !devices.empty())
+            state.set("ad", Value(std::move(devices)));
         state.set("bid", Value(bundleIdentifier(object)));
         state.set("n", Value(bundleIdentifier(object)));
         state.set("pid", Value(pid));

@@ -14,8 +14,9 @@
 namespace orbaudiod {
 
 // Reads the HAL's process objects of this process's simulated audio system
-// at each request, and tells every registered notifier port when the
-// process list or the set of processes left out changes. Any thread.
+// at each request, each with the devices it plays or records on now ("ad"),
+// and tells every registered notifier port when the process list, any
+// process's state or the set of processes left out changes. Any thread.
 class ProcessStates {
 public:
     ProcessStates();
@@ -36,7 +37,10 @@ private:
         void signal();
     };
 
+    struct Watch;
+
     const std::shared_ptr<Notifiers> m_notifiers = std::make_shared<Notifiers>();
+    const std::shared_ptr<Watch> m_watch;
     mutable std::mutex m_lock;
     std::set<std::string> m_excluded; // Guarded by m_lock.
     std::shared_ptr<void> m_listening;

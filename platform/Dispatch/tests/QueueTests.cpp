@@ -2,6 +2,9 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/QueueLocalKey.h"
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -276,6 +279,70 @@ TEST(Queue, GlobalBlocksThatWaitForEachOtherBothFinish)
     });
     world.runUntilIdle();
     EXPECT_EQ(finished.load(), 2);
+}
+
+namespace {
+
+// The pool's threads now: those named as its workers are.
+size_t poolWorkers()
+{
+    size_t count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "dispatch.worker")
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(Queue, PoolThreadsStartedForABurstOfBlockingBlocksEndOnceIdleForTenSecondsThoughATrickleOfWorkGoesOn)
+{
+    World world;
+    const size_t before = poolWorkers();
+    // Eight blocks that each wait until all eight run: eight threads at once.
+    constexpr int kBlocks = 8;
+    std::atomic<int> running {0};
+    Semaphore together;
+    for (int block = 0; block < kBlocks; ++block) {
+        Queue::global(QoS::Default)->async([&] {
+            if (++running == kBlocks) {
+                for (int other = 1; other < kBlocks; ++other)
+                    together.signal();
+            } else {
+                together.wait();
+            }
+        });
+    }
+    world.runUntilIdle();
+    ASSERT_EQ(running.load(), kBlocks);
+    const size_t burst = poolWorkers();
+    EXPECT_GE(burst, size_t(kBlocks));
+
+    // A block a second: the thread that went idle last takes each, and the others stay idle. Nine seconds on, every
+    // thread is still there; at ten, those idle since the burst end, however the trickle goes on.
+    std::atomic<int> trickled {0};
+    for (int second = 1; second <= 12; ++second) {
+        Queue::global(QoS::Default)->async([&] { ++trickled; });
+        world.runUntilIdle();
+        world.advance(1s);
+        if (second == 9) {
+            EXPECT_EQ(poolWorkers(), burst);
+        }
+    }
+    EXPECT_EQ(trickled.load(), 12);
+    world.runUntil([&] { return poolWorkers() <= before + 1; });
+    EXPECT_LE(poolWorkers(), before + 1);
+
+    // Ten seconds with nothing to do: the last one ends too, and work still finds a thread.
+    world.advance(11s);
+    world.runUntil([&] { return poolWorkers() <= before; });
+    std::atomic<bool> ran {false};
+    Queue::global(QoS::Default)->async([&] { ran = true; });
+    world.runUntil([&] { return ran.load(); });
 }
 
 TEST(Group, NotifiesOnceEveryBlockIsDone)

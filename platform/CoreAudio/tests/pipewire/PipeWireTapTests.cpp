@@ -1245,11 +1245,10 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 }
 
 // Players that start and end beside an application under control, one or twenty at once, on its sink and on the
-// other: each heard at its own level throughout, the controlled one at its volume. Disabled while it fails: a
-// second after a player starts on "speakers", the player on "headphones" is silent, held off its sink by a muting
-// tap whose only aggregate is one of taps alone, with no output to play it on (run it with
-// --gtest_also_run_disabled_tests).
-TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
+// other: each heard at its own level throughout, the controlled one at its volume. The player on "headphones", an
+// output that is not the default one, is heard only while the application sees it play there: an application held
+// on an output it has no graph for is captured, muted, until the graph is made.
+TEST_F(PipeWireTapTest, PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
     OnTheGraph onTheGraph;
     TheSystem system;

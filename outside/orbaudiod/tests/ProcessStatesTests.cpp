@@ -1,0 +1,136 @@
+// ProcessStatesTests: the process states the daemon serves, with the devices each process plays on, and the notices
+// of their changes.
+#include "ProcessStates.h"
+
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALListenerRegistry.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Foundation/Array.h"
+#include "platform/Foundation/Value.h"
+#include "platform/Mach/Mach.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+namespace coreaudio = platform::coreaudio;
+namespace mach = platform::mach;
+
+namespace {
+
+const char* kWorld = R"({
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Headphones", "name": "Headphones", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Microphone", "name": "Microphone", "input": {"streams": [{"channels": 1}]}}
+  ],
+  "processes": [
+    {"pid": 601, "bundleID": "com.example.player", "output": ["Headphones"], "runningOutput": true},
+    {"pid": 602, "bundleID": "com.example.paused", "output": ["Speakers"], "runningOutput": false},
+    {"pid": 603, "bundleID": "com.example.call", "input": ["Microphone"], "output": ["Speakers"], "runningInput": true, "runningOutput": true}
+  ],
+  "defaults": {"output": "Speakers"}
+})";
+
+class ProcessStatesTest : public ::testing::Test {
+protected:
+    ProcessStatesTest()
+    {
+        hal = coreaudio::HAL::create(coreaudio::AudioWorldReader::read(kWorld).value()).value();
+        coreaudio::HAL::setCurrent(hal);
+        EXPECT_EQ(mach::allocate(mach::Right::Receive, &notices), mach::KERN_SUCCESS);
+        EXPECT_EQ(mach::insertRight(notices, notices, mach::MACH_MSG_TYPE_MAKE_SEND), mach::KERN_SUCCESS);
+        states.emplace();
+        states->addNotifier(notices);
+    }
+    ~ProcessStatesTest() override
+    {
+        states.reset();
+        (void)mach::modRefs(notices, mach::Right::Receive, -1);
+        coreaudio::HAL::setCurrent(nullptr);
+    }
+
+    // Each process's active devices, by pid: the "ad" of its state, absent for none.
+    std::map<int, std::vector<std::string>> activeDevices() const
+    {
+        std::map<int, std::vector<std::string>> devices;
+        const Dictionary all = states->states();
+        const Value* list = all.find("states");
+        for (const Value& state : *list->array()) {
+            std::vector<std::string>& each = devices[int(state.find("pid")->intValue().value_or(0))];
+            if (const Value* active = state.find("ad")) {
+                for (const Value& reference : *active->array())
+                    each.push_back(*reference.string());
+            }
+        }
+        return devices;
+    }
+
+    // Whether a notice came (and takes it), once what the HAL announced has been delivered.
+    bool noticed()
+    {
+        hal->listeners().notificationQueue()->sync([] { });
+        alignas(8) uint8_t buffer[64 + mach::kMaximumTrailerSize];
+        return mach::receive(reinterpret_cast<mach::MessageHeader*>(buffer), sizeof buffer, notices, mach::kNoWait) == mach::MACH_MSG_SUCCESS;
+    }
+
+    std::shared_ptr<coreaudio::HAL> hal;
+    mach::PortName notices = mach::MACH_PORT_NULL;
+    std::optional<orbaudiod::ProcessStates> states;
+};
+
+const std::string kSpeakers = R"({"i":false,"uid":"Speakers"})";
+const std::string kHeadphones = R"({"i":false,"uid":"Headphones"})";
+const std::string kMicrophone = R"({"i":true,"uid":"Microphone"})";
+
+} // namespace
+
+// A client finds out where each application plays from these states alone: without them no output but the default
+// one would ever count as played on.
+TEST_F(ProcessStatesTest, EachStateCarriesTheDevicesItsProcessPlaysAndRecordsOnNow)
+{
+    EXPECT_EQ(activeDevices(), (std::map<int, std::vector<std::string>> {
+                                   {601, {kHeadphones}}, {602, {}}, {603, {kSpeakers, kMicrophone}}}));
+}
+
+TEST_F(ProcessStatesTest, AProcessThatStartsOrStopsPlayingOrComesOrGoesIsNoticedAndItsListenerFollowsIt)
+{
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> paused;
+    } rows[] = {
+        {"the paused one starts", [&] { hal->setProcessRunning(hal->processForPID(602), false, true); }, {kSpeakers}},
+        {"and stops again", [&] { hal->setProcessRunning(hal->processForPID(602), false, false); }, {}},
+    };
+    ASSERT_FALSE(noticed());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        EXPECT_TRUE(noticed());
+        EXPECT_EQ(activeDevices()[602], row.paused);
+    }
+
+    coreaudio::ProcessDescription late;
+    late.pid = 604;
+    late.bundleID = "com.example.late";
+    late.outputDeviceUIDs = {"Headphones"};
+    const AudioObjectID added = hal->addProcess(late);
+    EXPECT_TRUE(noticed());
+    EXPECT_EQ(hal->listeners().count(added), 1u) << "a process that comes is followed";
+    hal->setProcessRunning(added, false, true);
+    EXPECT_TRUE(noticed());
+    EXPECT_EQ(activeDevices()[604], std::vector<std::string> {kHeadphones});
+
+    ASSERT_TRUE(hal->removeProcess(added));
+    EXPECT_TRUE(noticed());
+    EXPECT_EQ(hal->listeners().count(added), 0u) << "nor is one that went";
+    EXPECT_FALSE(activeDevices().contains(604));
+}
