@@ -177,18 +177,39 @@ void LocalPort::schedule(dispatch::RunLoop* runLoop)
 {
     std::lock_guard lock(m_mutex);
     m_runLoop = runLoop;
+    if (!m_runLoop)
+        return;
+    while (!m_held.empty()) {
+        handOff(std::move(m_held.front()));
+        m_held.pop_front();
+    }
+}
+
+void LocalPort::handOff(Received received)
+{
+    // A peer may connect and send as soon as the name is bound, before the
+    // owner's run loop is scheduled (its thread may not have run yet): what
+    // arrives meanwhile waits here, in order, rather than being read off the
+    // socket and lost.
+    if (!m_runLoop) {
+        m_held.push_back(std::move(received));
+        return;
+    }
+    m_runLoop->perform([callout = m_callout, received = std::move(received)]() mutable { callout(std::move(received)); });
 }
 
 void LocalPort::invalidate()
 {
     std::shared_ptr<dispatch::Source> listenSource;
     std::unordered_map<int, Connection> connections;
+    std::deque<Received> held;
     {
         std::lock_guard lock(m_mutex);
         if (m_fd < 0)
             return;
         m_fd = -1;
         m_runLoop = nullptr;
+        held.swap(m_held);
         listenSource = std::move(m_listenSource);
         connections.swap(m_connections);
     }
@@ -300,8 +321,7 @@ void LocalPort::receive(int fd)
         std::lock_guard lock(m_mutex);
         if (m_fd < 0)
             return;
-        if (m_runLoop)
-            m_runLoop->perform([callout = m_callout, received = std::move(received)]() mutable { callout(std::move(received)); });
+        handOff(std::move(received));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,7 +71,8 @@ class RunLoopSource {
 public:
     explicit RunLoopSource(std::weak_ptr<LocalPort> port) : m_port(std::move(port)) { }
     // Messages then reach the callout on `runLoop`'s thread, which must outlive
-    // the schedule or end it with invalidate().
+    // the schedule or end it with invalidate(). Those that came while no run
+    // loop was scheduled come first, in the order they were sent.
     void schedule(dispatch::RunLoop& runLoop);
     // No callout starts on the run loop after this returns.
     void invalidate();
@@ -104,6 +106,7 @@ private:
     void schedule(dispatch::RunLoop* runLoop);
     void accept();
     void receive(int fd);
+    void handOff(Received received);  // Under m_mutex.
     void closeConnection(int fd);
 
     const std::string m_name;
@@ -121,6 +124,7 @@ private:
         Sender sender;
     };
     std::unordered_map<int, Connection> m_connections;                // Guarded by m_mutex.
+    std::deque<Received> m_held;                                      // Guarded by m_mutex: while unscheduled.
 };
 
 class RemotePort : public std::enable_shared_from_this<RemotePort> {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "MessagePortTestSupport.h"
 #include "ZLDebug.h"
@@ -28,21 +29,30 @@ using Port = RLYMessagePort<Question>;
 // MARK: - The peer processes
 
 // The service holds "hold" unanswered until "free" comes; "silent" gets no reply.
+// Each message is handled by a task of its own, so "free" may be handled
+// before the "hold" sent ahead of it: then that "hold" is not held at all.
 std::mutex heldMutex;
 std::optional<CheckedContinuation<>> held;
+bool freedEarly = false;   // Guarded by heldMutex.
 
 Async<std::optional<std::string>> serve(Question question)
 {
     if (question.text == "hold") {
         co_await withCheckedContinuation<>([](CheckedContinuation<> c) {
-            std::lock_guard lock(heldMutex);
-            held = c;
+            std::unique_lock lock(heldMutex);
+            if (!std::exchange(freedEarly, false)) {
+                held = c;
+                return;
+            }
+            lock.unlock();
+            c.resume();
         });
     } else if (question.text == "free") {
         std::optional<CheckedContinuation<>> release;
         {
             std::lock_guard lock(heldMutex);
             release.swap(held);
+            freedEarly = !release;
         }
         if (release)
             release->resume();

@@ -801,6 +801,9 @@ TEST(HALServerIO, ASlowClientMissesItsCyclesAndAGoneOneIsDropped)
     stuck.stuck = false;
     stuck.released = 1;
     platform::coreaudio::halio::wakeAll(stuck.released);
+    // Its wake-up is a real event the virtual cycles do not wait for: until it
+    // has answered the cycle it missed, it is not waited for again.
+    world.runUntil([&] { return stuck.cycles.load() == 1; });
     world.advance(std::chrono::milliseconds(30));
     steady->stopIO(*loop, keptID);
     slow->stopIO(*loop, stuckID);

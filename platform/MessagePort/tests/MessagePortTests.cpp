@@ -1,6 +1,8 @@
 // Local and remote message ports on real sockets: names, delivery with credentials, bounds, full peers and ends.
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -70,6 +72,39 @@ TEST_F(MessagePortTest, DeliversWholeMessagesWithTheSendersCredentials)
     EXPECT_EQ(received[2].data, bytes("third"));
     EXPECT_EQ(received[0].sender.pid, getpid());
     EXPECT_EQ(received[0].sender.uid, geteuid());
+}
+
+// A peer may send as soon as the name is bound, before the owner's thread has
+// scheduled the source: the message is read off the socket meanwhile (the
+// sender's queue empties) and still reaches the callout once a run loop is
+// scheduled, ahead of what comes after.
+TEST_F(MessagePortTest, AMessageReadBeforeTheSourceIsScheduledWaitsForIt)
+{
+    auto local = LocalPort::create("unscheduled", [this](Received r) { received.push_back(std::move(r)); });
+    ASSERT_TRUE(local.ok());
+    int peer = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(peer, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string path = portDirectory() + "/unscheduled";
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << std::strerror(errno);
+    ASSERT_EQ(send(peer, "early", 5, MSG_NOSIGNAL), 5);
+    // A local stream's unread bytes stay charged to the sender until the reader takes them.
+    world.runUntil([&] {
+        int unread = -1;
+        return ioctl(peer, SIOCOUTQ, &unread) == 0 && unread == 0;
+    });
+    world.runUntilIdle();
+    EXPECT_TRUE(received.empty()) << "no run loop was scheduled yet";
+
+    source = (*local)->createRunLoopSource();
+    source->schedule(platform::dispatch::RunLoop::main());
+    ASSERT_EQ(send(peer, "late", 4, MSG_NOSIGNAL), 4);
+    world.runUntil([&] { return !received.empty() && received.back().data == bytes("late"); });
+    ASSERT_EQ(received.size(), 2u) << "the message read before the schedule was lost";
+    EXPECT_EQ(received[0].data, bytes("early"));
+    close(peer);
 }
 
 TEST_F(MessagePortTest, NamesInUseAreRefusedAndLeftoversTakenOver)

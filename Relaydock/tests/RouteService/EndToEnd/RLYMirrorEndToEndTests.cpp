@@ -286,20 +286,22 @@ TEST_F(MirrorEndToEnd, AToneReachesAFastReceiverInTimeAndTheReceiverQuittingEnds
     })) << (heard ? report(*heard) : "the receiver does not answer");
 
     // The first correction comes after 10 s of settling and a 15 s window: the receiver's clock takes 200 ppm more than
-    // the graph gives, so the buffered time falls and the ratio takes its first step up. The first window still holds
-    // the start's settling, so its slope is only known to be a fall, of less than 0.4 ms a second; the ratio's way to
-    // about 1.0002 takes a minute (bench/Relaydock/mirror-minute.sh).
+    // the graph gives, so the buffered time falls below its target and the ratio asked for is above 1. The window
+    // begins at one measurement of its own, taken whenever the feeding thread ran: its fall of 3 ms in 15 s is within
+    // what a loaded machine delays that thread by, so its slope is only known to be small, under 0.4 ms a second
+    // either way, and the first step, which allows for that slope, is only known to be one step at most. The ratio's
+    // way to about 1.0002 takes a minute (bench/Relaydock/mirror-minute.sh).
     std::vector<std::string> corrections;
     EXPECT_TRUE(within(60s, [&] { return !(corrections = log.lines("HDX drift correction")).empty(); }))
         << "no drift correction from the route service";
     if (!corrections.empty()) {
         const auto slope = field(corrections.front(), "rawSlope");
+        const auto desired = field(corrections.front(), "desiredRatio");
         const auto ratio = field(corrections.front(), "ratio");
-        ASSERT_TRUE(slope && ratio) << corrections.front();
-        EXPECT_LT(*slope, 0.0) << corrections.front();
-        EXPECT_GT(*slope, -2 * kReceiverPPM * 1e-6) << corrections.front();
-        EXPECT_GT(*ratio, 1.0) << corrections.front();
-        EXPECT_LE(*ratio, 1.0001 + 1e-9) << "one step at most: " << corrections.front();
+        ASSERT_TRUE(slope && desired && ratio) << corrections.front();
+        EXPECT_LT(std::fabs(*slope), 2 * kReceiverPPM * 1e-6) << corrections.front();
+        EXPECT_GT(*desired, 1.0) << "the buffered time fell below its target: " << corrections.front();
+        EXPECT_LE(std::fabs(*ratio - 1), 0.0001 + 1e-9) << "one step at most: " << corrections.front();
     }
 
     // The receiver's buffer stays at its target while the tone plays on, second by second.
