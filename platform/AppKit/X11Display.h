@@ -36,7 +36,7 @@
 // - keeps a strip at the top of each screen, under the status items;
 // - shows alerts as windows that wait for the person (Alert's scripted
 //   answers stay for the headless server), and rings the server's bell for
-//   Sound::beep();
+//   a Sound::beep() the audio system has no sound-effects device for;
 // - draws a frame 60 times a second from the main run loop (committed
 //   animations advance without application code), and serves the
 //   connection's descriptor on the main queue.
@@ -126,7 +126,7 @@ public:
     // from `down` (a press of the window) until the button is released.
     void dragWindow(Window& window, const Event& down);
 
-    // The server's bell at the desktop's volume (Sound::beep() on the display).
+    // The server's bell at the desktop's volume (Sound::beep() on the display where no alert sound can play).
     void ringBell();
 
     // An alert (or a sheet) as a window of its own, modal until the person
