@@ -53,6 +53,7 @@
 #include "platform/AppKit/X11Keyboard.h"
 #include "platform/AppKit/X11MenuGrab.h"
 #include "platform/AppKit/X11ScreenLayout.h"
+#include "platform/AppKit/X11ScrollValuators.h"
 #include "platform/AppKit/X11Server.h"
 #include "platform/AppKit/X11StatusStrips.h"
 #include "platform/CoreGraphics/Bitmap.h"
@@ -141,6 +142,12 @@ private:
     X11Display(X11Server server, std::string name);
     void serveEvents();
     void handleEvent(const void* event);
+    // XInput 2's pointer events (X11DisplayXInput.cpp): presses, releases and motions as their core events, and
+    // the scroll valuators' changes as precise scroll events.
+    void handleXInputEvent(const void* event);
+    // The pointer devices' scroll axes, read again as devices come, go or change.
+    void readScrollDevices();
+    void postPreciseScroll(X11ShownWindow& shown, int eventX, int eventY, uint16_t state, X11ScrollValuators::Delta delta);
     void syncWindows();
     void syncCursor();
     void disconnected();
@@ -155,6 +162,7 @@ private:
     std::string m_name;
     X11ScreenLayout m_layout;
     X11Keyboard m_keyboard;
+    X11ScrollValuators m_scrollValuators;
     std::map<uint32_t, std::unique_ptr<X11ShownWindow>> m_shown;   // by window number
     X11StatusStrips m_strips;
     X11MenuGrab m_menuGrab;

@@ -2,8 +2,58 @@
 #include "platform/AppKit/X11ScrollValuators.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace platform::appkit {
+
+namespace {
+
+constexpr size_t kFixedBytes = 84;
+constexpr size_t kLengthAt = 4;
+constexpr size_t kButtonWordsAt = 52;
+constexpr size_t kValuatorWordsAt = 54;
+// The generic event's 32 bytes and the sequence xcb inserts after them.
+constexpr size_t kHeadBytes = 36;
+
+template <typename T>
+T read(std::span<const uint8_t> bytes, size_t at)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+} // namespace
+
+std::optional<X11ScrollValuators::Values> X11ScrollValuators::valuesOf(std::span<const uint8_t> event)
+{
+    if (event.size() < kFixedBytes)
+        return std::nullopt;
+    // What the server said it sent, within what arrived.
+    const size_t size = std::min(event.size(), kHeadBytes + size_t(read<uint32_t>(event, kLengthAt)) * 4);
+    const size_t buttonWords = read<uint16_t>(event, kButtonWordsAt);
+    const size_t valuatorWords = read<uint16_t>(event, kValuatorWordsAt);
+    const size_t maskAt = kFixedBytes + buttonWords * 4;
+    if (size < kFixedBytes || maskAt + valuatorWords * 4 > size)
+        return std::nullopt;
+    size_t valueAt = maskAt + valuatorWords * 4;
+    Values values;
+    for (size_t word = 0; word < valuatorWords; ++word) {
+        const uint32_t mask = read<uint32_t>(event, maskAt + word * 4);
+        if (valueAt + size_t(std::popcount(mask)) * 8 > size)
+            return std::nullopt;
+        for (uint32_t bit = 0; bit < 32; ++bit) {
+            if (!(mask & (1u << bit)))
+                continue;
+            const auto integral = read<int32_t>(event, valueAt);
+            const auto fraction = read<uint32_t>(event, valueAt + 4);
+            values.emplace_back(uint16_t(word * 32 + bit), double(integral) + double(fraction) / 4294967296.0);
+            valueAt += 8;
+        }
+    }
+    return values;
+}
 
 void X11ScrollValuators::setAxes(uint16_t device, std::vector<Axis> axes)
 {

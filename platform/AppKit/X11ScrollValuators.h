@@ -47,6 +47,13 @@ public:
     // A motion's valuator values (number, value) from `device`: the scroll in points since each moved axis's last
     // value, or nullopt where none of its scroll axes is among them or each only set its baseline.
     std::optional<Delta> motion(uint16_t device, std::span<const std::pair<uint16_t, double>> values);
+    // The valuators (number, value) of an XInput 2 pointer event as xcb hands it over: its 32 bytes, the sequence
+    // xcb puts after them, and `length` words more, with 16-bit counts of button and valuator mask words at byte 52
+    // and 54, the masks from byte 84 and then a 32.32 fixed-point value for each valuator the mask sets. Nullopt for
+    // bytes too short for what their counts say.
+    using Values = std::vector<std::pair<uint16_t, double>>;
+    static std::optional<Values> valuesOf(std::span<const uint8_t> event);
+
     // Whether `valuator` is one of the device's scroll axes.
     bool isScrollAxis(uint16_t device, uint16_t valuator) const;
 

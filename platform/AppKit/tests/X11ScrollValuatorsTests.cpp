@@ -1,8 +1,12 @@
 // X11ScrollValuatorsTests: recorded XInput2 scroll valuator values turned into precise deltas: the first value after
-// entering only a baseline, increments as lines of points, each axis's direction, and devices without scroll axes.
+// entering only a baseline, increments as lines of points, each axis's direction, devices without scroll axes, and the
+// valuators read out of an event's bytes within what its counts and length say.
 #include "platform/AppKit/X11ScrollValuators.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 namespace platform::appkit {
 namespace {
@@ -81,6 +85,66 @@ TEST(X11ScrollValuators, AnInvertedAxisAndDevicesWithoutScrollAxes)
     EXPECT_FALSE(valuators.isScrollAxis(kTouchpad, 0));
     valuators.forgetDevices();
     EXPECT_FALSE(valuators.hasScrollAxes(kTouchpad));
+}
+
+// An XI_Motion as xcb hands it over, with one word of button mask and one of valuator mask.
+struct RecordedMotion {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(84 + 4 + 4, 0);
+
+    template <typename T>
+    void put(size_t at, T value)
+    {
+        if (bytes.size() < at + sizeof value)
+            bytes.resize(at + sizeof value);
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+    }
+    // Values for the valuators `mask` sets, each (integral, fraction) as 32.32 fixed point.
+    RecordedMotion(uint32_t mask, std::vector<std::pair<int32_t, uint32_t>> values)
+    {
+        put<uint16_t>(8, 6);
+        put<uint16_t>(52, 1);
+        put<uint16_t>(54, 1);
+        put<uint32_t>(88, mask);
+        for (size_t i = 0; i < values.size(); ++i) {
+            put<int32_t>(92 + i * 8, values[i].first);
+            put<uint32_t>(96 + i * 8, values[i].second);
+        }
+        put<uint32_t>(4, uint32_t((bytes.size() - 36) / 4));
+    }
+};
+
+TEST(X11ScrollValuators, ValuatorsAreReadFromAnEventsBytesWithinItsCounts)
+{
+    // A touchpad's scroll: valuators 2 and 3 at 1215.5 and -2.25.
+    RecordedMotion motion(0b1100, {{1215, 0x80000000u}, {-3, 0xC0000000u}});
+    auto values = X11ScrollValuators::valuesOf(motion.bytes);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(*values, (X11ScrollValuators::Values {{2, 1215.5}, {3, -2.25}}));
+
+    X11ScrollValuators valuators;
+    valuators.setAxes(kTouchpad, kTouchpadAxes);
+    EXPECT_FALSE(valuators.motion(kTouchpad, *values));
+    RecordedMotion next(0b0100, {{1230, 0x80000000u}});
+    EXPECT_DOUBLE_EQ(valuators.motion(kTouchpad, *X11ScrollValuators::valuesOf(next.bytes))->y, -10);
+
+    struct Case {
+        const char* what;
+        std::function<void(RecordedMotion&)> change;
+    };
+    const Case refused[] = {
+        {"shorter than the fixed part", [](RecordedMotion& event) { event.bytes.resize(83); }},
+        {"a value cut off", [](RecordedMotion& event) { event.bytes.resize(event.bytes.size() - 4); }},
+        {"a length that leaves out the values", [](RecordedMotion& event) { event.put<uint32_t>(4, 14); }},
+        {"more mask words than arrived", [](RecordedMotion& event) { event.put<uint16_t>(54, 0xffff); }},
+        {"more button words than arrived", [](RecordedMotion& event) { event.put<uint16_t>(52, 200); }},
+        {"a mask setting more valuators than values", [](RecordedMotion& event) { event.put<uint32_t>(88, 0xffffffffu); }},
+    };
+    for (const Case& row : refused) {
+        SCOPED_TRACE(row.what);
+        RecordedMotion event(0b1100, {{1, 0}, {2, 0}});
+        row.change(event);
+        EXPECT_FALSE(X11ScrollValuators::valuesOf(event.bytes));
+    }
 }
 
 } // namespace
