@@ -23,7 +23,8 @@
 //   repaints exposed parts from what it showed;
 // - posts the pointer, wheel, keys (through xkbcommon) and focus to the
 //   application's event queue as the headless window server's own events
-//   are, with click counts, drags and modifier flags; a menu window that is
+//   are, with click counts, drags and modifier flags, and smooth scrolling
+//   from XInput 2's scroll valuators (X11ScrollValuators); a menu window that is
 //   shown holds a pointer and keyboard grab, released once no menu is shown,
 //   and while its tracking session tracks, the session takes the keys and
 //   the pointer instead (rows pointed at and clicked; a press away from
