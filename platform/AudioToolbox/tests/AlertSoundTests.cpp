@@ -1,5 +1,5 @@
-// AlertSoundTests: the alert sound heard on the sound-effects device alone, at the alert volume, gone once played, and
-// refused where there is no such device.
+// AlertSoundTests: the alert sound heard on the sound-effects device alone, at the alert volume, gone once played,
+// refused where there is no such device, and heard through the audio-system server as in process.
 #include "platform/AudioToolbox/AlertSound.h"
 
 #include "platform/AudioToolbox/AudioServices.h"
@@ -7,10 +7,15 @@
 #include "platform/CoreAudio/AudioWorldReader.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/testing/DeviceListening.h"
+#include "platform/CoreAudio/testing/SharedAudioSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace std::chrono_literals;
 using platform::audiotoolbox::AlertSound;
@@ -108,6 +113,29 @@ TEST_F(AlertSoundTest, NoSoundEffectsDeviceIsRefusedAndLeavesNothing)
     EXPECT_EQ(AlertSound::play(), kAudioHardwareBadDeviceError);
     clock.advance(AlertSound::kLength + AlertSound::kPatience);
     EXPECT_EQ(hal->io().procedureCount(hal->deviceForUID("Mic")), 0u);
+}
+
+TEST(AlertSoundThroughTheServer, TheChimeReachesTheSoundEffectsDeviceOfTheSharedAudioSystem)
+{
+    RemoteTestSupport::Directory directory;
+    SharedAudioSystem audio(directory.path(), kTwoOutputs, "org.tonara.audio-system.alert-sound", SharedAudioSystem::Ending::WithTheTest);
+    HALBackend& backend = *HALBackend::current();
+    const AudioObjectID speakers = deviceNamed("Speakers", backend);
+    ASSERT_NE(speakers, 0u);
+    backend.setRecording(speakers, true);
+    ASSERT_EQ(AlertSound::play(), kAudioHardwareNoError);
+    // The server's devices run on the real clock: what they played is read as it comes, for a while at most.
+    std::vector<HeardRun> runs;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((runs.empty() || runs.front().left.size() < kWindow) && std::chrono::steady_clock::now() < deadline) {
+        addToRuns(runs, backend.takeRecording(speakers));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    backend.setRecording(speakers, false);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_GE(runs.front().left.size(), kWindow);
+    const std::vector<float> start(runs.front().left.begin(), runs.front().left.begin() + kWindow);
+    EXPECT_GT(decibels(amplitudeAt(start, 1, 0, AlertSound::kFrequency, kRate)), -20);
 }
 
 } // namespace
