@@ -9,7 +9,7 @@ packages=(
     nlohmann-json3-dev libplist-dev libplist-utils libxml2-dev libssl-dev uuid-dev libicu-dev
     libsoxr-dev libspeexdsp-dev liblzma-dev libboost-dev
     libcairo2-dev libpango1.0-dev libxcb1-dev libpcre2-dev xvfb xauth fonts-inter
-    libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-cursor-dev libxkbcommon-x11-dev libxcb-xtest0-dev xdg-utils
+    libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-cursor-dev libxkbcommon-x11-dev libxcb-xtest0-dev xdg-utils
     duktape-dev
     procps findutils openssl
     tmux

@@ -2,6 +2,7 @@
 #include "platform/AppKit/Sound.h"
 
 #include "platform/AppKit/X11Display.h"
+#include "platform/AudioToolbox/AlertSound.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Thread.h"
 
@@ -75,8 +76,11 @@ void Sound::beep()
         std::lock_guard lock(list.mutex);
         ++list.beeps;
     }
-    // On a real display the person hears it: the display rings its bell, on the main thread that owns it.
+    // On a real display the person hears it: the alert sound through the audio system, or, where that has no
+    // sound-effects device to play it on, the display's bell, rung on the main thread that owns the display.
     if (!X11Display::isAnyOpen())
+        return;
+    if (audiotoolbox::AlertSound::play() == kAudioHardwareNoError)
         return;
     auto ring = [] {
         if (auto display = X11Display::current(); display && display->isOpen())

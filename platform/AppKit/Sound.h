@@ -36,7 +36,8 @@ public:
     // Empties the list and the beeps.
     static void resetPlayed();
 
-    // The system's alert sound, recorded as a beep; on a real display (X11Display) also its bell, rung on the main thread.
+    // The system's alert sound, recorded as a beep; on a real display (X11Display) also played through the audio
+    // system (audiotoolbox::AlertSound), or the display's bell rung where the audio system has no sound-effects device.
     static void beep();
     static size_t beepCount();
 

@@ -75,6 +75,7 @@ Result<std::shared_ptr<X11Display>> X11Display::open(const std::string& displayN
     std::shared_ptr<X11Display> display(new X11Display(std::move(server).value(), name));
     xcb_connection_t* connection = display->m_server.connection;
     display->m_keyboard.read(connection);
+    display->readScrollDevices();
     display->readScreens();
     if (xcb_cursor_context_new(connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data, &display->m_cursors) < 0)
         display->m_cursors = nullptr;

@@ -23,7 +23,8 @@
 //   repaints exposed parts from what it showed;
 // - posts the pointer, wheel, keys (through xkbcommon) and focus to the
 //   application's event queue as the headless window server's own events
-//   are, with click counts, drags and modifier flags; a menu window that is
+//   are, with click counts, drags and modifier flags, and smooth scrolling
+//   from XInput 2's scroll valuators (X11ScrollValuators); a menu window that is
 //   shown holds a pointer and keyboard grab, released once no menu is shown,
 //   and while its tracking session tracks, the session takes the keys and
 //   the pointer instead (rows pointed at and clicked; a press away from
@@ -36,7 +37,7 @@
 // - keeps a strip at the top of each screen, under the status items;
 // - shows alerts as windows that wait for the person (Alert's scripted
 //   answers stay for the headless server), and rings the server's bell for
-//   Sound::beep();
+//   a Sound::beep() the audio system has no sound-effects device for;
 // - draws a frame 60 times a second from the main run loop (committed
 //   animations advance without application code), and serves the
 //   connection's descriptor on the main queue.
@@ -53,6 +54,7 @@
 #include "platform/AppKit/X11Keyboard.h"
 #include "platform/AppKit/X11MenuGrab.h"
 #include "platform/AppKit/X11ScreenLayout.h"
+#include "platform/AppKit/X11ScrollValuators.h"
 #include "platform/AppKit/X11Server.h"
 #include "platform/AppKit/X11StatusStrips.h"
 #include "platform/CoreGraphics/Bitmap.h"
@@ -126,7 +128,7 @@ public:
     // from `down` (a press of the window) until the button is released.
     void dragWindow(Window& window, const Event& down);
 
-    // The server's bell at the desktop's volume (Sound::beep() on the display).
+    // The server's bell at the desktop's volume (Sound::beep() on the display where no alert sound can play).
     void ringBell();
 
     // An alert (or a sheet) as a window of its own, modal until the person
@@ -141,6 +143,12 @@ private:
     X11Display(X11Server server, std::string name);
     void serveEvents();
     void handleEvent(const void* event);
+    // XInput 2's pointer events (X11DisplayXInput.cpp): presses, releases and motions as their core events, and
+    // the scroll valuators' changes as precise scroll events.
+    void handleXInputEvent(const void* event);
+    // The pointer devices' scroll axes, read again as devices come, go or change.
+    void readScrollDevices();
+    void postPreciseScroll(X11ShownWindow& shown, int eventX, int eventY, uint16_t state, X11ScrollValuators::Delta delta);
     void syncWindows();
     void syncCursor();
     void disconnected();
@@ -155,6 +163,7 @@ private:
     std::string m_name;
     X11ScreenLayout m_layout;
     X11Keyboard m_keyboard;
+    X11ScrollValuators m_scrollValuators;
     std::map<uint32_t, std::unique_ptr<X11ShownWindow>> m_shown;   // by window number
     X11StatusStrips m_strips;
     X11MenuGrab m_menuGrab;

@@ -55,6 +55,11 @@ void X11Display::handleEvent(const void* raw)
         readScreens();
         return;
     }
+    if (type == XCB_GE_GENERIC && m_server.xinputOpcode
+        && reinterpret_cast<const xcb_ge_generic_event_t*>(event)->extension == m_server.xinputOpcode) {
+        handleXInputEvent(event);
+        return;
+    }
     if (m_keyboard.eventBase() && type == m_keyboard.eventBase()) {
         m_keyboard.handleEvent(m_server.connection, event);
         return;
@@ -143,6 +148,8 @@ void X11Display::handleEvent(const void* raw)
     case XCB_LEAVE_NOTIFY: {
         // Entering and leaving are moves to the window's tracking areas, which tell their owners.
         const auto* crossing = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+        if (type == XCB_ENTER_NOTIFY)
+            m_scrollValuators.resetBaselines();
         if (type == XCB_LEAVE_NOTIFY && crossing->detail != XCB_NOTIFY_DETAIL_INFERIOR)
             m_cursorRectsWindow = 0;
         if (X11ShownWindow* shown = shownByXWindow(crossing->event))
@@ -185,6 +192,18 @@ void X11Display::handleEvent(const void* raw)
     default:
         return;
     }
+}
+
+void X11Display::postPreciseScroll(X11ShownWindow& shown, int eventX, int eventY, uint16_t state, X11ScrollValuators::Delta delta)
+{
+    auto window = shown.window();
+    if (!window)
+        return;
+    const CGPoint inWindow = CGPointMake(eventX / m_server.scale, shown.frame().size.height - eventY / m_server.scale);
+    Pointer::moveTo(CGPointMake(shown.frame().origin.x + inWindow.x, shown.frame().origin.y + inWindow.y));
+    Event scroll = Event::scrollEvent(inWindow, window->windowNumber(), CGFloat(delta.x), CGFloat(delta.y), true, kEventPhaseNone);
+    scroll.modifierFlags = modifierFlagsOf(state);
+    Application::shared().postEvent(std::move(scroll));
 }
 
 void X11Display::postPointer(X11ShownWindow& shown, EventType type, int rootX, int rootY, uint16_t state, int clickCount)

@@ -1,8 +1,9 @@
 // platform::appkit::X11Server: connecting, and finding out what the server offers: a compositor's 32-bit visual,
-// a shared segment it can attach, RandR, the backing scale, and the atoms interned once.
+// a shared segment it can attach, RandR, XInput 2.1, the backing scale, and the atoms interned once.
 #include "platform/AppKit/X11Server.h"
 
 #include <xcb/randr.h>
+#include <xcb/xinput.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -117,6 +118,19 @@ Result<X11Server> X11Server::connect(const std::string& name)
         server.randrEvent = randr->first_event;
         xcb_randr_select_input(connection, screen->root,
             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    }
+    if (const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id); input && input->present) {
+        // Scroll valuators came with 2.1; the pointer devices' changes are followed from the root.
+        auto version = xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
+        if (version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1))) {
+            server.xinputOpcode = input->major_opcode;
+            struct {
+                xcb_input_event_mask_t head;
+                uint32_t bits;
+            } mask {{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY | XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED};
+            xcb_input_xi_select_events(connection, screen->root, 1, &mask.head);
+        }
+        std::free(version);
     }
     return server;
 }

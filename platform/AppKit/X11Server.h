@@ -1,5 +1,5 @@
 // platform::appkit::X11Server: the connection to an X11 display and what it offers every window made on it: the
-// root, the visuals (a 32-bit one where a compositor runs), the graphics contexts, MIT-SHM, and the atoms used.
+// root, the visuals (a 32-bit one where a compositor runs), the graphics contexts, MIT-SHM, XInput 2.1, and the atoms used.
 #pragma once
 
 // connect() refuses a display without a 24-bit screen of little-endian
@@ -31,6 +31,7 @@ struct X11Server {
     uint32_t argbGC = 0;         // made with the first window of the 32-bit visual
     bool sharedMemory = false;
     uint8_t randrEvent = 0;      // RandR's first event code; 0 where it has none
+    uint8_t xinputOpcode = 0;    // XInput's major opcode (its events are generic ones); 0 where it has no 2.1
     CGFloat scale = 1;           // the backing scale the desktop asks for
     std::map<std::string, uint32_t> atoms;
 

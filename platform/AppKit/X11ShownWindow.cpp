@@ -12,6 +12,7 @@
 #include "platform/QuartzCore/Layer.h"
 
 #include <xcb/shm.h>
+#include <xcb/xinput.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -101,6 +102,16 @@ std::unique_ptr<X11ShownWindow> X11ShownWindow::create(X11Server& server, const 
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, xWindow, server.root, int16_t(geometry.topLeft.x),
             int16_t(geometry.topLeft.y), uint16_t(geometry.width), uint16_t(geometry.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
             server.visual, mask, values);
+    }
+    if (server.xinputOpcode) {
+        // The pointer through XInput 2 as well, for the scroll valuators of its motions: the server then gives this
+        // client the window's presses, releases and motions as XInput events alone.
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t bits;
+        } mask {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+            XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_MOTION};
+        xcb_input_xi_select_events(connection, xWindow, 1, &mask.head);
     }
     if (!shown->m_overrideRedirect) {
         const uint32_t deleteWindow = server.atom("WM_DELETE_WINDOW");

@@ -21,6 +21,11 @@
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/AppKit/X11Display.h"
 #include "platform/AppKit/X11StatusStrips.h"
+#include "platform/AudioToolbox/AlertSound.h"
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/CoreGraphics/testing/XvfbServer.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
@@ -409,8 +414,44 @@ TEST_F(X11DisplayTest, AButtonHeldDownWhileItsPressIsDeliveredActsOnTheLaterRele
     EXPECT_EQ(pressed, 1);
 }
 
-TEST_F(X11DisplayTest, ABeepRingsTheServersBellFromAnyThread)
+// An audio system of the test's own in this process, from its world's description.
+std::shared_ptr<coreaudio::HAL> installAudioWorld(const char* description)
 {
+    auto world = coreaudio::AudioWorldReader::read(description);
+    EXPECT_TRUE(world.ok()) << world.error().message;
+    auto hal = coreaudio::HAL::create(world.value()).value();
+    coreaudio::HAL::setCurrent(hal);
+    return hal;
+}
+
+TEST_F(X11DisplayTest, ABeepIsTheAlertSoundOnTheSoundEffectsDevice)
+{
+    auto hal = installAudioWorld(R"({"devices": [{"uid": "Speakers", "sampleRate": 48000, "output": {"streams": [{"channels": 2}]}}],
+        "defaults": {"output": "Speakers", "soundEffects": "Speakers"}})");
+    const AudioObjectID speakers = hal->deviceForUID("Speakers");
+    hal->io().setRecording(speakers, true);
+    Sound::resetPlayed();
+    Sound::beep();
+    // The audio system runs on the real clock here: the chime's procedure goes once it has played.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hal->io().procedureCount(speakers) > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(hal->io().procedureCount(speakers), 0u);
+    std::vector<float> heard;
+    for (const coreaudio::RecordedCycle& cycle : hal->io().takeRecording(speakers)) {
+        for (size_t i = 0; i < cycle.streams[0].size(); i += 2)
+            heard.push_back(cycle.streams[0][i]);
+    }
+    ASSERT_GE(heard.size(), 2400u);
+    heard.resize(2400);
+    EXPECT_GT(coreaudio::testing::decibels(coreaudio::testing::amplitudeAt(heard, 1, 0, audiotoolbox::AlertSound::kFrequency, 48000)), -20);
+    EXPECT_EQ(Sound::beepCount(), 1u);
+    coreaudio::HAL::setCurrent(nullptr);
+}
+
+TEST_F(X11DisplayTest, ABeepWithNoSoundEffectsDeviceRingsTheServersBellFromAnyThread)
+{
+    auto hal = installAudioWorld(R"({"devices": [{"uid": "Mic", "input": {"streams": [{"channels": 1}]}}]})");
     // The hand hears the bell as a desktop's sound theme does: through the keyboard extension's bell notices.
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(hand, &xcb_xkb_id);
     ASSERT_TRUE(xkb && xkb->present);
@@ -431,6 +472,7 @@ TEST_F(X11DisplayTest, ABeepRingsTheServersBellFromAnyThread)
     }
     EXPECT_EQ(rings, 2);
     EXPECT_EQ(Sound::beepCount(), 2u) << "still counted for the tests that read them";
+    coreaudio::HAL::setCurrent(nullptr);
 }
 
 TEST_F(X11DisplayTest, ThePointerCrossingViewsWithCursorRectanglesChangesTheCursor)
