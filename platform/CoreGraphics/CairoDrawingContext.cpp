@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/CoreGraphics/Bitmap.h"
@@ -63,7 +64,8 @@ PangoLayout* makeLayout(cairo_t* cairo, std::string_view text, const Font& font,
     pango_font_description_free(description);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    if (width > 0) {
+    // A width beyond what Pango's units hold (a "no limit" rectangle) cuts nothing: the text is left whole.
+    if (width > 0 && width * PANGO_SCALE < double(std::numeric_limits<int>::max())) {
         pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     }

@@ -324,7 +324,10 @@ void RLYMirrorDeviceRenderer::handleInput(const std::shared_ptr<HDXAudioBuffer>&
     bool mustTellOwner = false;
     std::optional<bool> silentAndStopped;
     const int64_t lastPause = m_lastPauseNanoseconds.load();
-    const double sincePause = double(nanosecondsOf(platform::dispatch::MonotonicClock::now()) - lastPause) / 1e9;
+    // No pause yet is the lowest time there is: the time since it would overflow, so it is not taken.
+    const double sincePause = lastPause == kNoPause
+        ? 0.0
+        : double(nanosecondsOf(platform::dispatch::MonotonicClock::now()) - lastPause) / 1e9;
     if (silentSeconds > m_environment.reportedLatency && lastPause != kNoPause && sincePause < m_environment.reportedLatency)
         silentAndStopped = true;
     else if (silentSeconds > kSilentStopSeconds)

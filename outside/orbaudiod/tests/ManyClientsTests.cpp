@@ -1,5 +1,6 @@
 // ManyClientsTests: the orbaudiod program with two hundred clients, ten to a process, that hold meters and taps and then go.
 #include "Archive.h"
+#include "platform/Foundation/SanitizedBuild.h"
 #include "KSAudiodBootstrap.h"
 #include "KSAudiodServer.h"
 
@@ -192,7 +193,7 @@ TEST(OrbaudiodClients, TwoHundredClientsHoldMetersAndTapsAndLeaveTheDaemonAsThey
         << " after; shared mappings " << end.sharedMappings;
     // The heap keeps some of what it grew to; what matters is that it does not hold every client's share.
     // (AddressSanitizer holds freed memory in quarantine on purpose: there the figure says nothing.)
-#if !defined(__SANITIZE_ADDRESS__)
+#if !TONARA_ADDRESS_SANITIZED
     EXPECT_LT(end.residentKiB, start.residentKiB + (held.residentKiB - std::min(held.residentKiB, start.residentKiB)) / 2 + 4096)
         << "resident " << start.residentKiB << " KiB at the start, " << held.residentKiB << " with the clients, " << end.residentKiB << " after";
 #endif

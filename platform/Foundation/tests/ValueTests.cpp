@@ -131,7 +131,7 @@ TEST(Value, DescribesInThePercentAtStyle)
         {"array", Array {1, "a b", ""}, "(\n    1,\n    \"a b\",\n    \"\"\n)"},
         {"dictionary sorted by key", Dictionary {{"b", 2}, {"a", "x.y"}}, "{\n    a = \"x.y\";\n    b = 2;\n}"},
         {"nested collections", Dictionary {{"a", Array {1}}}, "{\n    a =     (\n        1\n    );\n}"},
-        {"array in array", Array {Array {1}}, "(\n        (\n        1\n    )\n)"},
+        {"array in array", Array {Value(Array {1})}, "(\n        (\n        1\n    )\n)"},
         {"set", Set {"a"}, "{(\n    a\n)}"},
         {"error", ErrorValue(platform::Error {"D", -1, "went wrong"}),
             "Error Domain=D Code=-1 \"went wrong\" UserInfo={NSLocalizedDescription=went wrong}"},

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "HDXDeviceOverrides.h"
+#include "platform/Foundation/SanitizedBuild.h"
 #include "HDXDeviceReference.h"
 #include "HDXSource.h"
 #include "RLYMirrorGraph.h"
@@ -60,7 +61,7 @@ constexpr double kReceiverTargetSeconds = 0.2 + 441.0 / 2 / 44100;
 constexpr double kReceiverPPM = 200;
 // How far the receiver's buffer may stray from its target: a few milliseconds, more where a sanitizer slows the
 // route service's sending thread.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if TONARA_THREAD_SANITIZED || TONARA_ADDRESS_SANITIZED
 constexpr double kReceiverTolerance = 0.025;
 #else
 constexpr double kReceiverTolerance = 0.005;

@@ -43,7 +43,7 @@ TEST(QXMarkupFinalization, ReshapesCompiledInfo)
              {"qxChildViews", Array {kNested, dict({{"qxViewName", "second"}})}}, {"qxChildren", "replaced"}},
             R"({"qxChildren": [{"qxChildren": [{"qxViewName": "leaf"}], "qxViewName": "n"}, {"qxViewName": "second"}, {"qxViewName": "layer"}, {"qxRole": "document"}]})"},
         {"a single child that is no list", {{"qxChildViews", "one"}}, R"({"qxChildren": ["one"]})"},
-        {"lists inside lists", {{"qxChildViews", Array {Array {kNested, integer(1)}}}},
+        {"lists inside lists", {{"qxChildViews", Array {Value(Array {kNested, integer(1)})}}},
             R"({"qxChildren": [[{"qxChildren": [{"qxViewName": "leaf"}], "qxViewName": "n"}, 1]]})"},
         {"a provider", {{"qxChildProvider", dict({{"itemsKeyPath", "rowItems"}, {"itemView", kNested}, {"other", true}})}},
             R"({"qxItemView": {"qxChildren": [{"qxViewName": "leaf"}], "qxViewName": "n"}, "qxItemsKey": "rowItems"})"},

@@ -1,5 +1,6 @@
 // Process taps on the client streams of a graph of the test's own: what they hear, whom they mute, and that every stream is given back.
 #include "MonitorRecorder.h"
+#include "platform/Foundation/SanitizedBuild.h"
 #include "PipeWireTestBed.h"
 
 #include "HDXDriftResampler.h"
@@ -48,7 +49,7 @@ constexpr double kRate = 48000;
 // How far below its level another tone must stay while a drift-corrected ring is read: the ratio's swings with the
 // cycles' jitter move the pitch a little within the measure's short windows, and far more in a sanitized build,
 // whose slower cycles the resampler's steering sees as jitter.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if TONARA_THREAD_SANITIZED || TONARA_ADDRESS_SANITIZED
 constexpr auto kHeardAgainWithin = 3s;
 constexpr double kDriftCorrectedQuiet = -45;
 constexpr double kLongDriftCorrectedQuiet = -30;
