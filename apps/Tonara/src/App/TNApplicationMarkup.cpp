@@ -39,6 +39,7 @@
 #include "TNQXModifierRuntime.h"
 #include "TNQXPopupMenuHostView.h"
 #include "TNQXQuickConfigsIconView.h"
+#include "TNQXSaveQuickConfigTextField.h"
 #include "TNQXSlider.h"
 #include "TNQXSwitchView.h"
 #include "TNQXTextField.h"
@@ -92,6 +93,7 @@ void registerMarkupClasses()
     TNQXRegisterValueWidgets();
     TNQXRegisterSlider();
     TNQXRegisterQuickConfigsIconView();
+    TNQXRegisterSaveQuickConfigTextField();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the keyboard focus once, and the Vedid Uvazod menu's actions.
 #include "TNQXSaveQuickConfigModel.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -124,4 +125,43 @@ TEST(QuickConfigMenuAction, CasesInOrderIdentifiedByTheirNames)
     EXPECT_EQ(ids, (std::vector<std::string>{"newQuickConfig", "edit", "update", "load"}));
     std::unordered_set<QuickConfigMenuAction> distinct(kQuickConfigMenuActions.begin(), kQuickConfigMenuActions.end());
     EXPECT_EQ(distinct.size(), kQuickConfigMenuActions.size());
+}
+
+namespace {
+
+const QXMarkupNode* findNode(const QXMarkupNode& node, const std::function<bool(const QXMarkupNode&)>& test)
+{
+    if (test(node))
+        return &node;
+    for (const QXMarkupNode& child : node.children)
+        if (const QXMarkupNode* found = findNode(child, test))
+            return found;
+    return nullptr;
+}
+
+const QXMarkupNode* nodeWith(const QXMarkupNode& root, std::string_view key, const platform::foundation::Value& value)
+{
+    return findNode(root, [&](const QXMarkupNode& node) {
+        const platform::foundation::Value* held = node.attributes.find(key);
+        return held && *held == value;
+    });
+}
+
+} // namespace
+
+TEST_F(SaveQuickConfigTest, TheSheetTitlesItsFieldAndGivesEscapeToCancelAndReturnToCreate)
+{
+    using platform::foundation::Value;
+    const QXMarkupNode sheetNode = TNQXSaveQuickConfigModel::markup();
+    EXPECT_EQ(sheetNode.children.size(), 5u) << "title, divider, field, divider, buttons";
+    EXPECT_TRUE(nodeWith(sheetNode.children[0], "qxDefaultValue", Value("Create New Config")));
+    const QXMarkupNode* field = nodeWith(sheetNode, "axTitle", Value("Config name"));
+    ASSERT_TRUE(field);
+    const QXMarkupNode* cancel = nodeWith(sheetNode, "qxTitle", Value("Cancel"));
+    const QXMarkupNode* create = nodeWith(sheetNode, "qxTitle", Value("Create Config"));
+    ASSERT_TRUE(cancel && create);
+    EXPECT_EQ(*cancel->attributes.find("qxKeyEquivalent"), Value("\x1b"));
+    EXPECT_EQ(*create->attributes.find("qxKeyEquivalent"), Value("\r"));
+    EXPECT_EQ(*create->attributes.find("qxDisableOnKey"), Value("cantCommit"));
+    EXPECT_FALSE(cancel->attributes.find("qxDisableOnKey"));
 }
