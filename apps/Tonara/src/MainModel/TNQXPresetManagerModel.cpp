@@ -10,10 +10,13 @@
 #include "QXSelection.h"
 #include "TNPresetGroup.h"
 #include "TNPresetGroupList.h"
+#include "TNHotkey.h"
 #include "TNPreferences.h"
 #include "TNQXPresetManagerRowModel.h"
 #include "TNQXSymbolBrowserModel.h"
 #include "TNQuickConfig.h"
+#include "TNVoiceOver.h"
+#include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/SystemLog.h"
 #include "platform/Observation/AnyValue.h"
@@ -243,4 +246,10 @@ void TNQXPresetManagerModel::storeAfterCommit()
     platform::foundation::systemLog("Tonara: the presets of " + m_group->description() + " could not be saved ("
         + stored.error().message + ").");
     MWErrorWindow::shared()->registerError(stored.error());
+}
+
+void TNQXPresetManagerModel::beginShortcutRecording(TNHotkey& hotkey)
+{
+    hotkey.setIsRecording(true);
+    TNAnnounceForVoiceOver(TNHotkey::kTypeShortcutText, platform::appkit::kAccessibilityPriorityMedium, 0.1);
 }

@@ -39,6 +39,7 @@ struct Event;
 class Window;
 }
 
+class TNHotkey;
 class TNPresetGroup;
 class TNQXPresetManagerRowModel;
 
@@ -99,6 +100,10 @@ public:
     // Command-Z (with Shift, redo), not while a sheet or a text view has the
     // keyboard: queued with a sync after it, or a beep when there is nothing to do.
     bool handleUndoKey(const platform::appkit::Event& event, platform::appkit::Window& window);
+
+    // The record button's action: the hot key records (ending any other
+    // recording), and VoiceOver hears "Type Shortcut" 0.1 s later.
+    static void beginShortcutRecording(TNHotkey& hotkey);
 
     // The group's commit observer's callback.
     void modelDidCommit(QXModelBase& model);
