@@ -105,8 +105,8 @@ public:
     // recording), and VoiceOver hears "Type Shortcut" 0.1 s later.
     static void beginShortcutRecording(TNHotkey& hotkey);
 
-    // The group's commit observer's callback.
-    void modelDidCommit(QXModelBase& model);
+    // The group's commit observer's callback (the face itself only observes changes).
+    void modelDidCommit(QXModelBase& model) override;
 
     // The confirmation's texts for these presets.
     std::string deleteMessage(const TNPresetList& presets) const;
