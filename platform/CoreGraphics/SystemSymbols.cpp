@@ -22,6 +22,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "battery.25", "battery.50", "battery.75", "battery.100", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
         "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill", "pencil", "pencil.circle.fill",
         "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill", "exclamationmark.triangle.fill",
+        "photo.circle.fill", "xmark", "keyboard", "person.fill", "star.fill",
     };
     return names;
 }

@@ -40,6 +40,7 @@
 #include "TNQXModifierRuntime.h"
 #include "TNQXPopupMenuHostView.h"
 #include "TNQXQuickConfigsIconView.h"
+#include "TNQXSaveQuickConfigTextField.h"
 #include "TNQXSlider.h"
 #include "TNQXSwitchView.h"
 #include "TNQXTextField.h"
@@ -94,6 +95,7 @@ void registerMarkupClasses()
     TNQXRegisterValueWidgets();
     TNQXRegisterSlider();
     TNQXRegisterQuickConfigsIconView();
+    TNQXRegisterSaveQuickConfigTextField();
 }
 
 } // namespace

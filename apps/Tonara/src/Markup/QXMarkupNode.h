@@ -59,6 +59,7 @@ class QXMarkupPainter;
 struct QXMarkupSymbolOptions;
 class MenuItemConvertible;
 class QXBuilderAction;
+class QXMarkupText;
 struct QXTransition;
 enum class QXPainterSlot : int;
 using QXMarkupClass = std::shared_ptr<platform::runtime::RuntimeClass>;
@@ -393,6 +394,19 @@ struct QXMarkupNode {
     // install first (installMarkupModifierRuntime).
     // The title, on the node or on the list it scrolls (listAwareAccessibilityTitle).
     QXMarkupNode axTitle(std::string_view title) const { return listAwareAccessibilityTitle(title); }
+    // Text modifiers (QXMarkupNodeTextModifiers.cpp); only the named keys change.
+    // A constant accessibility value: `text` under "axValue", and under
+    // "axValueKeyPath" a script getter answering it, so readers of either see it;
+    // a text the JSON writer refuses gives the script the empty text.
+    QXMarkupNode axValue(std::string_view text) const;
+    // "qxToolTip" for a fixed text, "qxToolTipKeyPath" for a bound one; the other key stays as it was.
+    QXMarkupNode toolTip(const QXMarkupText& text) const;
+    // The title through axTitle (fixed) or axTitleKeyPath (bound).
+    QXMarkupNode accessibilityTitleText(const QXMarkupText& text) const;
+    // Shown only while `shown` answers true for the view's model (a `Model`,
+    // or a face over one); QXMarkupNodeComputedKeys.h.
+    template<typename Model>
+    QXMarkupNode showOnKey(std::function<bool(Model&)> shown) const;
     QXMarkupNode keyEquivalent(std::string_view key, uint64_t modifierFlags) const;
     // A plain painter behind the node, filled, with the selected state's fill when given.
     QXMarkupNode selectableBackground(const QXMarkupColor& fill, const std::optional<QXMarkupColor>& selected,

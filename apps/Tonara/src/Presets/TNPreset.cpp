@@ -33,15 +33,6 @@ void TNPreset::registerStorableClasses()
 
 TNPreset::TNPreset() = default;
 
-std::shared_ptr<TNQXPresetManagerRowModel> TNPreset::presetManagerFace()
-{
-    if (!m_cachedPresetManagerFace) {
-        m_cachedPresetManagerFace = std::make_shared<TNQXPresetManagerRowModel>(
-            std::static_pointer_cast<TNPreset>(shared_from_this()));
-    }
-    return m_cachedPresetManagerFace;
-}
-
 std::string TNPreset::description() const
 {
     return "<" + className() + ">:" + name() + "," + uuid();

@@ -34,17 +34,8 @@
 #include "platform/Foundation/Value.h"
 
 class TNPreset;
-
-// The preset's row in the preset manager; it only names its preset until the
-// manager's views are built.
-class TNQXPresetManagerRowModel {
-public:
-    explicit TNQXPresetManagerRowModel(const std::shared_ptr<TNPreset>& preset) : m_preset(preset) { }
-    std::shared_ptr<TNPreset> preset() const { return m_preset.lock(); }
-
-private:
-    std::weak_ptr<TNPreset> m_preset;
-};
+// The preset's row in the preset manager (apps/Tonara/src/MainModel), kept by the preset.
+class TNQXPresetManagerRowModel;
 
 class TNPreset : public QXModelTree, public StorableModel {
 public:
@@ -97,8 +88,9 @@ public:
     const platform::foundation::Dictionary& launchPlist() const { return m_launchPlist; }
     void setLaunchPlist(platform::foundation::Dictionary record) { m_launchPlist = std::move(record); }
 
-    // Made on the first request, then kept.
-    std::shared_ptr<TNQXPresetManagerRowModel> presetManagerFace();
+    // The preset manager's row for this preset, kept so that every manager over the group reuses it.
+    const std::shared_ptr<TNQXPresetManagerRowModel>& cachedPresetManagerFace() const { return m_cachedPresetManagerFace; }
+    void setCachedPresetManagerFace(std::shared_ptr<TNQXPresetManagerRowModel> face) { m_cachedPresetManagerFace = std::move(face); }
 
     // "<TNPreset>:Warm,<uuid>", for log lines.
     std::string description() const;

@@ -353,11 +353,11 @@ std::string uniqueName(const std::string& base, const std::vector<std::string>& 
 
 void TNPresetGroup::makeNameUnique(TNPreset& preset)
 {
-    std::string name = preset.name();
-    if (name.empty())
-        name = "Untitled Preset";
-    if (std::optional<std::string> safe = MWSanitizeFileName(name))
-        name = *safe;
+    // The name names the preset's file, so a name the sanitiser refuses
+    // ("..", "/." and the like) is never kept: it becomes the empty name's.
+    static constexpr const char* kUntitled = "Untitled Preset";
+    std::optional<std::string> safe = MWSanitizeFileName(preset.name().empty() ? kUntitled : preset.name());
+    std::string name = safe ? *safe : kUntitled;
     std::vector<std::string> others;
     for (const auto& other : presets()) {
         if (other.get() != &preset)

@@ -74,16 +74,3 @@ void TNPresetGroup::dismissPresetManager(const TNPresetManagerOwner& effect)
     m_presetManagerOwner.reset();
     m_sheetPresented.set(false, *this);
 }
-
-void TNQXPresetManagerModel::finish()
-{
-    if (m_didFinish)
-        return;
-    m_didFinish = true;
-    if (m_group) {
-        for (const auto& preset : m_group->presets())
-            preset->setEditingName(false);
-    }
-    if (onDismiss)
-        onDismiss();
-}

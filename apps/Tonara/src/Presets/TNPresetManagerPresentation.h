@@ -9,8 +9,6 @@
 // Main thread.
 //
 //     group->presentPresetManager(effect, [row] { row->presetManagerPresented = true; });
-//     auto manager = std::make_shared<TNQXPresetManagerModel>(group);
-//     manager->finish();   // the names leave editing, onDismiss runs, once
 
 #include <functional>
 #include <memory>
@@ -24,18 +22,5 @@ public:
     virtual void presetManagerTakenOver() = 0;
 };
 
-class TNQXPresetManagerModel {
-public:
-    explicit TNQXPresetManagerModel(std::shared_ptr<TNPresetGroup> group) : m_group(std::move(group)) { }
-
-    const std::shared_ptr<TNPresetGroup>& group() const { return m_group; }
-    bool didFinish() const { return m_didFinish; }
-    std::function<void()> onDismiss;
-
-    // Once: every preset of the group leaves name editing, then onDismiss runs.
-    void finish();
-
-private:
-    std::shared_ptr<TNPresetGroup> m_group;
-    bool m_didFinish = false;
-};
+// The manager's model, built over the group (apps/Tonara/src/MainModel).
+class TNQXPresetManagerModel;

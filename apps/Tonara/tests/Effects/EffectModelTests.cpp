@@ -4,6 +4,7 @@
 
 #include "TNEqualizerEffectModel.h"
 #include "TNHeadphoneEQModel.h"
+#include "TNQXPresetManagerModel.h"
 
 #include "ApproximatelyEquatable.h"
 #include "PXAUNodeDescriptor.h"
@@ -352,7 +353,7 @@ TEST_F(EffectModel, ThePresetManagerMovesFromOneEffectToTheNextAfterItsDelay)
         group->presentPresetManager(shown, [weak, weakGroup] {
             auto presented = weak.lock();
             if (auto shownGroup = weakGroup.lock(); presented && shownGroup) {
-                presented->setPresetManagerModel(std::make_shared<TNQXPresetManagerModel>(shownGroup));
+                presented->setPresetManagerModel(TNQXPresetManagerModel::make(shownGroup, "Presets", true, true, [] { return platform::Result<void>(); }));
                 presented->rowFace().setPresetManagerPresented(true);
             }
         });

@@ -1,6 +1,7 @@
 // PresetGroupTests: replacing and discarding presets, lookups, unique names, built-in presets, the group record.
 #include "TNPresetGroup.h"
 
+#include "MWFileName.h"
 #include "PresetsTesting.h"
 #include "QXInfo.h"
 #include "QXSelection.h"
@@ -224,6 +225,28 @@ TEST_F(GroupTest, UniqueNamesCountOnlyTheUsersOtherPresets)
     auto self = group->presets()[0];
     group->makeNameUnique(*self);
     EXPECT_EQ(self->name(), "Untitled Preset") << "a preset does not clash with itself";
+}
+
+TEST_F(GroupTest, ANameTheFileNameSanitiserRefusesIsNeverKept)
+{
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"..", "Untitled Preset 2"},
+        {".", "Untitled Preset 2"},
+        {"/", "-"},
+        {".hidden", "hidden"},
+        {"\x01\x02", "Untitled Preset 2"},
+    };
+    for (const Case& c : cases) {
+        auto group = groupWith("G", {"Untitled Preset"});
+        auto preset = TNPreset::make(c.typed, {});
+        group->makeNameUnique(*preset);
+        EXPECT_EQ(preset->name(), c.kept) << c.typed;
+        EXPECT_TRUE(MWSanitizeFileName(preset->name())) << c.typed;
+    }
 }
 
 TEST_F(GroupTest, LookupsSearchTheirOwnOrders)

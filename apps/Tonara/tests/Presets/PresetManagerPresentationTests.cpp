@@ -120,23 +120,3 @@ TEST_F(PresetManagerPresentation, OnlyTheOwnerDismisses)
     EXPECT_EQ(presented, 1) << "idle again: at once";
     EXPECT_EQ(a->takenOver, 0);
 }
-
-TEST_F(PresetManagerPresentation, FinishingEndsNameEditingAndDismissesOnce)
-{
-    auto editing = TNPreset::make("a", {});
-    editing->setEditingName(true);
-    auto idle = TNPreset::make("b", {});
-    group->replacePresets({editing, idle});
-    Counter presetChanges;
-    editing->addChangeObserver(presetChanges);
-    TNQXPresetManagerModel manager(group);
-    int dismissed = 0;
-    manager.onDismiss = [&] { ++dismissed; };
-
-    manager.finish();
-    manager.finish();
-    EXPECT_TRUE(manager.didFinish());
-    EXPECT_FALSE(editing->editingName());
-    EXPECT_EQ(presetChanges.changes, 1);
-    EXPECT_EQ(dismissed, 1);
-}

@@ -226,7 +226,4 @@ TEST_F(PresetTest, IdentityAndRowModel)
     EXPECT_EQ(preset->uuid(), "");
     EXPECT_EQ(preset->id(), "");
 
-    auto face = preset->presetManagerFace();
-    EXPECT_EQ(face, preset->presetManagerFace());
-    EXPECT_EQ(face->preset(), preset);
 }
