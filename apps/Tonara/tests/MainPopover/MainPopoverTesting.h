@@ -31,7 +31,9 @@ inline MarkupDictionary dictionaryAt(const MarkupDictionary& dictionary, const c
 
 inline std::string flexText(const QXMarkupNode& node, const char* key)
 {
-    const MarkupValue* value = node.flex().find(key);
+    // flex() answers a dictionary of its own: held here, so that the value found in it outlives the lookup.
+    const MarkupDictionary flex = node.flex();
+    const MarkupValue* value = flex.find(key);
     return value ? QXMarkupPrinter::valueText(*value) : "absent";
 }
 

@@ -231,10 +231,11 @@ TEST(TNQXPopupMenuHostView, TakesTheMenusCommandKeysWhileItIsClosed)
     };
     for (Row row : rows) {
         SCOPED_TRACE(row.name);
-        PopupWorld world;
         int builds = 0;
         int asks = 0;
         int runs = 0;
+        // After the counts: the world's end runs what the last press queued, which counts.
+        PopupWorld world;
         auto content = QXMenuContent::create(
             [&builds, &runs]() -> std::shared_ptr<MenuItemConvertible> {
                 ++builds;
