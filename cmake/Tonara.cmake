@@ -88,6 +88,14 @@ set(TONARA_TEST_DEBUG_INFO "")
 if(NOT TONARA_FULL_TEST_DEBUG_INFO)
     set(TONARA_TEST_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endif()
+# A test's own code (its cases, fixtures and GoogleTest's macros) at -O1: the
+# code under test keeps its build's level, and a test object at -O1 compiles
+# faster and weighs a tenth less than at -O2. Release builds, the benchmarks'
+# measure, keep -O3 throughout; sanitizer builds are at -O1 already.
+set(TONARA_TEST_OPTIMIZATION "")
+if(NOT TONARA_SANITIZE)
+    set(TONARA_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo>:-O1>)
+endif()
 
 # The repository root is an include directory for everyone: stand-ins are
 # included by path ("platform/Foundation/Value.h").
@@ -264,7 +272,7 @@ function(tonara_tests name)
     cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tonara_apply_defaults(${name})
-    target_compile_options(${name} PRIVATE ${TONARA_TEST_DEBUG_INFO})
+    target_compile_options(${name} PRIVATE ${TONARA_TEST_DEBUG_INFO} ${TONARA_TEST_OPTIMIZATION})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tonara_test_main)
     # The label, the executable's name, lets scripts/sanitize.sh pick suites (ctest -L).
     # A test's own TIMEOUT outranks ctest --timeout, so slower builds raise it here.

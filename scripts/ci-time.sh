@@ -50,6 +50,8 @@ for part in "${parts[@]}"; do
 done
 
 place="$(mktemp -d "${TONARA_CI_TIME_DIR:-/var/tmp}/tonara-ci-time.XXXXXX")"
+# Some tests run the build's programs as another user: the clones must be reachable, as a checkout is.
+chmod 755 "$place"
 own_cache=0
 if [ -z "$cache" ]; then
     cache="$place/ccache"
