@@ -227,12 +227,11 @@ int mix(const MixOptions& options)
     const double measured = rms > 0 ? 20 * std::log10(rms) : -std::numeric_limits<double>::infinity();
     const double expected = 20 * std::log10(amplitude / std::sqrt(2.0));
     const double frequency = crossings && first && last ? double(crossings) * kOutputRate / double(*last - *first) : 0;
-    char line[256];
-    std::snprintf(line, sizeof line,
-        "mixed %.2f s of a %.0f Hz tone at %.1f dB, written at 44100 Hz and mixed at 48000 Hz, into %s\n"
-        "measured level %.1f dB RMS (a tone of that peak is %.1f dB RMS), frequency %.1f Hz\n",
+    // Written as it is formatted: the path is as long as the caller's folders make it.
+    std::cout << std::flush;
+    std::printf("mixed %.2f s of a %.0f Hz tone at %.1f dB, written at 44100 Hz and mixed at 48000 Hz, into %s\n"
+                "measured level %.1f dB RMS (a tone of that peak is %.1f dB RMS), frequency %.1f Hz\n",
         double(cycles * kFrames) / kOutputRate, options.tone, options.level, options.path.c_str(), measured, expected, frequency);
-    std::cout << line;
     return 0;
 }
 
