@@ -6,9 +6,10 @@
 # process-wide slot, a shared instance). That happens when one library's objects go
 # into a program and also into a library it loads, or into two libraries. Objects the
 # dynamic linker makes one (vague linkage, inline functions' statics) are not counted,
-# nor those of anonymous namespaces, whose names every file shares, nor clang's
-# tables of a coroutine's resume and destroy functions (".resumers"), constants
-# each file keeps for its own copy of the coroutine and that hold no state.
+# nor those of anonymous namespaces, whose names every file shares, nor a file's
+# own constants (read-only, internal linkage: clang keeps some a g++ build folds
+# away) and clang's tables of a coroutine's resume and destroy functions
+# (".resumers"), which each file keeps for its own copy and which hold no state.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 work="$(mktemp -d)"
@@ -30,7 +31,7 @@ objects_of() { # number file
     local copied
     copied="$(readelf --wide --relocs "$2" 2>/dev/null | awk '$3 == "R_X86_64_COPY" { sub(/@.*/, "", $5); print $5 }' | sort -u)"
     nm --defined-only "$2" 2>/dev/null |
-        awk -v f="$1" '$2 ~ /^[BbDdRr]$/ && $3 ~ /^_Z/ && $3 !~ /_GLOBAL__N_/ && $3 !~ /\.resumers$/ { print $3, f }' |
+        awk -v f="$1" '$2 ~ /^[BbDdRr]$/ && $3 ~ /^_Z/ && $3 !~ /_GLOBAL__N_/ && $3 !~ /\.resumers$/ && !($2 == "r" && $3 ~ /^_ZL/) { print $3, f }' |
         awk -v copied="$copied" 'BEGIN { n = split(copied, c, "\n"); for (i = 1; i <= n; i++) skip[c[i]] = 1 } !($1 in skip)'
 }
 export -f objects_of
