@@ -85,8 +85,14 @@ TNQXPresetManagerModel::TNQXPresetManagerModel(
 
 TNQXPresetManagerModel::~TNQXPresetManagerModel()
 {
-    if (m_group)
-        m_group->removeObserver(m_groupCommits);
+    if (!m_group)
+        return;
+    m_group->removeObserver(m_groupCommits);
+    // The rows this manager synced (their manager is gone now) hold their presets, which keep them: let them
+    // go, or a preset and its row would keep each other for good. A later manager makes them again.
+    for (const auto& preset : m_group->presets())
+        if (auto row = preset->cachedPresetManagerFace(); row && !row->manager())
+            preset->setCachedPresetManagerFace(nullptr);
 }
 
 std::weak_ptr<TNQXPresetManagerModel> TNQXPresetManagerModel::weakSelf()

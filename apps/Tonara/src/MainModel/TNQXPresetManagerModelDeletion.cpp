@@ -167,6 +167,9 @@ void TNQXPresetManagerModel::deletePresets(const TNPresetList& presets)
         m_group->replacePresets(std::move(current));
         if (selection)
             selection->removeUID(preset->uid());
+        // Its row holds it and it keeps its row: a preset that leaves the list lets its row go (an undo brings
+        // the preset back and the next sync makes it a row again).
+        preset->setCachedPresetManagerFace(nullptr);
     }
     m_group->commitModel();
 

@@ -70,6 +70,13 @@ void TNPresetGroup::registerStorableClasses()
 
 TNPresetGroup::TNPresetGroup(PassKey) : m_undoManager(std::make_unique<platform::undo::UndoManager>()) { }
 
+TNPresetGroup::~TNPresetGroup()
+{
+    // A preset keeps its manager row and the row holds its preset: the group's end lets both go.
+    for (const auto& preset : presets())
+        preset->setCachedPresetManagerFace(nullptr);
+}
+
 std::shared_ptr<TNPresetGroup> TNPresetGroup::make()
 {
     registerStorableClasses();

@@ -51,6 +51,7 @@ public:
     // A group with its scope, its "Manual" maker and its undo bridge.
     static std::shared_ptr<TNPresetGroup> make();
     explicit TNPresetGroup(PassKey);
+    ~TNPresetGroup() override;
 
     std::string className() const override { return kStorableClassName; }
     std::string_view storableClassName() const override { return kStorableClassName; }
