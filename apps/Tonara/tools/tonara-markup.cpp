@@ -29,6 +29,8 @@
 #include "ApplicationDrawing.h"
 #include "MarkupAccessibilityTrees.h"
 #include "TNQXCellSheet.h"
+#include "TNQXPresetManagerMarkup.h"
+#include "TNQXSaveQuickConfigModel.h"
 #include "QXBuilderAction.h"
 #include "QXClasses.h"
 #include "QXMarkupBuilder.h"
@@ -78,6 +80,7 @@ constexpr const char* kUsage
         "               lists        every list of the application with its options, one after another\n"
         "               widgets      the widgets' modifiers and row pieces, one after another\n"
         "               popover      the cells the main popover and other windows are built from, one after another\n"
+        "               managers     the preset manager, the Vedid Uvazod manager and the \"Create New Config\" sheet\n"
         "  --finalize   print the compiled tree in the shape the builder renderer reads\n"
         "  --collapsed  then print how many generated wrappers the compiler collapsed\n"
         "  --accessibility  print the element trees assistive technologies read of sample host trees\n"
@@ -312,6 +315,17 @@ const std::vector<ListSample>& widgetSamples()
                 return QXMarkupNode::stack("checkBoxRow", "left", MarkupDictionary {{"w", markupCGFloat(6)}}, "x", {},
                     checkBoxRowContent(box, std::string("Start at login"), 13));
             }},
+    };
+    return table;
+}
+
+// The preset manager's window content in its two kinds, and the sheet a Vedid Uvazod is saved from.
+const std::vector<ListSample>& managerSamples()
+{
+    static const std::vector<ListSample> table {
+        {"the preset manager", [] { return presetManagerMarkup(false, false); }},
+        {"the Vedid Uvazod manager", [] { return presetManagerMarkup(true, true); }},
+        {"the Create New Config sheet", [] { return TNQXSaveQuickConfigModel::markup(); }},
     };
     return table;
 }
@@ -587,15 +601,18 @@ int main(int argc, char** argv)
             finalize = true;
         else if (argument == "--collapsed")
             collapsed = true;
-        else if (argument == "lists" || argument == "widgets" || argument == "popover"
+        else if (argument == "lists" || argument == "widgets" || argument == "popover" || argument == "managers"
             || std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
                 != samples().end())
             chosen = argument;
         else
             return usage("unknown argument \"" + std::string(argument) + "\"");
     }
-    if (chosen == "lists" || chosen == "widgets" || chosen == "popover") {
-        const auto& table = chosen == "lists" ? systemLists() : chosen == "widgets" ? widgetSamples() : popoverSamples();
+    if (chosen == "lists" || chosen == "widgets" || chosen == "popover" || chosen == "managers") {
+        const auto& table = chosen == "lists" ? systemLists()
+            : chosen == "widgets"             ? widgetSamples()
+            : chosen == "popover"             ? popoverSamples()
+                                              : managerSamples();
         for (const auto& [title, build] : table) {
             std::printf("# %s\n", title);
             printTree(build(), finalize, collapsed);

@@ -1,5 +1,6 @@
-// tonara-windows: the application's three markup windows registered and opened as at launch, drawn while key and
-// while not key, into one picture and, with --x11, into real X11 windows.
+// tonara-windows: the application's three markup windows registered and opened as at launch, and the
+// "Create New Config" sheet with a name typed, drawn while key and while not key, into one picture and, with --x11,
+// into real X11 windows.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "QXBuilderRenderer.h"
 #include "QXInfo.h"
 #include "QXView.h"
+#include "SaveSheetWindow.h"
 #include "QXMarkupClipShapeView.h"
 #include "SettingsWindowController.h"
 #include "TNApplicationWindowControllers.h"
@@ -46,8 +48,9 @@ using platform::graphics::Bitmap;
 const std::string kUsage = std::string(
     "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
-    "opens each window and draws it while key and while not key, saying whether its content was drawn light or\n"
-    "dark. The picture goes to markup-windows.png in $TONARA_PICTURE_DIR when it is set (the look and scale after\n"
+    "opens each window, then the \"Create New Config\" sheet with a name typed in a window of its own, and draws\n"
+    "each window while key and while not key, saying whether its content was drawn light or dark. The picture\n"
+    "goes to markup-windows.png in $TONARA_PICTURE_DIR when it is set (the look and scale after\n"
     "the name unless light and 1: markup-windows-dark@2x.png); with --x11 each window is also shown in an X11\n"
     "window on $DISPLAY (its screens taken from the display) and read back; with --stay as well, the windows stay\n"
     "open for a person to use until each is closed.\n")
@@ -91,7 +94,9 @@ Bitmap pictureOf(const platform::appkit::Window& window, int scale)
 
 struct Shown {
     std::string key;
+    // None for the windows the tool builds from markup itself.
     std::shared_ptr<TNQXWindowController> controller;
+    std::shared_ptr<platform::appkit::Window> window;
     std::optional<Bitmap> asKey;
     std::optional<Bitmap> notKey;
 };
@@ -184,15 +189,23 @@ int main(int argc, char** argv)
         }
         controller->showWindow(nullptr);
         runMainQueue();
-        shown.push_back({key, controller, std::nullopt, std::nullopt});
+        shown.push_back({key, controller, controller->window(), std::nullopt, std::nullopt});
     }
+    auto sheet = tools::saveSheetWindow("Podcast");
+    if (!sheet) {
+        std::fprintf(stderr, "tonara-windows: %s\n", sheet.error().message.c_str());
+        return 1;
+    }
+    sheet->window->makeKeyAndOrderFront();
+    runMainQueue();
+    shown.push_back({"TNSaveQuickConfigSheet", nullptr, sheet->window, std::nullopt, std::nullopt});
     // Each window drawn while it is key, then while the next one is.
     for (size_t index = 0; index < shown.size(); ++index) {
-        auto window = shown[index].controller->window();
+        auto window = shown[index].window;
         window->makeKeyWindow();
         runMainQueue();
         shown[index].asKey = pictureOf(*window, looks.scale());
-        shown[(index + 1) % shown.size()].controller->window()->makeKeyWindow();
+        shown[(index + 1) % shown.size()].window->makeKeyWindow();
         runMainQueue();
         shown[index].notKey = pictureOf(*window, looks.scale());
         const CGRect frame = window->frame();
@@ -242,13 +255,13 @@ int main(int argc, char** argv)
         const CGRect visible = platform::appkit::Screen::mainScreen()->visibleFrame();
         CGFloat left = visible.origin.x + kGap;
         for (const Shown& entry : shown) {
-            auto window = entry.controller->window();
+            auto window = entry.window;
             const CGRect frame = window->frame();
             window->setFrameOrigin(CGPointMake(left, visible.origin.y + visible.size.height - frame.size.height - kGap));
             left += frame.size.width / 3;
         }
         for (const Shown& entry : shown) {
-            auto window = entry.controller->window();
+            auto window = entry.window;
             window->makeKeyAndOrderFront();
             // The server shows a window in its own time (mapped, exposed, then painted): on a loaded machine the
             // first read-back can come before it, so the comparison is given a couple of seconds to hold.
@@ -278,7 +291,7 @@ int main(int argc, char** argv)
             auto watch = platform::dispatch::RunLoopTimer::create(platform::dispatch::MonotonicClock::now(),
                 std::chrono::milliseconds(100), [&](platform::dispatch::RunLoopTimer&) {
                     const bool open = std::any_of(shown.begin(), shown.end(),
-                        [](const Shown& entry) { return entry.controller->window()->isVisible(); });
+                        [](const Shown& entry) { return entry.window->isVisible(); });
                     if (!open || !display->isOpen())
                         platform::dispatch::RunLoop::main().stop();
                 });
@@ -288,7 +301,11 @@ int main(int argc, char** argv)
             watch->invalidate();
         }
     }
-    for (const Shown& entry : shown)
-        entry.controller->teardown();
+    for (const Shown& entry : shown) {
+        if (entry.controller)
+            entry.controller->teardown();
+        else
+            entry.window->close();
+    }
     return exitCode;
 }

@@ -25,6 +25,7 @@
 #include "TNQXPresetManagerRowModel.h"
 #include "TNQXPresetManagerTexts.h"
 #include "platform/AppKit/AccessibilityObject.h"
+#include "platform/CoreGraphics/FontWeights.h"
 
 template<>
 struct QXComputedBindingSourceName<TNQXPresetManagerModel> {
@@ -158,7 +159,11 @@ QXMarkupNode emptyState()
 {
     auto text = std::make_shared<QXComputedBinding<TNQXPresetManagerModel, std::string>>("QXComputedBinding",
         [](TNQXPresetManagerModel& manager) { return presetManagerEmptyText(manager); });
-    QXMarkupNode label = QXMarkupLabel::label("").valueKey(Value(std::shared_ptr<QXMarkupBindingBox>(text)))
+    // Centred over the list in the secondary colour, its own font and colour kept against the window's.
+    QXMarkupNode label = QXMarkupLabel::textStyle(
+        QXMarkupLabel::label("").valueKey(Value(std::shared_ptr<QXMarkupBindingBox>(text))),
+        QXMarkupColor::catalog("secondaryContent"), QXMarkupHAlign::Centre, QXMarkupVAlign::Centre, 4, std::nullopt, 14,
+        platform::graphics::kFontWeightRegular)
                              .stretch(QXMarkupAxis::x | QXMarkupAxis::y);
     return label.showOnKey<TNQXPresetManagerModel>([](TNQXPresetManagerModel& manager) { return manager.group()->presets().empty(); });
 }

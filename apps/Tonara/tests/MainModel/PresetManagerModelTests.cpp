@@ -10,6 +10,7 @@
 #include "MainModelTesting.h"
 #include "MWErrorWindow.h"
 #include "MWVoiceOver.h"
+#include "ModelUndoBridge.h"
 #include "ModelsList.h"
 #include "QXModelObserver.h"
 #include "QXSelection.h"
@@ -338,6 +339,27 @@ TEST_F(PresetManagerModelTest, CommandZUndoesTheGroupsLastChangeAndBeepsWithNoth
     const size_t beeps = platform::appkit::Sound::beepCount();
     EXPECT_TRUE(manager->handleUndoKey(key(6, command | platform::appkit::kEventModifierFlagShift, "Z"), *window));
     EXPECT_EQ(platform::appkit::Sound::beepCount(), beeps + 1) << "nothing to redo";
+}
+
+TEST_F(PresetManagerModelTest, CommandZUndoesARenameAndShiftCommandZRedoesItEachOnTheNextTurn)
+{
+    auto manager = manage({"A", "B"});
+    auto window = Window::create(CGRectMake(0, 0, 420, 350));
+    // Undo starts from the presets the group holds, as it does for a group the application loads.
+    resetUndoBaseline(*group);
+    presetManagerFace(named("A"))->setName("C");
+    run();
+    ASSERT_EQ(names(), (std::vector<std::string>{"B", "C"}));
+    const size_t beeps = platform::appkit::Sound::beepCount();
+    EXPECT_TRUE(manager->handleUndoKey(key(6, platform::appkit::kEventModifierFlagCommand, "z"), *window));
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "C"})) << "queued, not run inside the key press";
+    run();
+    EXPECT_EQ(platform::appkit::Sound::beepCount(), beeps) << "there was something to undo";
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B"})) << "the old name back, in name order";
+    EXPECT_TRUE(manager->handleUndoKey(
+        key(6, platform::appkit::kEventModifierFlagCommand | platform::appkit::kEventModifierFlagShift, "Z"), *window));
+    run();
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "C"})) << "redone";
 }
 
 TEST_F(PresetManagerModelTest, TheDeleteTriggerFallsBackAndFinishingRunsOnce)
