@@ -476,7 +476,8 @@ TEST(RLYMirrorDeviceRenderer, GraphInputAllocatesNothingAndLogsNothingOutsideIts
         SCOPED_TRACE("cycle " + std::to_string(i));
         EXPECT_EQ(seen[i].lines, std::vector<std::string> {}) << "no line from the real-time queue";
         if (seen[i].finishedChunk) {
-            EXPECT_LE(seen[i].locks, 3u) << "the timeline's lock (its check and the chunk's stamp) and the pending queue's";
+            // The pending queue's hand-off wakes a pool worker: the pool's list and that worker's own monitor.
+            EXPECT_LE(seen[i].locks, 4u) << "the timeline's lock (its check and the chunk's stamp), the pending queue's and the pool's";
             continue;
         }
         ++plainCycles;
