@@ -25,7 +25,7 @@ threaded_suites=(
     FarunitScanningTests FarunitPresetsTests FarunitRemoteViewTests
     QXTests TonaraModelsTests TonaraShellTests TonaraModelsListTests TonaraSourcesTests TonaraEffectsTests TonaraDevicesTests TonaraOutputGroupsTests TonaraGraphControlTests TonaraMarkupTests TonaraMarkupViewsTests WireloomGraphTests PlexonNodesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
-    TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
+    TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests TNAudioTapsTests
     FarunitRemoteViewServiceTests FarunitRemoteViewHostTests platform_AppKitTests FarunitServiceTests FarunitHostProcessTests FarunitWrapperTests FarunitWrapperProcessTests ProxyPlayerTests ProxyPlayerAudioTests
     FarunitHostEditorTests FarunitEditorTests FarunitEditorProcessTests
     platform_CoreImageTests
