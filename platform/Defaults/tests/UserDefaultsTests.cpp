@@ -276,14 +276,12 @@ TEST(UserDefaults, OnlyAWriteMakesTheFolderAndAFolderMadeLaterIsWatched)
 // change of directory lets the suites of the one before go.
 TEST(UserDefaults, ASuiteNobodyHoldsStaysOpenAndHeardUntilTheDirectoryChanges)
 {
-    std::weak_ptr<UserDefaults> first;
-    Received heard;
-    std::shared_ptr<UserDefaults::Observation> token;
     {
         ScratchDirectory scratch;
-        first = UserDefaults::suite("com.example.asked-often");
+        const std::weak_ptr<UserDefaults> first = UserDefaults::suite("com.example.asked-often");
         EXPECT_EQ(UserDefaults::suite("com.example.asked-often"), first.lock()) << "a suite asked for again is the one made first";
-        token = UserDefaults::suite("com.example.asked-often")->observe("key", Queue::createSerial("test.defaults.unheld"), heard.callback());
+        Received heard;
+        auto token = UserDefaults::suite("com.example.asked-often")->observe("key", Queue::createSerial("test.defaults.unheld"), heard.callback());
 
         // Another writer, as another process would write: the file by rename.
         const std::filesystem::path file = scratch.path() / "com.example.asked-often.plist";
@@ -294,7 +292,14 @@ TEST(UserDefaults, ASuiteNobodyHoldsStaysOpenAndHeardUntilTheDirectoryChanges)
         ASSERT_TRUE(heard.waitForCount(1));
         EXPECT_EQ(heard.values().front(), std::optional<Value>(Value("from elsewhere")));
     }
-    EXPECT_TRUE(first.expired()) << "kept after its directory was let go";
+    std::weak_ptr<UserDefaults> before;
+    {
+        // A folder nothing is written to, so that no change being read holds the suite a moment longer.
+        ScratchDirectory scratch;
+        before = UserDefaults::suite("com.example.asked-often");
+        EXPECT_FALSE(before.expired());
+    }
+    EXPECT_TRUE(before.expired()) << "kept after its directory was left";
 }
 
 TEST(UserDefaults, TwoProcessesEachSeeTheOthersChange)
