@@ -43,6 +43,11 @@ Error posixError(std::string_view what, const std::filesystem::path& path, int e
 std::mutex s_registryMutex;
 std::optional<std::filesystem::path> s_directory;                     // Guarded by s_registryMutex.
 std::map<std::string, std::weak_ptr<UserDefaults>> s_suites;           // Guarded by s_registryMutex.
+// The suites of the current directory stay open once opened, as long as it is the directory: most callers ask for
+// a suite each time they read a key, and one that closed when they let go would open its file, watch and queue
+// afresh on every read, and drop the observers of whoever let go last. Never destroyed, so that no suite closes
+// its watch while the process exits.
+auto* s_keptSuites = new std::vector<std::shared_ptr<UserDefaults>>;  // Guarded by s_registryMutex.
 
 // $HOME, else the home the user database gives the effective user (what a
 // login would have set), else nothing: a folder others can write, such as
@@ -208,8 +213,13 @@ UserDefaults::Observation::~Observation()
 
 void UserDefaults::setDirectory(std::optional<std::filesystem::path> directory)
 {
-    std::lock_guard lock(s_registryMutex);
-    s_directory = std::move(directory);
+    std::vector<std::shared_ptr<UserDefaults>> released;
+    {
+        std::lock_guard lock(s_registryMutex);
+        s_directory = std::move(directory);
+        released.swap(*s_keptSuites);
+    }
+    // Released outside the lock; whoever still holds one keeps it open.
 }
 
 std::filesystem::path UserDefaults::directory()
@@ -235,6 +245,8 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name, const
     auto suite = std::make_shared<UserDefaults>(PassKey(), name, directory, personal);
     suite->startWatching();
     s_suites[key] = suite;
+    if (personal)
+        s_keptSuites->push_back(suite);
     return suite;
 }
 

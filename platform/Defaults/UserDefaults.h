@@ -46,8 +46,10 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
 
 public:
     // The suite `name` in the current directory: one object per suite and
-    // directory in a process, kept while someone holds it. A name that is
-    // empty, ".", "..", or holds "/" is a programming fault.
+    // directory in a process. Suites of the current directory (and folders
+    // below it) stay open until the directory changes; others while someone
+    // holds them. A name that is empty, ".", "..", or holds "/" is a
+    // programming fault.
     static std::shared_ptr<UserDefaults> suite(const std::string& name);
     // The suite `name` kept in `directory` (made when missing), for stores
     // that live elsewhere than the user's suites.

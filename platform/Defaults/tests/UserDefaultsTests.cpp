@@ -271,6 +271,37 @@ TEST(UserDefaults, OnlyAWriteMakesTheFolderAndAFolderMadeLaterIsWatched)
     EXPECT_TRUE(std::filesystem::exists(scratch.path() / "written" / "com.example.first-write.plist"));
 }
 
+// Callers ask for the suite each time they read a key and let go of it at once: the suite stays the one object, not
+// a fresh file, watch and queue per read, and an observer whose suite nobody holds still hears another writer. A
+// change of directory lets the suites of the one before go.
+TEST(UserDefaults, ASuiteNobodyHoldsStaysOpenAndHeardUntilTheDirectoryChanges)
+{
+    {
+        ScratchDirectory scratch;
+        const std::weak_ptr<UserDefaults> first = UserDefaults::suite("com.example.asked-often");
+        EXPECT_EQ(UserDefaults::suite("com.example.asked-often"), first.lock()) << "a suite asked for again is the one made first";
+        Received heard;
+        auto token = UserDefaults::suite("com.example.asked-often")->observe("key", Queue::createSerial("test.defaults.unheld"), heard.callback());
+
+        // Another writer, as another process would write: the file by rename.
+        const std::filesystem::path file = scratch.path() / "com.example.asked-often.plist";
+        std::ofstream(file.string() + ".new") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>key</key><string>from elsewhere</string></dict></plist>
+)";
+        std::filesystem::rename(file.string() + ".new", file);
+        ASSERT_TRUE(heard.waitForCount(1));
+        EXPECT_EQ(heard.values().front(), std::optional<Value>(Value("from elsewhere")));
+    }
+    std::weak_ptr<UserDefaults> before;
+    {
+        // A folder nothing is written to, so that no change being read holds the suite a moment longer.
+        ScratchDirectory scratch;
+        before = UserDefaults::suite("com.example.asked-often");
+        EXPECT_FALSE(before.expired());
+    }
+    EXPECT_TRUE(before.expired()) << "kept after its directory was left";
+}
+
 TEST(UserDefaults, TwoProcessesEachSeeTheOthersChange)
 {
     ScratchDirectory scratch;
