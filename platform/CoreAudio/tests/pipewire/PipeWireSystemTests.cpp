@@ -1,5 +1,6 @@
 // The backend on a PipeWire graph: the mappings it makes, and a graph of the test's own kept in a world both ways.
 #include "GraphErrors.h"
+#include "platform/Foundation/SanitizedBuild.h"
 #include "PipeWireTestBed.h"
 
 #include "outside/orbaudiod/src/ProcessStates.h"
@@ -561,15 +562,21 @@ TEST_F(PipeWireProgramsTest, TheDaemonsProcessStatesNameAPlayingApplicationByIts
 // application's bundle identifier, captured on its own and played to the default output.
 TEST_F(PipeWireProgramsTest, TnaudioTapsPrintsTheConfigurationOfAPlayingApplication)
 {
+    // The program reads the whole graph and the daemon's states: a sanitized build of it takes far longer.
+#if TONARA_THREAD_SANITIZED || TONARA_ADDRESS_SANITIZED
+    constexpr auto kPatience = 120s;
+#else
+    constexpr auto kPatience = 30s;
+#endif
     ASSERT_TRUE(eventually([&] { return hal->defaultDevice(DefaultDevice::Output) != kAudioObjectUnknown; }));
     const pid_t player = bed->startPlayer({"--target", "tonara-test-headphones", "--app-id", "org.tonara.TestPlayer"});
     ASSERT_GT(player, 0);
     std::string printed;
     const bool listed = eventually([&] {
-        auto output = bed->run({TONARA_TNAUDIO_TAPS_PROGRAM, "configs"}, 30s);
+        auto output = bed->run({TONARA_TNAUDIO_TAPS_PROGRAM, "configs"}, kPatience);
         printed = output.value_or("");
         return printed.find("== application org.tonara.TestPlayer\n") != std::string::npos;
-    }, 30s);
+    }, kPatience);
     bed->stopPlayer(player);
     ASSERT_TRUE(listed) << printed;
     EXPECT_NE(printed.find("audio system: the machine's PipeWire graph\n"), std::string::npos) << printed;
