@@ -25,6 +25,25 @@ int pixelOf(xcb_input_fp1616_t value)
     return int(value) >> 16;
 }
 
+// The core event an XI2 pointer event stands for: the core motion and button events share these fields.
+template<typename Core>
+Core coreEventOf(const xcb_input_button_press_event_t& event, uint8_t type, uint16_t state)
+{
+    Core core {};
+    core.response_type = type;
+    core.time = event.time;
+    core.root = event.root;
+    core.event = event.event;
+    core.child = event.child;
+    core.root_x = int16_t(pixelOf(event.root_x));
+    core.root_y = int16_t(pixelOf(event.root_y));
+    core.event_x = int16_t(pixelOf(event.event_x));
+    core.event_y = int16_t(pixelOf(event.event_y));
+    core.state = state;
+    core.same_screen = 1;
+    return core;
+}
+
 // The core state: the modifiers, and buttons 1 to 5 as Button1Mask onwards.
 uint16_t coreStateOf(const xcb_input_button_press_event_t& event)
 {
@@ -92,18 +111,7 @@ void X11Display::handleXInputEvent(const void* raw)
             moved = moved || !m_scrollValuators.isScrollAxis(event.sourceid, valuator);
         if (!moved)
             return;
-        xcb_motion_notify_event_t motion {};
-        motion.response_type = XCB_MOTION_NOTIFY;
-        motion.time = event.time;
-        motion.root = event.root;
-        motion.event = event.event;
-        motion.child = event.child;
-        motion.root_x = int16_t(pixelOf(event.root_x));
-        motion.root_y = int16_t(pixelOf(event.root_y));
-        motion.event_x = int16_t(pixelOf(event.event_x));
-        motion.event_y = int16_t(pixelOf(event.event_y));
-        motion.state = state;
-        motion.same_screen = 1;
+        auto motion = coreEventOf<xcb_motion_notify_event_t>(event, XCB_MOTION_NOTIFY, state);
         handleEvent(&motion);
         return;
     }
@@ -111,19 +119,9 @@ void X11Display::handleXInputEvent(const void* raw)
     const bool wheel = event.detail >= 4 && event.detail <= 7;
     if (wheel && (event.flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED) && m_scrollValuators.hasScrollAxes(event.sourceid))
         return;
-    xcb_button_press_event_t button {};
-    button.response_type = generic->event_type == XCB_INPUT_BUTTON_PRESS ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+    auto button = coreEventOf<xcb_button_press_event_t>(
+        event, generic->event_type == XCB_INPUT_BUTTON_PRESS ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, state);
     button.detail = uint8_t(event.detail);
-    button.time = event.time;
-    button.root = event.root;
-    button.event = event.event;
-    button.child = event.child;
-    button.root_x = int16_t(pixelOf(event.root_x));
-    button.root_y = int16_t(pixelOf(event.root_y));
-    button.event_x = int16_t(pixelOf(event.event_x));
-    button.event_y = int16_t(pixelOf(event.event_y));
-    button.state = state;
-    button.same_screen = 1;
     handleEvent(&button);
 }
 
