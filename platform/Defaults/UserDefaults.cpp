@@ -342,8 +342,12 @@ bool UserDefaults::refresh(bool force)
     bool readable = true;
     {
         std::lock_guard lock(m_mutex);
-        int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat status { };
+        // Reads come often and the file seldom changes: a look at the path
+        // tells, and only a version not read yet is opened.
+        if (!force && *m_stamp == (::stat(m_path.c_str(), &status) == 0 ? Stamp::of(status) : Stamp()))
+            return true;
+        int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0 && ::fstat(fd, &status) != 0) {
             ::close(fd);
             fd = -1;

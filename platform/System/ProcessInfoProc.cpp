@@ -139,6 +139,14 @@ constexpr int64_t kLatestSeconds
 
 std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::bootTime() const
 {
+    std::lock_guard lock(m_bootLock);
+    if (!m_boot)
+        m_boot = readBootTime();
+    return m_boot;
+}
+
+std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::readBootTime() const
+{
     auto content = readFileContents(m_root + "/stat");
     if (!content)
         return std::nullopt;

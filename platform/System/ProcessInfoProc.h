@@ -3,12 +3,17 @@
 
 #include "platform/System/ProcessInfo.h"
 
+#include <chrono>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform::system {
 
 // Reads /proc/<pid>/comm, exe, stat, status, cmdline and environ, and the
-// boot time in /proc/stat (start times count from it). Processes of other
+// boot time in /proc/stat (start times count from it), read once: the kernel
+// derives it from the wall clock, so it moves when the clock is set, and a
+// process's start must read the same all its life. Processes of other
 // users may answer their name, parent, group and start but not their
 // executable path or argument area.
 class ProcessInfoProc : public ProcessInfo {
@@ -30,7 +35,10 @@ private:
     std::optional<int64_t> statField(pid_t pid, size_t field) const;
     void readOwner(ProcessTableEntry& row) const;
     std::optional<std::chrono::system_clock::time_point> bootTime() const;
+    std::optional<std::chrono::system_clock::time_point> readBootTime() const;
     const std::string m_root;
+    mutable std::mutex m_bootLock;
+    mutable std::optional<std::chrono::system_clock::time_point> m_boot; // Guarded by m_bootLock; kept once read.
 };
 
 } // namespace platform::system

@@ -275,3 +275,22 @@ TEST(ProcessInfoProc, StartTimesPastTheClocksRangeAreRefused)
     }
     std::filesystem::remove_all(root);
 }
+
+// The kernel's boot time follows the wall clock when it is set; a process's start read before and after must match,
+// or a process already known would look like another one with the same identifier.
+TEST(ProcessInfoProc, AStartReadsTheSameAfterTheBootTimeMoves)
+{
+    char pattern[] = "/tmp/procinfo-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    ASSERT_EQ(mkdir((root + "/4242").c_str(), 0700), 0);
+    std::ofstream(root + "/4242/stat") << "4242 (name) S 1 4242 4242 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 1 0 12345 1000000 100\n";
+    platform::system::ProcessInfoProc info(root);
+    EXPECT_FALSE(info.startTime(4242).has_value()) << "no boot time yet";
+    std::ofstream(root + "/stat") << "cpu  1 2 3 4\nbtime 1766880000\n";
+    const auto first = info.startTime(4242);
+    ASSERT_TRUE(first.has_value()) << "a boot time that could not be read is read again";
+    std::ofstream(root + "/stat") << "cpu  1 2 3 4\nbtime 1766880003\n";
+    EXPECT_EQ(info.startTime(4242), first);
+    std::filesystem::remove_all(root);
+}
