@@ -1,7 +1,6 @@
 // platform::coreaudio::HAL: the simulated audio system behind the HAL's C functions.
 #pragma once
 
-#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
 #include "platform/Concurrency/PriorityInheritingMutex.h"
@@ -18,6 +17,12 @@
 #include <vector>
 
 namespace platform::coreaudio {
+
+struct AudioWorldDescription;
+struct ClockDeviceDescription;
+struct DeviceDescription;
+struct ProcessDescription;
+struct TapDescription;
 
 class HALListenerRegistry;
 class HALIOEngine;

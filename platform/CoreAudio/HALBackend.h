@@ -1,7 +1,6 @@
 // HALBackend: what answers the HAL's C functions: the world in this process, or the audio-system server.
 #pragma once
 
-#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
 #include "platform/Foundation/Dictionary.h"
@@ -17,6 +16,8 @@ class Queue;
 }
 
 namespace platform::coreaudio {
+
+struct TapDescription;
 
 // Which backend the process uses, from $TONARA_AUDIO_SYSTEM: unset or
 // "world" keeps the world in this process (HAL::current()); "server" shares

@@ -1,6 +1,7 @@
 // HALServerClient: requests to the server, its replies and notifications, and how the server is found or started.
 #include "platform/CoreAudio/HALServerClient.h"
 
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HALIORegion.h"
 #include "platform/CoreAudio/HALListenerRegistry.h"
 #include "platform/CoreAudio/ObjectReference.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CoreAudio/AudioWorldDescription.h"
+#include "platform/CoreAudio/BluetoothDeviceDescription.h"
 
 namespace platform::iobluetooth {
 

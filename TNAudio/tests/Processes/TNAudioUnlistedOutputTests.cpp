@@ -7,6 +7,7 @@
 #include "HDXDeviceManager+TNAudioDeviceSets.h"
 #include "HDXDeviceReference.h"
 #include "ProcessManagerTestWorld.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
 
 using namespace std::chrono_literals;

@@ -1,4 +1,5 @@
 // HALIOEngineTests: the IO threads' scheduling, and periods skipped while a cycle overran.
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/Dispatch/Queue.h"

@@ -1,5 +1,6 @@
 // HALServerTests: one world served to several clients: answers, writes, listeners, the driver side, the wire's checks, processes.
 #include "platform/CoreAudio/AudioHardware.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALServer.h"
 #include "platform/CoreAudio/HALIORegion.h"

@@ -2,6 +2,7 @@
 #include "HDXAggregateDescription.h"
 #include "HDXCATapDescription.h"
 #include "ZLLogCapture.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
 
 #include <gtest/gtest.h>

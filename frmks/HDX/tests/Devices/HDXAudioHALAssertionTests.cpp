@@ -2,6 +2,7 @@
 #include "HDXAudioHALAssertion.h"
 #include "HDXVirtualDeviceConfig.h"
 #include "ZLLogCapture.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/CoreAudio/HALPropertyStore.h"

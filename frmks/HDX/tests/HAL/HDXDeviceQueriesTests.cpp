@@ -1,6 +1,7 @@
 // HDXDeviceQueriesTests: fallbacks, stereo pairs and playing orders, rate lists, volume, and the default world walked whole.
 #include "HDXDeviceQueries.h"
 #include "HDXPropertyAddress.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // HDXDeviceReferenceTests: canonical texts, parsing, the equality matrix, generic UIDs on both system versions, matching.
 #include "HDXDeviceDirectory.h"
 #include "HDXDeviceReference.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/System/IOKitRegistry.h"
 #include "platform/System/OperatingSystemVersion.h"

@@ -4,6 +4,7 @@
 #include "HDXDeviceManager.h"
 #include "HDXDispatchQueue.h"
 #include "HDXProcessSource.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/System/ProcessInfo.h"

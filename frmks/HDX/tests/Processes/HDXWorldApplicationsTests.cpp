@@ -1,6 +1,7 @@
 // HDXWorldApplicationsTests: the simulated audio system's processes become the workspace's running applications.
 #include "HDXWorldApplications.h"
 
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/System/RunningApplications.h"
 

@@ -7,6 +7,7 @@
 #include "HDXProcessReference.h"
 #include "HDXProcessState.h"
 #include "NSRunningApplication+HDX.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/System/ProcessInfo.h"

@@ -3,6 +3,7 @@
 
 #include "HDXPropertyAddress.h"
 
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/testing/World.h"

@@ -1,5 +1,6 @@
 // Process taps on the client streams of a graph of the test's own: what they hear, whom they mute, and that every stream is given back.
 #include "MonitorRecorder.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/Foundation/SanitizedBuild.h"
 #include "PipeWireTestBed.h"
 
