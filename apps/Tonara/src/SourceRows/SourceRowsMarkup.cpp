@@ -1,0 +1,16 @@
+// SourceRowsMarkup: the area's registrations.
+#include "SourceRowsMarkup.h"
+
+#include <mutex>
+
+#include "QXObjectFromInfo.h"
+#include "TNQXSourceHeaderLayoutView.h"
+
+void TNQXRegisterSourceRowsMarkup()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        QXRegisterInfoClass(
+            "TNQXSourceHeaderLayoutView", [] { return std::make_shared<TNQXSourceHeaderLayoutView>(); });
+    });
+}
