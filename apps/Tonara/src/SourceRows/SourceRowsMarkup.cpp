@@ -5,6 +5,7 @@
 
 #include "QXObjectFromInfo.h"
 #include "TNQXSourceHeaderLayoutView.h"
+#include "TNQXSourceMuteTimerRing.h"
 
 void TNQXRegisterSourceRowsMarkup()
 {
@@ -12,5 +13,9 @@ void TNQXRegisterSourceRowsMarkup()
     std::call_once(registered, [] {
         QXRegisterInfoClass(
             "TNQXSourceHeaderLayoutView", [] { return std::make_shared<TNQXSourceHeaderLayoutView>(); });
+        QXRegisterInfoClass(
+            "TNQXSourceMuteTimerRingView", [] { return std::make_shared<TNQXSourceMuteTimerRingView>(); });
+        QXRegisterInfoClass(
+            "TNQXSourceMuteTimerPainter", [] { return std::make_shared<TNQXSourceMuteTimerPainter>(); });
     });
 }
