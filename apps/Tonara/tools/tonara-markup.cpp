@@ -44,6 +44,7 @@
 #include "QXWidgetMarkup.h"
 #include "TNQXBoostToggleFace.h"
 #include "TNQXImageMarkup.h"
+#include "TNQXMuteView.h"
 #include "TNQXPopoverModifiers.h"
 #include "TNQXRowControlMarkup.h"
 #include "TNQXRowMarkup.h"
@@ -80,6 +81,7 @@ constexpr const char* kUsage
         "               lists        every list of the application with its options, one after another\n"
         "               widgets      the widgets' modifiers and row pieces, one after another\n"
         "               popover      the cells the main popover and other windows are built from, one after another\n"
+        "               rows         the pieces a source row is drawn with, one after another\n"
         "               managers     the preset manager, the Vedid Uvazod manager and the \"Create New Config\" sheet\n"
         "  --finalize   print the compiled tree in the shape the builder renderer reads\n"
         "  --collapsed  then print how many generated wrappers the compiler collapsed\n"
@@ -294,7 +296,6 @@ const std::vector<ListSample>& widgetSamples()
         {"a label stack with a second line",
             [] { return QXWidgetMarkup::labelStack("Speakers", std::string("deviceName"), std::string("Built-in")); }},
         {"the device icon", [] { return QXWidgetMarkup::sharedDeviceIcon("deviceIcon", 32, 32); }},
-        {"the mute glyph", [] { return QXWidgetMarkup::muteGlyph("muted", std::nullopt, 16); }},
         {"a switch row", [] { return TNQXRowMarkup::makeSwitchRowMarkup("meters", "Meters", 45, 20); }},
         {"an icon slot with a busy key", [] { return TNQXRowMarkup::iconSlot("speaker", "connecting"); }},
         {"the favourite star",
@@ -331,6 +332,25 @@ const std::vector<ListSample>& managerSamples()
 }
 
 // The cells the main popover and other windows are built from, each variant once.
+// The pieces a source row is drawn with.
+const std::vector<ListSample>& sourceRowSamples()
+{
+    static const std::vector<ListSample> table {
+        {"the mute glyph of a source row", [] { return TNQXMuteView().node(); }},
+        {"the mute glyph without the microphone and the ring",
+            [] {
+                TNQXMuteView speakerOnly;
+                speakerOnly.usesMicrophoneKey = std::nullopt;
+                speakerOnly.micKey = std::nullopt;
+                speakerOnly.timerActiveKey = std::nullopt;
+                speakerOnly.timerProgressKey = std::nullopt;
+                speakerOnly.size = 16;
+                return speakerOnly.node();
+            }},
+    };
+    return table;
+}
+
 const std::vector<ListSample>& popoverSamples()
 {
     using TNQXRowControlMarkup::Chevron;
@@ -601,17 +621,18 @@ int main(int argc, char** argv)
             finalize = true;
         else if (argument == "--collapsed")
             collapsed = true;
-        else if (argument == "lists" || argument == "widgets" || argument == "popover" || argument == "managers"
-            || std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
+        else if (argument == "lists" || argument == "widgets" || argument == "popover" || argument == "rows"
+            || argument == "managers" || std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
                 != samples().end())
             chosen = argument;
         else
             return usage("unknown argument \"" + std::string(argument) + "\"");
     }
-    if (chosen == "lists" || chosen == "widgets" || chosen == "popover" || chosen == "managers") {
+    if (chosen == "lists" || chosen == "widgets" || chosen == "popover" || chosen == "rows" || chosen == "managers") {
         const auto& table = chosen == "lists" ? systemLists()
             : chosen == "widgets"             ? widgetSamples()
             : chosen == "popover"             ? popoverSamples()
+            : chosen == "rows"                ? sourceRowSamples()
                                               : managerSamples();
         for (const auto& [title, build] : table) {
             std::printf("# %s\n", title);
