@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "QXObjectFromInfo.h"
+#include "TNQXExcludedStripeView.h"
+#include "TNQXMeterDisabledView.h"
 #include "TNQXSourceHeaderLayoutView.h"
 #include "TNQXSourceMuteTimerRing.h"
 
@@ -17,5 +19,7 @@ void TNQXRegisterSourceRowsMarkup()
             "TNQXSourceMuteTimerRingView", [] { return std::make_shared<TNQXSourceMuteTimerRingView>(); });
         QXRegisterInfoClass(
             "TNQXSourceMuteTimerPainter", [] { return std::make_shared<TNQXSourceMuteTimerPainter>(); });
+        QXRegisterInfoClass("TNQXExcludedStripeView", [] { return std::make_shared<TNQXExcludedStripeView>(); });
+        QXRegisterInfoClass("TNQXMeterDisabledView", [] { return std::make_shared<TNQXMeterDisabledView>(); });
     });
 }
