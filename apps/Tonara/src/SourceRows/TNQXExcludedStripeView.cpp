@@ -69,6 +69,13 @@ const TNQXExcludedStripeView::StripeImage& TNQXExcludedStripeView::excludedStrip
     return cached;
 }
 
+platform::Result<void> TNQXExcludedStripeView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
+{
+    auto base = QXDrawView::vlSetInfo(info);
+    adoptBackingLayer();
+    return base;
+}
+
 bool TNQXExcludedStripeView::sourceExcluded() const
 {
     QXElement* element = vlHelperMaybe(const_cast<TNQXExcludedStripeView&>(*this));

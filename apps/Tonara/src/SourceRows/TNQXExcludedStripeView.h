@@ -29,6 +29,8 @@ public:
     explicit TNQXExcludedStripeView(CGRect frame = CGRectZero) : QXDrawView(frame) { }
     std::string className() const override { return "TNQXExcludedStripeView"; }
 
+    // Backed by a layer of its own, whose contents it sets.
+    [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     bool wantsUpdateLayer() const override { return true; }
     void updateLayer() override;
     void vlDidAttachToModel() override;

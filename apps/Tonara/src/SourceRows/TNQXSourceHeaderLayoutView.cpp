@@ -127,7 +127,10 @@ platform::quartz::Layer* TNQXSourceHeaderLayoutView::titleLayer() const
 {
     if (subviews().size() <= kTitleCell)
         return nullptr;
-    return subviews()[kTitleCell]->layer().get();
+    // The name draws into a layer of its own, which the clip and the fade act on.
+    platform::appkit::View& title = *subviews()[kTitleCell];
+    title.adoptBackingLayer();
+    return title.layer().get();
 }
 
 void TNQXSourceHeaderLayoutView::updateTitleClip(double titleWidth)
@@ -154,11 +157,9 @@ void TNQXSourceHeaderLayoutView::updateTitleClip(double titleWidth)
 
 void TNQXSourceHeaderLayoutView::updateTitleFade(bool animated)
 {
-    if (subviews().size() <= kTitleCell)
+    if (!titleLayer())
         return;
     const std::shared_ptr<platform::quartz::Layer> title = subviews()[kTitleCell]->layer();
-    if (!title)
-        return;
     const double target = expandedOpacity(m_windowExpanded);
     const double current = title->animationKeys().empty() ? title->opacity() : title->presentation(CACurrentMediaTime()).opacity;
     withoutActions([&] { title->setOpacity(target); });
