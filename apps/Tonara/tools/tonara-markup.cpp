@@ -29,6 +29,7 @@
 #include "ApplicationDrawing.h"
 #include "MarkupAccessibilityTrees.h"
 #include "TNQXCellSheet.h"
+#include "X11WindowShowing.h"
 #include "TNQXPresetManagerMarkup.h"
 #include "TNQXSaveQuickConfigModel.h"
 #include "QXBuilderAction.h"
@@ -529,59 +530,17 @@ int showCellSheet(std::optional<double> closeAfter)
         std::fprintf(stderr, "tonara-markup: %s\n", sheet.error().message.c_str());
         return 1;
     }
-    auto& loop = platform::dispatch::RunLoop::main();
-    const auto settle = [&] {
-        while (loop.runInMode(platform::dispatch::RunLoop::kDefaultMode, platform::dispatch::MonotonicClock::now(), true)
-            == platform::dispatch::RunLoop::Result::HandledSource) {
-        }
-    };
-    const CGRect visible = platform::appkit::Screen::mainScreen()->visibleFrame();
-    const CGRect frame = sheet->window->frame();
-    sheet->window->setFrameOrigin(CGPointMake(visible.origin.x + 40, CGRectGetMaxY(visible) - frame.size.height - 40));
-    sheet->window->makeKeyAndOrderFront();
-    settle();
-    int exitCode = 0;
-    if (const char* folder = std::getenv("TONARA_PICTURE_DIR")) {
+    return tools::showUntilClosed(**display, *sheet->window, closeAfter, "tonara-markup", [&] {
+        const char* folder = std::getenv("TONARA_PICTURE_DIR");
+        if (!folder)
+            return true;
         const std::filesystem::path path = std::filesystem::path(folder) / "popover-cells.png";
         if (auto written = sheet->picture().writePNG(path); !written) {
             std::fprintf(stderr, "tonara-markup: %s\n", written.error().message.c_str());
-            exitCode = 1;
+            return false;
         }
-    }
-    // The server shows a window in its own time (mapped, exposed, then painted): the comparison may wait for it.
-    bool same = false;
-    const uint32_t number = sheet->window->windowNumber();
-    for (int attempt = 0; attempt < 50 && !same; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        settle();
-        (*display)->frame();
-        auto back = (*display)->capture(number);
-        const platform::graphics::Bitmap* drawn = (*display)->drawnBitmap(number);
-        if (!back || !drawn)
-            continue;
-        const int y = back->height() / 2;
-        same = back->pixel(back->width() / 4, y) == drawn->pixel(back->width() / 4, y)
-            && back->pixel(back->width() * 3 / 4, y) == drawn->pixel(back->width() * 3 / 4, y);
-    }
-    std::printf("window \"%s\" shown as drawn: %s\n", sheet->window->title().c_str(), same ? "yes" : "no");
-    std::fflush(stdout);
-    if (!same)
-        exitCode = 1;
-    const auto started = platform::dispatch::MonotonicClock::now();
-    auto watch = platform::dispatch::RunLoopTimer::create(started, std::chrono::milliseconds(100),
-        [&](platform::dispatch::RunLoopTimer&) {
-            const bool due = closeAfter
-                && platform::dispatch::MonotonicClock::now() - started >= std::chrono::duration<double>(*closeAfter);
-            if (due || !sheet->window->isVisible() || !(*display)->isOpen())
-                loop.stop();
-        });
-    loop.addTimer(watch, platform::dispatch::RunLoop::kCommonModes);
-    (*display)->setClosedHandler([](const std::string& message) { std::fprintf(stderr, "tonara-markup: %s\n", message.c_str()); });
-    loop.run();
-    watch->invalidate();
-    sheet->window->close();
-    return exitCode;
+        return true;
+    });
 }
 
 } // namespace
