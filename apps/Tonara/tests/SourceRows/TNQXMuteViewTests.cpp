@@ -221,6 +221,10 @@ TEST_F(Glyph, TheRingShowsOnlyWhileTheSourceIsSilent)
             playingTint = symbols[0]->currentTintColor();
         else
             EXPECT_NE(symbols[0]->currentTintColor(), *playingTint);
+        // The lit rings of the glyph the row publishes: a silent row's is the muted glyph, as the sources give it.
+        const auto& litRings = symbols[2]->imageView()->image();
+        ASSERT_TRUE(litRings);
+        EXPECT_EQ(litRings->name(), each.shown ? "speaker-volume.0" : "speaker-volume.2");
         view->removeFromSuperview();
     }
 }

@@ -246,3 +246,39 @@ TEST_F(Header, InTheMainPopoverTheWidthChangeMovesTheCellsWhenItMayAnimate)
     }
     popover->close();
 }
+
+TEST_F(Header, PastTheEndsTheProgressGoesOnWhileTheAlertShareAndTheTitlesAlphaStop)
+{
+    WindowMode& mode = WindowMode::shared();
+    mode.alertTransitionBaseWidth = 410;
+    struct Row {
+        const char* name;
+        CGFloat width;
+        double alertFraction;
+        double widthProgress;
+    };
+    const Row rows[] = {
+        {"below the transition's start", 380, 0, (380 - 410.0) / 266},
+        {"half the alert column in", 422, 0.5, (422 - 422.0) / 266},
+        {"far past the expanded width", 900, 1, (900 - 434.0) / 266},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TNQXColumnMetrics metrics = popoverColumnMetrics(row.width);
+        EXPECT_DOUBLE_EQ(metrics.alertFraction, row.alertFraction) << "clamped to 0…1";
+        EXPECT_NEAR(metrics.widthProgress, row.widthProgress, 1e-12) << "not clamped";
+        EXPECT_NEAR(metrics.titleWidth, 130 * row.widthProgress - 10, 1e-9);
+        EXPECT_NEAR(metrics.wideColumnWidth, 136 * row.widthProgress + 54, 1e-9);
+    }
+    mode.alertTransitionBaseWidth.reset();
+    auto titles = std::make_shared<TNQXColumnTitlesLayoutView>(CGRectMake(0, 0, 900, 40));
+    std::vector<std::shared_ptr<View>> captions;
+    for (int index = 0; index < 5; ++index) {
+        captions.push_back(std::make_shared<QXDrawView>(CGRectMake(0, 0, 10, 10)));
+        titles->addSubview(captions.back());
+    }
+    titles->layoutChildren(captions, CGRectMake(0, 0, 900, 40), false);
+    EXPECT_DOUBLE_EQ(captions[0]->alphaValue(), 1) << "past the expanded width the titles stay opaque";
+    titles->layoutChildren(captions, CGRectMake(0, 0, 300, 40), false);
+    EXPECT_DOUBLE_EQ(captions[0]->alphaValue(), 0) << "below the compact one transparent";
+}
