@@ -50,7 +50,7 @@ public:
         registerKey("muteSpeaker", [this] { return AnyValue(TNQXMuteSpeakerModel::speakerWithMuted(muted || volume <= 0.001f, volume)); });
         registerKey("muteMic", [this] { return AnyValue(TNQXMuteMicModel::micWithMuted(muted, volume)); });
         registerKey("muteTimerActive", [this] { return AnyValue(timing); });
-        registerKey("muteTimerProgress", [this] { return AnyValue(0.25); });
+        registerKey("muteTimerProgress", [] { return AnyValue(0.25); });
     }
     bool muted = false;
     float volume = 0.5f;
