@@ -676,6 +676,23 @@ public:
 
 protected:
     std::string ownClassName() const override { return "NSViewBackingLayer"; }
+    // Contents a view set itself sit as its placement says: pinned unscaled to
+    // the top left or bottom left corner (the platform's 11 and 9); any other
+    // placement goes by the layer's gravity.
+    void drawOwnContents(graphics::DrawingContext& context) const override
+    {
+        constexpr int64_t kBottomLeft = 9, kTopLeft = 11;
+        const auto view = ViewLayerDelegate::viewOf(*this);
+        const int64_t placement = view ? view->layerContentsPlacement() : 0;
+        const auto& picture = contents();
+        if (!picture || (placement != kTopLeft && placement != kBottomLeft)) {
+            Layer::drawOwnContents(context);
+            return;
+        }
+        const CGSize size{picture->width() / contentsScale(), picture->height() / contentsScale()};
+        const CGFloat y = placement == kTopLeft ? 0 : bounds().size.height - size.height;
+        context.drawImage(*picture, CGRectMake(0, y, size.width, size.height));
+    }
 };
 
 // Pixels of `size` points at `scale`, or none when not finite, empty or past the bitmap limit.

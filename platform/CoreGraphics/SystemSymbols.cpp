@@ -18,7 +18,7 @@ const std::set<std::string, std::less<>>& shippedNames()
     static const std::set<std::string, std::less<>> names{
         "speaker.fill", "speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill", "speaker.slash.fill",
         "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
-        "laptopcomputer", "desktopcomputer", "mic.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
+        "laptopcomputer", "desktopcomputer", "mic.fill", "mic.slash.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
         "battery.25", "battery.50", "battery.75", "battery.100", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
         "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill", "pencil", "pencil.circle.fill",
         "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill", "exclamationmark.triangle.fill",
@@ -324,6 +324,18 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         addPath(context, {{7.1, 5}, {8.9, 5}, {8.6, 10.4}, {7.4, 10.4}});
         addPath(context, {{7.1, 11.6}, {8.9, 11.6}, {8.9, 13.3}, {7.1, 13.3}});
         context.fillPath(FillRule::EvenOdd);
+        context.restore();
+        return;
+    }
+    if (name == "mic.fill" || name == "mic.slash.fill") {
+        // A capsule on its cradle and stand on a 16 × 16 grid; the muted one struck through.
+        enterSquareGrid(context, r, 16);
+        context.addCapsule(CGRectMake(5.5, 0.8, 5, 9.2));
+        addPath(context, {{3.6, 7}, {4.8, 7}, {5.3, 9.6}, {8, 11.3}, {10.7, 9.6}, {11.2, 7}, {12.4, 7}, {11.8, 10.4}, {8.7, 12.5},
+            {8.7, 14}, {11, 14}, {11, 15.3}, {5, 15.3}, {5, 14}, {7.3, 14}, {7.3, 12.5}, {4.2, 10.4}});
+        if (name == "mic.slash.fill")
+            addPath(context, {{2.2, 1.6}, {3.2, 0.6}, {13.8, 14.4}, {12.8, 15.4}});
+        context.fillPath();
         context.restore();
         return;
     }

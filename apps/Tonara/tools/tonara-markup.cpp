@@ -29,6 +29,7 @@
 #include "ApplicationDrawing.h"
 #include "MarkupAccessibilityTrees.h"
 #include "TNQXCellSheet.h"
+#include "X11WindowShowing.h"
 #include "TNQXPresetManagerMarkup.h"
 #include "TNQXSaveQuickConfigModel.h"
 #include "QXBuilderAction.h"
@@ -44,6 +45,7 @@
 #include "QXWidgetMarkup.h"
 #include "TNQXBoostToggleFace.h"
 #include "TNQXImageMarkup.h"
+#include "TNQXMuteView.h"
 #include "TNQXPopoverModifiers.h"
 #include "TNQXRowControlMarkup.h"
 #include "TNQXRowMarkup.h"
@@ -80,6 +82,7 @@ constexpr const char* kUsage
         "               lists        every list of the application with its options, one after another\n"
         "               widgets      the widgets' modifiers and row pieces, one after another\n"
         "               popover      the cells the main popover and other windows are built from, one after another\n"
+        "               rows         the pieces a source row is drawn with, one after another\n"
         "               managers     the preset manager, the Vedid Uvazod manager and the \"Create New Config\" sheet\n"
         "  --finalize   print the compiled tree in the shape the builder renderer reads\n"
         "  --collapsed  then print how many generated wrappers the compiler collapsed\n"
@@ -294,7 +297,6 @@ const std::vector<ListSample>& widgetSamples()
         {"a label stack with a second line",
             [] { return QXWidgetMarkup::labelStack("Speakers", std::string("deviceName"), std::string("Built-in")); }},
         {"the device icon", [] { return QXWidgetMarkup::sharedDeviceIcon("deviceIcon", 32, 32); }},
-        {"the mute glyph", [] { return QXWidgetMarkup::muteGlyph("muted", std::nullopt, 16); }},
         {"a switch row", [] { return TNQXRowMarkup::makeSwitchRowMarkup("meters", "Meters", 45, 20); }},
         {"an icon slot with a busy key", [] { return TNQXRowMarkup::iconSlot("speaker", "connecting"); }},
         {"the favourite star",
@@ -331,6 +333,25 @@ const std::vector<ListSample>& managerSamples()
 }
 
 // The cells the main popover and other windows are built from, each variant once.
+// The pieces a source row is drawn with.
+const std::vector<ListSample>& sourceRowSamples()
+{
+    static const std::vector<ListSample> table {
+        {"the mute glyph of a source row", [] { return TNQXMuteView().node(); }},
+        {"the mute glyph without the microphone and the ring",
+            [] {
+                TNQXMuteView speakerOnly;
+                speakerOnly.usesMicrophoneKey = std::nullopt;
+                speakerOnly.micKey = std::nullopt;
+                speakerOnly.timerActiveKey = std::nullopt;
+                speakerOnly.timerProgressKey = std::nullopt;
+                speakerOnly.size = 16;
+                return speakerOnly.node();
+            }},
+    };
+    return table;
+}
+
 const std::vector<ListSample>& popoverSamples()
 {
     using TNQXRowControlMarkup::Chevron;
@@ -509,59 +530,17 @@ int showCellSheet(std::optional<double> closeAfter)
         std::fprintf(stderr, "tonara-markup: %s\n", sheet.error().message.c_str());
         return 1;
     }
-    auto& loop = platform::dispatch::RunLoop::main();
-    const auto settle = [&] {
-        while (loop.runInMode(platform::dispatch::RunLoop::kDefaultMode, platform::dispatch::MonotonicClock::now(), true)
-            == platform::dispatch::RunLoop::Result::HandledSource) {
-        }
-    };
-    const CGRect visible = platform::appkit::Screen::mainScreen()->visibleFrame();
-    const CGRect frame = sheet->window->frame();
-    sheet->window->setFrameOrigin(CGPointMake(visible.origin.x + 40, CGRectGetMaxY(visible) - frame.size.height - 40));
-    sheet->window->makeKeyAndOrderFront();
-    settle();
-    int exitCode = 0;
-    if (const char* folder = std::getenv("TONARA_PICTURE_DIR")) {
+    return tools::showUntilClosed(**display, *sheet->window, closeAfter, "tonara-markup", [&] {
+        const char* folder = std::getenv("TONARA_PICTURE_DIR");
+        if (!folder)
+            return true;
         const std::filesystem::path path = std::filesystem::path(folder) / "popover-cells.png";
         if (auto written = sheet->picture().writePNG(path); !written) {
             std::fprintf(stderr, "tonara-markup: %s\n", written.error().message.c_str());
-            exitCode = 1;
+            return false;
         }
-    }
-    // The server shows a window in its own time (mapped, exposed, then painted): the comparison may wait for it.
-    bool same = false;
-    const uint32_t number = sheet->window->windowNumber();
-    for (int attempt = 0; attempt < 50 && !same; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        settle();
-        (*display)->frame();
-        auto back = (*display)->capture(number);
-        const platform::graphics::Bitmap* drawn = (*display)->drawnBitmap(number);
-        if (!back || !drawn)
-            continue;
-        const int y = back->height() / 2;
-        same = back->pixel(back->width() / 4, y) == drawn->pixel(back->width() / 4, y)
-            && back->pixel(back->width() * 3 / 4, y) == drawn->pixel(back->width() * 3 / 4, y);
-    }
-    std::printf("window \"%s\" shown as drawn: %s\n", sheet->window->title().c_str(), same ? "yes" : "no");
-    std::fflush(stdout);
-    if (!same)
-        exitCode = 1;
-    const auto started = platform::dispatch::MonotonicClock::now();
-    auto watch = platform::dispatch::RunLoopTimer::create(started, std::chrono::milliseconds(100),
-        [&](platform::dispatch::RunLoopTimer&) {
-            const bool due = closeAfter
-                && platform::dispatch::MonotonicClock::now() - started >= std::chrono::duration<double>(*closeAfter);
-            if (due || !sheet->window->isVisible() || !(*display)->isOpen())
-                loop.stop();
-        });
-    loop.addTimer(watch, platform::dispatch::RunLoop::kCommonModes);
-    (*display)->setClosedHandler([](const std::string& message) { std::fprintf(stderr, "tonara-markup: %s\n", message.c_str()); });
-    loop.run();
-    watch->invalidate();
-    sheet->window->close();
-    return exitCode;
+        return true;
+    });
 }
 
 } // namespace
@@ -601,17 +580,18 @@ int main(int argc, char** argv)
             finalize = true;
         else if (argument == "--collapsed")
             collapsed = true;
-        else if (argument == "lists" || argument == "widgets" || argument == "popover" || argument == "managers"
-            || std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
+        else if (argument == "lists" || argument == "widgets" || argument == "popover" || argument == "rows"
+            || argument == "managers" || std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
                 != samples().end())
             chosen = argument;
         else
             return usage("unknown argument \"" + std::string(argument) + "\"");
     }
-    if (chosen == "lists" || chosen == "widgets" || chosen == "popover" || chosen == "managers") {
+    if (chosen == "lists" || chosen == "widgets" || chosen == "popover" || chosen == "rows" || chosen == "managers") {
         const auto& table = chosen == "lists" ? systemLists()
             : chosen == "widgets"             ? widgetSamples()
             : chosen == "popover"             ? popoverSamples()
+            : chosen == "rows"                ? sourceRowSamples()
                                               : managerSamples();
         for (const auto& [title, build] : table) {
             std::printf("# %s\n", title);

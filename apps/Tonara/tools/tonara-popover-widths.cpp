@@ -1,10 +1,12 @@
 // tonara-popover-widths: the main popover's content as the window widens from its compact to its expanded width,
 // step by step: the width progress, a compact-expanding slot's width, the alphas of the content that fades with the
-// width and the title's shift; then the section stack with the handle between two sections pointed at, drawn.
+// width, the title's shift and a source row's header line; then the section stack with the handle between two
+// sections pointed at, drawn; with --window, the header at each step in a window for a person to look at.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,7 @@
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/X11Display.h"
 #include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
@@ -21,6 +24,7 @@
 #include "platform/Foundation/Array.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Foundation/Value.h"
+#include "platform/QuartzCore/Layer.h"
 #include "platform/System/WindowServerScene.h"
 
 #include "ApplicationDrawing.h"
@@ -41,8 +45,11 @@
 #include "TNQXMainPopoverTitleOffsetView.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXSectionResizeHandleView.h"
+#include "TNQXSourceHeaderLayoutView.h"
+#include "TNQXSourceRowSheet.h"
 #include "TNQXWidthProgress.h"
 #include "WindowMode.h"
+#include "X11WindowShowing.h"
 
 namespace {
 
@@ -50,16 +57,21 @@ using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
 const std::string kUsage = std::string(
-    "usage: tonara-popover-widths [--steps N] [--look LOOK] [--scale N]\n"
+    "usage: tonara-popover-widths [--steps N] [--look LOOK] [--scale N] [--window [--close-after S]]\n"
       "Widens a window from the main popover's compact content width (430 points) to its expanded one (696) in N\n"
       "steps (6 unless given, 1 to 100), telling the content at each step as the popover's width change does, and\n"
       "prints the width progress, the width of a slot running from 48 to 100 points, the alphas of expanded,\n"
-      "compact and eased-in compact content inside it, and the title's shift of 20 points at the compact width.\n"
+      "compact and eased-in compact content inside it, the title's shift of 20 points at the compact width, and a\n"
+      "source row's header line there: how much of its name shows, where its slider starts and its device column's\n"
+      "width.\n"
       "Then shows the main popover, as wide as the window mode holds, with its section stack, hanging from a status\n"
       "item on the menu bar's strip; tells where its body sits against the strip and the item, points at the handle\n"
       "between the two sections and, when TONARA_PICTURE_DIR names a folder, draws the screen with the strip into\n"
       "section-stack-active-handle.png there (the look and scale after the name unless light and 1:\n"
       "section-stack-active-handle-dark@2x.png).\n"
+      "--window: then shows the header at each step, the source rows' other pieces below it, in a window on the X11\n"
+      "display $DISPLAY names, which stays until it is closed (also to source-row-pieces.png in TONARA_PICTURE_DIR\n"
+      "when that is set); --close-after S closes it after S seconds instead.\n"
       "Settings are kept in a temporary folder of the run's own.\n")
     + tools::kPictureLooksUsage;
 
@@ -94,6 +106,14 @@ void printWidthSteps(int steps)
     auto title = make<TNQXMainPopoverTitleOffsetView>("TNQXMainPopoverTitleOffsetView", {}, CGRectMake(0, 30, 200, 20));
     for (const auto& view : {expanded, compact, eased})
         slot->addSubview(view);
+    // A source row's header line: nine cells on the column grid, the name's layer clipped to the name column.
+    auto header = make<TNQXSourceHeaderLayoutView>("TNQXSourceHeaderLayoutView", {}, CGRectMake(0, 60, 410, 40));
+    std::vector<std::shared_ptr<platform::appkit::View>> cells;
+    for (int index = 0; index < 9; ++index) {
+        cells.push_back(make<QXDrawView>("QXDrawView", {}, CGRectMake(0, 0, 10, 10)));
+        header->addSubview(cells.back());
+    }
+    root->addSubview(header);
     root->addSubview(slot);
     root->addSubview(title);
     window->contentView()->addSubview(root);
@@ -106,9 +126,17 @@ void printWidthSteps(int steps)
         (void)title->vlDesiredSize();
         const CGFloat progress = currentWidthProgress(*slot);
         const double shift = title->vlFlexLayout()->style().offset[0];
-        std::printf("content %5.1f  progress %.3f  slot %5.1f  expanded %.3f  compact %.3f  eased %.3f%s  title %+.1f\n", width,
-            progress, slot->desiredWidth(progress), expanded->alphaValue(), compact->alphaValue(), eased->alphaValue(),
-            compact->isHidden() ? " (compact hidden)" : "", shift);
+        // The row is the content less the popover's margins.
+        const CGFloat rowWidth = width - 20;
+        header->setFrame(CGRectMake(0, 60, rowWidth, 40));
+        header->layoutChildren(cells, header->bounds(), false);
+        const auto& name = cells[TNQXSourceHeaderLayoutView::kTitleCell]->layer();
+        const double nameShown = name && name->mask() ? name->mask()->frame().size.width : cells[3]->frame().size.width;
+        std::printf("content %5.1f  progress %.3f  slot %5.1f  expanded %.3f  compact %.3f  eased %.3f%s  title %+.1f\n"
+                    "  header %5.1f  name %5.1f  slider at %5.1f  device %5.1f\n",
+            width, progress, slot->desiredWidth(progress), expanded->alphaValue(), compact->alphaValue(), eased->alphaValue(),
+            compact->isHidden() ? " (compact hidden)" : "", shift, rowWidth, nameShown, cells[4]->frame().origin.x,
+            cells[7]->frame().size.width);
     }
     runMainQueue();
     window->close();
@@ -229,11 +257,37 @@ bool drawSectionStack(const char* folder, const tools::PictureLooks& looks)
     return written && shownHandle->indicatorDrawn();
 }
 
+// The header at each step and the source rows' other pieces, in a window on $DISPLAY until it is closed.
+bool showHeaderSteps(int steps, std::optional<double> closeAfter)
+{
+    auto display = platform::appkit::X11Display::open("");
+    if (!display) {
+        std::fprintf(stderr, "tonara-popover-widths: %s\n", display.error().message.c_str());
+        return false;
+    }
+    auto sheet = TNQXSourceRowSheet::make(steps);
+    if (!sheet) {
+        std::fprintf(stderr, "tonara-popover-widths: %s\n", sheet.error().message.c_str());
+        return false;
+    }
+    return tools::showUntilClosed(**display, *sheet->window, closeAfter, "tonara-popover-widths", [&] {
+        const char* folder = std::getenv("TONARA_PICTURE_DIR");
+        if (!folder)
+            return true;
+        const auto written = sheet->picture().writePNG(std::filesystem::path(folder) / "source-row-pieces.png");
+        if (!written)
+            std::fprintf(stderr, "tonara-popover-widths: %s\n", written.error().message.c_str());
+        return written.ok();
+    }) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int steps = 6;
+    bool window = false;
+    std::optional<double> closeAfter;
     tools::PictureLooks looks;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
@@ -259,6 +313,20 @@ int main(int argc, char** argv)
             steps = int(given);
             continue;
         }
+        if (argument == "--window") {
+            window = true;
+            continue;
+        }
+        if (argument == "--close-after" && window && index + 1 < argc) {
+            char* end = nullptr;
+            const double seconds = std::strtod(argv[++index], &end);
+            if (!end || *end || !(seconds >= 0)) {
+                std::fprintf(stderr, "tonara-popover-widths: --close-after takes a number of seconds\n%s", kUsage.c_str());
+                return 2;
+            }
+            closeAfter = seconds;
+            continue;
+        }
         std::fprintf(stderr, "tonara-popover-widths: unknown argument \"%s\"\n%s", argv[index], kUsage.c_str());
         return 2;
     }
@@ -275,9 +343,10 @@ int main(int argc, char** argv)
 
     printWidthSteps(steps);
     const bool drawn = drawSectionStack(std::getenv("TONARA_PICTURE_DIR"), looks);
+    const bool shown = !window || showHeaderSteps(steps, closeAfter);
 
     platform::defaults::UserDefaults::setDirectory(std::nullopt);
     std::error_code ignored;
     std::filesystem::remove_all(settings, ignored);
-    return drawn ? 0 : 1;
+    return drawn && shown ? 0 : 1;
 }

@@ -23,6 +23,8 @@ namespace {
 // The info key that names each binding.
 const std::pair<const char*, const char*> kBindingKeys[] = {
     {"value", "qxValueKey"},
+    // What a view shows beside its value (a symbol view's image), read into the display value at each update.
+    {"display", "qxDisplayValueKey"},
     {"hide", "qxHideKey"},
     {"hide", "qxHideOnKey"},
     {"shown", "qxShownKey"},
@@ -447,6 +449,11 @@ bool QXElement::updateView()
         bool& flag;
         ~ClearForced() { flag = false; }
     } clearForced{m_forceFull};
+    if (hasBinding("display"))
+        if (auto shown = boundValue("display"); shown != m_displayValue) {
+            m_displayValue = std::move(shown);
+            changed = true;
+        }
     if (hasBinding("value"))
         changed |= updateValueSlot()(*this);
     std::optional<bool> hidden;

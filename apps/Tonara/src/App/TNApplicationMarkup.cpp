@@ -26,6 +26,7 @@
 #include "QXMarkupPresentationHostView.h"
 #include "QXSymbolReplacementView.h"
 #include "SettingsWindowController.h"
+#include "SourceRowsMarkup.h"
 #include "SmallWidgets.h"
 #include "TNQXContainerView.h"
 #include "TNQXFilledWhenOnSymbolPainter.h"
@@ -84,6 +85,7 @@ void registerMarkupClasses()
     TNQXMainPopoverWindow::registerInfoClass();
     TNQXRegisterPopoverWidgets();
     TNQXRegisterMainPopoverMarkup();
+    TNQXRegisterSourceRowsMarkup();
     // The widgets.
     TNQXRegisterSmallWidgets();
     TNQXRegisterHSplitView();

@@ -167,7 +167,11 @@ bool QXSymbolReplacementView::vlUpdateCustom()
     installImageView();
     updateTint();
     auto* helper = vlHelperMaybe(*this);
-    const std::optional<Value> value = vlViewValue() ? vlViewValue() : (helper ? helper->displayValue() : std::nullopt);
+    // A bound display value says what shows; the value then only tints (the muted colour by the tint key).
+    const bool showsDisplayValue = helper && helper->hasBinding("display");
+    const std::optional<Value> value = showsDisplayValue ? helper->displayValue()
+        : vlViewValue()                                  ? vlViewValue()
+                                                         : (helper ? helper->displayValue() : std::nullopt);
     auto image = imageForValue(value);
     const std::shared_ptr<QXModelBase> model = helper ? helper->model() : nullptr;
     const std::optional<Value> animateValue = m_animateKey.empty() || !model ? std::nullopt : modelValue(m_animateKey);

@@ -7,7 +7,9 @@
 // image. The image comes from "qxSymbolReplacementImageName" (a custom
 // symbol of the bundle; the value then plays no part), else from
 // "qxSymbolReplacementOn" / "qxSymbolReplacementOff" by the value's truth,
-// else from the value itself when it is an image; symbols are configured at
+// else from the value itself when it is an image (the display value bound by
+// "qxDisplayValueKey" in place of the value when there is one: the value then
+// only tints); symbols are configured at
 // "qxSymbolReplacementPointSize", regular weight. The first image waits for
 // the view to have a size. A later change animates only while the view has
 // not been hidden since it last displayed, shows the same model object as

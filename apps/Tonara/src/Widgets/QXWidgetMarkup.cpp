@@ -1,4 +1,4 @@
-// QXWidgetMarkup: editing flags, wrapping labels, springs, animated values, the device icon, label stacks and the mute glyph.
+// QXWidgetMarkup: editing flags, wrapping labels, springs, animated values, the device icon and label stacks.
 #include "QXWidgetMarkup.h"
 
 #include "MWOperatingSystem.h"
@@ -20,21 +20,6 @@ QXMarkupNode styledText(const std::string& text, const char* colour, double size
 }
 
 } // namespace
-
-QXMarkupNode TNQXMuteViewMarkup::node() const
-{
-    QXMarkupNode glyph{QXMarkupNode::infoAttributes({}), {}, "muteView"};
-    glyph.attributes.set(Value("nsClass"), Value(QXWidgetMarkup::viewClass("TNQXMuteView")));
-    const std::pair<const char*, const std::string*> keys[] = {{"tnMutedKey", &mutedKey},
-        {"tnVisualMutedKey", &visualMutedKey}, {"tnUsesMicrophoneKey", &usesMicrophoneKey},
-        {"tnSpeakerKey", &speakerKey}, {"tnMicKey", &micKey}, {"tnTimerActiveKey", &timerActiveKey},
-        {"tnTimerProgressKey", &timerProgressKey}};
-    for (const auto& [name, key] : keys) {
-        if (!key->empty())
-            glyph = glyph.attribute(name, Value(*key));
-    }
-    return glyph.size(size, size).attribute("axIsIgnored", true);
-}
 
 QXMarkupNode QXWidgetMarkup::editable(const QXMarkupNode& node, bool editable)
 {
@@ -96,17 +81,6 @@ QXMarkupNode QXWidgetMarkup::labelStack(
     const QXMarkupNode stack =
         QXMarkupNode::stack("vstack", "top", MarkupDictionary{{"h", markupCGFloat(2)}}, "y", {}, std::move(rows));
     return stack.paddingUniform(MWOperatingSystemSupports2600() ? 12 : 10).stretch(QXMarkupAxis::x);
-}
-
-QXMarkupNode QXWidgetMarkup::muteGlyph(
-    std::string_view mutedKey, const std::optional<std::string>& visualMutedKey, double size)
-{
-    TNQXMuteViewMarkup glyph;
-    glyph.mutedKey = std::string(mutedKey);
-    glyph.visualMutedKey = visualMutedKey.value_or(glyph.mutedKey);
-    glyph.speakerKey = "muteSpeaker";
-    glyph.size = size;
-    return QXMarkupNode::stack("vstack", "top", std::nullopt, "y", {}, {glyph.node()}).size(size, size);
 }
 
 QXMarkupNode QXWidgetMarkup::scale(const QXMarkupNode& node, double onScale)

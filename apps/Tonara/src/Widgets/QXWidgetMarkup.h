@@ -1,12 +1,12 @@
 // QXWidgetMarkup: the markup modifiers the widgets share: editing flags, wrapping labels, springs, a value that
-// animates, the device icon, a label over an optional second line, and the square mute glyph.
+// animates, the device icon and a label over an optional second line.
 #pragma once
 
 // Pure functions of their arguments, returning new nodes; main thread, as the
 // interface code that builds markup. A modifier reads a node's "qxFlex" whole
 // and writes it back whole, by the node's write rule. Binding a value
 // (QXMarkupNode::valueKey) and sizing to content (QXMarkupNode::fitContent)
-// are the node's own; the mute glyph's view is described by TNQXMuteViewMarkup.
+// are the node's own.
 //
 //     auto name = QXWidgetMarkup::labelStack("Speakers", "deviceName", "Built-in");
 //     auto icon = QXWidgetMarkup::sharedDeviceIcon("deviceIcon", 32, 32);
@@ -17,22 +17,6 @@
 #include <vector>
 
 #include "QXMarkupNode.h"
-
-// What a mute glyph shows: the speaker or microphone of a muted state, by the
-// model keys it reads. Keys left empty are not written.
-struct TNQXMuteViewMarkup {
-    std::string mutedKey;
-    std::string visualMutedKey;
-    std::string usesMicrophoneKey;
-    std::string speakerKey;
-    std::string micKey;
-    std::string timerActiveKey;
-    std::string timerProgressKey;
-    double size = 16;
-
-    // A "TNQXMuteView" leaf of `size` by `size` reading those keys.
-    QXMarkupNode node() const;
-};
 
 struct QXWidgetMarkup {
     // Both "qxIsEditable" and "qxEditable".
@@ -58,14 +42,9 @@ struct QXWidgetMarkup {
     // 11-point secondary line sized to its text, when there is one.
     static std::vector<QXMarkupNode> labelStackRows(
         const std::string& title, const std::optional<std::string>& valueKey, const std::optional<std::string>& secondary);
-    // The muted glyph of `mutedKey` (drawn muted by `visualMutedKey`, itself
-    // unless given), speaker only, in a stack `size` square.
-    static QXMarkupNode muteGlyph(
-        std::string_view mutedKey, const std::optional<std::string>& visualMutedKey, double size);
-
     // The view class of that name, declared as a plain draw view the first
     // time when the runtime has none yet: the rows name views of later parts
-    // of the interface (the artwork view, the mute glyph, the boost chevrons).
+    // of the interface (the artwork view, the boost chevrons).
     static QXMarkupClass viewClass(std::string_view name);
     // Sets "qxScale" on a layer-backed, unclipped node: its scale while its
     // value is on, when the scale driver follows the value.

@@ -1,6 +1,5 @@
 // QXWidgetMarkupTests: a bound value on child layers and taken off them, content fitting, wrapping labels on and off,
-// the animated value installing the modifier run time, label stacks padded by the system release, the device icon and
-// the mute glyph.
+// the animated value installing the modifier run time, label stacks padded by the system release and the device icon.
 #include "QXWidgetMarkup.h"
 
 #include <gtest/gtest.h>
@@ -146,32 +145,11 @@ TEST(QXWidgetMarkup, LabelStacksHaveASecondLineOnlyWhenGivenAndArePaddedByTheRel
         "\"qxLiveMeasure\": true}\n");
 }
 
-TEST(QXWidgetMarkup, TheDeviceIconAndTheMuteGlyph)
+TEST(QXWidgetMarkup, TheDeviceIcon)
 {
     EXPECT_EQ(text(QXWidgetMarkup::sharedDeviceIcon("icon", 32, 24)),
         "sharedDeviceIcon {\"axIsIgnored\": true, \"nsClass\": @class(QXArtView), \"qxEditable\": false, \"qxFlex\": "
         "{\"hugx\": false, \"hugy\": false, \"sizex\": 32.0, \"sizey\": 24.0, \"stretch\": {\"x\": 0, \"y\": 0}}, "
         "\"qxInactiveOpacity\": 0.5, \"qxIsEditable\": false, \"qxValueKey\": \"icon\"}\n");
     EXPECT_TRUE(markupModifierRuntimeInstalled());
-
-    struct Row {
-        const char* name;
-        std::optional<std::string> visual;
-        const char* expected;
-    };
-    const Row rows[] = {{"muted shown as itself", std::nullopt, "\"muted\""}, {"shown muted by its own key", "shownMuted", "\"shownMuted\""}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const QXMarkupNode glyph = QXWidgetMarkup::muteGlyph("muted", row.visual, 18);
-        EXPECT_EQ(flexText(glyph), R"({"flow": "top", "hugx": false, "hugy": false, "sizex": 18.0, "sizey": 18.0, "stretch": {"x": 0, "y": 0}})");
-        ASSERT_EQ(glyph.children.size(), 1u);
-        const MarkupDictionary& view = glyph.children[0].attributes;
-        EXPECT_EQ(QXMarkupPrinter::valueText(*view.find("nsClass")), "@class(TNQXMuteView)");
-        EXPECT_EQ(QXMarkupPrinter::valueText(*view.find("tnMutedKey")), "\"muted\"");
-        EXPECT_EQ(QXMarkupPrinter::valueText(*view.find("tnVisualMutedKey")), row.expected);
-        EXPECT_EQ(QXMarkupPrinter::valueText(*view.find("tnSpeakerKey")), "\"muteSpeaker\"");
-        EXPECT_EQ(view.find("tnMicKey"), nullptr) << "no microphone, timer or usage keys";
-        EXPECT_EQ(view.find("tnTimerActiveKey"), nullptr);
-        EXPECT_EQ(view.find("tnUsesMicrophoneKey"), nullptr);
-    }
 }
