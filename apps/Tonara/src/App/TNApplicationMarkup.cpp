@@ -28,6 +28,7 @@
 #include "SettingsWindowController.h"
 #include "SmallWidgets.h"
 #include "TNQXContainerView.h"
+#include "TNQXDeviceBatteryView.h"
 #include "TNQXFilledWhenOnSymbolPainter.h"
 #include "TNQXHSplitView.h"
 #include "TNQXInlineLinkLabelView.h"
@@ -76,6 +77,7 @@ void registerMarkupClasses()
     QXHotkeyRecorderView::registerClass();
     registerKeyEquivalentGlyphsView();
     TNQXPopupMenuHostView::registerClasses();
+    TNQXRegisterDeviceBatteryView();
     // The popovers and their chrome.
     QXLayerHostingView::registerInfoClass();
     QXMarkupPopoverAnchorView::registerInfoClass();
