@@ -24,7 +24,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "beats.studiobuds.chargingcase.fill", "beats.powerbeatspro.chargingcase.fill", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
         "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill", "pencil", "pencil.circle.fill",
         "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill", "exclamationmark.triangle.fill",
-        "photo.circle.fill", "xmark", "keyboard", "person.fill", "star.fill",
+        "photo.circle.fill", "xmark", "keyboard", "person.fill", "star.fill", "arrow.turn.down.right",
     };
     return names;
 }
@@ -364,6 +364,9 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         addPath(context, kPencilCap);
     } else if (name == "chevron.right") {
         addPolygon(context, r, 10, 16, {{2, 2.2}, {3.6, 0.8}, {9, 8}, {3.6, 15.2}, {2, 13.8}, {6.4, 8}});
+    } else if (name == "arrow.turn.down.right") {
+        // A stem down from the top left, turning right into an arrowhead.
+        addPolygon(context, r, 16, 16, {{2, 1}, {4, 1}, {4, 10}, {11, 10}, {11, 7}, {15, 11}, {11, 15}, {11, 12}, {2, 12}});
     } else if (waves < 0) {
         const double side = std::min(r.size.width, r.size.height);
         context.addEllipse(CGRectMake(CGRectGetMidX(r) - side / 2, CGRectGetMidY(r) - side / 2, side, side));

@@ -111,9 +111,8 @@ AnyMenuView DeviceMenuItemView::body() const
         model->menuDidOpen();
 
     const bool hasSources = m_device->availableSources().size() >= 2;
-    QXMarkupView face({model}, kFaceWidth, kFaceHeight, [] {
-        return std::vector<QXMarkupNode> {QXMarkupNode::frameHost(kFaceWidth, kFaceHeight, false, {rowMarkup()})};
-    });
+    // In a flex host of the face's size, bound to the row's model.
+    QXMarkupView face({model}, kFaceWidth, kFaceHeight, [] { return std::vector<QXMarkupNode> {rowMarkup()}; });
     face.initialWindowModeWidth = WindowMode::shared().currentWidth();
     MenuItemFields fields;
     fields.action = reporting(m_action);

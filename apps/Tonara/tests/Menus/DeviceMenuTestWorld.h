@@ -29,8 +29,9 @@ inline constexpr const char* kEarbudsAddress = "AA-BB-CC-DD-EE-FF";
 inline constexpr const char* kEarbudsUID = "AA-BB-CC-DD-EE-FF:output";
 inline constexpr const char* kReceiverPrefix = "com.velmora.Relaydock::";
 
-// The world's text with `receivers` network receivers, "Room 1" to "Room <n>".
-inline std::string worldText(int receivers)
+// The world's text with `receivers` network receivers, "Room 1" to "Room <n>", and when asked the receiver "Attic",
+// whose virtual device the system hides.
+inline std::string worldText(int receivers, bool hiddenReceiver = false)
 {
     std::string text = R"({
   "devices": [
@@ -48,6 +49,10 @@ inline std::string worldText(int receivers)
         text += ",\n    {\"uid\": \"" + std::string(kReceiverPrefix) + "Room" + std::to_string(room) + "\", \"name\": \"Room "
             + std::to_string(room) + "\", \"manufacturer\": \"Maker\", \"modelUID\": \"Room:1\", \"transport\": \"airp\","
             + " \"output\": {\"streams\": [{\"channels\": 2}]}}";
+    }
+    if (hiddenReceiver) {
+        text += ",\n    {\"uid\": \"" + std::string(kReceiverPrefix) + "Attic\", \"name\": \"Attic\", \"manufacturer\": \"Maker\","
+            + " \"modelUID\": \"Room:1\", \"transport\": \"airp\", \"hidden\": true, \"output\": {\"streams\": [{\"channels\": 2}]}}";
     }
     text += R"(
   ],
@@ -82,7 +87,7 @@ inline void pairEarbuds(platform::iobluetooth::IOBluetoothDevice::BatteryAnswers
 
 class DeviceMenuTest : public ::testing::Test {
 protected:
-    explicit DeviceMenuTest(int receivers = 2) : devices(worldText(receivers))
+    explicit DeviceMenuTest(int receivers = 2, bool hiddenReceiver = false) : devices(worldText(receivers, hiddenReceiver))
     {
         resetMenus();
         TNBluetooth::setPermissionSource([] { return true; });
