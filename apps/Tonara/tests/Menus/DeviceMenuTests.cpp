@@ -4,6 +4,9 @@
 // its mark and failures, and browsing balanced with the menu's opens and closes.
 #include "DeviceMenu.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "DeviceList.h"
 #include "DeviceMenuTestWorld.h"
 #include "DeviceSelectionController.h"
@@ -22,6 +25,13 @@
 #include "TNPreferences.h"
 #include "apps/Tonara/tools/ApplicationDrawing.h"
 #include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuTrackingSession.h"
+#include "platform/AppKit/MenuWindow.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/CoreGraphics/X11Window.h"
+#include "platform/CoreGraphics/testing/XvfbServer.h"
 #include "platform/AppKit/MenuItemObject.h"
 
 using device_menu_test::DeviceMenuTest;
@@ -323,4 +333,69 @@ TEST_F(ReceiverActivation, AHiddenConnectedReceiverPickedForTheSystemOutputIsAct
     EXPECT_EQ(activate(room, source), "ok");
     EXPECT_TRUE(activations.empty());
     EXPECT_EQ(source->selectedDevice(), room);
+}
+
+// The system output's menu open as the application draws it (its start-up installed): the earbuds' read-out inked
+// after their name, the check mark beside the chosen device, and the same pixels in a real X11 window of a private
+// server (skipped without Xvfb). Written as "device-menu.png" where TONARA_PICTURE_DIR says.
+TEST_F(DeviceMenuFixture, TheOpenMenuIsAPictureAndAppearsInARealX11Window)
+{
+    auto selection = outputSelection();
+    menu = TNMenu::makeBackingMenu("Output", [selection] { return DeviceMenu(selection, {}, true, true).view(); });
+    menu->setDelegate(delegate);
+    auto session = platform::appkit::MenuTrackingSession::create(menu);
+    session->open();
+    world.runUntilIdle();
+    auto* window = menu->menuImpl() ? menu->menuImpl()->window().get() : nullptr;
+    ASSERT_TRUE(window);
+    const CGRect area = window->frame();
+    auto bitmap = platform::graphics::Bitmap::create(int(area.size.width), int(area.size.height));
+    ASSERT_TRUE(bitmap.ok());
+    {
+        platform::graphics::CairoDrawingContext context(*bitmap);
+        platform::appkit::drawWindows(context, area);
+    }
+    const platform::graphics::Bitmap& picture = *bitmap;
+    // A row's rectangle in the picture (top-left origin).
+    const auto rowRect = [&](const std::string& text) {
+        const auto found = item(text);
+        platform::check(found && found->view(), "the row is hosted");
+        const platform::appkit::View& view = *found->view();
+        const CGRect inWindow = view.convertRectToView(view.bounds(), nullptr);
+        return CGRectMake(inWindow.origin.x, area.size.height - inWindow.origin.y - inWindow.size.height, inWindow.size.width,
+            inWindow.size.height);
+    };
+    const auto inked = [&](CGRect rect) {
+        int count = 0;
+        const platform::graphics::Pixel background = picture.pixel(2, 2);
+        for (int y = int(rect.origin.y); y < int(CGRectGetMaxY(rect)); ++y)
+            for (int x = int(rect.origin.x); x < int(CGRectGetMaxX(rect)); ++x)
+                count += std::abs(int(picture.pixel(x, y).green) - int(background.green)) > 60;
+        return count;
+    };
+    const CGRect speakers = rowRect("MacBook Speakers");
+    const CGRect buds = rowRect("Buds");
+    EXPECT_GT(inked(CGRectMake(speakers.origin.x, speakers.origin.y, 24, speakers.size.height)), 10) << "the check mark";
+    EXPECT_EQ(inked(CGRectMake(buds.origin.x, buds.origin.y, 24, buds.size.height)), 0) << "none beside the earbuds";
+    EXPECT_GT(inked(CGRectMake(buds.origin.x + 120, buds.origin.y, 130, buds.size.height)), 40) << "their read-out";
+    if (const char* folder = std::getenv("TONARA_PICTURE_DIR")) {
+        EXPECT_TRUE(picture.writePNG((std::filesystem::path(folder) / "device-menu.png").string()).ok());
+    }
+
+    auto server = platform::graphics::testing::XvfbServer::start(1024, 768);
+    if (server) {
+        auto shown = platform::graphics::X11Window::open((*server)->displayName(), picture.width(), picture.height(), "Output");
+        ASSERT_TRUE(shown) << shown.error().message;
+        ASSERT_TRUE((*shown)->present(picture));
+        auto back = (*shown)->capture();
+        ASSERT_TRUE(back) << back.error().message;
+        for (const CGRect& rect : {speakers, buds}) {
+            const int x = int(CGRectGetMidX(rect)), y = int(CGRectGetMidY(rect));
+            EXPECT_EQ(back->pixel(x, y), picture.pixel(x, y));
+        }
+    }
+    session->cancel();
+    world.runUntilIdle();
+    if (!server)
+        GTEST_SKIP() << server.error().message;
 }
