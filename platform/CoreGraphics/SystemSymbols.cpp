@@ -1,5 +1,5 @@
-// platform::graphics::SystemSymbols: the shipped names, the speaker art on a 20 × 16 grid, the checkmark, the
-// chevron, the pencil, and the cross, U-turn, pencil and checkmark cut out of discs.
+// platform::graphics::SystemSymbols: the shipped names, the speaker art on a 20 × 16 grid, the batteries and charging
+// cases, the checkmark, the chevron, the pencil, and the cross, U-turn, pencil and checkmark cut out of discs.
 #include "platform/CoreGraphics/SystemSymbols.h"
 
 #include <algorithm>
@@ -19,10 +19,12 @@ const std::set<std::string, std::less<>>& shippedNames()
         "speaker.fill", "speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill", "speaker.slash.fill",
         "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
         "laptopcomputer", "desktopcomputer", "mic.fill", "mic.slash.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
-        "battery.25", "battery.50", "battery.75", "battery.100", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
+        "battery.0", "battery.25", "battery.50", "battery.75", "battery.100", "airpods.chargingcase.fill",
+        "airpods.gen3.chargingcase.wireless.fill", "airpodspro.chargingcase.wireless.fill",
+        "beats.studiobuds.chargingcase.fill", "beats.powerbeatspro.chargingcase.fill", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
         "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill", "pencil", "pencil.circle.fill",
         "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill", "exclamationmark.triangle.fill",
-        "photo.circle.fill", "xmark", "keyboard", "person.fill", "star.fill",
+        "photo.circle.fill", "xmark", "keyboard", "person.fill", "star.fill", "arrow.turn.down.right",
     };
     return names;
 }
@@ -70,9 +72,11 @@ void addWave(DrawingContext& context, double r)
 constexpr double kBatteryGridWidth = 27.5;
 constexpr double kBatteryGridHeight = 13;
 
-// The quarters of charge a battery symbol shows: 1 to 4, or 0 for another name.
+// The quarters of charge a battery symbol shows: 0 to 4, or -1 for another name.
 int batteryQuarters(std::string_view name)
 {
+    if (name == "battery.0")
+        return 0;
     if (name == "battery.25")
         return 1;
     if (name == "battery.50")
@@ -81,7 +85,25 @@ int batteryQuarters(std::string_view name)
         return 3;
     if (name == "battery.100")
         return 4;
-    return 0;
+    return -1;
+}
+
+// A charging case: a body of 16 × 13 units with the lid's seam cut out of it, filled even-odd.
+constexpr double kCaseGridWidth = 16;
+constexpr double kCaseGridHeight = 13;
+
+bool isChargingCase(std::string_view name)
+{
+    return name.find(".chargingcase") != std::string_view::npos;
+}
+
+void addChargingCase(DrawingContext& context, CGRect r)
+{
+    const double unit = std::min(r.size.width / kCaseGridWidth, r.size.height / kCaseGridHeight);
+    context.translate(CGRectGetMidX(r) - kCaseGridWidth * unit / 2, CGRectGetMidY(r) - kCaseGridHeight * unit / 2);
+    context.scale(unit, unit);
+    context.addRoundedRect(CGRectMake(0, 0, 16, 13), 4);
+    context.addRect(CGRectMake(0, 4.25, 16, 1));
 }
 
 // An outlined body with a cap, and a bar filling `quarters` of it; filled even-odd, so the outline is a ring.
@@ -92,7 +114,8 @@ void addBattery(DrawingContext& context, CGRect r, int quarters)
     context.scale(unit, unit);
     context.addRoundedRect(CGRectMake(0, 0, 25, 13), 3.5);
     context.addRoundedRect(CGRectMake(1.25, 1.25, 22.5, 10.5), 2.5);
-    context.addRoundedRect(CGRectMake(2.5, 2.5, 20 * quarters / 4.0, 8), 1.5);
+    if (quarters > 0)
+        context.addRoundedRect(CGRectMake(2.5, 2.5, 20 * quarters / 4.0, 8), 1.5);
     context.addRoundedRect(CGRectMake(26, 4.25, 1.5, 4.5), CornerRadii{0, 1, 1, 0});
 }
 
@@ -291,8 +314,14 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         context.restore();
         return;
     }
-    if (const int quarters = batteryQuarters(name); quarters > 0) {
+    if (const int quarters = batteryQuarters(name); quarters >= 0) {
         addBattery(context, r, quarters);
+        context.fillPath(FillRule::EvenOdd);
+        context.restore();
+        return;
+    }
+    if (isChargingCase(name)) {
+        addChargingCase(context, r);
         context.fillPath(FillRule::EvenOdd);
         context.restore();
         return;
@@ -347,6 +376,9 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         addPath(context, kPencilCap);
     } else if (name == "chevron.right") {
         addPolygon(context, r, 10, 16, {{2, 2.2}, {3.6, 0.8}, {9, 8}, {3.6, 15.2}, {2, 13.8}, {6.4, 8}});
+    } else if (name == "arrow.turn.down.right") {
+        // A stem down from the top left, turning right into an arrowhead.
+        addPolygon(context, r, 16, 16, {{2, 1}, {4, 1}, {4, 10}, {11, 10}, {11, 7}, {15, 11}, {11, 15}, {11, 12}, {2, 12}});
     } else if (waves < 0) {
         const double side = std::min(r.size.width, r.size.height);
         context.addEllipse(CGRectMake(CGRectGetMidX(r) - side / 2, CGRectGetMidY(r) - side / 2, side, side));
@@ -367,8 +399,10 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
 CGSize SystemSymbols::naturalSize(std::string_view name, double pointSize)
 {
     double aspect = 1;
-    if (batteryQuarters(name) > 0)
+    if (batteryQuarters(name) >= 0)
         aspect = kBatteryGridWidth / kBatteryGridHeight;
+    else if (isChargingCase(name))
+        aspect = kCaseGridWidth / kCaseGridHeight;
     else if (name == "chevron.right")
         aspect = 10.0 / 16;
     else if (name == "speaker.fill")

@@ -29,6 +29,7 @@ struct Table {
     std::mutex lock;
     std::optional<std::vector<IOBluetoothDevice::Record>> records;  // Guarded by lock; none until read or set.
     std::map<std::string, Link> links;                              // Guarded by lock; by folded address.
+    std::map<std::string, IOBluetoothDevice::BatteryAnswers> batteries;  // Guarded by lock; by folded address.
     uint64_t generations = 0;                                       // Guarded by lock; never repeats, across tables too.
 };
 
@@ -90,6 +91,7 @@ void IOBluetoothDevice::setPairedDevices(std::vector<Record> records)
     std::lock_guard guard(table().lock);
     table().records = std::move(records);
     table().links.clear();
+    table().batteries.clear();
 }
 
 void IOBluetoothDevice::useWorld()
@@ -97,6 +99,37 @@ void IOBluetoothDevice::useWorld()
     std::lock_guard guard(table().lock);
     table().records.reset();
     table().links.clear();
+    table().batteries.clear();
+}
+
+void IOBluetoothDevice::setBatteryAnswers(const std::string& address, BatteryAnswers answers)
+{
+    std::lock_guard guard(table().lock);
+    table().batteries[folded(address)] = answers;
+}
+
+std::optional<uint8_t> IOBluetoothDevice::batteryPercent(BatteryReading reading) const
+{
+    BatteryAnswers answers {m_record.batteryPercentSingle, m_record.batteryPercentCombined, m_record.batteryPercentLeft,
+        m_record.batteryPercentRight, std::nullopt};
+    {
+        std::lock_guard guard(table().lock);
+        if (auto set = table().batteries.find(folded(m_record.address)); set != table().batteries.end())
+            answers = set->second;
+    }
+    switch (reading) {
+    case BatteryReading::single:
+        return answers.single;
+    case BatteryReading::combined:
+        return answers.combined;
+    case BatteryReading::left:
+        return answers.left;
+    case BatteryReading::right:
+        return answers.right;
+    case BatteryReading::caseLevel:
+        return answers.caseLevel;
+    }
+    return std::nullopt;
 }
 
 bool IOBluetoothDevice::isConnected() const

@@ -58,16 +58,36 @@ public:
     };
     static LinkRequests linkRequests(const std::string& address);
 
+    // The five battery selectors, each answered (a byte, 0 to 255 as the
+    // device sends it) or not answered by a device that lacks it.
+    enum class BatteryReading { single, combined, left, right, caseLevel };
+    struct BatteryAnswers {
+        std::optional<uint8_t> single;
+        std::optional<uint8_t> combined;
+        std::optional<uint8_t> left;
+        std::optional<uint8_t> right;
+        std::optional<uint8_t> caseLevel;
+    };
+    // What one address's battery selectors answer from now on, for every
+    // object of that address, until the paired devices are set again (tests:
+    // a reading that changes while a menu shows it).
+    static void setBatteryAnswers(const std::string& address, BatteryAnswers answers);
+
     explicit IOBluetoothDevice(Record record) : m_record(std::move(record)) { }
     const std::string& addressString() const { return m_record.address; }
     const std::string& name() const { return m_record.name; }
     // The link as it is now: a connection made or closed since the object
     // was made shows.
     bool isConnected() const;
-    uint8_t batteryPercentSingle() const { return m_record.batteryPercentSingle; }
-    uint8_t batteryPercentCombined() const { return m_record.batteryPercentCombined; }
-    uint8_t batteryPercentLeft() const { return m_record.batteryPercentLeft; }
-    uint8_t batteryPercentRight() const { return m_record.batteryPercentRight; }
+    // None when the device does not answer the selector: the answers set
+    // for its address, else the record's four readings, with no case level.
+    std::optional<uint8_t> batteryPercent(BatteryReading reading) const;
+    // The answer, 0 when there is none.
+    uint8_t batteryPercentSingle() const { return batteryPercent(BatteryReading::single).value_or(0); }
+    uint8_t batteryPercentCombined() const { return batteryPercent(BatteryReading::combined).value_or(0); }
+    uint8_t batteryPercentLeft() const { return batteryPercent(BatteryReading::left).value_or(0); }
+    uint8_t batteryPercentRight() const { return batteryPercent(BatteryReading::right).value_or(0); }
+    uint8_t batteryPercentCase() const { return batteryPercent(BatteryReading::caseLevel).value_or(0); }
     uint32_t productID() const { return m_record.productID; }
     // None when the device does not answer the product query.
     std::optional<uint32_t> productIDIfAnswered() const

@@ -57,6 +57,8 @@ public:
 
     void startBrowsing();
     void stopBrowsing();
+    // The startBrowsing() calls not yet matched by stopBrowsing().
+    int64_t browseRequests() const { return m_browseRequests; }
     // Holds one browse request for `timeout` seconds, while scanning is enabled.
     void performScan(double timeout);
     // Browses until a listed receiver is reachable, for at most `duration`

@@ -6,6 +6,7 @@
 //     tonara-menus --hosted                        # a menu of rows that host markup, with the frames of their columns
 //     tonara-menus --popup-host [--activate-after MS]  # a pop-up host clicked while another application is in front
 //     tonara-menus --demo [--without-tracking-class]  # keys replayed on the virtual clock over a simulated device
+//     tonara-menus --devices [--x11 [--stay]]      # the device and timed-mute menus over simulated devices
 //     tonara-menus --help
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "ApplicationDrawing.h"
+#include "DeviceMenusDemo.h"
 #include "ForEachMenuItem.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
@@ -70,7 +72,7 @@ using platform::appkit::EventModifierFlags;
 using platform::appkit::MenuItemObject;
 
 constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | --popup-host [--activate-after MS] |\n"
-                               "  --demo [--without-tracking-class]] [--help]\n"
+                               "  --demo [--without-tracking-class] | --devices [--x11 [--stay]]] [--help]\n"
                                "  prints the sample output menu's items (identity, storage keys, state, key\n"
                                "  equivalent, submenu) and the column flags its build raised; with --track,\n"
                                "  opens the menu and sends KEYS, a comma-separated list of down, up, right,\n"
@@ -85,7 +87,16 @@ constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | -
                                "  --demo, opens a menu with a header, key equivalents, a hosted row and a\n"
                                "  submenu of a simulated device's sample rates on the virtual clock, replays\n"
                                "  down, right, left, option, command-K and return, and prints the open menus,\n"
-                               "  the hot keys suspended and resumed and when actions ran\n";
+                               "  the hot keys suspended and resumed and when actions ran; with --devices,\n"
+                               "  over simulated devices (built-in output, an eight-channel USB interface,\n"
+                               "  earbuds with battery readings, sixteen receivers, an output group) opens the\n"
+                               "  output, input and timed-mute menus one after another, prints each as\n"
+                               "  indented text and, where $TONARA_PICTURE_DIR names a folder, draws each\n"
+                               "  to device-menu-<name>.png with the earbuds' row (device-row.png) and\n"
+                               "  battery read-out (battery-readout.png); with --x11 each menu is shown in\n"
+                               "  an X11 window on $DISPLAY and read back, and with --stay as well it stays\n"
+                               "  open for a person to look at until it is closed (Escape or a click\n"
+                               "  elsewhere), then the next opens\n";
 
 platform::concurrency::Async<void> nothing()
 {
@@ -606,6 +617,15 @@ int main(int argc, char** argv)
             return track(argv[index + 1]);
         if (argument == "--hosted")
             return hosted();
+        if (argument == "--devices") {
+            const std::vector<std::string_view> rest(argv + index + 1, argv + argc);
+            const bool x11 = !rest.empty() && rest[0] == "--x11";
+            const bool stay = rest.size() == 2 && x11 && rest[1] == "--stay";
+            if (rest.size() == size_t(x11) + size_t(stay))
+                return tools::runDeviceMenusDemo(x11, stay);
+            std::fprintf(stderr, "tonara-menus: --devices takes only --x11 [--stay]\n%s", kUsage);
+            return 2;
+        }
         if (argument == "--demo") {
             if (index + 1 == argc)
                 return demo(false);

@@ -378,6 +378,8 @@ TEST(SystemSymbols, ASymbolsNaturalSizeIsItsPointSizeHighAndItsArtsAspectWide)
         {"chevron.right", 16, CGSizeMake(10, 16)},
         {"battery.50", 13, CGSizeMake(27.5, 13)},
         {"battery.100", 26, CGSizeMake(55, 26)},
+        {"battery.0", 13, CGSizeMake(27.5, 13)},
+        {"airpodspro.chargingcase.wireless.fill", 13, CGSizeMake(16, 13)},
         {"speaker.wave.3.fill", 16, CGSizeMake(20, 16)},
         {"headphones", 10, CGSizeMake(10, 10)},
     };
@@ -405,12 +407,14 @@ TEST(Image, EachBatterySymbolFillsItsShareOfTheBody)
             inked += pixels->pixel(x, 13).alpha > 128;
         return inked;
     };
-    const int quarter = filledColumns("battery.25"), half = filledColumns("battery.50");
+    const int empty = filledColumns("battery.0"), quarter = filledColumns("battery.25"), half = filledColumns("battery.50");
     const int threeQuarters = filledColumns("battery.75"), full = filledColumns("battery.100");
+    EXPECT_GT(empty, 0) << "the outline";
+    EXPECT_LT(empty, quarter);
     EXPECT_LT(quarter, half);
     EXPECT_LT(half, threeQuarters);
     EXPECT_LT(threeQuarters, full);
     EXPECT_NEAR(full - quarter, 30, 3) << "three quarters of the 40-pixel bar";
-    for (const char* name : {"battery.25", "battery.50", "battery.75", "battery.100"})
+    for (const char* name : {"battery.0", "battery.25", "battery.50", "battery.75", "battery.100"})
         EXPECT_TRUE(SystemSymbols::contains(name)) << name;
 }

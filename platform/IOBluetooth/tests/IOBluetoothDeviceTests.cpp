@@ -197,3 +197,28 @@ TEST_F(PairedDevicesTest, ATableMayGiveTheirProfilesAndLeaveTheProductQueryUnans
     EXPECT_TRUE(IOBluetoothDevice::deviceWithAddressString("AA-BB-CC-DD-EE-FF")->isHandsFreeAudioGateway());
     EXPECT_EQ(summary("6C-4A-85-12-34-56"), "none");
 }
+
+// A device answers the four readings of its record and no case level, until its answers are set: then each selector
+// answers or not as set, whole bytes beyond 100 included, for objects looked up before and after, until a new table.
+TEST_F(PairedDevicesTest, BatterySelectorsAnswerAsTheRecordOrAsSetForTheAddress)
+{
+    using Reading = IOBluetoothDevice::BatteryReading;
+    IOBluetoothDevice::Record record;
+    record.address = "AA-BB-CC-DD-EE-FF";
+    record.batteryPercentLeft = 80;
+    IOBluetoothDevice::setPairedDevices({record});
+    auto before = IOBluetoothDevice::deviceWithAddressString("AA-BB-CC-DD-EE-FF");
+    EXPECT_EQ(before->batteryPercent(Reading::left), std::optional<uint8_t>(80));
+    EXPECT_EQ(before->batteryPercent(Reading::single), std::optional<uint8_t>(0)) << "answered, as nothing";
+    EXPECT_EQ(before->batteryPercent(Reading::caseLevel), std::nullopt);
+
+    IOBluetoothDevice::setBatteryAnswers("aa-bb-cc-dd-ee-ff", {.left = 255, .caseLevel = 40});
+    for (const auto& device : {before, IOBluetoothDevice::deviceWithAddressString("AA-BB-CC-DD-EE-FF")}) {
+        EXPECT_EQ(device->batteryPercent(Reading::left), std::optional<uint8_t>(255));
+        EXPECT_EQ(device->batteryPercentCase(), 40);
+        EXPECT_EQ(device->batteryPercent(Reading::single), std::nullopt);
+        EXPECT_EQ(device->batteryPercentSingle(), 0);
+    }
+    IOBluetoothDevice::setPairedDevices({record});
+    EXPECT_EQ(before->batteryPercent(Reading::caseLevel), std::nullopt) << "a new table forgets the answers";
+}

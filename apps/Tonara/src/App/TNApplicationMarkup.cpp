@@ -29,6 +29,7 @@
 #include "SourceRowsMarkup.h"
 #include "SmallWidgets.h"
 #include "TNQXContainerView.h"
+#include "TNQXDeviceBatteryView.h"
 #include "TNQXFilledWhenOnSymbolPainter.h"
 #include "TNQXHSplitView.h"
 #include "TNQXInlineLinkLabelView.h"
@@ -77,6 +78,7 @@ void registerMarkupClasses()
     QXHotkeyRecorderView::registerClass();
     registerKeyEquivalentGlyphsView();
     TNQXPopupMenuHostView::registerClasses();
+    TNQXRegisterDeviceBatteryView();
     // The popovers and their chrome.
     QXLayerHostingView::registerInfoClass();
     QXMarkupPopoverAnchorView::registerInfoClass();

@@ -476,7 +476,11 @@ void QXMenuItemHostingRow::updateFromItem()
 
 void QXMenuItemHostingRow::remeasure()
 {
-    const CGFloat width = measureContentWidth();
+    takeContentWidth(measureContentWidth());
+}
+
+void QXMenuItemHostingRow::takeContentWidth(CGFloat width)
+{
     if (std::abs(width - m_contentWidth) <= 0.5)
         return;
     m_contentWidth = width;

@@ -115,6 +115,9 @@ public:
     void updateHighlight(bool markForDisplay = true);
     // After the content's flex host changed its size.
     void contentBoundaryDidChange();
+    // A width measured anew: kept, and the menu's key column laid out again,
+    // only when it differs from the stored one by more than half a point.
+    void takeContentWidth(CGFloat width);
     // Starts the blink-close-perform sequence where the row can act.
     void performRowAction();
 

@@ -579,7 +579,9 @@ TEST(MenuItemEffectView, TheSelectionLooksByTheSystemVersionAndDrawsOnlyOnceShow
     view->setFrameSize(CGSizeMake(200, 22));
     view->setHidden(true);
     view->setEmphasized(true);
-    view->displayLayer();
+    // Three updates while hidden, then shown: one redraw asked for.
+    for (int update = 0; update < 3; ++update)
+        view->displayLayer();
     EXPECT_TRUE(view->skippedUpdateWhileHidden());
     EXPECT_FALSE(view->layer()->backgroundColor()) << "nothing drawn while hidden";
     view->setNeedsDisplay(false);
@@ -725,4 +727,33 @@ TEST(QXMenuItemHostingRow, AnEnabledRowsAccessibilityChildrenEndWithItsSubmenu)
 
     output->setEnabled(false);
     EXPECT_TRUE(rowOf(output).accessibilityChildren()->empty()) << "a disabled row lists nothing, its submenu neither";
+}
+
+// A row measured anew keeps its width within half a point of the stored one; beyond it, the width is taken and the
+// menu's rows are laid out again to the widest; measuring changes no view's size on the way.
+TEST(QXMenuItemHostingRow, AWidthWithinHalfAPointIsKeptAndBeyondItTakenWithTheColumnLaidOutAgain)
+{
+    Fixture fixture;
+    auto menu = TNMenu::makeBackingMenu("Output", [] { return MenuGroup::build({hosted("One").id("one").view(), hosted("Two").id("two").view()}); });
+    rebuild(*menu);
+    QXMenuItemHostingRow& one = rowOf(menu->itemAtIndex(0));
+    QXMenuItemHostingRow& two = rowOf(menu->itemAtIndex(1));
+    const double stored = one.contentWidth();
+    const double rowWidth = two.frame().size.width;
+
+    std::vector<CGRect> frames;
+    vlForViewAndSubviews(*one.content(), [&](platform::appkit::View& view) { frames.push_back(view.frame()); });
+    EXPECT_EQ(one.measureContentWidth(), stored);
+    std::vector<CGRect> after;
+    vlForViewAndSubviews(*one.content(), [&](platform::appkit::View& view) { after.push_back(view.frame()); });
+    EXPECT_EQ(after.size(), frames.size());
+    for (size_t index = 0; index < std::min(after.size(), frames.size()); ++index)
+        EXPECT_TRUE(CGRectEqualToRect(after[index], frames[index])) << "view " << index << " as it was";
+
+    one.takeContentWidth(stored + 0.4);
+    EXPECT_EQ(one.contentWidth(), stored) << "within half a point";
+    EXPECT_EQ(two.frame().size.width, rowWidth);
+    // Beyond it: taken, so the column's lay-out (which measures every row again) widens the other row to it.
+    one.takeContentWidth(stored + 0.6);
+    EXPECT_GT(two.frame().size.width, rowWidth) << "the other row as wide as the widest again";
 }

@@ -1,0 +1,252 @@
+// DeviceMenusDemo: the built-in output, an eight-channel USB interface with two sources, earbuds with their battery
+// readings, sixteen receivers and an output group; the output, input and timed-mute menus printed, opened, drawn and
+// shown.
+#include "DeviceMenusDemo.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ApplicationDrawing.h"
+#include "DeviceList.h"
+#include "DeviceMenu.h"
+#include "DeviceSelectionController.h"
+#include "HDXDeviceManager.h"
+#include "MenuOutline.h"
+#include "NSBackingMenu.h"
+#include "QXMenuItemHostingRow.h"
+#include "TNAudioFeatureTimer.h"
+#include "TNBluetooth.h"
+#include "TNMenu.h"
+#include "TNMenuDelegate.h"
+#include "TNOutputGroupList.h"
+#include "TNQXDeviceBatteryView.h"
+#include "TimerMenu.h"
+#include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuTrackingSession.h"
+#include "platform/AppKit/MenuWindow.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/AppKit/X11Display.h"
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/RunLoopTimer.h"
+#include "platform/IOBluetooth/IOBluetoothDevice.h"
+
+namespace tools {
+namespace {
+
+using platform::graphics::Bitmap;
+
+std::string worldText()
+{
+    std::string text = R"({
+  "devices": [
+    {"uid": "BuiltIn", "name": "MacBook Speakers", "manufacturer": "Maker", "modelUID": "BuiltIn:1", "transport": "bltn",
+     "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Studio8", "name": "Studio 8", "manufacturer": "Focal Audio", "modelUID": "Studio8:1", "transport": "usb ",
+     "output": {"streams": [{"channels": 8}], "sources": [{"id": 1, "name": "Line"}, {"id": 2, "name": "Headphones"}], "source": 1},
+     "input": {"streams": [{"channels": 8}]}},
+    {"uid": "AA-BB-CC-DD-EE-FF:output", "name": "Buds", "manufacturer": "Maker", "modelUID": "Buds:1", "transport": "blue",
+     "output": {"streams": [{"channels": 2}]}},
+    {"uid": "TNOutputGroup::Party", "name": "Party", "manufacturer": "Maker", "modelUID": "Group:1", "transport": "virt",
+     "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Mic", "name": "Microphone", "manufacturer": "Maker", "modelUID": "Mic:1", "transport": "bltn",
+     "input": {"streams": [{"channels": 1}]}})";
+    for (int room = 1; room <= 16; ++room) {
+        text += ",\n    {\"uid\": \"com.velmora.Relaydock::Room" + std::to_string(room) + "\", \"name\": \"Room " + std::to_string(room)
+            + "\", \"manufacturer\": \"Maker\", \"modelUID\": \"Room:1\", \"transport\": \"airp\", \"output\": {\"streams\": [{\"channels\": 2}]}}";
+    }
+    return text + R"(
+  ],
+  "defaults": {"input": "Mic", "output": "BuiltIn", "soundEffects": "BuiltIn"}
+})";
+}
+
+// Runs what the main queue holds now, and what that queues in turn.
+void runMainQueue()
+{
+    auto& loop = platform::dispatch::RunLoop::main();
+    for (int turn = 0; turn < 1000; ++turn) {
+        if (loop.runInMode(platform::dispatch::RunLoop::kDefaultMode, platform::dispatch::MonotonicClock::now(), true)
+            != platform::dispatch::RunLoop::Result::HandledSource)
+            return;
+    }
+}
+
+struct ShownMenu {
+    std::string name;
+    std::shared_ptr<platform::appkit::Menu> menu;
+    std::shared_ptr<platform::appkit::MenuTrackingSession> session;
+};
+
+std::optional<Bitmap> pictureOf(platform::appkit::Window& window)
+{
+    const CGRect area = window.frame();
+    auto bitmap = Bitmap::create(int(area.size.width), int(area.size.height));
+    if (!bitmap)
+        return std::nullopt;
+    platform::graphics::CairoDrawingContext context(*bitmap);
+    platform::appkit::drawWindows(context, area);
+    return std::move(*bitmap);
+}
+
+bool write(const Bitmap& picture, const char* folder, const std::string& name)
+{
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    if (auto written = picture.writePNG(path); !written) {
+        std::fprintf(stderr, "tonara-menus: %s\n", written.error().message.c_str());
+        return false;
+    }
+    std::printf("picture %s %d × %d\n", name.c_str(), picture.width(), picture.height());
+    return true;
+}
+
+// The earbuds' row face, and its battery read-out alone.
+bool writeEarbudsRow(platform::appkit::Menu& menu, const char* folder)
+{
+    for (const auto& item : menu.items()) {
+        auto* hosted = dynamic_cast<QXMenuItemHostingRow*>(item->view().get());
+        if (!hosted || menuItemOutlineText(*item).rfind("Buds", 0) != 0)
+            continue;
+        auto face = hosted->cacheDisplayInRect(hosted->bounds(), 2);
+        if (!face || !write(*face, folder, "device-row.png"))
+            return false;
+        platform::appkit::View* readout = nullptr;
+        vlForViewAndSubviews(*hosted, [&](platform::appkit::View& view) {
+            if (dynamic_cast<TNQXDeviceBatteryView*>(&view))
+                readout = &view;
+        });
+        if (!readout)
+            return false;
+        auto picture = readout->cacheDisplayInRect(readout->bounds(), 2);
+        return picture && write(*picture, folder, "battery-readout.png");
+    }
+    return false;
+}
+
+// The menu's window as the server shows it, read back; the server shows a window in its own time, so the
+// comparison is given a couple of seconds to hold.
+bool showOnDisplay(platform::appkit::X11Display& display, platform::appkit::Window& window, const std::string& title)
+{
+    bool same = false;
+    for (int attempt = 0; attempt < 50 && !same; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        runMainQueue();
+        display.frame();
+        auto back = display.capture(window.windowNumber());
+        const Bitmap* drawn = display.drawnBitmap(window.windowNumber());
+        if (!back || !drawn || back->width() == 0)
+            continue;
+        const int y = back->height() / 2;
+        same = back->pixel(back->width() / 4, y) == drawn->pixel(back->width() / 4, y)
+            && back->pixel(back->width() * 3 / 4, y) == drawn->pixel(back->width() * 3 / 4, y);
+    }
+    std::printf("x11 \"%s\" shown as drawn: %s\n", title.c_str(), same ? "yes" : "no");
+    return same;
+}
+
+// Until the person closed the menu, or the display went.
+void stayWhileOpen(platform::appkit::X11Display& display, const platform::appkit::MenuTrackingSession& session)
+{
+    auto watch = platform::dispatch::RunLoopTimer::create(platform::dispatch::MonotonicClock::now(), std::chrono::milliseconds(100),
+        [&](platform::dispatch::RunLoopTimer&) {
+            if (!session.isTracking() || !display.isOpen())
+                platform::dispatch::RunLoop::main().stop();
+        });
+    platform::dispatch::RunLoop::main().addTimer(watch, platform::dispatch::RunLoop::kCommonModes);
+    platform::dispatch::RunLoop::main().run();
+    watch->invalidate();
+}
+
+} // namespace
+
+int runDeviceMenusDemo(bool x11, bool stay)
+{
+    std::shared_ptr<platform::appkit::X11Display> display;
+    if (x11) {
+        auto opened = platform::appkit::X11Display::open("");
+        if (!opened) {
+            std::fprintf(stderr, "tonara-menus: %s\n", opened.error().message.c_str());
+            return 1;
+        }
+        display = *opened;
+    }
+    installApplicationDrawing();
+    auto description = platform::coreaudio::AudioWorldReader::read(worldText());
+    if (!description) {
+        std::fprintf(stderr, "tonara-menus: %s\n", description.error().message.c_str());
+        return 1;
+    }
+    auto hal = platform::coreaudio::HAL::create(description.value());
+    platform::coreaudio::HAL::setCurrent(hal.value());
+    (void)HDXDeviceManager::sharedDeviceManager();
+    TNBluetooth::setPermissionSource([] { return true; });
+    platform::iobluetooth::IOBluetoothDevice::Record earbuds;
+    earbuds.address = "AA-BB-CC-DD-EE-FF";
+    earbuds.name = "Buds";
+    earbuds.connected = true;
+    earbuds.productID = 0x2014;
+    platform::iobluetooth::IOBluetoothDevice::setPairedDevices({earbuds});
+    platform::iobluetooth::IOBluetoothDevice::setBatteryAnswers(earbuds.address, {.left = 82, .right = 48, .caseLevel = 64});
+    (void)TNOutputGroupList::shared()->createGroup("Party");
+    runMainQueue();
+    for (const auto& list : {DeviceList::systemOutput(), DeviceList::systemInput()})
+        list->updateDevices();
+
+    auto output = DeviceSelectionController::create(DeviceList::systemOutput(), false, [] {
+        const std::string uid = "BuiltIn";
+        return HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, false);
+    });
+    auto input = DeviceSelectionController::create(DeviceList::systemInput(), false, [] {
+        const std::string uid = "Mic";
+        return HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, true);
+    });
+    auto muteTimer = TNAudioFeatureTimer::create();
+    auto delegate = std::make_shared<TNMenuDelegate>();
+    std::vector<ShownMenu> menus {
+        {"output", TNMenu::makeBackingMenu("Output", [output] { return DeviceMenu(output, {}, true, true).view(); }), nullptr},
+        {"input", TNMenu::makeBackingMenu("Input", [input] { return DeviceMenu(input, {}, true, true).view(); }), nullptr},
+        {"timed-mute", TNMenu::makeBackingMenu("Timed Mute", [muteTimer] { return TimerMenu("Mute", muteTimer).view(); }), nullptr},
+    };
+    const char* folder = std::getenv("TONARA_PICTURE_DIR");
+    int exitCode = 0;
+    // One menu open at a time, as a person opens them.
+    for (ShownMenu& shown : menus) {
+        shown.menu->setDelegate(delegate);
+        shown.session = platform::appkit::MenuTrackingSession::create(shown.menu);
+        shown.session->open();
+        runMainQueue();
+        std::printf("[%s]\n%s", shown.menu->title().c_str(), menuOutline(*shown.menu).c_str());
+        auto* window = shown.menu->menuImpl() ? shown.menu->menuImpl()->window().get() : nullptr;
+        if (window && folder) {
+            auto picture = pictureOf(*window);
+            if (!picture || !write(*picture, folder, "device-menu-" + shown.name + ".png"))
+                exitCode = 1;
+            if (shown.name == "output" && !writeEarbudsRow(*shown.menu, folder))
+                exitCode = 1;
+        }
+        if (window && display) {
+            if (!showOnDisplay(*display, *window, shown.menu->title()))
+                exitCode = 1;
+            if (stay) {
+                std::printf("close the menu (Escape, or a click elsewhere) to go on\n");
+                std::fflush(stdout);
+                stayWhileOpen(*display, *shown.session);
+            }
+        }
+        shown.session->cancel();
+        runMainQueue();
+    }
+    return exitCode;
+}
+
+} // namespace tools
