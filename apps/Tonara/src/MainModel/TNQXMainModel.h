@@ -87,6 +87,8 @@ public:
     const std::shared_ptr<SourceList>& sourceList() const { return m_sources; }
     std::shared_ptr<QXSelection> selection() const;
     bool isPreview() const { return m_preview; }
+    // The local key-down monitor of the other windows' Command-digit rows; none under a preview.
+    bool hasCommandNumberMonitor() const { return m_commandNumberMonitor != nullptr; }
 
     // The sections, made on first read.
     TNQXSourceProjection& systemSources();
