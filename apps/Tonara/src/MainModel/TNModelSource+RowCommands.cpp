@@ -249,7 +249,7 @@ TNEffectList keepSingleInstances(const TNEffectList& effects)
     for (const auto& effect : effects) {
         const bool single = effect->maxAllowance() == 1;
         if (single && std::any_of(kept.begin(), kept.end(), [&](const auto& earlier) {
-                return earlier->matchesDescriptor(*effect->descriptor());
+                return earlier->descriptor()->isEqual(*effect->descriptor());
             }))
             continue;
         kept.push_back(effect);
