@@ -5,7 +5,6 @@
 #include "TNAppModelSource.h"
 #include "TNEffectModel.h"
 #include "TNModelSource.h"
-#include "TNPreferences.h"
 #include "TNPresetGroup.h"
 #include "TNQXMainModel.h"
 #include "TNQXMainPopoverState.h"
@@ -59,15 +58,12 @@ void focusSource(TNEffectModel& effect)
     auto source = std::dynamic_pointer_cast<TNModelSource>(effect.superModel());
     if (!source)
         return;
+    // The model's setters store the flag in the preference of the same name as well.
     TNQXMainModel& main = TNQXMainModel::sharedForMarkup();
-    const auto& preferences = TNPreferences::shared();
-    if (std::dynamic_pointer_cast<TNAppModelSource>(source)) {
+    if (std::dynamic_pointer_cast<TNAppModelSource>(source))
         main.setApplicationsExpanded(true);
-        (void)preferences->applicationsExpanded.set(main.applicationsExpanded());
-    } else {
+    else
         main.setSystemExpanded(true);
-        (void)preferences->systemExpanded.set(main.systemExpanded());
-    }
     source->setIsExpanded(true);
     if (auto selection = source->selection())
         selection->selectAsAnchor(source->uid());

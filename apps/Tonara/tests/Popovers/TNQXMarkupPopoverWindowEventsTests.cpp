@@ -32,7 +32,6 @@ using platform::foundation::Value;
 namespace {
 
 constexpr auto kCommand = platform::appkit::kEventModifierFlagCommand;
-constexpr auto kShift = platform::appkit::kEventModifierFlagShift;
 
 // A view that takes the focus and first clicks, and keeps what reached it.
 class Recorder : public QXView {

@@ -3,6 +3,9 @@
 #include "MainPopoverModelTesting.h"
 
 #include "AppActivity.h"
+#include "MWUpdaterStatus.h"
+#include "platform/Defaults/StandardDefaults.h"
+#include "platform/Defaults/UserDefaults.h"
 #include "MWVoiceOver.h"
 #include "QXSelection.h"
 #include "TNEffectKinds.h"
@@ -202,6 +205,8 @@ TEST_F(MainPopoverUpkeep, FocusingAnEffectsSourceOpensItsSectionAndRowAndBounces
 
     focusSource(*equalizer);
     EXPECT_TRUE(model->applicationsExpanded());
+    EXPECT_EQ(platform::defaults::standardUserDefaults()->objectForKey("sectionExpanded-applications"),
+        platform::foundation::Value(true)) << "the choice stored";
     EXPECT_FALSE(model->systemExpanded()) << "an application's section only";
     EXPECT_TRUE(rows[0]->isExpanded());
     EXPECT_EQ(model->selection()->anchorUID(), equalizer->uid());
@@ -229,4 +234,27 @@ TEST_F(MainPopoverUpkeep, VoiceOversFocusIgnoresWholeRowsAndViewsOutsideThePopov
     expansion.focusDidMove(nullptr);
     EXPECT_EQ(expansion.currentSource(), nullptr);
     window->close();
+}
+
+TEST_F(MainPopoverUpkeep, TheFootersStoredStateRefreshesTheRowsAndTheUpdaterTheModel)
+{
+    struct Counter : QXModelObserver {
+        int count = 0;
+        void modelDidChange(QXModelBase&) override { ++count; }
+    };
+    Counter onModel;
+    Counter onRow;
+    model->addChangeObserver(onModel);
+    rows[0]->addChangeObserver(onRow);
+    system.world.runUntilIdle();
+    onModel.count = onRow.count = 0;
+
+    ASSERT_TRUE(platform::defaults::standardUserDefaults()->setObject("shortcutsExpanded", platform::foundation::Value(false)));
+    system.world.runUntilIdle();
+    EXPECT_GE(onRow.count, 1) << "every row re-read";
+    MWPostUpdaterStatusDidChange();
+    system.world.runUntilIdle();
+    EXPECT_GE(onModel.count, 1);
+    model->removeObserver(onModel);
+    rows[0]->removeObserver(onRow);
 }
