@@ -13,6 +13,10 @@
 #include "TNQXMainPopoverState.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXVoiceOverSourceExpansion.h"
+#include "QXDrawView.h"
+#include "QXElement.h"
+#include "QXPopover.h"
+#include "TNQXMainPopoverWindow.h"
 
 using namespace mainmodeltesting;
 using namespace std::chrono_literals;
@@ -234,6 +238,34 @@ TEST_F(MainPopoverUpkeep, VoiceOversFocusIgnoresWholeRowsAndViewsOutsideThePopov
     expansion.focusDidMove(nullptr);
     EXPECT_EQ(expansion.currentSource(), nullptr);
     window->close();
+
+    // A control inside each of two rows of the main popover: moving the focus from one to the other expands the
+    // second source; collapsing the first is the source list's business, not the focus's.
+    auto popover = QXPopover::make<TNQXMainPopoverWindow>();
+    popover->setContentSize(CGSizeMake(410, 200));
+    auto control = [&](const std::shared_ptr<TNModelSource>& source) {
+        auto row = std::make_shared<QXDrawView>();
+        row->vlHelper().setBaseModel(source);
+        auto inside = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 10, 10));
+        row->addSubview(inside);
+        popover->contentView()->addSubview(row);
+        return inside;
+    };
+    auto inA = control(rows[0]);
+    auto inB = control(rows[1]);
+    expansion.focusDidMove(inA);
+    EXPECT_EQ(expansion.currentSource(), rows[0]);
+    EXPECT_TRUE(rows[0]->isExpanded());
+    expansion.focusDidMove(inB);
+    EXPECT_EQ(expansion.currentSource(), rows[1]);
+    EXPECT_TRUE(rows[1]->isExpanded());
+    rows[1]->setIsExpanded(false);
+    expansion.focusDidMove(inB);
+    EXPECT_FALSE(rows[1]->isExpanded()) << "the same source again: nothing";
+    MWSetVoiceOverActive(false);
+    expansion.focusDidMove(inA);
+    EXPECT_EQ(expansion.currentSource(), rows[1]) << "VoiceOver off: nothing";
+    popover->close();
 }
 
 TEST_F(MainPopoverUpkeep, TheFootersStoredStateRefreshesTheRowsAndTheUpdaterTheModel)
