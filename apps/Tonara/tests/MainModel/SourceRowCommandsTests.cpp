@@ -20,6 +20,8 @@
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/Window.h"
+#include "platform/CoreAudio/AudioWorldDescription.h"
+#include "platform/CoreAudio/HAL.h"
 
 using mainmodeltesting::MainModelTest;
 using namespace std::chrono_literals;
@@ -294,4 +296,37 @@ TEST_F(SourceRowCommands, ThePresetManagerIsAskedForOnceAndOpensWithTheCurrentPr
     const std::string graphNode = equalizer->node()->graphNode()->uid();
     resetToDefaults(*equalizer);
     EXPECT_EQ(equalizer->node()->graphNode()->uid(), graphNode) << "the running graph stays attached";
+}
+
+TEST_F(SourceRowCommands, ADeviceIsChosenByItsShownNameOrTheSystemDefaultAndAnUnknownNameChangesNothing)
+{
+    platform::coreaudio::DeviceDescription headphones;
+    headphones.uid = headphones.name = "Headphones";
+    platform::coreaudio::DeviceSideDescription side;
+    platform::coreaudio::StreamDescription stream;
+    stream.format = {48000, kAudioFormatLinearPCM, 9, 8, 1, 8, 2, 32, 0};
+    side.streams.push_back(stream);
+    headphones.output = side;
+    system.hal->addDevice(headphones);
+    system.world.advance(1s);
+    auto music = application("Music");
+    music->setDeviceSelection(selecting(system.speakers()));
+    const auto& selection = music->deviceSelection();
+    const auto offered = selection->deviceList()->displayDevices(true, false, true, {}, {});
+    // A device other than the system's output, Speakers.
+    const auto other = std::find_if(offered.begin(), offered.end(), [&](const auto& device) { return device != system.speakers(); });
+    ASSERT_NE(other, offered.end());
+    const auto chosen = *other;
+
+    setDeviceName(*music, "No Such Device");
+    system.world.runUntilIdle();
+    setDeviceName(*music, chosen->displayName());
+    system.world.runUntilIdle();
+    EXPECT_EQ(selection->selectedDevices(), DeviceSelectionController::DeviceSet{chosen});
+    setDeviceName(*music, "Still No Such Device");
+    system.world.runUntilIdle();
+    EXPECT_EQ(selection->selectedDevices(), DeviceSelectionController::DeviceSet{chosen}) << "an unknown name: nothing";
+    setDeviceName(*music, kSystemDefaultDeviceName);
+    system.world.runUntilIdle();
+    EXPECT_EQ(selection->selectedDevices(), DeviceSelectionController::DeviceSet{system.speakers()}) << "the system's device followed";
 }
