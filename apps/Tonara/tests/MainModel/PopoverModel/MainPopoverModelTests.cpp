@@ -7,7 +7,14 @@
 #include <limits>
 
 #include "ModelUndoBridge.h"
+#include "MarkupInfoValues.h"
 #include "ModelsFiles.h"
+#include "QXClasses.h"
+#include "QXDrawView.h"
+#include "QXObjectFromInfo.h"
+#include "TNQXMainPopoverController.h"
+#include "TNQXMainPopoverWindow.h"
+#include "TNQXMainPopoverState.h"
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNHeadphoneEQModel.h"
 #include "MWVoiceOver.h"
@@ -372,4 +379,36 @@ TEST_F(MainPopoverModelTest, APreviewShowsSampleContentInAListOfItsOwnAndStoresN
 
     TNQXMainModel& main = start();
     EXPECT_TRUE(main.hasCommandNumberMonitor());
+}
+
+TEST_F(MainPopoverModelTest, ThePopoverControllerIsThePresenterItAttachesAndPinsTheSharedState)
+{
+    if (!QXIsInfoClassRegistered("TNQXMaterialContainerView"))
+        QXRegisterInfoClass("TNQXMaterialContainerView", [] { return std::make_shared<QXDrawView>(); });
+    const MarkupDictionary body{
+        {"nsClass", Value(QXClass("QXDrawView"))},
+        {"qxFlex", Value(MarkupDictionary{{"sizex", markupCGFloat(410)}, {"sizey", markupCGFloat(300)}})},
+    };
+    auto controller = TNQXMainPopoverController::make(body, nullptr, CGSizeMake(410, 300));
+    controller->install();
+    TNQXMainModel::attachPresenter(controller);
+    TNQXMainModel::setSharedForTesting(TNQXMainModel::make(nullptr));
+    TNQXMainModel::attachPresenter(controller);
+    TNQXMainModel& main = TNQXMainModel::sharedForMarkup();
+    ASSERT_EQ(main.presenter(), controller);
+
+    std::vector<bool> sent;
+    auto pins = TNQXMainPopoverState::shared().pinnedChanges.publisher().sink([&](bool pinned) { sent.push_back(pinned); });
+    main.setIsPinned(true);
+    EXPECT_TRUE(main.isPinned());
+    main.setWindowExpanded(true);
+    main.revealHiddenSource(TNModelSource::output());
+    main.setIsPinned(false);
+    using Call = TNQXMainPopoverController::PresenterCall;
+    EXPECT_EQ(controller->presenterCalls(),
+        (std::vector<Call>{Call::Pin, Call::WillRefreshWidth, Call::DidRefreshWidth, Call::PlaceRowsNow, Call::Unpin}));
+    EXPECT_EQ(sent, (std::vector<bool>{true, false}));
+    controller->popover()->close();
+    TNQXMainModel::resetSharedForTesting();
+    TNQXMainModel::attachPresenter({});
 }
