@@ -26,6 +26,7 @@
 #include "TNQXMainPopoverState.h"
 #include "TNQXPopoverUndoKeys.h"
 #include "TNQXPreviewContent.h"
+#include "TNQXSaveQuickConfigModel.h"
 #include "TNQXSourceProjection.h"
 #include "TNQXVoiceOverSourceExpansion.h"
 #include "TNRunEnvironment.h"
@@ -142,6 +143,67 @@ TNQXMainModel::TNQXMainModel(PassKey, std::shared_ptr<ModelsList> models, std::s
     m_deviceListHeight.set(storedListHeight(kDeviceListHeightKey), *this);
     m_applicationListHeight.set(storedListHeight(kApplicationListHeightKey), *this);
     m_exclusionListHeight.set(storedListHeight(kExclusionListHeightKey), *this);
+    registerKeys();
+}
+
+void TNQXMainModel::registerKeys()
+{
+    using platform::observation::AnyValue;
+    auto flag = [](const AnyValue& value) -> std::optional<bool> {
+        if (const bool* set = value.get<bool>())
+            return *set;
+        return std::nullopt;
+    };
+    // The Bool keys the markup writes: each through its setter, anything but a Boolean refused.
+    auto writable = [this, flag](const char* key, std::function<bool()> get, std::function<void(bool)> set) {
+        registerKey(key, [get] { return AnyValue(get()); },
+            [set, flag](const AnyValue& value) {
+                const std::optional<bool> written = flag(value);
+                if (written)
+                    set(*written);
+                return written.has_value();
+            },
+            false);
+    };
+    writable("systemExpanded", [this] { return systemExpanded(); }, [this](bool value) { setSystemExpanded(value); });
+    writable("applicationsExpanded", [this] { return applicationsExpanded(); }, [this](bool value) { setApplicationsExpanded(value); });
+    writable("excludedExpanded", [this] { return excludedExpanded(); }, [this](bool value) { setExcludedExpanded(value); });
+    writable("deleteSelectedSource", [this] { return deleteSelectedSource(); }, [this](bool value) { setDeleteSelectedSource(value); });
+    writable("settingsMenuPresented", [this] { return settingsMenuPresented(); }, [this](bool value) { setSettingsMenuPresented(value); });
+    writable("quickConfigManagerPresented", [this] { return quickConfigManagerPresented(); },
+        [this](bool value) { setQuickConfigManagerPresented(value); });
+    writable("saveQuickConfigPresented", [this] { return saveQuickConfigPresented(); },
+        [this](bool value) { setSaveQuickConfigPresented(value); });
+    writable("isPinned", [this] { return isPinned(); }, [this](bool value) { setIsPinned(value); });
+    writable("windowExpanded", [this] { return windowExpanded(); }, [this](bool value) { setWindowExpanded(value); });
+    for (const bool excluded : {false, true}) {
+        const std::string section = excluded ? "excluded" : "applications";
+        for (const bool above : {true, false}) {
+            const std::string hidden = section + (above ? "HiddenAbove" : "HiddenBelow");
+            registerKey(hidden, [this, excluded, above] { return AnyValue(hiddenSources(excluded, above)); }, nullptr, false);
+            registerKey(hidden + "Visible", [this, excluded, above] { return AnyValue(hiddenSourcesVisible(excluded, above)); },
+                nullptr, false);
+        }
+    }
+    registerKey("systemSources", [this] { return AnyValue(std::static_pointer_cast<QXModelBase>(systemSources().shared_from_this())); },
+        nullptr, false);
+    registerKey("applicationSources",
+        [this] { return AnyValue(std::static_pointer_cast<QXModelBase>(applicationSources().shared_from_this())); }, nullptr, false);
+    registerKey("excludedSources",
+        [this] { return AnyValue(std::static_pointer_cast<QXModelBase>(excludedSources().shared_from_this())); }, nullptr, false);
+    registerKey("quickConfigSpinToken", [this] { return AnyValue(quickConfigSpinToken()); }, nullptr, false);
+    registerKey("quickConfigSpinIsSave", [this] { return AnyValue(quickConfigSpinIsSave()); }, nullptr, false);
+    registerKey("systemColumnTitlesVisible", [this] { return AnyValue(systemColumnTitlesVisible()); }, nullptr, false);
+    registerKey("applicationsColumnTitlesVisible", [this] { return AnyValue(applicationsColumnTitlesVisible()); }, nullptr, false);
+    registerKey("alertColumnVisible", [this] { return AnyValue(alertColumnVisible()); }, nullptr, false);
+    registerKey("applicationsEmpty", [this] { return AnyValue(applicationsEmpty()); }, nullptr, false);
+    registerKey("applicationsEmptyMessageVisible", [this] { return AnyValue(applicationsEmptyMessageVisible()); }, nullptr, false);
+    registerKey("excludedVisible", [this] { return AnyValue(excludedVisible()); }, nullptr, false);
+    registerKey("systemApplicationsResizeHandleVisible", [] { return AnyValue(true); }, nullptr, false);
+    registerKey("updateAvailableVisible", [this] { return AnyValue(updateAvailableVisible()); }, nullptr, false);
+    registerKey("titleOffsetX", [this] { return AnyValue(double(titleOffsetX())); }, nullptr, false);
+    registerKey("saveQuickConfigModel",
+        [] { return AnyValue(std::static_pointer_cast<QXModelBase>(TNQXSaveQuickConfigModel::sharedModel())); }, nullptr, false);
 }
 
 TNQXMainModel::~TNQXMainModel()

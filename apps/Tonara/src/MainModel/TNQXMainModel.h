@@ -215,6 +215,8 @@ public:
     static void setPreviewModeForTesting(std::optional<bool> preview);
 
 private:
+    // The names the popover's markup binds to.
+    void registerKeys();
     void start();
     void installAnswersBelow();
     void observeWindowExpanded();

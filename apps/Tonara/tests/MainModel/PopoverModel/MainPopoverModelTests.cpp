@@ -412,3 +412,28 @@ TEST_F(MainPopoverModelTest, ThePopoverControllerIsThePresenterItAttachesAndPins
     TNQXMainModel::resetSharedForTesting();
     TNQXMainModel::attachPresenter({});
 }
+
+TEST_F(MainPopoverModelTest, TheMarkupReadsAndWritesTheModelByName)
+{
+    TNQXMainModel& main = start();
+    auto music = favourite("Music");
+    main.selection()->selectOnlyUID(music->uid());
+    EXPECT_TRUE(main.setValueForKey(platform::observation::AnyValue(true), "deleteSelectedSource"));
+    EXPECT_FALSE(music->faved()) << "the trigger ran";
+    const auto trigger = main.valueForKey("deleteSelectedSource");
+    ASSERT_TRUE(trigger.get<bool>());
+    EXPECT_FALSE(*trigger.get<bool>()) << "back to false at once";
+    EXPECT_FALSE(main.setValueForKey(platform::observation::AnyValue(std::string("yes")), "systemExpanded")) << "no Boolean";
+    EXPECT_TRUE(main.setValueForKey(platform::observation::AnyValue(false), "systemExpanded"));
+    EXPECT_FALSE(main.systemExpanded());
+    EXPECT_FALSE(main.setValueForKey(platform::observation::AnyValue(true), "alertColumnVisible")) << "read only";
+    ASSERT_TRUE(main.valueForKey("titleOffsetX").get<double>());
+    EXPECT_EQ(*main.valueForKey("titleOffsetX").get<double>(), 0);
+    TNQXMainModel::updateAvailableProbe() = [] { return true; };
+    EXPECT_EQ(*main.valueForKey("titleOffsetX").get<double>(), -80) << "an update known to be available";
+    TNQXMainModel::updateAvailableProbe() = nullptr;
+    main.setHiddenSources({music}, {}, true);
+    ASSERT_TRUE(main.valueForKey("excludedHiddenAboveVisible").get<bool>());
+    EXPECT_TRUE(*main.valueForKey("excludedHiddenAboveVisible").get<bool>());
+    EXPECT_TRUE(main.valueForKey("applicationSources").get<std::shared_ptr<QXModelBase>>());
+}
