@@ -89,6 +89,8 @@ TNQXMainModel& TNQXMainModel::sharedForMarkup()
         else
             shared().model = make(ModelsList::shared());
         shared().model->setPresenter(shared().presenter);
+        // From now on effects leaving a chain close their editors.
+        TNQXMainModelSetExists(true);
     }
     return *shared().model;
 }
@@ -108,11 +110,13 @@ TNQXMainModel* TNQXMainModel::sharedForMarkupIfAvailable()
 void TNQXMainModel::resetSharedForTesting()
 {
     shared().model.reset();
+    TNQXMainModelSetExists(false);
 }
 
 void TNQXMainModel::setSharedForTesting(std::shared_ptr<TNQXMainModel> model)
 {
     shared().model = std::move(model);
+    TNQXMainModelSetExists(shared().model != nullptr);
 }
 
 std::shared_ptr<TNQXMainModel> TNQXMainModel::make(std::shared_ptr<ModelsList> models, bool preview)

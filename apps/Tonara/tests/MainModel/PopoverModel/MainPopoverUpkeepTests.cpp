@@ -290,3 +290,16 @@ TEST_F(MainPopoverUpkeep, TheFootersStoredStateRefreshesTheRowsAndTheUpdaterTheM
     model->removeObserver(onModel);
     rows[0]->removeObserver(onRow);
 }
+
+TEST_F(MainPopoverUpkeep, OnceTheSharedModelExistsAnEffectLeavingItsChainClosesItsEditor)
+{
+    auto equalizer = TNEffectModel::makeEffect(TNEffectDescriptor(kEqualizer10NodeUID));
+    rows[0]->setEffects({equalizer});
+    ASSERT_TRUE(model->openEffectEditorFor(equalizer));
+    TNQXMainModel::setSharedForTesting(model);
+    EXPECT_TRUE(TNQXMainModelExists());
+    rows[0]->setEffects({});
+    EXPECT_FALSE(equalizer->rowFace().popoverPresented());
+    TNQXMainModel::resetSharedForTesting();
+    EXPECT_FALSE(TNQXMainModelExists());
+}
