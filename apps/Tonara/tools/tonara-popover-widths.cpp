@@ -29,7 +29,7 @@
 
 #include "ApplicationDrawing.h"
 #include "AppActivity.h"
-#include "EffectEditorStandIns.h"
+#include "TNQXSectionResizing.h"
 #include "MarkupInfoValues.h"
 #include "PictureLooks.h"
 #include "PopoverWidgets.h"
@@ -181,8 +181,8 @@ bool drawSectionStack(const char* folder, const tools::PictureLooks& looks)
     AppActivity::shared()->appActive.set(true);
     const CGFloat stripBottom = platform::appkit::Screen::mainScreen()->menuBarBottomY();
     tools::installApplicationDrawing();
-    auto& model = TNQXMainModel::sharedForMarkup();
-    model.sectionResizeHandlesActive[0] = true;
+    // The handle's grab bar shows while the main model would answer it active.
+    TNQXSectionResizeActivityAnswer() = [](TNQXSectionResizePair) { return true; };
 
     const MarkupDictionary handle {
         {"nsClass", Value(QXClass("TNQXSectionResizeHandleView"))},

@@ -5,6 +5,7 @@
 #include "GWWindowController.h"
 
 #include "EffectEditorStandIns.h"
+#include "TNQXMainModel.h"
 #include "HDXAudioPolicies.h"
 #include "HDXDebugLogger.h"
 #include "MWApplicationInfo.h"
@@ -550,9 +551,15 @@ void TNAppController::makeMainPopover()
             self->updateWindowLevelsWithIgnoring(nullptr);
     };
     hooks.mainModelHandleKeyDown = [](const platform::appkit::Event& event, platform::appkit::Window& window) {
-        return TNQXMainModel::sharedForMarkup().handleKeyDown(event, window);
+        TNQXMainModel* model = TNQXMainModel::sharedForMarkupIfAvailable();
+        return model && model->handleKeyDown(event, window);
+    };
+    hooks.mainPopoverWindow = [weak = weak_from_this()]() -> std::shared_ptr<platform::appkit::Window> {
+        auto self = std::static_pointer_cast<TNAppController>(weak.lock());
+        return self ? self->mainPopover() : nullptr;
     };
     m_mainPopoverController->install();
+    TNQXMainModel::attachPresenter(m_mainPopoverController);
     // Each level the popover settles on (pinned, it may sit lower than the others) levels the other windows again.
     m_cancellable.insert(platform::combine::keyValuePublisher<platform::appkit::WindowLevel>(m_mainPopoverWindow, "level")
             .removeDuplicates()

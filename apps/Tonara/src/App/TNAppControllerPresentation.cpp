@@ -2,6 +2,8 @@
 // hiding the popover and the Vedid Uvazods' manager.
 #include "TNAppController.h"
 
+#include "TNQXMainModel.h"
+
 #include "TNStatusItemGeometry.h"
 
 namespace {

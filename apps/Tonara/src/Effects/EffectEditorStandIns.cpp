@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
-#include "AXAnnounce.h"
 #include "TNEffectModel.h"
-#include "platform/AppKit/Event.h"
-#include "platform/AppKit/Window.h"
-#include "platform/Dispatch/Queue.h"
 
 namespace {
 
 struct EditorState {
-    std::unique_ptr<TNQXMainModel> mainModel;
     int keyViewLoops = 0;
     std::vector<std::string> favorites;
     int toggles = 0;
@@ -50,47 +45,6 @@ void TNGenieTargets::reset()
     state().genieRequests.clear();
 }
 
-TNQXMainModel* TNQXMainModel::sharedForMarkupIfAvailable()
-{
-    return state().mainModel.get();
-}
-
-TNQXMainModel& TNQXMainModel::sharedForMarkup()
-{
-    if (!state().mainModel)
-        state().mainModel = std::make_unique<TNQXMainModel>();
-    return *state().mainModel;
-}
-
-void TNQXMainModel::reset()
-{
-    state().mainModel.reset();
-}
-
-void TNQXMainModel::openEffectEditorClosingOthers(const std::shared_ptr<TNEffectModel>& effect)
-{
-    for (const auto& weak : opened) {
-        auto other = weak.lock();
-        if (other && other != effect && !other->rowFace().popoverPinned())
-            other->closeEditor();
-    }
-    std::erase_if(opened, [&](const auto& weak) { return weak.expired() || weak.lock() == effect; });
-    opened.push_back(effect);
-    effect->rowFace().setPopoverPresented(true);
-}
-
-bool TNQXMainModel::sectionResizeHandleActive(TNQXSectionResizePair pair)
-{
-    ++sectionResizeHandleQuestions;
-    return sectionResizeHandlesActive[int(pair)];
-}
-
-bool TNQXMainModel::handleKeyDown(const platform::appkit::Event& event, platform::appkit::Window& window)
-{
-    offeredKeys.push_back({event.keyCode, window.windowNumber()});
-    return keyDownAnswer && keyDownAnswer(event);
-}
-
 void QXKeyViewLoops::recalculateForVisibleWindows()
 {
     ++state().keyViewLoops;
@@ -104,11 +58,6 @@ int QXKeyViewLoops::recalculations()
 void QXKeyViewLoops::reset()
 {
     state().keyViewLoops = 0;
-}
-
-void TNAnnounceForVoiceOver(const std::string& text, int priority, std::chrono::milliseconds delay)
-{
-    platform::dispatch::Queue::main()->after(delay, [text, priority] { AXAnnounce(text, priority); });
 }
 
 std::vector<std::string> EffectMenu::favoriteEffectIDs()

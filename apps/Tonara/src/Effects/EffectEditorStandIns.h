@@ -1,30 +1,22 @@
 // The interface pieces an effect's editor calls, as recorders: the application controller's genie targets, the
-// main popover model, the windows' key-view loops, spoken announcements, and the effects menu's favourites.
+// windows' key-view loops and the effects menu's favourites.
 #pragma once
 
 // They record what they are asked, so that tests read the calls, until the
 // interface layers that show them land. Main thread.
 
-#include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Foundation/Geometry.h"
 
 #include "TNGenieTarget.h"
-#include "TNQXSectionResizing.h"
 
 class TNEffectModel;
 class QXModelBase;
-namespace platform::appkit {
-struct Event;
-class Window;
-}
 class PXNodeDescriptor;
 
 // The application controller's genie targets: for a source, its target in the
@@ -65,37 +57,6 @@ struct TNMenuItem {
 // One item of a row's context menu.
 using TNContextMenuItem = TNMenuItem;
 
-// The main popover model: exists once made.
-class TNQXMainModel {
-public:
-    static TNQXMainModel* sharedForMarkupIfAvailable();
-    static TNQXMainModel& sharedForMarkup();
-    // Forgets the model, for a test.
-    static void reset();
-
-    // Closes the unpinned editors of every other effect it showed, then opens this one's.
-    void openEffectEditorClosingOthers(const std::shared_ptr<TNEffectModel>& effect);
-    std::vector<std::weak_ptr<TNEffectModel>> opened;
-    // Opens the Vedid Uvazods' manager; counted until the manager's window exists.
-    void manageQuickConfigs() { ++quickConfigManagerOpenings; }
-    int quickConfigManagerOpenings = 0;
-    // Its keyboard commands, offered every key-down of the main popover first: each is recorded, and taken (true)
-    // when keyDownAnswer says so; none is taken without one.
-    bool handleKeyDown(const platform::appkit::Event& event, platform::appkit::Window& window);
-    struct OfferedKey {
-        uint16_t keyCode = 0;
-        uint32_t windowNumber = 0;
-        friend bool operator==(const OfferedKey&, const OfferedKey&) = default;
-    };
-    std::vector<OfferedKey> offeredKeys;
-    std::function<bool(const platform::appkit::Event&)> keyDownAnswer;
-    // Whether the section resize handle of `pair` may be used now: as set in sectionResizeHandlesActive (none
-    // until set), each question counted.
-    bool sectionResizeHandleActive(TNQXSectionResizePair pair);
-    bool sectionResizeHandlesActive[2] = {false, false};
-    int sectionResizeHandleQuestions = 0;
-};
-
 // The windows' key-view loops: counts the recalculations of the visible windows.
 class QXKeyViewLoops {
 public:
@@ -103,10 +64,6 @@ public:
     static int recalculations();
     static void reset();
 };
-
-// Announces after `delay` on the main queue.
-void TNAnnounceForVoiceOver(const std::string& text, int priority, std::chrono::milliseconds delay);
-
 
 // The effects menu's favourite kinds, by descriptor uid, in the order they were added, and its entries.
 class EffectMenu {

@@ -301,7 +301,7 @@ void TNEffectModel::stopObservers()
     sharedModelUndoManager().removeAllActionsWithTarget(this);
     if (m_undoBridge)
         sharedModelUndoManager().removeAllActionsWithTarget(m_undoBridge.get());
-    if (TNQXMainModel::sharedForMarkupIfAvailable())
+    if (TNEffectEditorHost::installed())
         closeEditor();
     if (m_popoverController) {
         m_popoverController->invalidate();

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "EffectEditorStandIns.h"
+#include "TNEffectEditorHost.h"
 #include "MWErrorWindow.h"
 #include "PXNode.h"
 #include "QXListDropProtocols.h"
@@ -83,6 +84,8 @@ public:
     // Dismissal tells the kind's preset group and drops the effect's manager.
     void setPresetManagerPresented(bool presented);
     bool presetManagerPresentationPending = false;
+    // The manager shows inside the editor popover rather than as a sheet.
+    bool presetManagerInPopover = false;
 
 private:
     std::weak_ptr<TNEffectModel> m_model;
@@ -126,7 +129,7 @@ public:
     static constexpr const char* kPopoverStateType = "TNPopoverState";
     static constexpr double kRowHeight = 44;
     static constexpr CGSize kPresetIconSlot{22, 18};
-    static constexpr std::chrono::milliseconds kRemovalAnnouncementDelay{100};
+    static constexpr double kRemovalAnnouncementDelay = 0.1;
     // Registers the effect classes with the storable registry; once per process.
     static void registerStorableClasses();
 
@@ -285,10 +288,13 @@ public:
     virtual void applyPopoverState(const Dictionary& state);
     bool hasPopover() const { return TNEffectHasEditor(*descriptor()); }
     bool hasQXMarkupEditor() const { return hasPopover(); }
+    // Through the main popover (TNEffectEditorHost), which closes the other unpinned editors.
     void showPopover();
     void hidePopover();
+    // The editor shown, for a kind that has one; false and nothing changed otherwise.
+    bool openEditor();
     bool popoverIsShown() { return rowFace().popoverPresented(); }
-    bool popoverWindowIsShown() { return TNQXMainModel::sharedForMarkupIfAvailable() && rowFace().popoverPresented(); }
+    bool popoverWindowIsShown() { return TNEffectEditorHost::installed() && rowFace().popoverPresented(); }
     void closeNonPinnedPopover(bool animated);
     // Presented off, then pinned off; the controller takes a changed pinned state.
     virtual void closeEditor();

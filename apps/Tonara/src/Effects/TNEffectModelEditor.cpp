@@ -130,13 +130,21 @@ void TNEffectModel::applyPopoverState(const Dictionary& state)
 void TNEffectModel::showPopover()
 {
     if (hasPopover())
-        TNQXMainModel::sharedForMarkup().openEffectEditorClosingOthers(self());
+        (void)TNEffectEditorHost::open(self());
 }
 
 void TNEffectModel::hidePopover()
 {
-    if (TNQXMainModel::sharedForMarkupIfAvailable())
+    if (TNEffectEditorHost::installed())
         closeEditor();
+}
+
+bool TNEffectModel::openEditor()
+{
+    if (!hasPopover())
+        return false;
+    rowFace().setPopoverPresented(true);
+    return true;
 }
 
 void TNEffectModel::closeNonPinnedPopover(bool animated)

@@ -10,7 +10,6 @@
 #include "platform/Observation/NotificationCenter.h"
 
 #include "AppActivity.h"
-#include "EffectEditorStandIns.h"
 #include "QXGestures.h"
 #include "QXInfo.h"
 #include "TNQXMainPopoverController.h"
@@ -21,11 +20,6 @@ using platform::appkit::Cursor;
 using platform::appkit::Event;
 using platform::appkit::View;
 using platform::appkit::Window;
-
-TNQXMainModel* TNQXSectionResizeModel()
-{
-    return TNQXMainModel::sharedForMarkupIfAvailable();
-}
 
 TNQXSectionResizeHandleView::~TNQXSectionResizeHandleView()
 {
@@ -46,8 +40,8 @@ platform::Result<void> TNQXSectionResizeHandleView::vlSetInfo(const std::shared_
 
 bool TNQXSectionResizeHandleView::isActive() const
 {
-    TNQXMainModel* model = TNQXSectionResizeModel();
-    return model && window() && model->sectionResizeHandleActive(m_pair);
+    const TNQXSectionResizeActivity& answer = TNQXSectionResizeActivityAnswer();
+    return answer && window() && answer(m_pair);
 }
 
 std::shared_ptr<View> TNQXSectionResizeHandleView::hitTest(CGPoint point)

@@ -3,9 +3,9 @@
 // pointed at or dragged.
 #pragma once
 
-// Main queue only. Usable while the main popover's model exists (it is
-// never made here), says the handle's pair ("qxSectionResizePair", 0 or 1)
-// is active, and the handle is in a window; otherwise clicks go through to
+// Main queue only. Usable while the main popover's model's installed
+// answer says the handle's pair ("qxSectionResizePair", 0 or 1) is
+// active, and the handle is in a window; otherwise clicks go through to
 // what lies below, no bar shows and the cursor stays the arrow. A mouse
 // drag runs the dragger its info names under "qxDragger" (the section
 // resize dragger without one), which reports to the main popover's
@@ -24,7 +24,6 @@
 #include "TNQXSectionResizing.h"
 
 class QXDragger;
-class TNQXMainModel;
 class TNQXMainPopoverController;
 
 class TNQXSectionResizeHandleView : public QXDrawView {
@@ -65,7 +64,7 @@ public:
     bool indicatorDrawn() const { return m_indicatorDrawn; }
     const std::optional<platform::appkit::TrackingArea>& trackingArea() const { return m_trackingArea; }
 
-    // The model exists, the handle is in a window and its pair is active.
+    // The main model answered (TNQXSectionResizeActivityAnswer), the handle is in a window and its pair is active.
     bool isActive() const;
     // The ways the handle may move now, as its popover's controller answers; none while it is not active.
     SectionResizeDirections allowedDirections() const;
@@ -91,5 +90,3 @@ private:
     std::shared_ptr<QXDragger> m_dragger;
 };
 
-// The shared main model when it was made; never makes it.
-TNQXMainModel* TNQXSectionResizeModel();

@@ -12,6 +12,7 @@
 #include "QXModelBase.h"
 #include "QXPopoverChrome.h"
 #include "QXPopoverStyle.h"
+#include "TNQXMainPopoverState.h"
 #include "TNQXMainPopoverWindow.h"
 
 using platform::foundation::Value;
@@ -103,4 +104,25 @@ void TNQXMainPopoverController::endSectionResize(TNQXSectionResizePair pair)
     m_sectionResizeCalls.push_back({SectionResizeCall::Kind::End, pair});
     if (m_sectionResize == pair)
         m_sectionResize.reset();
+}
+
+void TNQXMainPopoverController::mainModelSetPinned(TNQXMainModel&, bool pinned)
+{
+    m_presenterCalls.push_back(pinned ? PresenterCall::Pin : PresenterCall::Unpin);
+    TNQXMainPopoverState::shared().setPinned(pinned);
+}
+
+void TNQXMainPopoverController::mainModelWillRefreshRowsForWindowWidth(TNQXMainModel&)
+{
+    m_presenterCalls.push_back(PresenterCall::WillRefreshWidth);
+}
+
+void TNQXMainPopoverController::mainModelDidRefreshRowsForWindowWidth(TNQXMainModel&)
+{
+    m_presenterCalls.push_back(PresenterCall::DidRefreshWidth);
+}
+
+void TNQXMainPopoverController::placeSectionRowsNow()
+{
+    m_presenterCalls.push_back(PresenterCall::PlaceRowsNow);
 }

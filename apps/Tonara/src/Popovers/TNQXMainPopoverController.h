@@ -8,7 +8,9 @@
 // resize callbacks: each call is recorded, the motion inside the popover is
 // suppressed from the begin to the end, and a height change is answered by
 // resizeAnswer (all of it unless set). The settled content sizes it hears
-// are counted. The section resizes are answered from a stand-in of the
+// are counted. As the main model's presenter it records what the model
+// asks (pinning, the two halves of a width change, placing the section
+// rows) and sets the shared state's pinned flag. The section resizes are answered from a stand-in of the
 // upper list of each pair (its height, smallest and largest height, the
 // directions it may move) and recorded. Main thread.
 //
@@ -24,12 +26,14 @@
 #include "platform/Foundation/Geometry.h"
 
 #include "MarkupInfoValues.h"
+#include "TNQXMainModelPresenter.h"
 #include "TNQXSectionResizing.h"
 
 class QXModelBase;
 class TNQXMainPopoverWindow;
 
-class TNQXMainPopoverController : public std::enable_shared_from_this<TNQXMainPopoverController> {
+class TNQXMainPopoverController : public std::enable_shared_from_this<TNQXMainPopoverController>,
+                                  public TNQXMainModelPresenter {
     struct PassKey { };
 
 public:
@@ -54,6 +58,13 @@ public:
     void clearResizeCalls() { m_resizeCalls.clear(); }
     // The part of a height change (from the resize's start) the sections take.
     void setResizeAnswer(std::function<CGFloat(CGFloat delta)> answer) { m_resizeAnswer = std::move(answer); }
+
+    enum class PresenterCall { Pin, Unpin, WillRefreshWidth, DidRefreshWidth, PlaceRowsNow };
+    void mainModelSetPinned(TNQXMainModel& model, bool pinned) override;
+    void mainModelWillRefreshRowsForWindowWidth(TNQXMainModel& model) override;
+    void mainModelDidRefreshRowsForWindowWidth(TNQXMainModel& model) override;
+    void placeSectionRowsNow() override;
+    const std::vector<PresenterCall>& presenterCalls() const { return m_presenterCalls; }
 
     // The popover's content size settled.
     void popoverContentSizeDidSettle() { ++m_settles; }
@@ -97,6 +108,7 @@ private:
     std::vector<ResizeCall> m_resizeCalls;
     std::function<CGFloat(CGFloat)> m_resizeAnswer;
     int m_settles = 0;
+    std::vector<PresenterCall> m_presenterCalls;
     SectionListStandIn m_sectionLists[2];
     mutable std::vector<SectionResizeCall> m_sectionResizeCalls;
     std::optional<TNQXSectionResizePair> m_sectionResize;

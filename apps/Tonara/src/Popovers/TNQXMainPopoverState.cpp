@@ -77,6 +77,7 @@ void TNQXMainPopoverState::setPinned(bool pinned)
         return;
     m_pinned = pinned;
     store(kPinnedKey, Value(pinned));
+    pinnedChanges.send(pinned);
 }
 
 void TNQXMainPopoverState::setRestoredWindowFrame(std::optional<CGRect> frame)

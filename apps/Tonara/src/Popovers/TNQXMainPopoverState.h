@@ -12,6 +12,7 @@
 
 #include <optional>
 
+#include "platform/Combine/Subject.h"
 #include "platform/Foundation/Geometry.h"
 
 class TNQXMainPopoverState {
@@ -26,7 +27,11 @@ public:
     bool isShown() const { return m_shown; }
     void setShown(bool shown);
     bool isPinned() const { return m_pinned; }
+    // A change is stored, then sent on pinnedChanges.
     void setPinned(bool pinned);
+    platform::combine::PassthroughSubject<bool> pinnedChanges;
+    // Sending true asks the main popover to bounce into view.
+    platform::combine::PassthroughSubject<bool> bounceRequests;
     // Consumed once, when a pinned popover is restored; a frame with no area or of numbers that are not finite reads
     // as none.
     const std::optional<CGRect>& restoredWindowFrame() const { return m_restoredFrame; }

@@ -79,6 +79,8 @@ public:
         std::function<void()> updateWindowLevels;
         // The shared main model's keyboard commands; true when it took the key.
         std::function<bool(const Event&, Window&)> mainModelHandleKeyDown;
+        // The main popover's window, made and installed first when it does not exist yet.
+        std::function<std::shared_ptr<Window>()> mainPopoverWindow;
     };
     static ApplicationHooks& applicationHooks();
 

@@ -7,7 +7,7 @@
 #include "platform/Defaults/StandardDefaults.h"
 
 #include "QXMotion.h"
-#include "TNQXMainModelUndoKeys.h"
+#include "TNQXPopoverUndoKeys.h"
 #include "TNWindowExchanges.h"
 #include "TNWindowKeyStyles.h"
 
@@ -217,7 +217,7 @@ void TNQXMarkupPopoverWindow::cancelOperation(const void*)
 
 bool TNQXMarkupPopoverWindow::performKeyEquivalent(const Event& event)
 {
-    if (TNQXMainModelUndoKeys::handleUndoKeyEquivalent(event, *this))
+    if (TNQXPopoverUndoKeys::offer(event, *this))
         return true;
     return QXMarkupPopoverWindow::performKeyEquivalent(event);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The handle below the system section (between the system and the
@@ -16,6 +17,16 @@ inline std::optional<TNQXSectionResizePair> TNQXSectionResizePairFromRaw(int64_t
     if (raw == 0 || raw == 1)
         return TNQXSectionResizePair(raw);
     return std::nullopt;
+}
+
+// Whether the handle of a pair may be used now: the main popover model's
+// answer, which it installs when it is made; empty until then (no handle is
+// active). Main thread.
+using TNQXSectionResizeActivity = std::function<bool(TNQXSectionResizePair)>;
+inline TNQXSectionResizeActivity& TNQXSectionResizeActivityAnswer()
+{
+    static auto& answer = *new TNQXSectionResizeActivity;  // Read by views at exit, so never destroyed.
+    return answer;
 }
 
 // Whether the pointer ran past a list's largest (Max) or smallest (Min) height.

@@ -13,7 +13,9 @@
 
 #include <unistd.h>
 
-#include "EffectEditorStandIns.h"
+#include "TNQXMainModel.h"
+#include "TNQXMainPopoverWindow.h"
+#include "TNQXPresetManagerModel.h"
 #include "MWScreenGeometry.h"
 #include "QXModelBase.h"
 #include "TNStatusItemGeometry.h"
@@ -296,9 +298,13 @@ TEST_F(StatusItemGate, HidingThePopoverWaitsForAModalWindowOrASavePanelAndTheQui
         world.runUntilIdle();
     }
     EXPECT_EQ(popover->animatesHide(), TNQXMarkupPopoverWindow::animationAllowed()) << "asked to animate";
+    // The main model over a source list of its own: the manager is presented over the Vedid Uvazods.
+    TNQXMainModel::setSharedForTesting(TNQXMainModel::make(nullptr));
     controller->showQXQuickConfigManager();
-    EXPECT_EQ(TNQXMainModel::sharedForMarkup().quickConfigManagerOpenings, 1);
-    TNQXMainModel::reset();
+    EXPECT_TRUE(TNQXMainModel::sharedForMarkup().quickConfigManagerPresented());
+    ASSERT_TRUE(TNQXMainModel::sharedForMarkup().quickConfigManagerModel());
+    EXPECT_EQ(TNQXMainModel::sharedForMarkup().quickConfigManagerModel()->title(), "Vedid Uvazods");
+    TNQXMainModel::resetSharedForTesting();
 }
 
 
@@ -323,14 +329,17 @@ TEST_F(StatusItemGate, TheMainPopoverReachesTheMainModelsKeysAndTheControllersSh
     popover->endSheet(sheet);
     world.runUntilIdle();
 
-    TNQXMainModel& model = TNQXMainModel::sharedForMarkup();
-    model.keyDownAnswer = [](const platform::appkit::Event& event) { return event.keyCode == 7; };
-    for (uint16_t code : {7, 8})
-        popover->sendEvent(platform::appkit::Event::keyEvent(platform::appkit::EventType::KeyDown, CGPointZero, 0, 0,
-            popover->windowNumber(), "x", "x", false, code));
-    const std::vector<TNQXMainModel::OfferedKey> offered = {{7, popover->windowNumber()}, {8, popover->windowNumber()}};
-    EXPECT_EQ(model.offeredKeys, offered) << "every key-down offered to the main model first";
-    TNQXMainModel::reset();
+    // The popover's key-downs reach the shared main model, never making it; the popover's own keyboard commands
+    // are not the model's yet, so every key goes on.
+    const auto& offer = TNQXMainPopoverWindow::applicationHooks().mainModelHandleKeyDown;
+    ASSERT_TRUE(offer);
+    const auto key = platform::appkit::Event::keyEvent(platform::appkit::EventType::KeyDown, CGPointZero, 0, 0,
+        popover->windowNumber(), "x", "x", false, 7);
+    EXPECT_FALSE(offer(key, *popover));
+    EXPECT_FALSE(TNQXMainModel::sharedForMarkupIfAvailable());
+    TNQXMainModel::setSharedForTesting(TNQXMainModel::make(nullptr));
+    EXPECT_FALSE(offer(key, *popover));
+    TNQXMainModel::resetSharedForTesting();
     controller->hideMainPopoverWithAnimated(false);
     platform::appkit::Screen::setScene(nullptr);
 }

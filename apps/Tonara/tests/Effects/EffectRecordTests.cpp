@@ -3,10 +3,12 @@
 #include "EffectsTesting.h"
 
 #include "ApproximatelyEquatable.h"
+#include "MWVoiceOver.h"
 #include "QXSelection.h"
 #include "StorableModel.h"
 #include "TNQXMarkupPopoverWindow.h"
 #include "WLNodeKeys.h"
+#include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Application.h"
 #include "platform/Observation/NotificationCenter.h"
 
@@ -349,13 +351,25 @@ TEST_F(EffectRecord, ShowingOpensOneEditorAndLeavingTheChainInvalidatesIt)
     auto host = hostWith({first, second, volume});
     anchorFor(first);
     anchorFor(second);
+    // Without a main popover each editor opens by itself; its window counts as shown only in one.
+    first->showPopover();
+    EXPECT_TRUE(first->rowFace().popoverPresented());
+    EXPECT_FALSE(first->popoverWindowIsShown());
+    first->closeEditor();
+    // The main popover's opener (which keeps one unpinned editor open) takes every request for a kind with an editor.
+    std::vector<std::shared_ptr<TNEffectModel>> asked;
+    TNEffectEditorHost::install([&asked](const std::shared_ptr<TNEffectModel>& effect) {
+        asked.push_back(effect);
+        return effect->openEditor();
+    });
     first->showPopover();
     second->showPopover();
-    EXPECT_FALSE(first->rowFace().popoverPresented()) << "the other unpinned editor closes";
     EXPECT_TRUE(second->rowFace().popoverPresented());
     EXPECT_TRUE(second->popoverWindowIsShown());
     volume->showPopover();
     EXPECT_FALSE(volume->rowFace().popoverPresented()) << "no editor for the kind";
+    EXPECT_EQ(asked, (std::vector<std::shared_ptr<TNEffectModel>>{first, second})) << "the kind without one never asks";
+    first->closeEditor();
 
     auto& controller = second->popoverController();
     EXPECT_EQ(controller.presentedKey(), "rowFace.popoverPresented");
@@ -399,9 +413,21 @@ TEST_F(EffectRecord, RemovalSelectsTheNeighbourNamesTheEffectsAndAnnouncesLater)
         {"listed twice", {1, 1}, 2, "B"},
         {"every one", {0, 1, 2, 3}, std::nullopt, "4 effects"},
     };
+    // Spoken only while VoiceOver runs.
+    MWSetVoiceOverActive(true);
+    auto announcements = [] {
+        std::vector<std::pair<std::string, int64_t>> spoken;
+        for (const auto& posted : platform::appkit::AccessibilityNotifications::posted()) {
+            if (posted.name != platform::appkit::kAccessibilityAnnouncementRequestedNotification)
+                continue;
+            spoken.emplace_back(std::get<std::string>(posted.userInfo.at(platform::appkit::kAccessibilityAnnouncementKey)),
+                std::get<int64_t>(posted.userInfo.at(platform::appkit::kAccessibilityPriorityKey)));
+        }
+        return spoken;
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        AXAnnouncementRecorder::clear();
+        platform::appkit::AccessibilityNotifications::reset();
         QXKeyViewLoops::reset();
         TNEffectList chain;
         for (const char* name : {"A", "B", "C", "D"}) {
@@ -437,11 +463,11 @@ TEST_F(EffectRecord, RemovalSelectsTheNeighbourNamesTheEffectsAndAnnouncesLater)
         EXPECT_EQ(QXKeyViewLoops::recalculations(), 0);
         world.advance(99ms);
         EXPECT_EQ(QXKeyViewLoops::recalculations(), 1) << "on the next turn";
-        EXPECT_TRUE(AXAnnouncementRecorder::announcements().empty());
+        EXPECT_TRUE(announcements().empty());
         world.advance(1ms);
-        EXPECT_EQ(AXAnnouncementRecorder::announcements(),
-            (std::vector<AXAnnouncement>{{std::string("Removed ") + row.subject, 50}}));
+        EXPECT_EQ(announcements(), (std::vector<std::pair<std::string, int64_t>>{{std::string("Removed ") + row.subject, 50}}));
     }
+    MWSetVoiceOverActive(false);
 }
 
 TEST_F(EffectRecord, RemovalNamesOnlyTheStepItOpens)

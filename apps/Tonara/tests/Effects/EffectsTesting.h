@@ -105,7 +105,7 @@ protected:
         TNPresetGroupList::setSettingsFolder(std::filesystem::path(settings.path()));
         MWErrorWindow::shared()->removeAllTokens();
         AXAnnouncementRecorder::clear();
-        TNQXMainModel::reset();
+        TNEffectEditorHost::install(nullptr);
         QXKeyViewLoops::reset();
         EffectMenu::reset();
         TNGenieTargets::reset();
@@ -117,7 +117,7 @@ protected:
             window->close();
         anchorWindows.clear();
         world.runUntilIdle();
-        TNQXMainModel::reset();
+        TNEffectEditorHost::install(nullptr);
         TNGenieTargets::reset();
         TNPresetGroupList::reset();
         TNPresetGroupList::setSettingsFolder(std::nullopt);

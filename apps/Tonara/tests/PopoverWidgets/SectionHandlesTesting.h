@@ -2,6 +2,8 @@
 // section, the handle below it, an applications section), its model made with both handles active.
 #pragma once
 
+#include <array>
+
 #include <memory>
 #include <vector>
 
@@ -15,7 +17,7 @@
 #include "platform/System/WindowServerScene.h"
 
 #include "AppActivity.h"
-#include "EffectEditorStandIns.h"
+#include "TNQXSectionResizing.h"
 #include "ModifierFlagMonitor.h"
 #include "PopoverWidgetsTesting.h"
 #include "QXDrawView.h"
@@ -66,6 +68,21 @@ public:
     std::string className() const override { return "TNQXMainModel"; }
 };
 
+// The main model's answer whether each pair's handle is active, as a test sets it (both at first).
+struct SectionHandleActivity {
+    static std::array<bool, 2>& active()
+    {
+        static std::array<bool, 2> flags{true, true};
+        return flags;
+    }
+    static void install()
+    {
+        active() = {true, true};
+        TNQXSectionResizeActivityAnswer() = [](TNQXSectionResizePair pair) { return active()[int(pair)]; };
+    }
+    static void uninstall() { TNQXSectionResizeActivityAnswer() = nullptr; }
+};
+
 class SectionHandles {
 public:
     SectionHandles()
@@ -82,8 +99,7 @@ public:
         TNQXRegisterPopoverWidgets();
         // The stack asks for the window mode's width: the compact one, the body's.
         WindowMode::shared().setWindowExpanded(false);
-        auto& model = TNQXMainModel::sharedForMarkup();
-        model.sectionResizeHandlesActive[0] = model.sectionResizeHandlesActive[1] = true;
+        SectionHandleActivity::install();
 
         controller = TNQXMainPopoverController::make(stackMarkup(), std::make_shared<MainPopoverModel>(), CGSizeMake(410, 280));
         controller->install();
@@ -102,7 +118,7 @@ public:
         popover->hideIfAllowed(false);
         popover->close();
         world.runUntilIdle();
-        TNQXMainModel::reset();
+        SectionHandleActivity::uninstall();
         ModifierFlagMonitor::shared().modifiersPressed.set(0);
         platform::appkit::Cursor::resetForTesting();
         TNQXMainPopoverWindow::applicationHooks() = {};

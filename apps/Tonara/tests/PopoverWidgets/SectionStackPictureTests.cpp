@@ -72,7 +72,7 @@ TEST(SectionStackPictures, ThePointedAtHandleShowsItsGrabBarBetweenTheSections)
     EXPECT_EQ(seen(active, system).blue > seen(active, system).green, true) << "the system section's blue above";
     keep(active, "section-stack-active-handle.png");
 
-    TNQXMainModel::sharedForMarkup().sectionResizeHandlesActive[0] = false;
+    SectionHandleActivity::active()[0] = false;
     const Bitmap inactive = draw();
     EXPECT_FALSE(handle.indicatorDrawn());
     EXPECT_EQ(seen(inactive, bar), handleColour) << "no bar on an inactive handle";

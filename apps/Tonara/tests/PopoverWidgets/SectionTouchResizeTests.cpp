@@ -136,7 +136,7 @@ TEST_F(Touching, OnlyTouchesWithinAUsableHandlesTouchAreaAreTaken)
         EXPECT_EQ(callsOf(controller, Call::Kind::Begin), c.taken ? 1u : 0u);
         touch(c.above > 5 ? *system : *scene.handle, at, platform::appkit::kTouchPhaseEnded, c.direct);
     }
-    TNQXMainModel::sharedForMarkup().sectionResizeHandlesActive[0] = false;
+    SectionHandleActivity::active()[0] = false;
     controller.clearSectionResizeCalls();
     dragBy({5});
     lift();

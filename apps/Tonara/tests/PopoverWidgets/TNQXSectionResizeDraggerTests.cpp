@@ -81,7 +81,7 @@ TEST_F(Dragging, AResizeThatCannotBeginIsFinishedAtOnce)
 
     controller.clearSectionResizeCalls();
     controller.sectionList(kPair).canBegin = true;
-    TNQXMainModel::sharedForMarkup().sectionResizeHandlesActive[0] = false;
+    SectionHandleActivity::active()[0] = false;
     press();
     EXPECT_EQ(callsOf(controller, Call::Kind::Begin), 0u) << "an inactive handle does not ask";
     EXPECT_FALSE(scene.handle->isDragging());

@@ -78,14 +78,14 @@ TEST(TNQXSectionResizeHandleView, OnlyAnActiveHandleTakesThePointerAndTouchesNea
     window->contentView()->addSubview(stack);
     const CGPoint inShort = CGPointMake(150, 105);
 
-    TNQXMainModel::reset();
-    EXPECT_FALSE(shortHandle->hitTest(inShort)) << "no model: clicks go through";
+    SectionHandleActivity::uninstall();
+    EXPECT_FALSE(shortHandle->hitTest(inShort)) << "no answer from the main model: clicks go through";
     EXPECT_FALSE(stack->handleAtPoint(inShort));
-    EXPECT_FALSE(TNQXMainModel::sharedForMarkupIfAvailable()) << "asking never makes the model";
 
-    auto& model = TNQXMainModel::sharedForMarkup();
+    SectionHandleActivity::install();
+    SectionHandleActivity::active() = {false, false};
     EXPECT_FALSE(shortHandle->hitTest(inShort)) << "inactive";
-    model.sectionResizeHandlesActive[0] = model.sectionResizeHandlesActive[1] = true;
+    SectionHandleActivity::active() = {true, true};
     EXPECT_EQ(shortHandle->hitTest(inShort), shortHandle);
     EXPECT_FALSE(shortHandle->hitTest(CGPointMake(150, 99.5))) << "outside its frame";
 
@@ -109,14 +109,14 @@ TEST(TNQXSectionResizeHandleView, OnlyAnActiveHandleTakesThePointerAndTouchesNea
     shortHandle->setHidden(true);
     EXPECT_FALSE(stack->handleAtPoint(inShort)) << "hidden";
     shortHandle->setHidden(false);
-    model.sectionResizeHandlesActive[0] = false;
+    SectionHandleActivity::active()[0] = false;
     EXPECT_FALSE(stack->handleAtPoint(inShort)) << "its pair inactive";
-    model.sectionResizeHandlesActive[0] = true;
+    SectionHandleActivity::active()[0] = true;
     stack->removeFromSuperview();
     EXPECT_FALSE(shortHandle->hitTest(inShort)) << "out of the window";
     EXPECT_FALSE(stack->handleAtPoint(inShort));
     window->close();
-    TNQXMainModel::reset();
+    SectionHandleActivity::uninstall();
 }
 
 TEST(TNQXSectionResizeHandleView, TheBarShowsOnlyWhilePointedAtOrDraggedWithDirectionsAllowed)
@@ -149,11 +149,10 @@ TEST(TNQXSectionResizeHandleView, TheBarShowsOnlyWhilePointedAtOrDraggedWithDire
         {"dragged with the pointer away", kSectionResizeUp, outside, true, true, true, "resizeUp"},
         {"inactive", kSectionResizeUp, inside, false, false, false, "arrow"},
     };
-    auto& model = TNQXMainModel::sharedForMarkup();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         list.allowed = c.allowed;
-        model.sectionResizeHandlesActive[0] = c.active;
+        SectionHandleActivity::active()[0] = c.active;
         Pointer::moveTo(c.pointer);
         handle.setDragging(c.dragging);
         handle.mouseEntered(SectionHandles::mouse(EventType::MouseEntered));
@@ -161,7 +160,7 @@ TEST(TNQXSectionResizeHandleView, TheBarShowsOnlyWhilePointedAtOrDraggedWithDire
         EXPECT_EQ(drawsBar(handle), c.bar);
     }
     handle.setDragging(false);
-    model.sectionResizeHandlesActive[0] = true;
+    SectionHandleActivity::active()[0] = true;
     list.allowed = kSectionResizeUp;
     Pointer::moveTo(inside);
     handle.mouseExited(SectionHandles::mouse(EventType::MouseExited));
@@ -198,7 +197,7 @@ TEST(TNQXSectionResizeHandleView, APointerMoveRedrawsOnlyWhenTheBarWouldComeOrGo
     handle.setDragging(true);
     EXPECT_FALSE(moveTo(outside)) << "dragging with the bar drawn";
     handle.setDragging(false);
-    TNQXMainModel::sharedForMarkup().sectionResizeHandlesActive[0] = false;
+    SectionHandleActivity::active()[0] = false;
     EXPECT_TRUE(moveTo(inside)) << "inactive: the bar drawn before goes";
     EXPECT_EQ(scene.cursor(), "arrow");
 }

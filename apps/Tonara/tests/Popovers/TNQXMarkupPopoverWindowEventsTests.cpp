@@ -16,7 +16,7 @@
 
 #include "QXInfo.h"
 #include "QXView.h"
-#include "TNQXMainModelUndoKeys.h"
+#include "TNQXPopoverUndoKeys.h"
 #include "TNWindowExchanges.h"
 #include "TNWindowKeyStyles.h"
 
@@ -32,7 +32,6 @@ using platform::foundation::Value;
 namespace {
 
 constexpr auto kCommand = platform::appkit::kEventModifierFlagCommand;
-constexpr auto kShift = platform::appkit::kEventModifierFlagShift;
 
 // A view that takes the focus and first clicks, and keeps what reached it.
 class Recorder : public QXView {
@@ -66,7 +65,7 @@ protected:
         Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
         defaults = platform::defaults::UserDefaults::suite("test.popover-events", scratch.path());
         platform::defaults::standardUserDefaultsHook().install("test", [this](const auto&) { return defaults; });
-        TNQXMainModelUndoKeys::reset();
+        TNQXPopoverUndoKeys::install(nullptr);
     }
     ~PopoverEvents() override
     {
@@ -74,7 +73,7 @@ protected:
             window->orderOut();
         world.runUntilIdle();
         platform::defaults::standardUserDefaultsHook().restore("test");
-        TNQXMainModelUndoKeys::reset();
+        TNQXPopoverUndoKeys::install(nullptr);
         Screen::setScene(nullptr);
     }
 
@@ -325,30 +324,20 @@ TEST_F(PopoverEvents, APinnedPopoverDraggedUnderTheMenuBarIsPulledBelowItOnTheMo
     TNWindowExchanges::restoreForTesting();
 }
 
-TEST_F(PopoverEvents, CommandZGoesToTheMainModelUnlessTextHasTheFocus)
+TEST_F(PopoverEvents, KeyEquivalentsGoToTheMainModelsUndoKeysFirst)
 {
     auto window = popover();
-    EXPECT_FALSE(TNQXMainModelUndoKeys::modelExists());
+    // Before the main model installs its undo keys nothing is offered: the window's own handling goes on.
     window->sendEvent(key(*window, "z", kCommand));
-    EXPECT_TRUE(TNQXMainModelUndoKeys::modelExists()) << "made on the first offer";
-    window->sendEvent(key(*window, "z", kCommand | kShift));
-    window->sendEvent(key(*window, "z", kCommand | platform::appkit::kEventModifierFlagOption));
+    std::vector<std::string> offered;
+    TNQXPopoverUndoKeys::install([&](const Event& event, Window& in) {
+        EXPECT_EQ(&in, window.get());
+        offered.push_back(event.charactersIgnoringModifiers);
+        return event.charactersIgnoringModifiers == "z";
+    });
+    window->sendEvent(key(*window, "z", kCommand));
     window->sendEvent(key(*window, "x", kCommand));
-    const auto& requests = TNQXMainModelUndoKeys::requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].action, TNQXMainModelUndoKeys::Action::Undo);
-    EXPECT_EQ(requests[1].action, TNQXMainModelUndoKeys::Action::Redo);
-    EXPECT_EQ(requests[0].windowNumber, window->windowNumber());
-
-    // A text field undoes its own typing.
-    auto field = std::make_shared<platform::appkit::TextField>(CGRectMake(0, 0, 100, 20));
-    window->contentView()->addSubview(field);
-    ASSERT_TRUE(window->makeFirstResponder(field));
-    window->sendEvent(key(*window, "z", kCommand));
-    EXPECT_EQ(requests.size(), 2u);
-    // An event of another window is not this one's to undo.
-    auto other = Window::create(CGRectMake(0, 0, 10, 10));
-    EXPECT_FALSE(TNQXMainModelUndoKeys::handleUndoKeyEquivalent(key(*other, "z", kCommand), *window));
+    EXPECT_EQ(offered, (std::vector<std::string>{"z", "x"})) << "every key equivalent, taken or not";
 }
 
 TEST_F(PopoverEvents, EscapeCancelsTheWindowsScrollWheelHookFirst)
