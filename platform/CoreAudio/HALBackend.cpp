@@ -32,6 +32,8 @@ struct ServerConnection {
     // audio system something while the test that left waits for that server
     // to end, and a call that joined it again would keep it serving.
     std::optional<std::string> left;             // Guarded by lock.
+    // The shared server `client` joined (serverKey()); empty for a world of this process.
+    std::string joined;                          // Guarded by lock.
 };
 
 constexpr int64_t kLeftServerCode = 3;
@@ -79,7 +81,12 @@ Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
     std::lock_guard lock(shared.lock);
     if (shared.client && shared.client->connected() && shared.served == installed.get())
         return std::shared_ptr<HALBackend>(shared.client);
+    // A shared server that went while this process was its client: the next one it joins takes its listeners over.
+    std::shared_ptr<HALServerClient> lost;
+    if (shared.client && !shared.client->connected() && !installed && !shared.served && shared.joined == serverKey())
+        lost = shared.client;
     shared.client.reset();
+    shared.joined.clear();
     if (shared.server)
         shared.server->stop();
     shared.server.reset();
@@ -113,9 +120,20 @@ Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
     } else {
         client = HALServerClient::join(HALServerClient::serverName(), HAL::defaultWorldPath(), HALServerClient::serverProgram());
     }
-    if (!client)
+    if (!client) {
+        // Kept for the next try, listeners and all.
+        if (lost) {
+            shared.client = std::move(lost);
+            shared.joined = serverKey();
+        }
         return client.error();
+    }
     shared.client = *client;
+    if (!installed) {
+        shared.joined = serverKey();
+        if (lost)
+            shared.client->takeListenersOf(*lost);
+    }
     return std::shared_ptr<HALBackend>(shared.client);
 }
 

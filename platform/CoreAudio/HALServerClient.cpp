@@ -624,6 +624,13 @@ void HALServerClient::unmirror(HALListenerRegistry::Token token)
     (void)call(request);
 }
 
+void HALServerClient::takeListenersOf(HALServerClient& previous)
+{
+    for (const HALListenerRegistry::Listened& listened : m_listeners->takeAll(*previous.m_listeners))
+        (void)mirror(listened.objectID, listened.address, listened.token);
+    m_listeners->notify(kAudioObjectSystemObject, {{kFourCC("srst"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain}});
+}
+
 OSStatus HALServerClient::addListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
     AudioObjectPropertyListenerProc proc, void* clientData)
 {

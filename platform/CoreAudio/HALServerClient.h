@@ -102,6 +102,14 @@ public:
     // False once the server has gone.
     bool connected() const { return !m_serverGone; }
 
+    // Takes over the listeners of `previous`, a client of a server that has
+    // gone: each is registered in this server's world as it was in the last
+    // one (one on an object this world lacks is dropped, as a registration
+    // made now would be refused), and those on the system object then hear
+    // that the audio service restarted ("srst"): whatever was made in the
+    // last world (taps, aggregates, IO procedures) went with it.
+    void takeListenersOf(HALServerClient& previous);
+
 private:
     struct Procedure;
 
