@@ -1219,29 +1219,42 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
             : row.killed == Killed::Daemon                     ? daemon
                                                                : clientPid(*bed, "tonara-audio-server");
         ASSERT_GT(killed, 0);
+        const uint64_t heardBefore = speakers->frames();
         ASSERT_EQ(kill(killed, SIGKILL), 0);
         const auto ended = std::chrono::steady_clock::now();
-        EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel) && heardAt(*speakers, kOther, kToneLevel); }, 3s))
-            << bothLevels();
-        EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
         // With the server killed, the application and the daemon stand-in live on and start the next one at once,
-        // whose taps and graphs are theirs again, as they were: the volume holds, and a new one acts. What the
-        // killed one held is checked once they have ended too.
-        if (row.killed != Killed::Server) {
+        // whose taps and graphs are theirs again, as they were: the volume holds, and a new one acts. The next
+        // server may take control again before a fifth of a second at the full level has passed, so its row hears
+        // the tone again at either level, and from then on never silent until the volume is back. Each measures
+        // a whole fifth of a second heard after the kill.
+        const bool volumeReturns = row.killed == Killed::Server;
+        EXPECT_TRUE(eventually([&] {
+            return speakers->frames() >= heardBefore + uint64_t(kRate / 5)
+                && (heardAt(*speakers, kTapped, kToneLevel) || (volumeReturns && heardAt(*speakers, kTapped, kToneLevel - 6)))
+                && heardAt(*speakers, kOther, kToneLevel);
+        }, 3s)) << bothLevels();
+        EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
+        // What the killed one held is checked once they have ended too.
+        if (!volumeReturns) {
             EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
         } else {
             EXPECT_TRUE(eventually([&] {
                 const pid_t next = clientPid(*bed, "tonara-audio-server");
                 return next > 0 && next != killed;
             })) << "no next server";
-            EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 6) && heardAt(*speakers, kOther, kToneLevel); }, 15s))
-                << "the volume was not brought back: " << bothLevels();
+            double quietest = 0;
+            EXPECT_TRUE(eventually([&] {
+                quietest = std::min(quietest, level(*speakers, kTapped));
+                return heardAt(*speakers, kTapped, kToneLevel - 6) && heardAt(*speakers, kOther, kToneLevel);
+            }, 15s)) << "the volume was not brought back: " << bothLevels();
+            EXPECT_GT(quietest, kToneLevel - 20) << "the tone fell silent while the next server took control";
             EXPECT_NE(ask("volume org.example.tapped 0.25").find("ok 0.25"), std::string::npos);
             EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 12) && heardAt(*speakers, kOther, kToneLevel); }, 15s))
                 << "the next server is not controlled: " << bothLevels();
         }
         endTheSystem(system);
-        EXPECT_NEAR(level(*speakers, kTapped), kToneLevel, 1.0);
+        // The monitor's last fifth of a second may still hold the volume's level from before the links came back.
+        EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel); }, 3s)) << bothLevels();
     }
 }
 
