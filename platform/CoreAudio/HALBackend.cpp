@@ -5,6 +5,7 @@
 #include "platform/CoreAudio/HALServer.h"
 #include "platform/CoreAudio/HALServerClient.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
+#include "platform/Dispatch/Queue.h"
 
 #include <atomic>
 #include <cstdio>
@@ -133,6 +134,9 @@ Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
         shared.joined = serverKey();
         if (lost)
             shared.client->takeListenersOf(*lost);
+        // A server that goes is replaced at once, not at the process's next call: until then nobody would hear
+        // that what they made there went with it.
+        shared.client->whenServerGoes(dispatch::Queue::global(), [] { (void)HALBackend::current(); });
     }
     return std::shared_ptr<HALBackend>(shared.client);
 }

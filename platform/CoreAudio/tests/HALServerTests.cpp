@@ -1459,9 +1459,9 @@ bool within(std::chrono::milliseconds patience, const std::function<bool()>& con
 
 } // namespace
 
-// A server killed outright: the process's next call joins the next one (started as the first was), whose world its
-// listeners are registered in as they were in the last one, and they hear that the service restarted, since whatever
-// the process had made there (taps, aggregates, procedures) went with it.
+// A server killed outright: the process joins the next one (started as the first was) at once, without waiting for
+// a call of its own, its listeners are registered in that world as they were in the last one, and they hear that the
+// service restarted, since whatever the process had made there (taps, aggregates, procedures) went with it.
 TEST(HALServerProcesses, AProcessWhoseServerWasKilledKeepsItsListenersOnTheNextOneAndHearsTheServiceRestart)
 {
     using platform::coreaudio::testing::SharedAudioSystem;
@@ -1480,12 +1480,11 @@ TEST(HALServerProcesses, AProcessWhoseServerWasKilledKeepsItsListenersOnTheNextO
     ASSERT_GT(first, 0);
 
     ASSERT_EQ(kill(first, SIGKILL), 0);
-    // The call that finds the server gone answers "stop"; one of the next ones reaches the next server.
-    EXPECT_TRUE(within(std::chrono::seconds(10), [] { return devicesAnswered() == std::optional<UInt32>(1); }));
+    EXPECT_TRUE(within(std::chrono::seconds(10), [&] { return *restarts.calls == 1; })) << "the service restart was not heard";
     const pid_t next = serverStartedAs(name);
     EXPECT_GT(next, 0);
     EXPECT_NE(next, first);
-    EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return *restarts.calls == 1; })) << "the service restart was not heard";
+    EXPECT_EQ(devicesAnswered(), std::optional<UInt32>(1));
     EXPECT_EQ(*deviceLists.calls, 0) << "nothing but the restart is told";
 
     // A change in the next server's world reaches the listener registered in the last one's.
