@@ -645,9 +645,16 @@ void HALServerClient::whenServerGoes(std::shared_ptr<dispatch::Queue> queue, std
 
 void HALServerClient::takeListenersOf(HALServerClient& previous)
 {
-    for (const HALListenerRegistry::Listened& listened : m_listeners->takeAll(*previous.m_listeners))
-        (void)mirror(listened.objectID, listened.address, listened.token);
-    m_listeners->notify(kAudioObjectSystemObject, {{kFourCC("srst"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain}});
+    for (const HALListenerRegistry::Listened& listened : m_listeners->takeAll(*previous.m_listeners)) {
+        wire::Request request = requestFor(wire::kAddListener, listened.objectID, listened.address);
+        request.value = SInt32(uint32_t(listened.token));
+        // A server that went meanwhile refused nothing: the registration waits for the next one.
+        if (auto reply = call(request); reply && reply->status != kAudioHardwareNoError)
+            (void)m_listeners->removeToken(listened.token);
+    }
+    // Told by the client that takes them over from this one, when this server went too.
+    if (connected())
+        m_listeners->notify(kAudioObjectSystemObject, {{kFourCC("srst"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain}});
 }
 
 OSStatus HALServerClient::addListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address,

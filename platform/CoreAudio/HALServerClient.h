@@ -113,7 +113,8 @@ public:
     // one (one on an object this world lacks is dropped, as a registration
     // made now would be refused), and those on the system object then hear
     // that the audio service restarted ("srst"): whatever was made in the
-    // last world (taps, aggregates, IO procedures) went with it.
+    // last world (taps, aggregates, IO procedures) went with it. A server
+    // that goes meanwhile too leaves them all to the client after this one.
     void takeListenersOf(HALServerClient& previous);
     // Runs `handler` on `queue` once the server's session port dies (the
     // server ended or was killed), the client already marked gone, so that
