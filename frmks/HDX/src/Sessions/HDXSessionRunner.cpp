@@ -495,9 +495,15 @@ void HDXSessionRunner::serviceRestarted()
     // device change calls for it, and a context started over the taps of the last service hears nothing.
     ZLLogf(ZLLogLevelNotice, "The audio service restarted: making the taps and the context again [%@]\n", description());
     stopDispatchStart([&] {
-        for (const auto& list : m_deviceNodes) {
-            for (const auto& node : list)
-                node->resetTaps();
+        const auto before = m_deviceNodes;
+        for (const auto& capture : m_captures)
+            capture->sessionRunnerServiceRestarted();
+        // The nodes no capture made again.
+        for (size_t scope = 0; scope < m_deviceNodes.size(); ++scope) {
+            for (const auto& node : m_deviceNodes[scope]) {
+                if (std::find(before[scope].begin(), before[scope].end(), node) != before[scope].end())
+                    node->resetTaps();
+            }
         }
     });
     notifyPropertyChanged();
