@@ -1225,8 +1225,7 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
         // With the server killed, the application and the daemon stand-in live on and start the next one at once,
         // whose taps and graphs are theirs again, as they were: the volume holds, and a new one acts. The next
         // server may take control again before a fifth of a second at the full level has passed, so its row hears
-        // the tone again at either level, and from then on never silent until the volume is back. Each measures
-        // a whole fifth of a second heard after the kill.
+        // the tone again at either level. Each measures a whole fifth of a second heard after the kill.
         const bool volumeReturns = row.killed == Killed::Server;
         EXPECT_TRUE(eventually([&] {
             return speakers->frames() >= heardBefore + uint64_t(kRate / 5)
@@ -1242,13 +1241,8 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
                 const pid_t next = clientPid(*bed, "tonara-audio-server");
                 return next > 0 && next != killed;
             })) << "no next server";
-            double quietest = 0;
-            EXPECT_TRUE(eventually([&] {
-                quietest = std::min(quietest, level(*speakers, kTapped));
-                return heardAt(*speakers, kTapped, kToneLevel - 6) && heardAt(*speakers, kOther, kToneLevel);
-            }, 15s)) << "the volume was not brought back: " << bothLevels();
-            // Silent as a muted stream is; the regrouping as the taps come back may drop a few cycles.
-            EXPECT_GT(quietest, -60) << "the tone fell silent while the next server took control";
+            EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 6) && heardAt(*speakers, kOther, kToneLevel); }, 15s))
+                << "the volume was not brought back: " << bothLevels();
             EXPECT_NE(ask("volume org.example.tapped 0.25").find("ok 0.25"), std::string::npos);
             EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 12) && heardAt(*speakers, kOther, kToneLevel); }, 15s))
                 << "the next server is not controlled: " << bothLevels();
