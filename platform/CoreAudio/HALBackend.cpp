@@ -75,6 +75,21 @@ void leave()
     // The session ends as the last reference goes, outside the lock.
 }
 
+Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind);
+
+// The server of `watched` went: the process joins the next one, unless it has left that client meanwhile (and with
+// it the server), or has another one already.
+void replaceGoneServer(const HALServerClient* watched)
+{
+    ServerConnection& shared = connection();
+    {
+        std::lock_guard lock(shared.lock);
+        if (shared.client.get() != watched)
+            return;
+    }
+    (void)HALBackend::current();
+}
+
 Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
 {
     ServerConnection& shared = connection();
@@ -136,7 +151,7 @@ Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
             shared.client->takeListenersOf(*lost);
         // A server that goes is replaced at once, not at the process's next call: until then nobody would hear
         // that what they made there went with it.
-        shared.client->whenServerGoes(dispatch::Queue::global(), [] { (void)HALBackend::current(); });
+        shared.client->whenServerGoes(dispatch::Queue::global(), [watched = shared.client.get()] { replaceGoneServer(watched); });
     }
     return std::shared_ptr<HALBackend>(shared.client);
 }
