@@ -5,6 +5,7 @@
 #include "platform/CoreAudio/HALServer.h"
 #include "platform/CoreAudio/HALServerClient.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
+#include "platform/Dispatch/Queue.h"
 
 #include <atomic>
 #include <cstdio>
@@ -32,6 +33,8 @@ struct ServerConnection {
     // audio system something while the test that left waits for that server
     // to end, and a call that joined it again would keep it serving.
     std::optional<std::string> left;             // Guarded by lock.
+    // The shared server `client` joined (serverKey()); empty for a world of this process.
+    std::string joined;                          // Guarded by lock.
 };
 
 constexpr int64_t kLeftServerCode = 3;
@@ -72,6 +75,21 @@ void leave()
     // The session ends as the last reference goes, outside the lock.
 }
 
+Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind);
+
+// The server of `watched` went: the process joins the next one, unless it has left that client meanwhile (and with
+// it the server), or has another one already.
+void replaceGoneServer(const HALServerClient* watched)
+{
+    ServerConnection& shared = connection();
+    {
+        std::lock_guard lock(shared.lock);
+        if (shared.client.get() != watched)
+            return;
+    }
+    (void)HALBackend::current();
+}
+
 Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
 {
     ServerConnection& shared = connection();
@@ -79,7 +97,12 @@ Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
     std::lock_guard lock(shared.lock);
     if (shared.client && shared.client->connected() && shared.served == installed.get())
         return std::shared_ptr<HALBackend>(shared.client);
+    // A shared server that went while this process was its client: the next one it joins takes its listeners over.
+    std::shared_ptr<HALServerClient> lost;
+    if (shared.client && !shared.client->connected() && !installed && !shared.served && shared.joined == serverKey())
+        lost = shared.client;
     shared.client.reset();
+    shared.joined.clear();
     if (shared.server)
         shared.server->stop();
     shared.server.reset();
@@ -113,9 +136,23 @@ Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
     } else {
         client = HALServerClient::join(HALServerClient::serverName(), HAL::defaultWorldPath(), HALServerClient::serverProgram());
     }
-    if (!client)
+    if (!client) {
+        // Kept for the next try, listeners and all.
+        if (lost) {
+            shared.client = std::move(lost);
+            shared.joined = serverKey();
+        }
         return client.error();
+    }
     shared.client = *client;
+    if (!installed) {
+        shared.joined = serverKey();
+        if (lost)
+            shared.client->takeListenersOf(*lost);
+        // A server that goes is replaced at once, not at the process's next call: until then nobody would hear
+        // that what they made there went with it.
+        shared.client->whenServerGoes(dispatch::Queue::global(), [watched = shared.client.get()] { replaceGoneServer(watched); });
+    }
     return std::shared_ptr<HALBackend>(shared.client);
 }
 

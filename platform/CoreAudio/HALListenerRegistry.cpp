@@ -140,6 +140,20 @@ bool HALListenerRegistry::removeToken(Token token)
     return true;
 }
 
+std::vector<HALListenerRegistry::Listened> HALListenerRegistry::takeAll(HALListenerRegistry& from)
+{
+    std::vector<Listened> taken;
+    if (&from == this)
+        return taken;
+    std::scoped_lock locks(m_lock, from.m_lock);
+    for (auto& registration : from.m_registrations) {
+        const Token token = addLocked(registration);
+        taken.push_back({token, registration->objectID, registration->address});
+    }
+    from.m_registrations.clear();
+    return taken;
+}
+
 void HALListenerRegistry::schedule(std::shared_ptr<Registration> registration, std::vector<AudioObjectPropertyAddress> addresses)
 {
     if (registration->forwarder) {

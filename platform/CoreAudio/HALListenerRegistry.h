@@ -51,6 +51,17 @@ public:
     // False when no registration has the token.
     bool removeToken(Token token);
 
+    // What one registration listens to, under its token.
+    struct Listened {
+        Token token = 0;
+        AudioObjectID objectID = 0;
+        AudioObjectPropertyAddress address {};
+    };
+    // Moves every registration of `from` here, each under a token of this
+    // registry's own, and says what each listens to, in the order they were
+    // made; `from` keeps none, so a removal through it finds nothing.
+    std::vector<Listened> takeAll(HALListenerRegistry& from);
+
     void notify(AudioObjectID objectID, const std::vector<AudioObjectPropertyAddress>& addresses);
     // Calls the registration `token` with `addresses` as notify() would; nothing when it has gone.
     void deliver(Token token, const std::vector<AudioObjectPropertyAddress>& addresses);

@@ -9,6 +9,7 @@
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MachError.h"
+#include "platform/Mach/MachSendSource.h"
 #include "platform/Mach/RemoteMemoryEntry.h"
 #include "platform/Dispatch/Queue.h"
 
@@ -260,7 +261,7 @@ Result<std::shared_ptr<HALServerClient>> HALServerClient::join(const std::string
 std::shared_ptr<HALServerClient> HALServerClient::disconnected()
 {
     auto client = std::make_shared<HALServerClient>(PassKey(), MACH_PORT_NULL, MACH_PORT_NULL);
-    client->m_serverGone = true;
+    *client->m_serverGone = true;
     return client;
 }
 
@@ -286,6 +287,8 @@ HALServerClient::~HALServerClient()
         (void)modRefs(m_events, Right::Receive, -1);
     if (m_eventThread)
         m_eventThread->join();
+    if (m_serverWatch)
+        m_serverWatch->cancel();
     if (isValidName(m_session))
         (void)deallocate(m_session);
 }
@@ -375,7 +378,7 @@ std::optional<wire::Reply> HALServerClient::joinPieces(wire::Reply reply)
 
 std::optional<wire::Reply> HALServerClient::callOnce(const wire::Request& request, PortName* region)
 {
-    if (m_serverGone) {
+    if (*m_serverGone) {
         return std::nullopt;
     }
     std::vector<uint8_t> bytes = wire::encode(request);
@@ -386,7 +389,7 @@ std::optional<wire::Reply> HALServerClient::callOnce(const wire::Request& reques
     header.localPort = threadReplyPort();
     std::memcpy(bytes.data(), &header, sizeof header);
     if (send(reinterpret_cast<const MessageHeader*>(bytes.data()), kWaitForever) != MACH_MSG_SUCCESS) {
-        m_serverGone = true;
+        *m_serverGone = true;
         return std::nullopt;
     }
     std::vector<uint64_t> storage(512);
@@ -399,12 +402,12 @@ std::optional<wire::Reply> HALServerClient::callOnce(const wire::Request& reques
             continue;
         }
         if (status != MACH_MSG_SUCCESS) {
-            m_serverGone = true;
+            *m_serverGone = true;
             return std::nullopt;
         }
         if (reply->id == MACH_NOTIFY_SEND_ONCE) {
             // The server dropped the request's reply right: it has gone, or refused the request outright.
-            m_serverGone = true;
+            *m_serverGone = true;
             return std::nullopt;
         }
         std::span<const uint8_t> message(reinterpret_cast<const uint8_t*>(reply), reply->size);
@@ -625,6 +628,36 @@ void HALServerClient::unmirror(HALListenerRegistry::Token token)
     (void)call(request);
 }
 
+void HALServerClient::whenServerGoes(std::shared_ptr<dispatch::Queue> queue, std::function<void()> handler)
+{
+    if (m_serverWatch || !isValidName(m_session))
+        return;
+    m_serverWatch = mach::MachSendSource::createDeadName(m_session, queue);
+    if (!m_serverWatch)
+        return;
+    // Nothing of the client's but its flag: the handler may run while the client goes, and the handler's own
+    // work (which may let the client go) runs apart from the source, which goes with the client.
+    m_serverWatch->setEventHandler([gone = m_serverGone, queue, handler = std::move(handler)] {
+        *gone = true;
+        queue->async(handler);
+    });
+    m_serverWatch->resume();
+}
+
+void HALServerClient::takeListenersOf(HALServerClient& previous)
+{
+    for (const HALListenerRegistry::Listened& listened : m_listeners->takeAll(*previous.m_listeners)) {
+        wire::Request request = requestFor(wire::kAddListener, listened.objectID, listened.address);
+        request.value = SInt32(uint32_t(listened.token));
+        // A server that went meanwhile refused nothing: the registration waits for the next one.
+        if (auto reply = call(request); reply && reply->status != kAudioHardwareNoError)
+            (void)m_listeners->removeToken(listened.token);
+    }
+    // Told by the client that takes them over from this one, when this server went too.
+    if (connected())
+        m_listeners->notify(kAudioObjectSystemObject, {{kFourCC("srst"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain}});
+}
+
 OSStatus HALServerClient::addListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
     AudioObjectPropertyListenerProc proc, void* clientData)
 {
@@ -670,7 +703,7 @@ void HALServerClient::settleNotifications()
         // The server sent the mark after every notification it sent before: once
         // the mark is here, so is everything before it.
         std::unique_lock lock(m_markLock);
-        m_markHeard.wait_for(lock, std::chrono::seconds(10), [&] { return m_serverGone || int32_t(m_heardMark - mark) >= 0; });
+        m_markHeard.wait_for(lock, std::chrono::seconds(10), [&] { return *m_serverGone || int32_t(m_heardMark - mark) >= 0; });
     }
     m_listeners->settle();
 }

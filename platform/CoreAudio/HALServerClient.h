@@ -11,13 +11,19 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <memory>
 #include <string>
 
 namespace platform::dispatch {
+class Queue;
 class Thread;
+}
+
+namespace platform::mach {
+class MachSendSource;
 }
 
 namespace platform::coreaudio {
@@ -100,7 +106,21 @@ public:
     void setDriverProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address, StoredProperty property) override;
 
     // False once the server has gone.
-    bool connected() const { return !m_serverGone; }
+    bool connected() const { return !*m_serverGone; }
+
+    // Takes over the listeners of `previous`, a client of a server that has
+    // gone: each is registered in this server's world as it was in the last
+    // one (one on an object this world lacks is dropped, as a registration
+    // made now would be refused), and those on the system object then hear
+    // that the audio service restarted ("srst"): whatever was made in the
+    // last world (taps, aggregates, IO procedures) went with it. A server
+    // that goes meanwhile too leaves them all to the client after this one.
+    void takeListenersOf(HALServerClient& previous);
+    // Runs `handler` on `queue` once the server's session port dies (the
+    // server ended or was killed), the client already marked gone, so that
+    // the process need not wait for its next call to learn of it. Once; not
+    // after the client has gone.
+    void whenServerGoes(std::shared_ptr<dispatch::Queue> queue, std::function<void()> handler);
 
 private:
     struct Procedure;
@@ -133,8 +153,10 @@ private:
     std::mutex m_markLock;
     std::condition_variable m_markHeard;
     uint32_t m_heardMark = 0;   // Guarded by m_markLock.
-    std::atomic<bool> m_serverGone {false};
+    // Shared with the server watch's handler, which may run while the client goes.
+    const std::shared_ptr<std::atomic<bool>> m_serverGone = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<dispatch::Thread> m_eventThread;
+    std::shared_ptr<mach::MachSendSource> m_serverWatch;   // Set once, by whenServerGoes().
 
     // The session keeps one staged payload: one large request at a time.
     std::mutex m_stageLock;

@@ -20,15 +20,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -1408,4 +1412,87 @@ TEST(HALServerProcesses, AProcessThatLeftTheSharedServerJoinsItAgainOnlyOnceAnot
     }
     SharedAudioSystem another(directory.path(), world, "org.tonara.audio-system.joined", SharedAudioSystem::Ending::WithTheTest);
     EXPECT_EQ(devicesAnswered(), std::optional<UInt32>(1)) << "another server named: joined";
+}
+
+namespace {
+
+// The audio-system server this process started under `name`: its child whose arguments name it; -1: none.
+pid_t serverStartedAs(const std::string& name)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid: the name may hold spaces, its closing parenthesis is the last.
+        const size_t closing = line.rfind(')');
+        int parent = 0;
+        if (closing == std::string::npos || std::sscanf(line.c_str() + closing + 1, " %*c %d", &parent) != 1 || parent != getpid())
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        const std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (arguments.find(std::string("--bootstrap-name") + '\0' + name + '\0') != std::string::npos)
+            return pid_t(std::stoi(pid));
+    }
+    return -1;
+}
+
+// A listener block whose calls are counted.
+struct CountedListener {
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+    AudioObjectPropertyListenerBlock block = std::make_shared<const std::function<void(UInt32, const AudioObjectPropertyAddress*)>>(
+        [calls = calls](UInt32, const AudioObjectPropertyAddress*) { ++*calls; });
+};
+
+bool within(std::chrono::milliseconds patience, const std::function<bool()>& condition)
+{
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace
+
+// A server killed outright: the process joins the next one (started as the first was) at once, without waiting for
+// a call of its own, its listeners are registered in that world as they were in the last one, and they hear that the
+// service restarted, since whatever the process had made there (taps, aggregates, procedures) went with it.
+TEST(HALServerProcesses, AProcessWhoseServerWasKilledKeepsItsListenersOnTheNextOneAndHearsTheServiceRestart)
+{
+    using platform::coreaudio::testing::SharedAudioSystem;
+    const std::string world = R"({"devices": [{"uid": "Desk", "name": "Desk", "output": {"streams": [{"channels": 2}]}}]})";
+    RemoteTestSupport::Directory directory;
+    const std::string name = "org.tonara.audio-system.killed";
+    SharedAudioSystem audio(directory.path(), world, name, SharedAudioSystem::Ending::WithTheTest);
+    ASSERT_EQ(devicesAnswered(), std::optional<UInt32>(1));
+    const AudioObjectPropertyAddress restarted {kFourCC("srst"), kGlobal, 0};
+    const AudioObjectPropertyAddress devices {kFourCC("dev#"), kGlobal, 0};
+    CountedListener restarts;
+    CountedListener deviceLists;
+    ASSERT_EQ(AudioObjectAddPropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, restarts.block), kAudioHardwareNoError);
+    ASSERT_EQ(AudioObjectAddPropertyListenerBlock(kAudioObjectSystemObject, &devices, nullptr, deviceLists.block), kAudioHardwareNoError);
+    const pid_t first = serverStartedAs(name);
+    ASSERT_GT(first, 0);
+
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    EXPECT_TRUE(within(std::chrono::seconds(10), [&] { return *restarts.calls == 1; })) << "the service restart was not heard";
+    const pid_t next = serverStartedAs(name);
+    EXPECT_GT(next, 0);
+    EXPECT_NE(next, first);
+    EXPECT_EQ(devicesAnswered(), std::optional<UInt32>(1));
+    EXPECT_EQ(*deviceLists.calls, 0) << "nothing but the restart is told";
+
+    // A change in the next server's world reaches the listener registered in the last one's.
+    auto added = HALBackend::current()->addDriverDevice(kLoop);
+    ASSERT_TRUE(added.ok()) << added.error().message;
+    EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return *deviceLists.calls >= 1; })) << "the device list's listener went with the last server";
+    EXPECT_EQ(AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &devices, nullptr, deviceLists.block), kAudioHardwareNoError);
+    EXPECT_EQ(AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, restarts.block), kAudioHardwareNoError);
+    EXPECT_EQ(*restarts.calls, 1);
 }

@@ -401,6 +401,12 @@ void HDXCapture::sessionRunnerDidStopFromConfigChange()
         link->notifyPropertyChanged();
 }
 
+void HDXCapture::sessionRunnerServiceRestarted()
+{
+    // The mapper's nodes made afresh: a target whose tap the going service refused has none to reset.
+    sessionRunnerDidStopFromConfigChange();
+}
+
 // IO.
 
 void HDXCapture::startIOWithFrameCount(uint32_t frameCount, double sampleRate)

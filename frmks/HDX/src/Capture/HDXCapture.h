@@ -88,6 +88,7 @@ public:
     void sessionRunnerWillStart() override;
     void sessionRunnerDidStop() override;
     void sessionRunnerDidStopFromConfigChange() override;
+    void sessionRunnerServiceRestarted() override;
     // The runner behind a link: what tests attach a capture to.
     void setSessionRunnerLink(const std::shared_ptr<HDXCaptureRunnerLink>& runner);
 

@@ -163,7 +163,11 @@ void HDXAudioAggregateContext::_destroyAggregateDevice()
 {
     if (!deviceID())
         return;
-    (void)platform::coreaudio::AudioHardwareDestroyAggregateDevice(deviceID());
+    // Only while the system still knows it by its UID: after a restart of the audio service the number
+    // may name another process's object in the new world.
+    const std::string uid = deviceUID();
+    if (HDXDeviceQueries::shared()._deviceIDForDeviceUID(&uid) == deviceID())
+        (void)platform::coreaudio::AudioHardwareDestroyAggregateDevice(deviceID());
     setDevice(0, std::string());
 }
 

@@ -1,6 +1,7 @@
 // HDXCATapNode: the process taps of one capture target on an output device, presented as an input device node.
 #include "HDXCATapNode.h"
 
+#include "HDXCATapDescription.h"
 #include "HDXDevice.h"
 #include "HDXDeviceQueries.h"
 #include "HDXProcess.h"
@@ -174,7 +175,9 @@ void HDXCATapNode::_destroyTaps()
 {
     if (isAvailable()) {
         for (const Tap& tap : m_taps) {
-            if (tap.id != 0)
+            // Only a tap the system still knows by its UID: after a restart of the audio service its number
+            // may name a tap another process (or this node, a moment ago) made in the new world.
+            if (tap.id != 0 && HDXCATapDescription::_tapIDForTapUID(tap.uid) == tap.id)
                 timed("DestroyProcessTap", description(), [&] { (void)platform::coreaudio::AudioHardwareDestroyProcessTap(tap.id); });
         }
     }

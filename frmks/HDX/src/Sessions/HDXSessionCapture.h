@@ -31,4 +31,7 @@ public:
     virtual void sessionRunnerDidStop() = 0;
     // The runner's context stopped because the device configuration changed.
     virtual void sessionRunnerDidStopFromConfigChange() = 0;
+    // The audio service restarted: the capture makes its nodes again, with
+    // taps of the new service, one it could not make as the last one went too.
+    virtual void sessionRunnerServiceRestarted() = 0;
 };

@@ -345,6 +345,12 @@ void HDXSessionRunner::start()
                     self->devicesChanged(connected, disconnected, updated);
             });
         addDeviceNotifier(m_deviceNotifier);
+        const AudioObjectPropertyAddress restarted {kFourCC("srst"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+        m_restartListener = propertyListenerWithObjectID(kAudioObjectSystemObject, restarted, weak,
+            [](const std::shared_ptr<void>& target, const AudioObjectPropertyAddress*) {
+                std::static_pointer_cast<HDXSessionRunner>(target)->serviceRestarted();
+            });
+        m_restartListener->start();
         for (const auto& capture : m_captures)
             capture->sessionRunnerWillStart();
         _start();
@@ -369,6 +375,10 @@ void HDXSessionRunner::_stopOnQueue()
     if (m_deviceNotifier) {
         removeDeviceNotifier(m_deviceNotifier);
         m_deviceNotifier = nullptr;
+    }
+    if (m_restartListener) {
+        m_restartListener->stop();
+        m_restartListener = nullptr;
     }
     _stop();
     m_needsContext = false;
@@ -472,6 +482,29 @@ void HDXSessionRunner::devicesChanged(const HDXDeviceSet& connected, const HDXDe
     stopDispatchStart([&] {
         for (const auto& node : *nodes)
             node->resetTaps();
+    });
+    notifyPropertyChanged();
+}
+
+void HDXSessionRunner::serviceRestarted()
+{
+    checkOnQueue("a restart of the audio service is handled on the runner's queue");
+    if (!m_running.load())
+        return;
+    // Nothing else would make the taps again: the devices they tap are back under the same UIDs, so no
+    // device change calls for it, and a context started over the taps of the last service hears nothing.
+    ZLLogf(ZLLogLevelNotice, "The audio service restarted: making the taps and the context again [%@]\n", description());
+    stopDispatchStart([&] {
+        const auto before = m_deviceNodes;
+        for (const auto& capture : m_captures)
+            capture->sessionRunnerServiceRestarted();
+        // The nodes no capture made again.
+        for (size_t scope = 0; scope < m_deviceNodes.size(); ++scope) {
+            for (const auto& node : m_deviceNodes[scope]) {
+                if (std::find(before[scope].begin(), before[scope].end(), node) != before[scope].end())
+                    node->resetTaps();
+            }
+        }
     });
     notifyPropertyChanged();
 }

@@ -190,6 +190,8 @@ private:
     void _stop();
     void _stopOnQueue();
     void devicesChanged(const HDXDeviceSet& connected, const HDXDeviceSet& disconnected, const HDXDeviceSet& updated);
+    // The audio service restarted: the taps and the context's devices went with the last one. On the queue.
+    void serviceRestarted();
     void changePass();
     std::string computeSignature() const;
     bool optionIsOn(const char* key) const;
@@ -219,6 +221,7 @@ private:
     std::map<DeviceNotifier, DeviceNotifier> m_deviceNotifierMap;     // Caller's block → registered wrapper.
     std::map<ProcessNotifier, ProcessNotifier> m_processNotifierMap;
     DeviceNotifier m_deviceNotifier;   // While running.
+    std::shared_ptr<HDXPropertyListener> m_restartListener;   // While running.
     PerformIOCycle m_performIOCycle;
     std::shared_ptr<HDXAudioContext> m_context;
     // Each tapped device's nominal rate when the context started; only on systems whose taps need it.

@@ -1,4 +1,4 @@
-// HDXCaptureTests: two simulated applications captured and played to a recorded device, channel filtering, player and source edits, the daemon's right.
+// HDXCaptureTests: two simulated applications captured and played to a recorded device, and again after a restart of the audio service; channel filtering, player and source edits, the daemon's right.
 #include "HDXCapture.h"
 
 #include "CaptureTestWorld.h"
@@ -7,6 +7,7 @@
 #include "ZLLogCapture.h"
 
 #include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/ProcessTap.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -55,6 +56,28 @@ HDXPlayer playerOn(const char* uid, std::vector<HDXChannelMappingPtr> mappings, 
     return player;
 }
 
+// What `device` plays over `kMeasuredFrames` from a fresh start, interleaved; empty when it falls short or plays
+// other than one stream.
+std::vector<float> heardOn(CaptureTestWorld& world, const char* device)
+{
+    const AudioObjectID id = world.devices.id(device);
+    world.devices.world.advance(40ms);   // The first cycles carry the buffers from before the start.
+    world.devices.hal->io().setRecording(id, true);
+    world.devices.world.advance(250ms);
+    const auto recorded = world.devices.hal->io().takeRecording(id);
+    world.devices.hal->io().setRecording(id, false);
+    std::vector<float> heard;
+    for (const auto& cycle : recorded) {
+        if (cycle.streams.size() != 1)
+            return {};
+        heard.insert(heard.end(), cycle.streams[0].begin(), cycle.streams[0].end());
+    }
+    if (heard.size() < kMeasuredFrames * 2)
+        return {};
+    heard.resize(kMeasuredFrames * 2);
+    return heard;
+}
+
 struct GrantedCapture {
     GrantedCapture()
     {
@@ -91,28 +114,73 @@ TEST(HDXCaptureEndToEnd, TwoApplicationsAreCapturedOntoTheirOwnChannelsAndPlayed
     });
     EXPECT_EQ(taps, 2u) << "one tap per selection";
 
-    const AudioObjectID headphones = world.devices.id("Headphones");
-    world.devices.world.advance(40ms);
-    world.devices.hal->io().setRecording(headphones, true);
-    world.devices.world.advance(250ms);
-    const auto recorded = world.devices.hal->io().takeRecording(headphones);
-    world.devices.hal->io().setRecording(headphones, false);
+    const std::vector<float> heard = heardOn(world, "Headphones");
     runner->stop();
     runner->queue()->dispatchSync([&] { runner->removeCapture(capture); });
     world.settle();
     EXPECT_GT(cycles.load(), 0u);
 
-    std::vector<float> heard;
-    for (const auto& cycle : recorded) {
-        ASSERT_EQ(cycle.streams.size(), 1u);
-        heard.insert(heard.end(), cycle.streams[0].begin(), cycle.streams[0].end());
-    }
-    ASSERT_GE(heard.size(), kMeasuredFrames * 2);
-    heard.resize(kMeasuredFrames * 2);
+    ASSERT_FALSE(heard.empty()) << "the headphones played one stream for the whole stretch";
     EXPECT_NEAR(decibels(amplitudeAt(heard, 2, 0, 1000, kRate)), -6.0, 0.2) << "the player on channel 1";
     EXPECT_LT(amplitudeAt(heard, 2, 0, 3000, kRate), 1e-3) << "and not the radio";
     EXPECT_NEAR(decibels(amplitudeAt(heard, 2, 1, 3000, kRate)), -12.0, 0.2) << "the radio on channel 2";
     EXPECT_LT(amplitudeAt(heard, 2, 1, 1000, kRate), 1e-3) << "and not the player";
+    runner.reset();
+    world.settle();
+}
+
+// A restart of the audio service takes every tap and aggregate the process made with it; the capture makes its taps
+// in the next one, that of a source added as the last one went (its tap refused) too, and both are heard again.
+TEST(HDXCaptureEndToEnd, ARestartOfTheAudioServiceGivesEverySourceItsTapAgainOneRefusedAsTheServiceWentToo)
+{
+    GrantedCapture granted;
+    CaptureTestWorld world(kTwoApplicationsWorld);
+    auto capture = HDXCapture::initWithChannelCount(2, {playerOn("Headphones", {mapping(1, 1), mapping(2, 2)})},
+        {unmuted(source("player", "Speakers", false, {"com.example.player"}, {mapping(1, 1)}))}, [](uint64_t, HDXBuffer&) { });
+    auto runner = HDXSessionRunner::init();
+    runner->queue()->dispatchSync([&] { runner->addCapture(capture); });
+    runner->start();
+    world.settle();
+    auto tapNodes = [&] {
+        size_t taps = 0;
+        runner->queue()->dispatchSync([&] {
+            for (const auto& node : runner->deviceNodesForScope(true))
+                taps += node->isTap();
+        });
+        return taps;
+    };
+    ASSERT_EQ(tapNodes(), 1u);
+
+    // The service goes as the radio's source comes: its tap is refused, as a server that went answers.
+    ZLLogCapture lines;
+    platform::coreaudio::failNextProcessTapCreations(kAudioHardwareNotRunningError);
+    capture->addSource(unmuted(source("radio", "Speakers", false, {"com.example.radio"}, {mapping(2, 2)})));
+    world.settle();
+    runner->queue()->dispatchSync([] { });
+    ASSERT_TRUE(lines.contains("Failed to create node for target")) << ::testing::PrintToString(lines.texts());
+    ASSERT_EQ(tapNodes(), 1u);
+    // What the next service holds of the last one's: nothing this process made.
+    for (AudioObjectID made : world.devices.hal->taps())
+        ASSERT_TRUE(world.devices.hal->removeTap(made));
+    std::shared_ptr<HDXAudioAggregateContext> aggregate;
+    runner->queue()->dispatchSync([&] { aggregate = std::dynamic_pointer_cast<HDXAudioAggregateContext>(runner->context()); });
+    ASSERT_NE(aggregate, nullptr);
+    ASSERT_EQ(world.devices.hal->destroyAggregateDevice(aggregate->deviceID()), kAudioHardwareNoError);
+    aggregate.reset();
+    world.devices.hal->restartService();
+    world.settle();
+    runner->queue()->dispatchSync([] { });
+    world.settle();
+
+    EXPECT_EQ(tapNodes(), 2u) << "one tap per selection, the refused one's too";
+    EXPECT_EQ(world.devices.hal->taps().size(), 2u);
+    const std::vector<float> heard = heardOn(world, "Headphones");
+    runner->stop();
+    runner->queue()->dispatchSync([&] { runner->removeCapture(capture); });
+    world.settle();
+    ASSERT_FALSE(heard.empty()) << "the headphones played one stream for the whole stretch";
+    EXPECT_NEAR(decibels(amplitudeAt(heard, 2, 0, 1000, kRate)), -6.0, 0.2) << "the player on channel 1";
+    EXPECT_NEAR(decibels(amplitudeAt(heard, 2, 1, 3000, kRate)), -12.0, 0.2) << "the radio on channel 2";
     runner.reset();
     world.settle();
 }

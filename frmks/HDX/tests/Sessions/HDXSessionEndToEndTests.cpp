@@ -1,4 +1,4 @@
-// HDXSessionEndToEndTests: a session runner that taps a simulated application's tone on one device and plays it, through a private aggregate, on another, recorded and measured; and the taps made again when the tapped device changes rate.
+// HDXSessionEndToEndTests: a session runner that taps a simulated application's tone on one device and plays it, through a private aggregate, on another, recorded and measured; and the taps made again when the tapped device changes rate or the audio service restarts.
 #include "HDXAudioAggregateContext.h"
 #include "HDXCATapNode.h"
 #include "HDXCaptureTarget.h"
@@ -93,6 +93,26 @@ protected:
         runner->queue()->dispatchSync([&] { context = std::dynamic_pointer_cast<HDXAudioAggregateContext>(runner->context()); });
         return context;
     }
+    // What the headphones play over `kMeasuredFrames` from a fresh start, interleaved; empty when it falls short.
+    std::vector<float> heardOnHeadphones()
+    {
+        const AudioObjectID headphones = world.id("Headphones");
+        world.world.advance(40ms);   // The first cycles carry the buffers from before the start.
+        world.hal->io().setRecording(headphones, true);
+        world.world.advance(250ms);
+        const auto recorded = world.hal->io().takeRecording(headphones);
+        world.hal->io().setRecording(headphones, false);
+        std::vector<float> heard;
+        for (const auto& cycle : recorded) {
+            if (cycle.streams.size() != 1)
+                return {};
+            heard.insert(heard.end(), cycle.streams[0].begin(), cycle.streams[0].end());
+        }
+        if (heard.size() < kMeasuredFrames * 2)
+            return {};
+        heard.resize(kMeasuredFrames * 2);
+        return heard;
+    }
 
     // Taps need the user's permission to capture audio.
     const bool granted = [] {
@@ -117,20 +137,8 @@ TEST_F(EndToEndTest, AnApplicationsToneTappedOnOneDevicePlaysThroughAnAggregateO
     EXPECT_EQ(context->composition().clockSourceUID, std::optional<std::string>("Headphones"));
     EXPECT_EQ(runner->activeDevices(), HDXDeviceSet{world.device("Headphones", false)}) << "the tapped device is not active";
 
-    const AudioObjectID headphones = world.id("Headphones");
-    world.world.advance(40ms);   // The first cycles carry the buffers from before the start.
-    world.hal->io().setRecording(headphones, true);
-    world.world.advance(250ms);
-    const auto recorded = world.hal->io().takeRecording(headphones);
-    world.hal->io().setRecording(headphones, false);
-
-    std::vector<float> heard;
-    for (const auto& cycle : recorded) {
-        ASSERT_EQ(cycle.streams.size(), 1u);
-        heard.insert(heard.end(), cycle.streams[0].begin(), cycle.streams[0].end());
-    }
-    ASSERT_GE(heard.size(), kMeasuredFrames * 2);
-    heard.resize(kMeasuredFrames * 2);
+    const std::vector<float> heard = heardOnHeadphones();
+    ASSERT_FALSE(heard.empty()) << "the headphones played one stream for the whole stretch";
     for (size_t channel : {0u, 1u}) {
         SCOPED_TRACE(channel);
         EXPECT_NEAR(decibels(amplitudeAt(heard, 2, channel, 1000, kRate)), -6.0, 0.1);
@@ -156,4 +164,30 @@ TEST_F(EndToEndTest, ANewRateOfTheTappedDeviceMakesNewTapsForTheNextContext)
     auto context = aggregate();
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->composition().tapUIDs, tap->deviceUIDs()) << "the new context uses the new taps";
+}
+
+// A restart of the audio service takes every tap and aggregate the process made with it, and the tapped device
+// comes back under its UID, so no device change calls for new taps: the restart itself does.
+TEST_F(EndToEndTest, ARestartOfTheAudioServiceMakesTheTapsAndTheAggregateAgainAndTheToneIsHeardThroughThem)
+{
+    runner->start();
+    const auto first = aggregate();
+    ASSERT_NE(first, nullptr);
+    const auto before = tap->deviceUIDs();
+    // What the next service holds of the last one's: nothing this process made.
+    for (AudioObjectID made : world.hal->taps())
+        ASSERT_TRUE(world.hal->removeTap(made));
+    ASSERT_EQ(world.hal->destroyAggregateDevice(first->deviceID()), kAudioHardwareNoError);
+    ZLLogCapture lines;
+    world.hal->restartService();
+    ASSERT_TRUE(world.world.advanceUntil([&] { return lines.contains("Added <HDXAudioAggregateContext"); }, 1s))
+        << ::testing::PrintToString(lines.texts());
+    EXPECT_NE(tap->deviceUIDs(), before) << "the taps were made again";
+    EXPECT_EQ(world.hal->taps().size(), tap->deviceUIDs().size());
+    const auto context = aggregate();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->composition().tapUIDs, tap->deviceUIDs()) << "the new context uses the new taps";
+    const std::vector<float> heard = heardOnHeadphones();
+    ASSERT_FALSE(heard.empty()) << "the headphones played one stream for the whole stretch";
+    EXPECT_NEAR(decibels(amplitudeAt(heard, 2, 0, 1000, kRate)), -6.0, 0.1) << "the tone is heard through the new taps";
 }

@@ -173,6 +173,7 @@ public:
     void sessionRunnerWillStart() override { m_log.add(m_name + ": will start"); }
     void sessionRunnerDidStop() override { m_log.add(m_name + ": did stop"); }
     void sessionRunnerDidStopFromConfigChange() override { m_log.add(m_name + ": config change"); }
+    void sessionRunnerServiceRestarted() override { m_log.add(m_name + ": service restarted"); }
     void preflightIO() override { }
     void startIOWithFrameCount(uint32_t frames, double rate) override
     {

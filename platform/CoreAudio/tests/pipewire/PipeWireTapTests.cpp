@@ -1220,15 +1220,22 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
             : row.killed == Killed::Daemon                     ? daemon
                                                                : clientPid(*bed, "tonara-audio-server");
         ASSERT_GT(killed, 0);
+        const uint64_t heardBefore = speakers->frames();
         ASSERT_EQ(kill(killed, SIGKILL), 0);
         const auto ended = std::chrono::steady_clock::now();
-        EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel) && heardAt(*speakers, kOther, kToneLevel); }, 3s))
-            << bothLevels();
-        EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
         // With the server killed, the application and the daemon stand-in live on and start the next one at once,
-        // whose taps and graphs are theirs again, as they were: the volume holds, and a new one acts. What the
-        // killed one held is checked once they have ended too.
-        if (row.killed != Killed::Server) {
+        // whose taps and graphs are theirs again, as they were: the volume holds, and a new one acts. The next
+        // server may take control again before a fifth of a second at the full level has passed, so its row hears
+        // the tone again at either level. Each measures a whole fifth of a second heard after the kill.
+        const bool volumeReturns = row.killed == Killed::Server;
+        EXPECT_TRUE(eventually([&] {
+            return speakers->frames() >= heardBefore + uint64_t(kRate / 5)
+                && (heardAt(*speakers, kTapped, kToneLevel) || (volumeReturns && heardAt(*speakers, kTapped, kToneLevel - 6)))
+                && heardAt(*speakers, kOther, kToneLevel);
+        }, 3s)) << bothLevels();
+        EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
+        // What the killed one held is checked once they have ended too.
+        if (!volumeReturns) {
             EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
         } else {
             EXPECT_TRUE(eventually([&] {
@@ -1242,7 +1249,8 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
                 << "the next server is not controlled: " << bothLevels();
         }
         endTheSystem(system);
-        EXPECT_NEAR(level(*speakers, kTapped), kToneLevel, 1.0);
+        // The monitor's last fifth of a second may still hold the volume's level from before the links came back.
+        EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel); }, 3s)) << bothLevels();
     }
 }
 
