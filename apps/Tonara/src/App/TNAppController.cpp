@@ -13,6 +13,7 @@
 #include "MWAppThemeCenter.h"
 #include "MWFileRef.h"
 #include "ModelsFiles.h"
+#include "TNMediaKeyBridge.h"
 #include "TNQuickConfig.h"
 #include "HDXDevice.h"
 #include "HDXDevice+TNDeviceControl.h"
@@ -231,6 +232,7 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
         TNAudioUnitPolicy::setAppleAllowed(std::move(allowed));
     };
     services["ModelsList.shared"] = [] { (void)ModelsList::shared(); };
+    services["TNAudioMediaKeyListenerController"] = [] { (void)TNMediaKeyBridge::sharedController(); };
     services["TNBluetooth.shared"] = [] {
         if (TNAppController* controller = TNAppController::shared()) {
             // The Bluetooth switch is one for every manager, so the scanner's queue may ask the one there is now.
