@@ -281,7 +281,11 @@ void TNHotkey::updateRegistration()
                 hotkey->fire();
         });
     }
-    m_systemHotKey.setHotKeyCombo(m_carbonSuspendCount == 0 && active ? combination() : std::nullopt);
+    std::optional<MWHotKeyCombo> wanted = m_carbonSuspendCount == 0 && active ? combination() : std::nullopt;
+    // Taking again what is held already would only release the combination for a moment.
+    if (wanted == m_systemHotKey.hotKeyCombo() && (!wanted || m_systemHotKey.isRegistered()))
+        return;
+    m_systemHotKey.setHotKeyCombo(std::move(wanted));
 }
 
 void TNHotkey::retire()
