@@ -18,7 +18,7 @@ namespace platform::appkit {
 namespace {
 
 // The keyboard's keys by position (evdev numbers, X11 keycodes less 8) as the platform's virtual key codes.
-std::optional<uint16_t> virtualKeyOf(uint8_t keycode)
+const std::map<int, uint16_t>& virtualKeysByPosition()
 {
     static const std::map<int, uint16_t> byPosition = {
         {1, 0x35}, {2, 0x12}, {3, 0x13}, {4, 0x14}, {5, 0x15}, {6, 0x17}, {7, 0x16}, {8, 0x1A}, {9, 0x1C},
@@ -31,6 +31,12 @@ std::optional<uint16_t> virtualKeyOf(uint8_t keycode)
         {96, 0x4C}, {97, 0x3E}, {100, 0x3D}, {102, 0x73}, {103, 0x7E}, {104, 0x74}, {105, 0x7B}, {106, 0x7C},
         {107, 0x77}, {108, 0x7D}, {109, 0x79}, {111, 0x75}, {125, 0x37}, {126, 0x36},
     };
+    return byPosition;
+}
+
+std::optional<uint16_t> virtualKeyOf(uint8_t keycode)
+{
+    const std::map<int, uint16_t>& byPosition = virtualKeysByPosition();
     const auto found = byPosition.find(int(keycode) - 8);
     if (found == byPosition.end())
         return std::nullopt;
@@ -80,6 +86,15 @@ std::optional<std::string> platformCharactersOf(xkb_keysym_t symbol)
 }
 
 } // namespace
+
+std::optional<uint8_t> x11KeycodeOfVirtualKey(uint16_t virtualKey)
+{
+    for (const auto& [position, code] : virtualKeysByPosition()) {
+        if (code == virtualKey)
+            return uint8_t(position + 8);
+    }
+    return std::nullopt;
+}
 
 X11Keyboard::~X11Keyboard()
 {

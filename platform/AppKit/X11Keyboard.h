@@ -24,6 +24,11 @@ struct xkb_state;
 
 namespace platform::appkit {
 
+// The X11 keycode of the key at the position of the platform's virtual key
+// code `virtualKey`, as the evdev keymaps of X11 servers number them; none for
+// a code no key position has.
+std::optional<uint8_t> x11KeycodeOfVirtualKey(uint16_t virtualKey);
+
 class X11Keyboard {
 public:
     X11Keyboard() = default;

@@ -13,7 +13,9 @@
 #include "AppActivity.h"
 #include "MWAppThemeCenter.h"
 #include "MWFileRef.h"
+#include "MWX11HotKeyRegistrar.h"
 #include "ModelsFiles.h"
+#include "TNMediaKeyBridge.h"
 #include "TNQuickConfig.h"
 #include "HDXDevice.h"
 #include "HDXDevice+TNDeviceControl.h"
@@ -231,7 +233,12 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
         allowed.insert(kRoundTripAACUnit);
         TNAudioUnitPolicy::setAppleAllowed(std::move(allowed));
     };
-    services["ModelsList.shared"] = [] { (void)ModelsList::shared(); };
+    services["ModelsList.shared"] = [] {
+        // The models list makes the first hot keys: they register with the desktop's display when there is one.
+        (void)MWInstallSystemHotKeyRegistrar();
+        (void)ModelsList::shared();
+    };
+    services["TNAudioMediaKeyListenerController"] = [] { (void)TNMediaKeyBridge::sharedController(); };
     services["TNBluetooth.shared"] = [] {
         if (TNAppController* controller = TNAppController::shared()) {
             // The Bluetooth switch is one for every manager, so the scanner's queue may ask the one there is now.

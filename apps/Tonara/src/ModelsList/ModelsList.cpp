@@ -162,7 +162,7 @@ Result<void> ModelsList::load()
     const bool versionedExisted = fileState(modelsFileURL()) != FileState::missing;
     if (Result<void> groups = TNOutputGroupList::shared()->loadFromDefaults(); !groups)
         return groups.error();
-    TNHotKeyManager::shared()->load();
+    (void)TNHotKeyManager::shared()->load();
 
     const std::filesystem::path path = modelsLoadURL();
     ModelsFileRead read = readModelsFile(path);
@@ -309,7 +309,7 @@ void ModelsList::applyDefaultSetUp()
             return;
         }
         for (const auto& hotkey : source.registeredHotkeys())
-            hotkey->data.set({});
+            hotkey->clear();
         if (SourceOptionsRegistry::fallbackCaptureMode(source.uid(), false)) {
             SourceOptionsRegistry::setFallbackCaptureMode(false, source.uid());
             source.commitModel();
@@ -389,7 +389,7 @@ Result<void> ModelsList::store(bool immediately)
             return written.error();
     }
     TNOutputGroupList::shared()->saveToDefaults();
-    TNHotKeyManager::shared()->store();
+    TNHotKeyManager::shared()->save();
     return {};
 }
 

@@ -265,7 +265,7 @@ void ModelsList::updateSourceShortcuts()
                     hotkey->action = hotkeyAction(type, source);
                 }
             }
-            hotkey->active = true;
+            hotkey->setActive(true);
             if (!observation) {
                 // Made once per source, on its first hot key: only that one marks the source triggered.
                 std::weak_ptr<TNModelSource> weak = source;

@@ -1,39 +1,28 @@
+// TNHotKeyManager: the table of hot keys, their lookups, their removal, and "hotkeys.v1" written and read.
 #include "TNHotKeyManager.h"
 
-#include <array>
+#include <mutex>
 #include <utility>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "PresetHotkeys.h"
+#include "StorableClassRegistry.h"
 #include "TNAudioStandardDefaults.h"
 #include "TNPreset.h"
+#include "TNPresetGroup.h"
+#include "TNPresetGroupList.h"
 #include "platform/Dispatch/Thread.h"
-#include "platform/Foundation/JSON.h"
+#include "platform/Foundation/SystemLog.h"
+#include "platform/Foundation/UUID.h"
 
 using platform::foundation::Array;
 using platform::foundation::Data;
 using platform::foundation::Dictionary;
-using platform::foundation::JSON;
-using platform::foundation::JSONWriteOptions;
 using platform::foundation::Value;
 
 namespace {
-
-constexpr std::array<std::pair<TNHotkeyType, const char*>, 8> kTypeNames{{
-    {TNHotkeyType::volumeUp, "volumeUp"},
-    {TNHotkeyType::volumeDown, "volumeDown"},
-    {TNHotkeyType::toggleMute, "toggleMute"},
-    {TNHotkeyType::toggleFX, "toggleFX"},
-    {TNHotkeyType::bringTonaraForward, "bringTonaraForward"},
-    {TNHotkeyType::setAsSystem, "setAsSystem"},
-    {TNHotkeyType::setAsSystemEffects, "setAsSystemEffects"},
-    {TNHotkeyType::loadQuickConfig, "loadQuickConfig"},
-}};
-
-constexpr const char* kModelCase = "model";
-constexpr const char* kQuickConfigCase = "quickConfig";
 
 std::string withoutSpaces(std::string_view text)
 {
@@ -45,70 +34,39 @@ std::string withoutSpaces(std::string_view text)
     return result;
 }
 
+bool quickConfigExists(const std::string& uuid)
+{
+    std::shared_ptr<TNPresetGroup> group = TNPresetGroupList::quickConfigs();
+    return group && group->presetWithUUID(uuid, false) != nullptr;
+}
+
 } // namespace
-
-std::string hotkeyTypeName(TNHotkeyType type)
-{
-    for (const auto& [candidate, name] : kTypeNames) {
-        if (candidate == type)
-            return name;
-    }
-    return "none";
-}
-
-std::optional<TNHotkeyType> hotkeyTypeNamed(const std::string& name)
-{
-    for (const auto& [type, candidate] : kTypeNames) {
-        if (name == candidate)
-            return type;
-    }
-    return std::nullopt;
-}
-
-std::string TNHotkeyIdentifier::text() const
-{
-    const bool isModel = kind == Case::model;
-    Dictionary payload{{isModel ? "modelUUID" : "uuid", uuid}, {"type", hotkeyTypeName(type)}};
-    Dictionary outer{{isModel ? kModelCase : kQuickConfigCase, payload}};
-    auto written = JSON::write(outer, JSONWriteOptions::SortedKeys);
-    return written ? *written : std::string();
-}
-
-std::optional<TNHotkeyIdentifier> TNHotkeyIdentifier::parse(const std::string& text)
-{
-    auto value = JSON::read(text);
-    if (!value || !value->dictionary() || value->count() != 1)
-        return std::nullopt;
-    for (const auto& [caseName, uuidKey, kind] : {std::tuple{kModelCase, "modelUUID", Case::model},
-             std::tuple{kQuickConfigCase, "uuid", Case::quickConfig}}) {
-        const Value* payload = value->find(caseName);
-        if (!payload)
-            continue;
-        const Value* uuid = payload->find(uuidKey);
-        const Value* typeName = payload->find("type");
-        if (!uuid || !uuid->string() || !typeName || !typeName->string())
-            return std::nullopt;
-        std::optional<TNHotkeyType> type = hotkeyTypeNamed(*typeName->string());
-        if (!type)
-            return std::nullopt;
-        return TNHotkeyIdentifier{kind, *uuid->string(), *type};
-    }
-    return std::nullopt;
-}
 
 std::string hotkeysDefaultsKey()
 {
     return TNAudioStandardDefaults()->objectForKey(kHotkeysDefaultsKey) ? kHotkeysDefaultsKey : kOlderHotkeysDefaultsKey;
 }
 
+TNHotKeyManager::TNHotKeyManager()
+    : m_uuid(platform::foundation::UUID::random().uuidString())
+{
+    static std::once_flag once;
+    // One manager per process, updated in place: no record makes one.
+    std::call_once(once, [] { StorableClassRegistry::shared().add({kStorableClassName, "", nullptr, [] { return int64_t(1); }}); });
+}
+
 const std::shared_ptr<TNHotKeyManager>& TNHotKeyManager::shared()
 {
     static const std::shared_ptr<TNHotKeyManager>* manager = [] {
         auto* made = new std::shared_ptr<TNHotKeyManager>(std::make_shared<TNHotKeyManager>());  // Lives until the process ends.
-        setPresetHotkeyRemoval([](TNPreset& preset) { TNHotKeyManager::shared()->removeHotkeys(preset.uid()); });
+        setPresetHotkeyRemoval([](TNPreset& preset) { TNHotKeyManager::shared()->removeHotkeysForQuickConfig(preset.uid()); });
         TNHotkey::setInUseReporter([](const std::shared_ptr<TNHotkey>& owner) {
-            TNHotKeyManager::shared()->setHotkeyInUse(TNHotkeyInUse{owner, owner->registrationPreventionReason});
+            if (owner)
+                TNHotKeyManager::shared()->setHotkeyInUse(TNHotkeyInUse{owner, owner->registrationPreventionReason});
+            else
+                TNHotKeyManager::shared()->setHotkeyInUse(std::nullopt);
         });
+        TNHotkey::setRemover([](const std::shared_ptr<TNHotkey>& hotkey) { TNHotKeyManager::shared()->deregister(hotkey); });
         return made;
     }();
     return *manager;
@@ -125,48 +83,45 @@ std::shared_ptr<TNHotkey> TNHotKeyManager::hotkey(const TNHotkeyIdentifier& iden
     if (auto existing = existingHotkey(identifier))
         return existing;
     auto made = std::make_shared<TNHotkey>();
-    made->uid = identifier.text();
-    made->type = identifier.type;
-    made->active = active;
+    made->identifier = identifier;
+    made->adoptUID(identifier.uid());
+    made->setActive(active);
     m_hotkeys.emplace(identifier, made);
+    if (identifier.kind != TNHotkeyIdentifier::Case::quickConfig)
+        addSubModel(made);
     commitModel();
     return made;
 }
 
-void TNHotKeyManager::clear(TNHotkey& hotkey)
+void TNHotKeyManager::setCurrentRecording(const std::shared_ptr<TNHotkey>& hotkey)
 {
-    hotkey.data.set({});
-    hotkey.active = false;
-    hotkey.action = [] { };
-    hotkey.registrationPreventionReason.clear();
-}
-
-void TNHotKeyManager::removeHotkeys(const std::string& modelUID)
-{
-    bool removed = false;
-    for (auto it = m_hotkeys.begin(); it != m_hotkeys.end();) {
-        if (it->first.uuid == modelUID) {
-            clear(*it->second);
-            it = m_hotkeys.erase(it);
-            removed = true;
-        } else {
-            ++it;
-        }
-    }
-    if (removed)
-        commitModel();
+    if (hotkey)
+        hotkey->setIsRecording(true);
+    else if (auto recording = currentRecording())
+        recording->setIsRecording(false);
 }
 
 void TNHotKeyManager::deregister(const std::shared_ptr<TNHotkey>& hotkey)
 {
-    for (auto it = m_hotkeys.begin(); it != m_hotkeys.end(); ++it) {
-        if (it->second == hotkey) {
-            m_hotkeys.erase(it);
-            break;
-        }
-    }
-    clear(*hotkey);
+    if (!hotkey)
+        return;
+    if (auto found = m_hotkeys.find(hotkey->identifier); found != m_hotkeys.end() && found->second == hotkey)
+        m_hotkeys.erase(found);
+    hotkey->retire();
     commitModel();
+}
+
+void TNHotKeyManager::removeHotkeysForQuickConfig(const std::string& uuid)
+{
+    std::vector<std::shared_ptr<TNHotkey>> collected;
+    for (const auto& [identifier, hotkey] : m_hotkeys) {
+        if (identifier.kind == TNHotkeyIdentifier::Case::quickConfig && identifier.target == uuid)
+            collected.push_back(hotkey);
+    }
+    for (const auto& hotkey : collected) {
+        if (existingHotkey(hotkey->identifier) == hotkey)
+            deregister(hotkey);
+    }
 }
 
 std::vector<std::shared_ptr<TNHotkey>> TNHotKeyManager::hotkeys(std::string_view keyEquivalent) const
@@ -188,9 +143,7 @@ std::vector<std::shared_ptr<TNHotkey>> TNHotKeyManager::hotkeysUsing(const MWHot
 {
     std::vector<std::shared_ptr<TNHotkey>> found;
     for (const auto& [identifier, hotkey] : m_hotkeys) {
-        std::optional<MWHotKeyCombo> own = hotkey->systemHotKey().hotKeyCombo();
-        if (!own)
-            own = hotkey->combination();
+        std::optional<MWHotKeyCombo> own = hotkey->combo();
         if (own && *own == combo)
             found.push_back(hotkey);
     }
@@ -207,73 +160,111 @@ void TNHotKeyManager::setHotkeyInUse(std::optional<TNHotkeyInUse> inUse)
         modelChanged();
 }
 
-Dictionary TNHotKeyManager::record() const
+// Writing.
+
+bool TNHotKeyManager::worthStoring(const TNHotkey& hotkey) const
 {
-    Array hotkeys;
-    for (const auto& [identifier, hotkey] : m_hotkeys) {
-        const std::vector<uint8_t> data = hotkey->data.get();
-        if (data.empty())
-            continue;
-        hotkeys.append(hotkeyRecord(*hotkey));
-    }
-    for (const Value& unread : m_unreadRecords)
-        hotkeys.append(unread);
-    return Dictionary{{"type", "TNHotKeyManager"}, {"uuid", uid()}, {"version", int64_t{1}}, {"hotkeys", hotkeys}};
+    if (hotkey.data.get().empty())
+        return false;
+    const TNHotkeyIdentifier& identifier = hotkey.identifier;
+    if (identifier.kind == TNHotkeyIdentifier::Case::quickConfig && !quickConfigExists(identifier.target))
+        return false;
+    // Of another case the lookup goes by the uid, which names no Vedid Uvazod.
+    if (identifier.type == TNHotkeyType::loadQuickConfig && identifier.kind != TNHotkeyIdentifier::Case::quickConfig)
+        return false;
+    return true;
 }
 
-Dictionary TNHotKeyManager::hotkeyRecord(const TNHotkey& hotkey)
+Dictionary TNHotKeyManager::hotkeyRecord(const TNHotkey& hotkey, const StorageContexts& contexts)
 {
-    Dictionary record{{"type", "TNHotkey"}, {"uuid", hotkey.uid}, {"version", int64_t{1}}};
-    const std::vector<uint8_t> data = hotkey.data.get();
-    if (!data.empty())
-        record.set("data", Data(data));
+    Dictionary record = hotkey.plist(contexts);
+    record.set("identifier", hotkey.identifier.uid());
     return record;
 }
 
+void TNHotKeyManager::encode(Dictionary& record, const StorageContexts& contexts) const
+{
+    Array entries;
+    for (const auto& [identifier, hotkey] : m_hotkeys) {
+        if (worthStoring(*hotkey))
+            entries.append(hotkeyRecord(*hotkey, contexts));
+    }
+    for (const Value& unread : m_unreadRecords)
+        entries.append(unread);
+    record.set("hotkeys", entries);
+}
+
+void TNHotKeyManager::save() const
+{
+    TNAudioDefaultsSet(kHotkeysDefaultsKey, Value(plist({StorageContext::store()})));
+}
+
+// Reading.
+
 platform::Result<void> TNHotKeyManager::loadHotkeyRecord(TNHotkey& hotkey, const Dictionary& record)
 {
-    const Value* data = record.find("data");
-    if (!data) {
-        hotkey.data.set({});
-        return {};
-    }
-    if (!data->data())
+    if (const Value* data = record.find("data"); data && !data->data())
         return platform::Error{"TNHotkeyError", 1, "The hot key's recorded keys are not data"};
-    std::span<const uint8_t> bytes = data->data()->bytes();
-    hotkey.data.set(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    return {};
+    return hotkey.decode(record, {LoadContext::load()});
 }
 
-void TNHotKeyManager::store() const
+std::optional<std::string> TNHotKeyManager::readEntry(const Value& entry)
 {
-    TNAudioDefaultsSet(kHotkeysDefaultsKey, Value(record()));
+    const Dictionary* record = entry.dictionary();
+    if (!record)
+        return "an entry is no dictionary";
+    if (const Value* data = record->find("data"); data && !data->data())
+        return "an entry's \"data\" is no bytes";
+    const Value* storedUUID = record->find("uuid");
+    const std::string uuid = storedUUID && storedUUID->string() ? *storedUUID->string()
+                                                                 : platform::foundation::UUID::random().uuidString();
+    const Value* storedIdentifier = record->find("identifier");
+    TNHotkeyIdentifier identifier = TNHotkeyIdentifier::parse(
+        storedIdentifier && storedIdentifier->string() ? *storedIdentifier->string() : uuid);
+    if (const Value* olderType = record->find("hotkeyType"); olderType && olderType->string())
+        identifier = TNHotkeyIdentifier::global(uuid, hotkeyTypeNamed(*olderType->string()).value_or(TNHotkeyType::none));
+    (void)loadHotkeyRecord(*hotkey(identifier, false), *record);
+    return std::nullopt;
 }
 
-void TNHotKeyManager::load()
+std::vector<std::string> TNHotKeyManager::load()
 {
     m_unreadRecords.clear();
-    auto stored = TNAudioStandardDefaults()->objectForKey(hotkeysDefaultsKey());
-    const Value* list = stored ? stored->find("hotkeys") : nullptr;
+    const std::string key = hotkeysDefaultsKey();
+    auto stored = TNAudioStandardDefaults()->objectForKey(key);
+    const Value* list = stored && stored->dictionary() ? stored->find("hotkeys") : nullptr;
+    std::vector<std::string> problems;
     if (!list || !list->array())
-        return;
+        return problems;
+    size_t index = 0;
     for (const Value& entry : *list->array()) {
-        const Value* uuid = entry.find("uuid");
-        const Value* data = entry.find("data");
-        std::optional<TNHotkeyIdentifier> identifier = uuid && uuid->string() ? TNHotkeyIdentifier::parse(*uuid->string()) : std::nullopt;
-        if (!identifier || !data || !data->data()) {
+        if (std::optional<std::string> problem = readEntry(entry)) {
             m_unreadRecords.push_back(entry);
-            continue;
+            problems.push_back("Tonara: hot key " + std::to_string(index) + " of \"" + key + "\" was kept unread: "
+                + *problem + "; it is written back as it is.");
+            platform::foundation::systemLog(problems.back());
         }
-        std::span<const uint8_t> bytes = data->data()->bytes();
-        hotkey(*identifier, false)->data.set(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ++index;
     }
+    return problems;
+}
+
+platform::Result<void> TNHotKeyManager::decode(const Dictionary&, const LoadContexts&)
+{
+    // Read from the defaults by load(), never from a record of the models file.
+    return {};
 }
 
 void TNHotKeyManager::reset()
 {
-    for (auto& [identifier, hotkey] : m_hotkeys)
-        clear(*hotkey);
-    m_hotkeys.clear();
+    std::map<TNHotkeyIdentifier, std::shared_ptr<TNHotkey>> all = std::exchange(m_hotkeys, {});
+    for (auto& [identifier, hotkey] : all) {
+        removeSubModel(hotkey);
+        hotkey->setData({});
+        hotkey->active = false;
+        hotkey->updateRegistration();
+        hotkey->action = [] { };
+    }
     m_unreadRecords.clear();
     m_hotkeyInUse.reset();
 }

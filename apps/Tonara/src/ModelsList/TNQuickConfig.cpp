@@ -59,7 +59,7 @@ const std::shared_ptr<TNQuickConfig>& TNQuickConfig::none()
 TNQuickConfig::~TNQuickConfig()
 {
     if (m_shortcut)
-        TNHotKeyManager::shared()->deregister(m_shortcut);
+        m_shortcut->deregister();
 }
 
 void TNQuickConfig::setUuid(std::string uuid)
@@ -83,17 +83,17 @@ void TNQuickConfig::setShortcut(std::shared_ptr<TNHotkey> hotkey)
 {
     std::shared_ptr<TNHotkey> previous = std::exchange(m_shortcut, std::move(hotkey));
     if (previous && previous != m_shortcut)
-        TNHotKeyManager::shared()->deregister(previous);
+        previous->deregister();
     setupShortcut();
 }
 
 void TNQuickConfig::updateShortcutIdentity()
 {
-    if (m_shortcut && TNHotkeyIdentifier::parse(m_shortcut->uid) == identityOf(uid()))
+    if (m_shortcut && m_shortcut->identifier == identityOf(uid()))
         return;
     std::shared_ptr<TNHotkey> previous = std::exchange(m_shortcut, TNHotKeyManager::shared()->hotkey(identityOf(uid()), false));
     if (previous && previous != m_shortcut)
-        TNHotKeyManager::shared()->deregister(previous);
+        previous->deregister();
     setupShortcut();
 }
 
@@ -101,13 +101,13 @@ void TNQuickConfig::setupShortcut()
 {
     if (!m_shortcut)
         return;
-    m_shortcut->active = true;
     // Held weakly: the hot key belongs to the Vedid Uvazod, which a strong hold from its own hot key would keep forever.
     std::weak_ptr<TNQuickConfig> weak = std::static_pointer_cast<TNQuickConfig>(shared_from_this());
     m_shortcut->action = [weak] {
         if (auto config = weak.lock(); config && loader())
             loader()(config);
     };
+    m_shortcut->setActive(true);
     updateShortcutReason();
 }
 
@@ -122,7 +122,7 @@ void TNQuickConfig::encode(Dictionary& record, const StorageContexts& contexts) 
     TNPreset::encode(record, contexts);
     record.set("ignoredSettings", plistOfIgnoredSettings(ignoredSettings()));
     if (m_shortcut)
-        record.set(kShortcutKey, TNHotKeyManager::hotkeyRecord(*m_shortcut));
+        record.set(kShortcutKey, m_shortcut->plist(contexts));
     Array exclusionList;
     for (const auto& reference : exclusions()) {
         if (reference)
@@ -148,9 +148,11 @@ Result<void> TNQuickConfig::decode(const Dictionary& record, const LoadContexts&
     }
     setExclusions(std::move(references));
     const Value* stored = record.find(kShortcutKey);
-    const Value* uuid = stored && stored->dictionary() ? stored->find("uuid") : nullptr;
-    std::optional<TNHotkeyIdentifier> identifier = uuid && uuid->string() ? TNHotkeyIdentifier::parse(*uuid->string()) : std::nullopt;
-    if (identifier && identifier->kind == TNHotkeyIdentifier::Case::quickConfig && identifier->uuid == uid() && m_shortcut) {
+    const Value* named = stored && stored->dictionary() ? stored->find("identifier") : nullptr;
+    if (!named || !named->string())
+        named = stored && stored->dictionary() ? stored->find("uuid") : nullptr;
+    std::optional<TNHotkeyIdentifier> identifier = named && named->string() ? std::optional(TNHotkeyIdentifier::parse(*named->string())) : std::nullopt;
+    if (identifier && identifier->kind == TNHotkeyIdentifier::Case::quickConfig && identifier->target == uid() && m_shortcut) {
         if (Result<void> loaded = TNHotKeyManager::loadHotkeyRecord(*m_shortcut, *stored->dictionary()); !loaded)
             return loaded.error();
     }

@@ -1,6 +1,32 @@
-// TNHotkey and TNHotkeyType: a recorded shortcut that acts on a source, its system-wide registration, and its
-// recording by a shortcut recorder.
+// TNHotkey: one global shortcut: what it acts on, the combination recorded for it, its system-wide registration,
+// its firing, and its recording by a shortcut recorder.
 #pragma once
+
+// The contract:
+// - The identifier says what the hot key acts on and does; the hot key's uid
+//   is the identifier's, adopted once by the manager that makes it, and
+//   setUuid() takes nothing else.
+// - data holds the recorded combination as a keyed archive (empty: no
+//   shortcut); it is decoded only through the bounded archive reader, as the
+//   defaults and stored arrangements are open to every process of the user.
+//   Undecodable data is kept as it is but shows no text and registers nothing.
+// - Registration rule, after every change of data, activity or suspension:
+//   while suspended the system hot key takes nothing; otherwise it takes the
+//   decoded combination when active, nothing when not.
+// - Firing notes the date and posts "TNHotkeyFired", then: while another hot
+//   key records, reports itself in use to the manager instead of acting;
+//   while this one records, ends that recording silently; else runs action.
+// - One hot key records at a time, across the process; an end with changed
+//   data tells VoiceOver "Shortcut set to …" or "Shortcut cleared".
+// - Its record is the storable-model record "TNHotkey" with "data" and
+//   "preventionReason"; for the defaults context "data" is empty and the
+//   reason left out. Applying a record takes its bytes (anything else empties
+//   the shortcut) and a string reason (anything else keeps the current one).
+// Main thread.
+//
+//     auto key = TNHotKeyManager::shared()->hotkey(TNHotkeyIdentifier::model(uuid, TNHotkeyType::toggleMute), false);
+//     key->action = [weakSource] { ... };
+//     key->setActive(true);
 
 #include <chrono>
 #include <cstdint>
@@ -11,75 +37,74 @@
 #include <vector>
 
 #include "MWHotKey2.h"
-#include "QXModelBase.h"
+#include "QXModelTree.h"
+#include "StorableModel.h"
+#include "TNHotkeyIdentifier.h"
 #include "platform/Combine/Published.h"
-
-enum class TNHotkeyType {
-    none,
-    volumeUp,
-    volumeDown,
-    toggleMute,
-    toggleFX,
-    bringTonaraForward,
-    setAsSystem,
-    setAsSystemEffects,
-    loadQuickConfig,
-};
 
 // The notification each firing posts on the default centre, with the hot key as its object.
 inline constexpr const char* kTNHotkeyFiredNotification = "TNHotkeyFired";
 
-// A model, so that a recorder's face reads its keys ("isRecording",
-// "showsIdlePrompt", "hasShortcut", "keyEquivalent", "typedString",
-// "typedStringIsCombo") and its "recording" style. One hot key records at a
-// time, across the process. Main thread.
-class TNHotkey : public QXModelBase {
+class TNHotkey : public QXModelTree, public StorableModel {
 public:
+    static constexpr const char* kStorableClassName = "TNHotkey";
     // The live texts a recorder shows that are no combination.
     static constexpr const char* kTypeShortcutText = "Type Shortcut";
     static constexpr const char* kReplaceShortcutText = "Replace Shortcut?";
 
     TNHotkey();
+    // A loose hot key, outside the manager, as row and recorder tests use.
     TNHotkey(std::vector<uint8_t> archivedShortcut, bool isActive);
+    ~TNHotkey() override;
     std::string className() const override { return "TNHotkey"; }
+    static void registerStorableClass();
 
-    // The archived shortcut; empty when none is recorded. Observable.
+    // Set by the manager when it makes the hot key; not changed afterwards.
+    TNHotkeyIdentifier identifier = TNHotkeyIdentifier::global(freshUUID(), TNHotkeyType::none);
+    // The identifier's type, under the name the recorder reads it by.
+    TNHotkeyType& type = identifier.type;
+
+    // The archived combination; empty when none is recorded. Observable.
+    // setData() and clear() apply the registration rule; a direct set does not.
     platform::combine::Published<std::vector<uint8_t>> data{std::vector<uint8_t>{}};
+    // The owner allows registration; setActive() applies the registration rule.
     bool active = false;
-    // The text of the identifier the hot-key manager keeps it under; empty for a loose hot key.
-    std::string uid;
-    // The type of that identifier; none for a loose hot key.
-    TNHotkeyType type = TNHotkeyType::none;
     // Completes the recorder's sentence about a key combination that is taken.
     std::string registrationPreventionReason;
     std::function<void()> action = [] { };
-    std::chrono::system_clock::time_point lastFireDate{};
+    std::chrono::system_clock::time_point lastFireDate = std::chrono::system_clock::time_point::min();
 
-    // What the system does when the combination is pressed: the date, the
-    // action, then the notification. While another hot key records, the
-    // press is reported as taken by this one instead (setInUseReporter).
+    void setActive(bool isActive);
+    // Records `archived` (empty clears the shortcut), announces the change and applies the registration rule.
+    void setData(std::vector<uint8_t> archived);
+    void clear() { setData({}); }
+    // Asks the manager to remove and retire this hot key.
+    void deregister();
+
+    // What the system does when the combination is pressed (see the contract).
     void fire();
     // Who hears that a firing hot key claims its combination while another
-    // records: the hot-key manager, once it exists.
+    // records (the hot key), and that the question is over (none): the manager.
     static void setInUseReporter(std::function<void(const std::shared_ptr<TNHotkey>&)> reporter);
+    // Who removes a hot key that deregisters: the manager.
+    static void setRemover(std::function<void(const std::shared_ptr<TNHotkey>&)> remover);
 
     // The recorded combination as a person reads it ("⇧ ⌘ S"); empty when
-    // none is recorded or the data does not decode (only through the bounded
-    // archive reader: defaults are open to every process of the user).
+    // none is recorded or the data does not decode.
     std::string keyEquivalent() const;
     // The combination the data decodes to; none for empty or unreadable data.
     std::optional<MWHotKeyCombo> combination() const;
-    // Records `archived` (empty clears the shortcut), announces the change
-    // and registers the new combination.
-    void setData(std::vector<uint8_t> archived);
+    // The combination registered now, else the one the data decodes to.
+    std::optional<MWHotKeyCombo> combo() const;
     bool hasShortcut() const { return !keyEquivalent().empty(); }
     bool showsIdlePrompt() const { return keyEquivalent().empty(); }
+    bool isRegistered() const { return !data.get().empty() && active; }
 
     // Recording. Writing the flag announces a real change (on the main
     // thread) and then keeps one recording at a time: a start ends the one
     // under way elsewhere, remembers the data it started from and shows
     // "Type Shortcut"; an end empties the live text and, when the data
-    // changed meanwhile, tells VoiceOver "Shortcut set to …" or "Shortcut cleared".
+    // changed meanwhile, tells VoiceOver on a later main-queue turn.
     bool isRecording() const { return m_isRecording; }
     void setIsRecording(bool recording);
     // The hot key recording now, if any.
@@ -100,23 +125,39 @@ public:
     void suspendCarbonRegistration();
     void resumeCarbonRegistration();
     int carbonSuspendCount() const { return m_carbonSuspendCount; }
-    // Hands the system hot key the recorded combination: none while
-    // suspended, while inactive, or when the data does not decode.
+    // The registration rule.
     void updateRegistration();
     const MWHotKey2& systemHotKey() const { return m_systemHotKey; }
+
+    // The manager's removal: no shortcut, no recording, no registration, and
+    // an action that stops the process, for a retired hot key must never fire.
+    void retire();
+    bool isRetired() const { return m_retired; }
 
     // Two hot keys are the same when they are one object: a map that swaps in a
     // fresh hot key is a change even when it records the same shortcut.
     bool isEqual(const TNHotkey& other) const { return this == &other; }
 
+    // StorableModel.
+    std::string_view storableClassName() const override { return kStorableClassName; }
+    std::string uuid() const override { return uid(); }
+    // Only the identifier's own uid is taken.
+    void setUuid(std::string uuid) override;
+    void encode(platform::foundation::Dictionary& record, const StorageContexts& contexts) const override;
+    // Never fails: a record's values of the wrong kind count as absent.
+    platform::Result<void> decode(const platform::foundation::Dictionary& record, const LoadContexts& contexts) override;
+
 private:
+    static std::string freshUUID();
     void registerKeys();
     void isRecordingDidChange(bool wasRecording);
+    void endRecording();
     void announceChange();
 
     int m_carbonSuspendCount = 0;
     MWHotKey2 m_systemHotKey;
     bool m_isRecording = false;
+    bool m_retired = false;
     std::string m_typedString;
-    std::vector<uint8_t> m_dataAtRecordingStart;
+    std::optional<std::vector<uint8_t>> m_dataAtRecordingStart;
 };

@@ -493,7 +493,7 @@ void TNModelSource::resetToDefaults(const LoadContexts& contexts)
         return;
     }
     for (const auto& hotkey : registeredHotkeys())
-        hotkey->data.set({});
+        hotkey->clear();
     if (SourceOptionsRegistry::fallbackCaptureMode(uid(), false)) {
         SourceOptionsRegistry::setFallbackCaptureMode(false, uid());
         commitModel();

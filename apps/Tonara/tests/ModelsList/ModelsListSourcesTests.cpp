@@ -168,7 +168,7 @@ TEST_F(ModelsListSourcesTest, EverySourceHasItsHotKeysWithTheirPurposesAndAction
         EXPECT_EQ(hotkey->registrationPreventionReason, row.purpose);
         EXPECT_TRUE(hotkey->active);
         EXPECT_EQ(music->registeredHotkeysMap()[row.type], hotkey);
-        EXPECT_EQ(TNHotkeyIdentifier::parse(hotkey->uid), TNHotkeyIdentifier::model(music->uid(), row.type));
+        EXPECT_EQ(TNHotkeyIdentifier::decode(hotkey->uid()), TNHotkeyIdentifier::model(music->uid(), row.type));
     }
     EXPECT_EQ(hotkeyOf(*music, TNHotkeyType::toggleFX), nullptr) << "no source class offers it";
 
@@ -235,12 +235,12 @@ TEST_F(ModelsListSourcesTest, RecordedHotKeysAreStoredAndReadBack)
     sources->renumberPositions({music});
     models->refreshSources();
     hotkeyOf(*music, TNHotkeyType::volumeUp)->data.set({1, 2, 3});
-    TNHotKeyManager::shared()->store();
-    const std::string uid = hotkeyOf(*music, TNHotkeyType::volumeUp)->uid;
+    TNHotKeyManager::shared()->save();
+    const std::string uid = hotkeyOf(*music, TNHotkeyType::volumeUp)->uid();
 
     TNHotKeyManager::shared()->reset();
     TNHotKeyManager::shared()->load();
-    auto identifier = TNHotkeyIdentifier::parse(uid);
+    auto identifier = TNHotkeyIdentifier::decode(uid);
     ASSERT_TRUE(identifier);
     auto read = TNHotKeyManager::shared()->existingHotkey(*identifier);
     ASSERT_NE(read, nullptr);
@@ -258,10 +258,10 @@ TEST_F(ModelsListSourcesTest, RecordedHotKeysAreStoredAndReadBack)
     };
     for (const auto& row : identifiers) {
         SCOPED_TRACE(row.text);
-        std::optional<TNHotkeyIdentifier> parsed = TNHotkeyIdentifier::parse(row.text);
+        std::optional<TNHotkeyIdentifier> parsed = TNHotkeyIdentifier::decode(row.text);
         EXPECT_EQ(parsed.has_value(), row.valid);
         if (parsed) {
-            EXPECT_EQ(parsed->text(), row.text) << "the text is the identifier's JSON with sorted keys";
+            EXPECT_EQ(parsed->uid(), row.text) << "the text is the identifier's JSON with sorted keys";
         }
     }
 }

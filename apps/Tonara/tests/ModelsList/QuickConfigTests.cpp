@@ -29,7 +29,7 @@ protected:
     }
     static std::optional<TNHotkeyIdentifier> identityOf(const TNQuickConfig& config)
     {
-        return TNHotkeyIdentifier::parse(config.shortcut()->uid);
+        return TNHotkeyIdentifier::decode(config.shortcut()->uid());
     }
 };
 
@@ -54,10 +54,10 @@ TEST_F(QuickConfigTest, ANewOneHasItsOwnActiveHotKeyThatFollowsItsUidAndName)
     EXPECT_EQ(config->shortcut(), first) << "the same uid keeps the hot key";
     config->setUuid("0A0B0C0D-0000-4000-8000-000000000001");
     EXPECT_NE(config->shortcut(), first);
-    EXPECT_EQ(identityOf(*config)->uuid, "0A0B0C0D-0000-4000-8000-000000000001");
+    EXPECT_EQ(identityOf(*config)->target, "0A0B0C0D-0000-4000-8000-000000000001");
     EXPECT_TRUE(first->data.get().empty()) << "the old hot key is deregistered";
     EXPECT_FALSE(first->active);
-    EXPECT_EQ(TNHotKeyManager::shared()->existingHotkey(TNHotkeyIdentifier::quickConfig(first->uid, TNHotkeyType::loadQuickConfig)),
+    EXPECT_EQ(TNHotKeyManager::shared()->existingHotkey(first->identifier),
         nullptr);
 
     std::vector<std::shared_ptr<TNQuickConfig>> loaded;
@@ -148,7 +148,7 @@ TEST_F(QuickConfigTest, TheDefaultOneIsOneObjectWithAFixedUidInNoGroup)
     EXPECT_EQ(none->uid(), "FA16B5D3-5682-4A09-AA49-45AECD3D2048");
     EXPECT_EQ(none->name(), "Default Vedid Uvazod");
     EXPECT_TRUE(none->settings().empty());
-    EXPECT_EQ(identityOf(*none)->uuid, none->uid());
+    EXPECT_EQ(identityOf(*none)->target, none->uid());
     EXPECT_EQ(TNPresetGroupList::quickConfigs()->presetWithUUID(none->uid(), false), nullptr);
 }
 
