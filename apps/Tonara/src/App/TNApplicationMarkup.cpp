@@ -27,6 +27,7 @@
 #include "QXSymbolReplacementView.h"
 #include "SettingsWindowController.h"
 #include "SmallWidgets.h"
+#include "TNQXConfiguredSymbolPainter.h"
 #include "TNQXContainerView.h"
 #include "TNQXFilledWhenOnSymbolPainter.h"
 #include "TNQXHSplitView.h"
@@ -66,6 +67,7 @@ void registerMarkupClasses()
     QXRegisterDisclosureView();
     QXRegisterSymbolReplacementView();
     TNQXRegisterSymbolPainters();
+    TNQXRegisterSymbolIconClasses();
     TNQXRegisterMarkupViewPainters();
     // The lists.
     TNQXListView::registerClasses();
