@@ -7,6 +7,7 @@
 #include "QXInfo.h"
 #include "QXObjectFromInfo.h"
 #include "TNQXDynamicSymbolPainter.h"
+#include "TNQXSymbolBrowserListView.h"
 #include "TNQXSymbolIconView.h"
 #include "platform/CoreGraphics/FontWeights.h"
 
@@ -21,6 +22,7 @@ void TNQXRegisterSymbolIconClasses()
         QXRegisterInfoClass("TNQXConfiguredSymbolPainter", [] { return std::make_shared<TNQXConfiguredSymbolPainter>(); });
         QXRegisterInfoClass("TNQXDynamicSymbolPainter", [] { return std::make_shared<TNQXDynamicSymbolPainter>(); });
         QXRegisterInfoClass("TNQXSymbolIconView", [] { return std::make_shared<TNQXSymbolIconView>(); });
+        TNQXSymbolBrowserListView::registerClass();
     });
 }
 

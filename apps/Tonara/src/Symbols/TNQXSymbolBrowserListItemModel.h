@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "QXListModelProtocols.h"
 #include "QXModelObject.h"
 
 class TNQXSymbolBrowserCellModel;
 class TNQXSymbolBrowserGridModel;
 
-class TNQXSymbolBrowserListItemModel : public QXModelObject {
+class TNQXSymbolBrowserListItemModel : public QXModelObject, public QXListItemHeightProviding {
     struct PassKey {
         explicit PassKey() = default;
     };
@@ -39,7 +40,7 @@ public:
     void setHeaderVisible(bool visible);
     bool gridVisible() const { return m_gridVisible; }
     void setGridVisible(bool visible);
-    double qxListItemHeight() const { return m_isHeader ? kHeaderHeight : kGridHeight; }
+    CGFloat qxListItemHeight() const override { return m_isHeader ? kHeaderHeight : kGridHeight; }
     bool isSelectable() const { return false; }
 
     // Announced with the super-model let go for the time of it.
