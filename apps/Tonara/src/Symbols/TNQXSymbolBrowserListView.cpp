@@ -146,13 +146,14 @@ std::vector<std::shared_ptr<TNQXSymbolBrowserListView::Row>> TNQXSymbolBrowserLi
             shown.emplace_back(row, part);
     }
     std::vector<std::shared_ptr<Row>> rows;
-    for (const auto& [row, part] : shown) {
+    for (const auto& entry : shown) {
+        const CGRect part = entry.second;
         // A grid row under a header drawn over it is not seen.
-        const bool covered = !row->isHeader && std::any_of(shown.begin(), shown.end(), [&](const auto& other) {
+        const bool covered = !entry.first->isHeader && std::any_of(shown.begin(), shown.end(), [part](const auto& other) {
             return other.first->isHeader && contains(other.second, part);
         });
         if (!covered)
-            rows.push_back(row);
+            rows.push_back(entry.first);
     }
     return rows;
 }
