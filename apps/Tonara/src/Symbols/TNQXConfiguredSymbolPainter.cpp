@@ -8,6 +8,7 @@
 #include "QXObjectFromInfo.h"
 #include "TNQXDynamicSymbolPainter.h"
 #include "TNQXSymbolBrowserListView.h"
+#include "TNQXSymbolBrowserSearchField.h"
 #include "TNQXSymbolIconView.h"
 #include "platform/CoreGraphics/FontWeights.h"
 
@@ -23,6 +24,7 @@ void TNQXRegisterSymbolIconClasses()
         QXRegisterInfoClass("TNQXDynamicSymbolPainter", [] { return std::make_shared<TNQXDynamicSymbolPainter>(); });
         QXRegisterInfoClass("TNQXSymbolIconView", [] { return std::make_shared<TNQXSymbolIconView>(); });
         TNQXSymbolBrowserListView::registerClass();
+        TNQXSymbolBrowserSearchField::registerClass();
     });
 }
 
