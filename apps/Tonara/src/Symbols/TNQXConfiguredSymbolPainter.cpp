@@ -8,6 +8,7 @@
 #include "QXObjectFromInfo.h"
 #include "TNQXDynamicSymbolPainter.h"
 #include "TNQXSymbolBrowserListView.h"
+#include "TNQXSymbolBrowserRowView.h"
 #include "TNQXSymbolBrowserSearchField.h"
 #include "TNQXSymbolIconView.h"
 #include "platform/CoreGraphics/FontWeights.h"
@@ -25,6 +26,7 @@ void TNQXRegisterSymbolIconClasses()
         QXRegisterInfoClass("TNQXSymbolIconView", [] { return std::make_shared<TNQXSymbolIconView>(); });
         TNQXSymbolBrowserListView::registerClass();
         TNQXSymbolBrowserSearchField::registerClass();
+        TNQXSymbolBrowserRowView::registerClasses();
     });
 }
 

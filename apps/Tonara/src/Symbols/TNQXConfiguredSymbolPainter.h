@@ -22,6 +22,6 @@ public:
 // The configuration drawn in one colour: any palette dropped.
 platform::appkit::SymbolConfiguration preferringMonochrome(platform::appkit::SymbolConfiguration configuration);
 
-// Binds the configured and dynamic symbol painters, the symbol icon view, the icon grid list and the browser's search
-// field to their class names; once per process.
+// Binds the configured and dynamic symbol painters, the symbol icon view, the icon grid list with its row and
+// icon host views, and the browser's search field to their class names; once per process.
 void TNQXRegisterSymbolIconClasses();

@@ -9,6 +9,7 @@
 #include "QXSelection.h"
 #include "SymbolBrowserTesting.h"
 #include "TNQXSymbolBrowserListView.h"
+#include "TNQXSymbolBrowserRowView.h"
 #include "VoiceOverFocusGuard.h"
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/ScrollView.h"
@@ -205,4 +206,19 @@ TEST(GridWithoutBrowser, TheTableIsEmpty)
     EXPECT_EQ(list->focusedCell(), nullptr);
     EXPECT_FALSE(list->typeSelect("s"));
     EXPECT_TRUE(list->animatesItemChanges() == false && list->recyclesRowViews());
+}
+
+TEST_F(Grid, TheRowAndIconViewsHandHitTestsToTheTable)
+{
+    auto row = std::make_shared<TNQXSymbolBrowserRowView>(CGRectMake(0, 0, 400, 62));
+    auto host = std::make_shared<TNQXSymbolBrowserIconHostView>(CGRectMake(0, 0, 80, 62));
+    row->addSubview(host);
+    EXPECT_FALSE(row->isAccessibilityElement());
+    EXPECT_TRUE(row->accessibilityChildren()->empty());
+    EXPECT_TRUE(host->isAccessibilityElement());
+    const CGPoint nowhere = CGPointMake(-1000, -1000);
+    EXPECT_EQ(row->accessibilityHitTest(nowhere), nullptr) << "outside a grid list: the base row's answer";
+    list->addSubview(row);
+    EXPECT_EQ(row->accessibilityHitTest(nowhere), list->accessibilityObjectPointer()) << "over no row: the list";
+    EXPECT_EQ(host->accessibilityHitTest(nowhere), list->accessibilityObjectPointer());
 }
