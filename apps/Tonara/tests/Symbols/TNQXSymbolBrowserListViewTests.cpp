@@ -222,3 +222,29 @@ TEST_F(Grid, TheRowAndIconViewsHandHitTestsToTheTable)
     EXPECT_EQ(row->accessibilityHitTest(nowhere), list->accessibilityObjectPointer()) << "over no row: the list";
     EXPECT_EQ(host->accessibilityHitTest(nowhere), list->accessibilityObjectPointer());
 }
+
+TEST_F(Grid, HitTestsFindTheCellTheRowOverItsGapsAndTheListElsewhere)
+{
+    // A list of two rows from the start, so that all of it lies inside the window: the header and the star's row.
+    list->removeFromSuperview();
+    browser->setSearchText("star");
+    list = std::make_shared<TNQXSymbolBrowserListView>(CGRectMake(0, 0, 400, 351));
+    list->vlHelper().setBaseModel(browser);
+    window->contentView()->addSubview(list);
+    list->setItems(itemsOf(*browser));
+    const auto& rows = list->gridRows();
+    ASSERT_EQ(rows.size(), 2u);
+    const auto& shortRow = rows[1];
+    const CGRect rowRect = list->rowScreenRect(shortRow->rowKey());
+    ASSERT_FALSE(CGRectIsEmpty(rowRect));
+    ASSERT_EQ(list->visibleGridRows().size(), 2u);
+    const double fifth = rowRect.size.width / 5;
+    const double y = CGRectGetMidY(rowRect);
+    EXPECT_EQ(list->accessibilityHitTest(CGPointMake(rowRect.origin.x + fifth / 2, y)), shortRow->cells[0]);
+    EXPECT_EQ(list->accessibilityHitTest(CGPointMake(rowRect.origin.x + 3.5 * fifth, y)), shortRow) << "over the gap after the icon";
+    const CGRect header = list->rowScreenRect(rows[0]->rowKey());
+    EXPECT_EQ(list->accessibilityHitTest(CGPointMake(rowRect.origin.x + 3.5 * fifth, CGRectGetMidY(header))), rows[0]->cells[0])
+        << "a header's one cell spans its row";
+    EXPECT_EQ(list->accessibilityHitTest(CGPointMake(CGRectGetMidX(rowRect), CGRectGetMinY(rowRect) - 100)), list->accessibilityObjectPointer())
+        << "away from the rows";
+}
