@@ -72,7 +72,10 @@ TNQXSymbolBrowserModel::TNQXSymbolBrowserModel(PassKey, bool suggestedSymbolsFir
     m_source = TNQXSymbolBrowserSourceModel::create(sections);
 
     setRegisteringClass("TNQXSymbolBrowserModel");
-    registerKey("rowItems", [this] { return AnyValue(m_rowItems); });
+    // As the models a list binds to, the way a tree gives its sub-models.
+    registerKey("rowItems", [this] {
+        return AnyValue(std::vector<std::shared_ptr<QXModelBase>>(m_rowItems->begin(), m_rowItems->end()));
+    });
     registerKey("rowItemsChangedBySearch", [this] { return AnyValue(m_rowItemsChangedBySearch); });
     registerKey("searchText", [this] { return AnyValue(searchText()); },
         [this](const AnyValue& value) {

@@ -424,3 +424,18 @@ TEST_F(Browser, ObserversOfTheFilterAndTheBrowserHearTheRowsAlreadyRebuilt)
     EXPECT_TRUE(browserHearing.rowCounts.empty());
     EXPECT_EQ(browser->rowItems()->front()->superModel(), browser->source()) << "the row is hung back where it was";
 }
+
+TEST_F(Browser, TheRowItemsKeyGivesTheRowsAsTheModelsAListBindsTo)
+{
+    browser->setSearchText("star");
+    const auto value = browser->valueForKey("rowItems");
+    const auto* models = value.get<std::vector<std::shared_ptr<QXModelBase>>>();
+    ASSERT_NE(models, nullptr);
+    ASSERT_EQ(models->size(), browser->rowItems()->size());
+    for (size_t i = 0; i < models->size(); ++i)
+        EXPECT_EQ((*models)[i], browser->rowItems()->at(i));
+    EXPECT_EQ(browser->valueForKey("restoreButtonTitle").get<std::string>() ? *browser->valueForKey("restoreButtonTitle").get<std::string>() : "",
+        "Cancel");
+    EXPECT_TRUE(browser->setValueForKey(platform::observation::AnyValue(std::string("pencil")), "searchText"));
+    EXPECT_EQ(browser->searchText(), "pencil");
+}
