@@ -118,6 +118,17 @@ void FieldEditor::keyDown(const Event& event)
     case kVK_Delete:
         doCommandBySelector("deleteBackward:");
         return;
+    // The arrows are commands, never text: their characters are function-key codes.
+    case kVK_LeftArrow:
+    case kVK_RightArrow:
+    case kVK_UpArrow:
+    case kVK_DownArrow: {
+        const char* direction = event.keyCode == kVK_LeftArrow ? "Left" : event.keyCode == kVK_RightArrow ? "Right"
+            : event.keyCode == kVK_UpArrow                      ? "Up"
+                                                                : "Down";
+        doCommandBySelector(std::string("move") + direction + (event.modifierFlags & kEventModifierFlagShift ? "AndModifySelection:" : ":"));
+        return;
+    }
     default:
         if (!event.characters.empty() && !(event.modifierFlags & (kEventModifierFlagCommand | kEventModifierFlagControl)))
             insertText(event.characters);

@@ -65,6 +65,11 @@ std::shared_ptr<SymbolImage> SymbolImage::withConfiguration(SymbolConfiguration 
     return configured;
 }
 
+std::string SymbolImage::accessibilityDescription() const
+{
+    return m_kind == Kind::SystemSymbol ? graphics::SystemSymbols::accessibilityDescription(m_name) : std::string();
+}
+
 void SymbolImage::draw(graphics::DrawingContext& context, CGRect rect, graphics::CompositeOperation operation,
     CGFloat fraction, std::optional<graphics::Color> tint) const
 {

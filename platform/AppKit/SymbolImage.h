@@ -64,6 +64,8 @@ public:
     const std::string& name() const { return m_name; }
     const std::optional<SymbolConfiguration>& configuration() const { return m_configuration; }
     const std::optional<double>& variableValue() const { return m_variableValue; }
+    // The system's description of a system symbol (SystemSymbols::accessibilityDescription); empty otherwise.
+    std::string accessibilityDescription() const;
     const graphics::Image& image() const { return m_image; }
     CGSize size() const { return m_size; }
     CGRect alignmentRect() const { return m_alignmentRect; }

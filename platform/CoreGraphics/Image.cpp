@@ -17,6 +17,7 @@ struct Image::Drawing {
     CGSize size;
     bool flipped;
     DrawingHandler handler;
+    std::vector<ImageRepresentation> representations{};
 };
 
 namespace {
@@ -73,6 +74,34 @@ Result<Image> Image::drawn(CGSize size, bool flipped, DrawingHandler handler)
     Image image;
     image.m_drawing = std::make_shared<const Drawing>(Drawing{size, flipped, std::move(handler)});
     return image;
+}
+
+Result<Image> Image::withRepresentations(CGSize size, std::vector<ImageRepresentation> representations)
+{
+    if (representations.empty()
+        || std::any_of(representations.begin(), representations.end(), [](const auto& each) { return !each.bitmap; }))
+        return Error{kGraphicsErrorDomain, 1, "an image of representations needs at least one, each with a bitmap"};
+    auto chosen = [representations](DrawingContext& context, CGRect destination) {
+        const double deviceScale = context.convertRectToDeviceSpace(destination).size.width / destination.size.width;
+        auto best = std::find_if(representations.begin(), representations.end(),
+            [deviceScale](const ImageRepresentation& each) { return each.scale >= deviceScale - 1e-9; });
+        const ImageRepresentation& drawn = best != representations.end() ? *best : representations.back();
+        context.drawImage(*drawn.bitmap, destination);
+        return true;
+    };
+    auto image = drawn(size, true, std::move(chosen));
+    if (!image)
+        return image.error();
+    auto drawing = std::make_shared<Drawing>(*image->m_drawing);
+    drawing->representations = std::move(representations);
+    image->m_drawing = std::move(drawing);
+    return image;
+}
+
+const std::vector<ImageRepresentation>& Image::representations() const
+{
+    static const auto& none = *new const std::vector<ImageRepresentation>();
+    return m_drawing ? m_drawing->representations : none;
 }
 
 CGSize Image::size() const

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/Color.h"
@@ -40,6 +41,14 @@ struct ScaledBitmap {
     double scale = 1;
 };
 
+// One of an image's bitmaps, for screens of `scale` pixels a point; its
+// values are meant in `colorSpace` (a tag: nothing is converted).
+struct ImageRepresentation {
+    std::shared_ptr<const Bitmap> bitmap;
+    double scale = 1;
+    ColorSpace colorSpace = ColorSpace::SRGB;
+};
+
 class Image {
 public:
     // False when it drew nothing worth keeping: the image then leaves the destination as it was.
@@ -52,11 +61,18 @@ public:
     static Image bitmap(std::shared_ptr<const Bitmap> bitmap);
     // An error for a size that is not finite, not positive, or past Bitmap::kMaxSide.
     [[nodiscard]] static Result<Image> drawn(CGSize size, bool flipped, DrawingHandler handler);
+    // `size` points held as bitmaps for several scales, in ascending order of
+    // scale; drawn from the first whose scale reaches the destination's device
+    // pixels a point, else the last. An error as for drawn(), or for no
+    // representation or one without a bitmap.
+    [[nodiscard]] static Result<Image> withRepresentations(CGSize size, std::vector<ImageRepresentation> representations);
 
     bool isSymbol() const { return !m_bitmap && !m_drawing; }
     bool isDrawnOnDemand() const { return m_drawing != nullptr; }
     const std::string& symbolName() const { return m_symbolName; }
     const std::shared_ptr<const Bitmap>& bitmapData() const { return m_bitmap; }
+    // Empty but for an image made withRepresentations().
+    const std::vector<ImageRepresentation>& representations() const;
     // Points: a bitmap's pixels count one point each.
     CGSize size() const;
     bool isFlipped() const;

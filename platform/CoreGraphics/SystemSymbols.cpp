@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -27,6 +28,20 @@ const std::set<std::string, std::less<>>& shippedNames()
         "photo.circle.fill", "xmark", "keyboard", "person.fill", "star.fill", "arrow.turn.down.right",
     };
     return names;
+}
+
+// The descriptions the system gives its symbols; names left out have none.
+const std::map<std::string, std::string, std::less<>>& shippedDescriptions()
+{
+    static const auto& descriptions = *new const std::map<std::string, std::string, std::less<>>{
+        {"speaker.fill", "speaker"}, {"speaker.wave.1.fill", "speaker with one wave"},
+        {"speaker.wave.2.fill", "speaker with two waves"}, {"speaker.wave.3.fill", "speaker with three waves"},
+        {"speaker.slash.fill", "speaker muted"}, {"hifispeaker.fill", "hi-fi speaker"}, {"headphones", "headphones"},
+        {"tv", "television"}, {"display", "display"}, {"laptopcomputer", "laptop"}, {"desktopcomputer", "desktop computer"},
+        {"mic.fill", "microphone"}, {"checkmark", "checkmark"}, {"pencil", "pencil"}, {"xmark", "close"},
+        {"keyboard", "keyboard"}, {"person.fill", "person"}, {"star.fill", "star"},
+    };
+    return descriptions;
 }
 
 struct Catalogue {
@@ -394,6 +409,13 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
     }
     context.fillPath();
     context.restore();
+}
+
+std::string SystemSymbols::accessibilityDescription(std::string_view name)
+{
+    const auto& descriptions = shippedDescriptions();
+    const auto found = descriptions.find(name);
+    return found != descriptions.end() && contains(name) ? found->second : std::string();
 }
 
 CGSize SystemSymbols::naturalSize(std::string_view name, double pointSize)

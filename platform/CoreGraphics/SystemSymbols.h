@@ -29,6 +29,8 @@ public:
     // draw() places the whole; a layer the symbol lacks draws nothing.
     static int layerCount(std::string_view name);
     static void drawLayer(DrawingContext& context, std::string_view name, CGRect rect, int layer);
+    // What assistive technologies read for the symbol ("speaker"); empty for a name that has no description.
+    static std::string accessibilityDescription(std::string_view name);
     // The symbol's art at `pointSize`: as high as the point size, as wide as its aspect makes it.
     static CGSize naturalSize(std::string_view name, double pointSize);
 };

@@ -15,6 +15,30 @@ Image vl_imageWithTint(const Image& image, Color tint)
     return image.tinted(tint);
 }
 
+Image vl_imageWithExactSize(const Image& image, CGSize size)
+{
+    auto redrawn = Image::drawn(size, true, [image](platform::graphics::DrawingContext& context, CGRect destination) {
+        image.draw(context, destination);
+        return true;
+    });
+    if (!redrawn)
+        return image;
+    redrawn->setTemplate(image.isTemplate());
+    return std::move(*redrawn);
+}
+
+Image vl_imageWithSize(const Image& image, CGSize size)
+{
+    return vl_imageWithExactSize(image, size);
+}
+
+Image vl_imageTemplatized(const Image& image)
+{
+    Image copy = image;
+    copy.setTemplate(true);
+    return copy;
+}
+
 platform::Result<ScaledBitmap> vl_squareBitmapWithDimension(const Image& image, CGFloat dimension, CGFloat scaleFactor)
 {
     if (!std::isfinite(dimension) || !(dimension > 0) || !std::isfinite(scaleFactor) || !(scaleFactor > 0))

@@ -18,6 +18,14 @@ inline constexpr CGSize MWLargeIconSize {32, 32};
 // opaque, at the image's opacity. The copy is no template.
 platform::graphics::Image vl_imageWithTint(const platform::graphics::Image& image, platform::graphics::Color tint);
 
+// The image redrawn, on demand, into `size` points (its aspect not kept): vl_imageWithSize serves where any
+// redraw at a size will do, vl_imageWithExactSize where exactly that size must come back. A size that is not
+// finite and positive gives the image itself. The copy keeps the template flag.
+platform::graphics::Image vl_imageWithSize(const platform::graphics::Image& image, CGSize size);
+platform::graphics::Image vl_imageWithExactSize(const platform::graphics::Image& image, CGSize size);
+// A copy marked template: drawn with a tint, the tint takes its shape.
+platform::graphics::Image vl_imageTemplatized(const platform::graphics::Image& image);
+
 // A bitmap `dimension` points a side at `scaleFactor` pixels a point, the
 // image fitted inside with its aspect kept and centred, the rest transparent.
 // An error (kGraphicsErrorDomain) when the dimension or the scale is not a

@@ -1,6 +1,8 @@
 // ImageAdditionsTests: an icon tinted and made into a square bitmap, and the sizes a square bitmap can have.
 #include "MWImageAdditions.h"
 
+#include "platform/CoreGraphics/GraphicsContext.h"
+
 #include <cmath>
 #include <limits>
 
@@ -88,4 +90,24 @@ TEST(ImageAdditions, ASquareBitmapIsItsDimensionInPointsAtItsScale)
         EXPECT_EQ(square->bitmap.height(), row.pixels);
         EXPECT_EQ(square->scale, row.scale);
     }
+}
+
+TEST(ImageAdditions, RedrawsAtAnExactSizeKeepTheTemplateFlagAndATemplatizedCopyIsOne)
+{
+    Image icon = halfRedIcon();
+    icon.setTemplate(true);
+    const Image stretched = vl_imageWithExactSize(icon, CGSizeMake(64, 16));
+    EXPECT_EQ(stretched.size().width, 64);
+    EXPECT_EQ(stretched.size().height, 16);
+    EXPECT_TRUE(stretched.isTemplate());
+    auto pixels = Bitmap::create(64, 16).value();
+    stretched.draw(*platform::graphics::GraphicsContext::withBitmap(pixels, 1)->drawingContext(), CGRectMake(0, 0, 64, 16));
+    EXPECT_EQ(pixels.pixel(16, 8).alpha, 255) << "the left half stretched over 32 pixels";
+    EXPECT_EQ(pixels.pixel(48, 8).alpha, 0);
+    EXPECT_EQ(vl_imageWithSize(icon, CGSizeMake(0, 16)), icon) << "no size: the image itself";
+
+    const Image plain = halfRedIcon();
+    EXPECT_FALSE(plain.isTemplate());
+    EXPECT_TRUE(vl_imageTemplatized(plain).isTemplate());
+    EXPECT_FALSE(plain.isTemplate()) << "the source is left as it was";
 }

@@ -128,6 +128,15 @@ constexpr Declaration kDeclarations[] = {
     {"QXListScrollView", "TNQXScrollView"},
     {"TNOverlayScroller", "QXScroller"},
     {"QXListAccessibilityRowView", "QXListItemView"},
+
+    // The icon browser: its grid list and rows, the icons' host buttons, views and painters, its search field.
+    {"TNQXSymbolBrowserListView", "TNQXListView"},
+    {"TNQXSymbolBrowserRowView", "QXListAccessibilityRowView"},
+    {"TNQXSymbolBrowserIconHostView", "QXBuilderActionButtonView"},
+    {"TNQXSymbolIconView", "QXDrawView"},
+    {"TNQXConfiguredSymbolPainter", "QXSystemSymbolPainter"},
+    {"TNQXDynamicSymbolPainter", "TNQXConfiguredSymbolPainter"},
+    {"TNQXSymbolBrowserSearchField", "TNQXTextField"},
     {"PXGenericAUParameterRow", "QXListItemView"},  // the node framework's parameter row, named by the row templates
     {"QXListReorderRowView", "QXListAccessibilityRowView"},
     {"TNQXListDragger", "QXListDragger"},

@@ -187,6 +187,10 @@ TEST_F(TextSystemTest, TheFieldEditorOffersItsCommandsToTheClientFirstAndEndsEdi
         {kVK_Escape, 0, "cancelOperation:", std::nullopt},
         {kVK_Tab, 0, "insertTab:", TextMovement::Tab},
         {kVK_Tab, kEventModifierFlagShift, "insertBacktab:", TextMovement::Backtab},
+        {kVK_LeftArrow, 0, "moveLeft:", std::nullopt},
+        {kVK_RightArrow, 0, "moveRight:", std::nullopt},
+        {kVK_UpArrow, 0, "moveUp:", std::nullopt},
+        {kVK_DownArrow, kEventModifierFlagShift, "moveDownAndModifySelection:", std::nullopt},
     };
     for (const Case& c : cases) {
         for (bool takes : {true, false}) {
@@ -201,6 +205,10 @@ TEST_F(TextSystemTest, TheFieldEditorOffersItsCommandsToTheClientFirstAndEndsEdi
                 EXPECT_EQ(client->ends, (std::vector<TextMovement>{*c.end})) << c.command;
         }
     }
+
+    // An arrow's function-key character is never typed into the text.
+    editor->keyDown(key(kVK_DownArrow, "\xEF\x9C\x81"));
+    EXPECT_EQ(client->changes.size(), 3u);
 
     editor->setTextContainerInset({3, 1});
     editor->setOwnContainerOffset({0.5, 0});

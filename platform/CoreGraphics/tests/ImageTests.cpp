@@ -418,3 +418,26 @@ TEST(Image, EachBatterySymbolFillsItsShareOfTheBody)
     for (const char* name : {"battery.0", "battery.25", "battery.50", "battery.75", "battery.100"})
         EXPECT_TRUE(SystemSymbols::contains(name)) << name;
 }
+
+TEST(Image, RepresentationsDrawFromTheFirstThatReachesTheDevicesScale)
+{
+    // Each scale's bitmap in its own colour, to see which one a context draws from.
+    auto colourAt = [](double scale) {
+        auto bitmap = Bitmap::create(int(4 * scale), int(4 * scale)).value();
+        auto context = GraphicsContext::withBitmap(bitmap, scale);
+        context->drawingContext()->setFillColor(scale == 1 ? Color::sRGB(1, 0, 0) : Color::sRGB(0, 0, 1));
+        context->drawingContext()->beginPath();
+        context->drawingContext()->addRect(CGRectMake(0, 0, 4, 4));
+        context->drawingContext()->fillPath();
+        return ImageRepresentation {Bitmap::freeze(std::move(bitmap)), scale, ColorSpace::DisplayP3};
+    };
+    const Image image = Image::withRepresentations(CGSizeMake(4, 4), {colourAt(1), colourAt(2)}).value();
+    for (double scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        auto target = Bitmap::create(int(4 * scale), int(4 * scale)).value();
+        auto context = GraphicsContext::withBitmap(target, scale);
+        image.draw(*context->drawingContext(), CGRectMake(0, 0, 4, 4));
+        EXPECT_EQ(target.pixel(2, 2).red, scale == 1 ? 255 : 0);
+    }
+    EXPECT_FALSE(Image::withRepresentations(CGSizeMake(4, 4), {}).ok());
+}

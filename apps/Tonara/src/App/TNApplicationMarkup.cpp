@@ -28,6 +28,7 @@
 #include "SettingsWindowController.h"
 #include "SourceRowsMarkup.h"
 #include "SmallWidgets.h"
+#include "TNQXConfiguredSymbolPainter.h"
 #include "TNQXContainerView.h"
 #include "TNQXDeviceBatteryView.h"
 #include "TNQXFilledWhenOnSymbolPainter.h"
@@ -68,6 +69,7 @@ void registerMarkupClasses()
     QXRegisterDisclosureView();
     QXRegisterSymbolReplacementView();
     TNQXRegisterSymbolPainters();
+    TNQXRegisterSymbolIconClasses();
     TNQXRegisterMarkupViewPainters();
     // The lists.
     TNQXListView::registerClasses();

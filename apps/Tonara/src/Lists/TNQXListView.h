@@ -357,7 +357,8 @@ public:
     // The label type-select compares for a model of the list: its own, else its row view's accessibility label.
     std::optional<std::string> typeSelectLabel(const Item& model) const;
     // Selects, alone, the row of the selection order that `text` finds, and reveals it; false when none.
-    bool typeSelect(const std::string& text);
+    // A subclass may answer from its own model (the icon grid asks its browser).
+    virtual bool typeSelect(const std::string& text);
     // Right (expand) and Left: the row holding VoiceOver's cursor or the keyboard focus, when its model cannot be
     // selected (a section header), else the selected anchor row, asked to disclose; false when neither did.
     bool discloseFocusedRow(bool expand);

@@ -21,7 +21,7 @@ std::shared_ptr<TNQuickConfig> quickConfigOf(const std::shared_ptr<TNPreset>& pr
 } // namespace
 
 TNQXPresetManagerRowModel::TNQXPresetManagerRowModel(const std::shared_ptr<TNPreset>& preset)
-    : QXModelFace(preset), m_symbolBrowser(std::make_shared<TNQXSymbolBrowserModel>())
+    : QXModelFace(preset), m_symbolBrowser(TNQXSymbolBrowserModel::create())
 {
     setRegisteringClass("TNQXPresetManagerRowModel");
     registerKey("name", [this] { return AnyValue(name()); },

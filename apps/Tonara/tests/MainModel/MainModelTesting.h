@@ -24,6 +24,7 @@
 #include "TNVoiceOver.h"
 #include "TNAudio/tests/Processes/ProcessManagerTestWorld.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Foundation/Bundle.h"
 
 namespace mainmodeltesting {
 
@@ -44,6 +45,8 @@ protected:
         TNPresetGroupList::setSettingsFolder(defaults.path());
         rebindSystemDeviceSelections();
         TNInstallSourceRowKeys();
+        // Where the icon browser of each preset row finds its symbol lists.
+        platform::foundation::Bundle::setMainBundlePath(std::filesystem::path(TONARA_APP_BUNDLE_DIR));
     }
     ~MainModelTest() override
     {

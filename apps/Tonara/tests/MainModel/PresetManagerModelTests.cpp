@@ -411,7 +411,7 @@ TEST_F(PresetManagerModelTest, ARowIsKeptInItsPresetAndItsIconPickerFollowsThePr
     row->symbolBrowser()->choose(std::string("star.fill"));
     EXPECT_EQ(preset->iconName(), "star.fill");
     EXPECT_FALSE(row->symbolPickerPresented()) << "a choice closes the picker";
-    EXPECT_EQ(row->symbolBrowser()->selectedSymbol(), "star.fill");
+    EXPECT_EQ(row->symbolBrowser()->selectedIcon(), "star.fill");
     preset->setIconName(std::string("no.such.symbol.anywhere"));
     EXPECT_FALSE(row->iconImage());
     EXPECT_EQ(row->shortcutAXValue(), "") << "an effect preset has no shortcut";
