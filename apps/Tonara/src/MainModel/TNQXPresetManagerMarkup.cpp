@@ -139,6 +139,8 @@ QXMarkupNode row(bool showsShortcuts)
         .padding(0, 0, 0, 0, 10, 0)
         .stretch(QXMarkupAxis::x | QXMarkupAxis::y)
         .accessibilityElement(QXMarkupAccessibilityChildren::Contain)
+        // The list's items are the presets: the row binds each one's row model.
+        .attribute("qxFaceModel", Value(MarkupDictionary{{"qxFaceModelKeyPath", Value("presetManagerFace")}}))
         .attribute("axTitleKeyPath", Value("name"))
         .attribute("axIsIgnored", false)
         .attribute("axValueKeyPath", Value("shortcutAXValue"))

@@ -1,6 +1,9 @@
 // TNQXPresetManagerRowModel: the row's texts, its icon and picker, and the edits it hands to its manager.
 #include "TNQXPresetManagerRowModel.h"
 
+#include <mutex>
+
+#include "QXKeyValue.h"
 #include "QXSelection.h"
 #include "TNHotkey.h"
 #include "TNPreset.h"
@@ -19,6 +22,16 @@ std::shared_ptr<TNQuickConfig> quickConfigOf(const std::shared_ptr<TNPreset>& pr
 }
 
 } // namespace
+
+void TNQXPresetManagerRowModel::installPresetFaces()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        // A list row bound to a preset reaches its row through the preset's "presetManagerFace".
+        QXRegisterKeyPathOwner<TNQXPresetManagerRowModel>();
+        TNPreset::setPresetManagerFaceMaker(&presetManagerFace);
+    });
+}
 
 TNQXPresetManagerRowModel::TNQXPresetManagerRowModel(const std::shared_ptr<TNPreset>& preset)
     : QXModelFace(preset), m_symbolBrowser(std::make_shared<TNQXSymbolBrowserModel>())

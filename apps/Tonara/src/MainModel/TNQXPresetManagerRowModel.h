@@ -31,6 +31,8 @@ public:
     static constexpr const char* kDefaultIconName = "photo.circle.fill";
 
     explicit TNQXPresetManagerRowModel(const std::shared_ptr<TNPreset>& preset);
+    // Presets make their rows on first use (TNPreset::presetManagerFace), and key paths step through rows. Once.
+    static void installPresetFaces();
     std::string className() const override { return "TNQXPresetManagerRowModel"; }
 
     std::shared_ptr<TNQXPresetManagerModel> manager() const { return m_manager.lock(); }
