@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/AppKit/Event.h"
 #include "platform/AppKit/Window.h"
 
+#include "HotKeyComboArchive.h"
+#include "MWHotKeyCombo.h"
 #include "QXBuilderRenderer.h"
 #include "TNQXListView.h"
 #include "QXView.h"
@@ -16,6 +19,7 @@
 #include "TNPresetGroup.h"
 #include "TNQXPresetManagerMarkup.h"
 #include "TNQXPresetManagerModel.h"
+#include "TNHotkey.h"
 #include "TNQXWindow.h"
 #include "TNQuickConfig.h"
 
@@ -25,6 +29,7 @@ namespace {
 
 // The manager's own size, as its markup gives it.
 constexpr CGSize kManagerSize{420, 350};
+constexpr int64_t kKeyK = 40;
 
 std::shared_ptr<TNPresetGroup> fixtureGroup(ManagedPresets kind)
 {
@@ -37,6 +42,14 @@ std::shared_ptr<TNPresetGroup> fixtureGroup(ManagedPresets kind)
             config->setName(name);
             presets.push_back(config);
         }
+        // The first with its shortcut, Option-Command-K: its cell shows the key equivalent, the others the keyboard.
+        if (auto combo = MWHotKeyCombo::initWithKeyCode(kKeyK, platform::appkit::kEventModifierFlagOption | platform::appkit::kEventModifierFlagCommand))
+            if (auto data = archivedPlistRepresentation(*combo)) {
+                const auto bytes = data->bytes();
+                auto& hotkey = *std::static_pointer_cast<TNQuickConfig>(presets.front())->shortcut();
+                hotkey.active = true;
+                hotkey.setData(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            }
     } else {
         for (const char* name : {"Bright", "Warm", "Vocal Boost", "Late Night"})
             presets.push_back(TNPreset::make(name, {}));

@@ -45,7 +45,10 @@ public:
     void rename(const std::string& name);
     std::string qxTypeSelectLabel() const { return name(); }
     // The template image of the preset's icon, or of the default icon; none when the system has no such symbol.
+    // The key "iconImage" gives the same symbol as the image painters take it.
     std::optional<platform::graphics::Image> iconImage() const;
+    // The preset's icon's symbol name, or the default icon's.
+    std::string iconSymbolName() const;
     std::string modelTypeName() const;
     std::shared_ptr<TNHotkey> shortcut() const;
     bool recording() const;
