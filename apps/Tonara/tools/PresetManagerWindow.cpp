@@ -12,6 +12,7 @@
 
 #include "HotKeyComboArchive.h"
 #include "MWHotKeyCombo.h"
+#include "ModelsList.h"
 #include "QXBuilderRenderer.h"
 #include "TNQXListView.h"
 #include "QXView.h"
@@ -62,6 +63,9 @@ std::shared_ptr<TNPresetGroup> fixtureGroup(ManagedPresets kind)
 
 platform::Result<PresetManagerWindow> presetManagerWindow(ManagedPresets kind)
 {
+    // The group's undo snapshots and stores encode its presets, Vedid Uvazods among them.
+    ModelsList::registerStorableClass();
+    TNPreset::registerStorableClasses();
     const bool configs = kind == ManagedPresets::QuickConfigs;
     auto group = fixtureGroup(kind);
     // Nothing of the fixture is stored: the manager's store after a commit does nothing.
