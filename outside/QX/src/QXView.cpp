@@ -487,7 +487,7 @@ void attach(QXView& view, const std::shared_ptr<QXModelBase>& base, const std::s
     helper.setBaseModel(base);
     helper.setModel(model);
     bound.push_back(&view);
-    if (view.vlIsLeaf())
+    if (view.vlIsLeaf() || view.vlBindsItsChildren())
         return;
     // A face the view binds ("qxFaceModel") is its children's model too.
     const auto& below = helper.model() ? helper.model() : model;
@@ -514,7 +514,7 @@ void vlDetachViewsFromModel(QXView& view)
 {
     view.vlHelper().setModel(nullptr);
     view.vlHelper().setBaseModel(nullptr);
-    if (view.vlIsLeaf())
+    if (view.vlIsLeaf() || view.vlBindsItsChildren())
         return;
     for (const auto& child : view.vlChildren())
         vlDetachViewsFromModel(*child);

@@ -87,6 +87,9 @@ public:
 
     // A leaf keeps the runtime out of its subviews.
     virtual bool vlIsLeaf() const { return false; }
+    // True: the view binds its markup children to models of its own (a list its rows to their items), so
+    // binding its tree to a model (vlAttachViewsToModel, vlDetachViewsFromModel) leaves them alone.
+    virtual bool vlBindsItsChildren() const { return false; }
     // Whether the binding object's lock applies to it.
     virtual bool vlLockable() const { return false; }
     // The markup children: the subviews that are QX views and the markup

@@ -101,9 +101,8 @@ public:
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     void vlDidAttachToModel() override;
     bool vlIsFlexDriver() const override { return true; }
-    // None: each row is bound to its own item by the list, so the walks over
-    // the tree's markup views (binding it to the tree's model) stop here.
-    std::vector<std::shared_ptr<QXView>> vlChildren() const override { return {}; }
+    // Each row is bound to its own item by the list: binding the tree to a model leaves the rows alone.
+    bool vlBindsItsChildren() const override { return true; }
     void vlLayoutFlexNow() override { layout(); }
     // The items as an array of TNQXListItemValue objects; none before any were set.
     std::optional<Value> vlViewValue() const override;
