@@ -135,13 +135,16 @@ void QXView::vlSyncFlexChildren()
         return;
     const auto& node = vlFlexLayout();
     node->removeAllChildren();
+    // The QX views among the markup children (a subclass may name none), in the subviews' order, with the
+    // views that place themselves in the layout.
+    const auto markupChildren = vlChildren();
     for (const auto& subview : subviews()) {
         const bool constrained = std::any_of(m_placedChildren.begin(), m_placedChildren.end(),
             [&](const PlacedChild& placed) { return placed.view.lock() == subview; });
         if (constrained)
             continue;
         if (auto child = std::dynamic_pointer_cast<QXView>(subview)) {
-            if (child->vlIsSelfPlaced())
+            if (child->vlIsSelfPlaced() || std::find(markupChildren.begin(), markupChildren.end(), child) == markupChildren.end())
                 continue;
             child->vlFlexLayout()->setHidden(child->isHidden() || child->m_hiding);
             node->addChild(child->vlFlexLayout());
