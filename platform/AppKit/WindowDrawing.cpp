@@ -119,7 +119,8 @@ void drawScroller(const Scroller& scroller, graphics::DrawingContext& context, C
 
 void drawView(const View& view, const Window& window, graphics::DrawingContext& context, CGRect area)
 {
-    if (view.isHidden())
+    // A view faded out all the way (an overlay scroller with nothing to scroll) shows nothing of its own or below.
+    if (view.isHidden() || view.alphaValue() <= 0)
         return;
     const CGRect device = toDevice(window, view.convertRectToView(view.bounds(), nullptr), area);
     context.save();

@@ -341,6 +341,37 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         context.restore();
         return;
     }
+    if (name == "photo.circle.fill") {
+        // A disc on a 16 × 16 grid with a mountain and a sun cut out of it.
+        enterSquareGrid(context, r, 16);
+        context.addEllipse(CGRectMake(0, 0, 16, 16));
+        addPath(context, {{3.6, 11.4}, {6.4, 7.4}, {8.4, 9.8}, {9.8, 8.2}, {12.4, 11.4}});
+        context.addEllipse(CGRectMake(9.2, 4.0, 2.6, 2.6));
+        context.fillPath(FillRule::EvenOdd);
+        context.restore();
+        return;
+    }
+    if (name == "keyboard") {
+        // A frame on a 16 × 16 grid holding two rows of keys and a space bar.
+        enterSquareGrid(context, r, 16);
+        addPath(context, {{0.4, 2.8}, {15.6, 2.8}, {15.6, 13.2}, {0.4, 13.2}});
+        addPath(context, {{1.7, 4.1}, {14.3, 4.1}, {14.3, 11.9}, {1.7, 11.9}});
+        for (const double top : {5.2, 7.6})
+            for (const double left : {2.9, 5.1, 7.3, 9.5, 11.7})
+                addPath(context, {{left, top}, {left + 1.5, top}, {left + 1.5, top + 1.5}, {left, top + 1.5}});
+        addPath(context, {{4.6, 9.9}, {11.4, 9.9}, {11.4, 10.9}, {4.6, 10.9}});
+        context.fillPath(FillRule::EvenOdd);
+        context.restore();
+        return;
+    }
+    if (name == "xmark") {
+        enterSquareGrid(context, r, 16);
+        addPath(context, {{2.4, 3.8}, {3.8, 2.4}, {8, 6.6}, {12.2, 2.4}, {13.6, 3.8}, {9.4, 8}, {13.6, 12.2}, {12.2, 13.6},
+            {8, 9.4}, {3.8, 13.6}, {2.4, 12.2}, {6.6, 8}});
+        context.fillPath();
+        context.restore();
+        return;
+    }
     if (name == "xmark.circle.fill" || name == "arrow.uturn.left.circle.fill" || name == "pencil.circle.fill"
         || name == "checkmark.circle.fill") {
         // A disc on a 16 × 16 grid with its mark cut out of it.

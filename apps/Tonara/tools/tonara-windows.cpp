@@ -1,6 +1,6 @@
-// tonara-windows: the application's three markup windows registered and opened as at launch, and the
-// "Create New Config" sheet with a name typed, drawn while key and while not key, into one picture and, with --x11,
-// into real X11 windows.
+// tonara-windows: the application's three markup windows registered and opened as at launch, the "Create New
+// Config" sheet with a name typed and the preset manager over an effect's presets and over the Vedid Uvazods, drawn
+// while key and while not key, into one picture and, with --x11, into real X11 windows.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +33,7 @@
 #include "QXBuilderRenderer.h"
 #include "QXInfo.h"
 #include "QXView.h"
+#include "PresetManagerWindow.h"
 #include "SaveSheetWindow.h"
 #include "QXMarkupClipShapeView.h"
 #include "SettingsWindowController.h"
@@ -48,7 +49,8 @@ using platform::graphics::Bitmap;
 const std::string kUsage = std::string(
     "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
-    "opens each window, then the \"Create New Config\" sheet with a name typed in a window of its own, and draws\n"
+    "opens each window, then the \"Create New Config\" sheet with a name typed and the preset manager over an\n"
+    "effect's presets and over the Vedid Uvazods, each in a window of its own, and draws\n"
     "each window while key and while not key, saying whether its content was drawn light or dark. The picture\n"
     "goes to markup-windows.png in $TONARA_PICTURE_DIR when it is set (the look and scale after\n"
     "the name unless light and 1: markup-windows-dark@2x.png); with --x11 each window is also shown in an X11\n"
@@ -199,6 +201,24 @@ int main(int argc, char** argv)
     sheet->window->makeKeyAndOrderFront();
     runMainQueue();
     shown.push_back({"TNSaveQuickConfigSheet", nullptr, sheet->window, std::nullopt, std::nullopt});
+    // The two managers over fixture groups: an effect's presets, and the Vedid Uvazods.
+    std::vector<tools::PresetManagerWindow> managers;
+    for (const auto& [key, kind] : {std::pair{"TNPresetManager", tools::ManagedPresets::EffectPresets},
+             std::pair{"TNQuickConfigManager", tools::ManagedPresets::QuickConfigs}}) {
+        auto manager = tools::presetManagerWindow(kind);
+        if (!manager) {
+            std::fprintf(stderr, "tonara-windows: %s\n", manager.error().message.c_str());
+            return 1;
+        }
+        manager->window->makeKeyAndOrderFront();
+        runMainQueue();
+        shown.push_back({key, nullptr, manager->window, std::nullopt, std::nullopt});
+        std::string rows;
+        for (const std::string& name : tools::shownRowNames(*manager))
+            rows += (rows.empty() ? "" : ", ") + name;
+        std::printf("%s rows: %s\n", key, rows.c_str());
+        managers.push_back(std::move(*manager));
+    }
     // Each window drawn while it is key, then while the next one is.
     for (size_t index = 0; index < shown.size(); ++index) {
         auto window = shown[index].window;

@@ -241,6 +241,8 @@ double QXFlexLayout::length(QXFlexAxis axisName, double offered, double across, 
     // The grow edit's 0 is a basis, which only the container's sharing uses.
     if (rule.kind == QXFlexLength::Kind::Fixed && rule.points == 0 && m_style.grow > 0)
         rule.kind = QXFlexLength::Kind::Open;
+    if (rule.kind == QXFlexLength::Kind::Content && contentHasNoLength(axisName, across))
+        rule.kind = QXFlexLength::Kind::Open;
     double result = 0;
     switch (rule.kind) {
     case QXFlexLength::Kind::Fixed:
@@ -270,6 +272,16 @@ double QXFlexLayout::length(QXFlexAxis axisName, double offered, double across, 
     result = std::max(0.0, result);
     m_cache.push_back({axis, offered, across, natural, result});
     return result;
+}
+
+bool QXFlexLayout::contentHasNoLength(QXFlexAxis axisName, double across) const
+{
+    if (!m_owner || !(isLeaf() || m_style.custom))
+        return false;
+    const int axis = int(axisName);
+    const double innerAcross = less(across, sum(m_style.insets, 1 - axis));
+    const double content = axis == H ? m_owner->contentWidthForHeight(innerAcross) : m_owner->contentHeightForWidth(innerAcross);
+    return content < 0;
 }
 
 double QXFlexLayout::contentLength(QXFlexAxis axisName, double offered, double across) const

@@ -66,6 +66,9 @@ class QXFlexLayoutOwner {
 public:
     virtual ~QXFlexLayoutOwner() = default;
     // The content's lengths, for leaves: `height` or `width` is infinite when open.
+    // Negative: the content has no length of its own along that axis (a scroll
+    // view's document takes the width it is given), and a "content" length
+    // there is decided as an open one, by hugging and stretching.
     virtual double contentWidthForHeight(double /*height*/) { return 0; }
     virtual double contentHeightForWidth(double /*width*/) { return 0; }
     // The content's text baseline below the node's top, for rows that line up on baselines.
@@ -167,6 +170,8 @@ private:
     };
     double length(QXFlexAxis axis, double offered, double across, bool natural) const;
     double contentLength(QXFlexAxis axis, double offered, double across) const;
+    // Whether the owner of a leaf answers that its content has no length along `axis`.
+    bool contentHasNoLength(QXFlexAxis axis, double across) const;
     Arranged arrange(CGSize inner, std::array<bool, 2> natural) const;
     std::optional<double> baseline(double height) const;
     void place(CGRect frame, const std::optional<QXSpring>& spring);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <vector>
 
 using platform::foundation::Value;
 using platform::observation::AnyValue;
@@ -19,6 +20,17 @@ struct OwnerCasts {
 OwnerCasts& ownerCasts()
 {
     static auto& table = *new OwnerCasts;
+    return table;
+}
+
+struct PlistConversions {
+    std::mutex mutex;
+    std::map<std::type_index, QXPlistConversion> conversions;  // Guarded by mutex.
+};
+
+PlistConversions& plistConversions()
+{
+    static auto& table = *new PlistConversions;
     return table;
 }
 
@@ -64,7 +76,27 @@ std::optional<Value> QXPlistValue(const AnyValue& value)
         return Value(*wide);
     if (const auto* flag = value.get<bool>())
         return Value(*flag);
+    if (!value.isPresent())
+        return std::nullopt;
+    std::vector<QXPlistConversion> conversions;
+    {
+        auto& table = plistConversions();
+        std::lock_guard lock(table.mutex);
+        for (const auto& [type, conversion] : table.conversions)
+            conversions.push_back(conversion);
+    }
+    // Outside the lock: a conversion may read values in turn.
+    for (const auto& conversion : conversions)
+        if (auto converted = conversion(value))
+            return converted;
     return std::nullopt;
+}
+
+void QXRegisterPlistConversion(std::type_index type, QXPlistConversion conversion)
+{
+    auto& table = plistConversions();
+    std::lock_guard lock(table.mutex);
+    table.conversions[type] = std::move(conversion);
 }
 
 std::optional<Value> QXValueForKeyPath(const Observable& object, const std::string& keyPath)

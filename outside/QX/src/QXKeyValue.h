@@ -17,8 +17,15 @@
 #include "platform/Foundation/Value.h"
 #include "platform/Observation/Observable.h"
 
-// The property-list value an observed value holds, for the kinds bindings carry.
+// The property-list value an observed value holds, for the kinds bindings carry
+// and those registered with QXRegisterPlistConversion.
 std::optional<platform::foundation::Value> QXPlistValue(const platform::observation::AnyValue& value);
+
+// How values of one more type read as property-list values (a list's items as
+// the values it takes): none for a value of another type. A later conversion
+// registered under the same type replaces the earlier.
+using QXPlistConversion = std::function<std::optional<platform::foundation::Value>(const platform::observation::AnyValue&)>;
+void QXRegisterPlistConversion(std::type_index type, QXPlistConversion conversion);
 
 std::optional<platform::foundation::Value> QXValueForKeyPath(
     const platform::observation::Observable& object, const std::string& keyPath);

@@ -97,15 +97,19 @@ platform::Result<void> QXView::vlLoadChildren()
         children = info->childInfoArrayForKey("qxChildViews");
     if (children) {
         for (const auto& childInfo : *children) {
-            auto child = vlObjectFromInfo<QXView>(childInfo, "QXView");
+            // Mostly QX views; a scroll view and the like place themselves in the layout (QXFlexPlacedView).
+            auto made = vlObjectFromInfo(childInfo, "QXView");
+            if (!made)
+                return made.error();
+            auto child = std::dynamic_pointer_cast<View>(*made);
             if (!child)
-                return child.error();
-            addSubview(*child);
-            auto placed = vlLoadConstraints(**child, *childInfo);
+                return QXNotOfKindError(*childInfo, "view");
+            addSubview(child);
+            auto placed = vlLoadConstraints(*child, *childInfo);
             if (!placed)
                 return placed.error();
             if (!placed->empty())
-                m_placedChildren.push_back({*child, *placed});
+                m_placedChildren.push_back({child, *placed});
         }
     }
     vlSyncFlexChildren();
@@ -131,13 +135,23 @@ void QXView::vlSyncFlexChildren()
         return;
     const auto& node = vlFlexLayout();
     node->removeAllChildren();
-    for (const auto& child : vlChildren()) {
+    // The QX views among the markup children (a subclass may name none), in the subviews' order, with the
+    // views that place themselves in the layout.
+    const auto markupChildren = vlChildren();
+    for (const auto& subview : subviews()) {
         const bool constrained = std::any_of(m_placedChildren.begin(), m_placedChildren.end(),
-            [&](const PlacedChild& placed) { return placed.view.lock() == child; });
-        if (constrained || child->vlIsSelfPlaced())
+            [&](const PlacedChild& placed) { return placed.view.lock() == subview; });
+        if (constrained)
             continue;
-        child->vlFlexLayout()->setHidden(child->isHidden() || child->m_hiding);
-        node->addChild(child->vlFlexLayout());
+        if (auto child = std::dynamic_pointer_cast<QXView>(subview)) {
+            if (child->vlIsSelfPlaced() || std::find(markupChildren.begin(), markupChildren.end(), child) == markupChildren.end())
+                continue;
+            child->vlFlexLayout()->setHidden(child->isHidden() || child->m_hiding);
+            node->addChild(child->vlFlexLayout());
+        } else if (auto* placed = dynamic_cast<QXFlexPlacedView*>(subview.get())) {
+            placed->vlFlexLayout()->setHidden(placed->vlIsFlexHidden());
+            node->addChild(placed->vlFlexLayout());
+        }
     }
 }
 
@@ -406,9 +420,14 @@ void QXView::vlSetModelValue()
 std::vector<std::shared_ptr<QXView>> QXView::vlChildren() const
 {
     std::vector<std::shared_ptr<QXView>> children;
-    for (const auto& subview : subviews())
-        if (auto child = std::dynamic_pointer_cast<QXView>(subview))
+    for (const auto& subview : subviews()) {
+        if (auto child = std::dynamic_pointer_cast<QXView>(subview)) {
             children.push_back(std::move(child));
+        } else if (auto* placed = dynamic_cast<QXFlexPlacedView*>(subview.get())) {
+            auto held = placed->vlMarkupChildren();
+            children.insert(children.end(), held.begin(), held.end());
+        }
+    }
     return children;
 }
 
@@ -464,16 +483,19 @@ std::shared_ptr<QXView> vlSubviewWithName(QXView& view, const std::string& name)
 
 namespace {
 
-void attach(QXView& view, const std::shared_ptr<QXModelBase>& model, std::vector<QXView*>& bound)
+void attach(QXView& view, const std::shared_ptr<QXModelBase>& base, const std::shared_ptr<QXModelBase>& model,
+    std::vector<QXView*>& bound)
 {
     auto& helper = view.vlHelper();
-    helper.setBaseModel(model);
+    helper.setBaseModel(base);
     helper.setModel(model);
     bound.push_back(&view);
-    if (view.vlIsLeaf())
+    if (view.vlIsLeaf() || view.vlBindsItsChildren())
         return;
+    // A face the view binds ("qxFaceModel") is its children's model too.
+    const auto& below = helper.model() ? helper.model() : model;
     for (const auto& child : view.vlChildren())
-        attach(*child, model, bound);
+        attach(*child, base, below, bound);
 }
 
 } // namespace
@@ -481,7 +503,7 @@ void attach(QXView& view, const std::shared_ptr<QXModelBase>& model, std::vector
 void vlAttachViewsToModel(QXView& view, const std::shared_ptr<QXModelBase>& model)
 {
     std::vector<QXView*> bound;
-    attach(view, model, bound);
+    attach(view, model, model, bound);
     // Every view is bound before any hears of it, so a view's hook sees its whole tree bound.
     for (QXView* each : bound)
         each->vlDidAttachToModel();
@@ -495,7 +517,7 @@ void vlDetachViewsFromModel(QXView& view)
 {
     view.vlHelper().setModel(nullptr);
     view.vlHelper().setBaseModel(nullptr);
-    if (view.vlIsLeaf())
+    if (view.vlIsLeaf() || view.vlBindsItsChildren())
         return;
     for (const auto& child : view.vlChildren())
         vlDetachViewsFromModel(*child);

@@ -35,6 +35,23 @@ class Window;
 // What vlSetChildren() is handed: views, and anything else markup may list, which it leaves out.
 using QXChildren = std::vector<std::shared_ptr<platform::appkit::Responder>>;
 
+class QXView;
+
+// A view markup makes that is no QX view but still takes its place in the
+// markup's layout and holds markup views of its own (a scroll view and its
+// document): its QX parent lays out its node with its siblings', and the
+// walks over markup views (binding, updates, lookups by name) go on into
+// its markup children.
+class QXFlexPlacedView {
+public:
+    virtual ~QXFlexPlacedView() = default;
+    // The node the view is laid out by, made on first use.
+    virtual const std::shared_ptr<QXFlexLayout>& vlFlexLayout() = 0;
+    // The markup views it holds, in order.
+    virtual std::vector<std::shared_ptr<QXView>> vlMarkupChildren() const = 0;
+    virtual bool vlIsFlexHidden() const = 0;
+};
+
 class QXView : public platform::appkit::View, public QXInfoReceiving, public QXFlexLayoutOwner {
 public:
     using Value = platform::foundation::Value;
@@ -70,9 +87,14 @@ public:
 
     // A leaf keeps the runtime out of its subviews.
     virtual bool vlIsLeaf() const { return false; }
+    // True: the view binds its markup children to models of its own (a list its rows to their items), so
+    // binding its tree to a model (vlAttachViewsToModel, vlDetachViewsFromModel) leaves them alone.
+    virtual bool vlBindsItsChildren() const { return false; }
     // Whether the binding object's lock applies to it.
     virtual bool vlLockable() const { return false; }
-    // The markup children: the subviews that are QX views, unless a subclass says otherwise.
+    // The markup children: the subviews that are QX views and the markup
+    // children of the subviews that place themselves in the layout
+    // (QXFlexPlacedView), unless a subclass says otherwise.
     virtual std::vector<std::shared_ptr<QXView>> vlChildren() const;
     // After the view was bound to its model.
     virtual void vlDidAttachToModel() { }
@@ -185,7 +207,8 @@ public:
     // Runs `changes`, then lays the host out again with the frames gliding;
     // without a host the changes alone.
     void vlAnimate(const std::function<void()>& changes);
-    // Brings the layout node's children in line with the markup children.
+    // Brings the layout node's children in line with the subviews: the QX
+    // views' nodes and those of the views that place themselves in the layout.
     void vlSyncFlexChildren();
 
     // What the layout node asks of the view.

@@ -143,7 +143,7 @@ TEST(QXClasses, AClassThatCannotMakeTheObjectIsRefusedWithItsKeyPath)
         {"a class name under nsClass", Value(Dictionary{{"nsClass", "QXDrawView"}}), "'qxChildViews.0.nsClass'",
             "class descriptor"},
         {"a descriptor of a painter", Value(Dictionary{{"nsClass", classValue("QXPainter")}}), "'qxChildViews.0.nsClass'",
-            "'QXPainter' is not a QXView"},
+            "'QXPainter' is not a view"},
         {"an unknown class name", Value(Dictionary{{"qxClass", "NoSuchView"}}), "'qxChildViews.0.qxClass'", "no class"},
         {"bad markup deeper down",
             Value(Dictionary{{"qxChildViews", Array{Value(Dictionary{{"qxP3HexColor", 1.5}})}}}),

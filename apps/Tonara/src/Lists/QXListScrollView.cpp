@@ -35,7 +35,7 @@ std::shared_ptr<QXFlexLayout> flexLayoutOf(View& view)
 {
     if (auto* markup = dynamic_cast<QXView*>(&view))
         return markup->vlFlexLayout();
-    if (auto* scroll = dynamic_cast<QXListScrollView*>(&view))
+    if (auto* scroll = dynamic_cast<TNQXScrollView*>(&view))
         return scroll->vlFlexLayout();
     return nullptr;
 }
@@ -120,10 +120,6 @@ void QXListScrollView::updateLayer()
 platform::Result<void> QXListScrollView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
 {
     auto taken = TNQXScrollView::vlSetInfo(info);
-    if (info) {
-        if (const auto* flex = info->objectForKey("qxFlex"))
-            vlFlexLayout()->setStyle(QXFlexStyle::fromValue(flex));
-    }
     observeDocument();
     return taken;
 }
@@ -133,15 +129,6 @@ void QXListScrollView::viewDidMoveToWindow()
     TNQXScrollView::viewDidMoveToWindow();
     observeDocument();
     followDocumentHeight();
-}
-
-const std::shared_ptr<QXFlexLayout>& QXListScrollView::vlFlexLayout()
-{
-    if (!m_flexLayout) {
-        m_flexLayout = QXFlexLayout::create();
-        m_flexLayout->setOwner(this);
-    }
-    return m_flexLayout;
 }
 
 double QXListScrollView::contentHeightForWidth(double)
@@ -248,7 +235,7 @@ bool QXListScrollView::hugsVertically()
 
 bool QXListScrollView::hugsVertically() const
 {
-    return m_flexLayout ? m_flexLayout->style().hugs(QXFlexAxis::Vertical) : QXFlexStyle().hugs(QXFlexAxis::Vertical);
+    return const_cast<QXListScrollView*>(this)->vlFlexLayout()->style().hugs(QXFlexAxis::Vertical);
 }
 
 CGFloat QXListScrollView::documentHeight() const
@@ -289,7 +276,7 @@ CGFloat QXListScrollView::preferredHeight() const
     }
     const CGFloat viewport = std::max<CGFloat>(viewportHeightOrBounds(), 0);
     const CGFloat content = contentHeight();
-    const auto minimum = m_flexLayout ? m_flexLayout->style().minimum[int(QXFlexAxis::Vertical)] : std::nullopt;
+    const auto minimum = const_cast<QXListScrollView*>(this)->vlFlexLayout()->style().minimum[int(QXFlexAxis::Vertical)];
     if (content > kTolerance || minimum.value_or(0) > 0)
         return std::min(viewport, content);
     return viewport;

@@ -38,7 +38,7 @@ public:
     void setBounds(CGRect bounds) override;
 };
 
-class QXListScrollView : public TNQXScrollView, public QXFlexLayoutOwner {
+class QXListScrollView : public TNQXScrollView {
 public:
     static std::shared_ptr<QXListScrollView> create(CGRect frame = CGRectZero);
     explicit QXListScrollView(CGRect frame);
@@ -64,8 +64,6 @@ public:
     // `event` without its horizontal deltas; itself when it has none, or no window-server form to copy.
     static platform::appkit::Event stripHorizontalScroll(const platform::appkit::Event& event);
 
-    // The layout node the markup places the scroll view by ("qxFlex" of its info), made on first use.
-    const std::shared_ptr<QXFlexLayout>& vlFlexLayout();
     // The lengths the markup fixes, negative where none.
     CGSize vlSpecifiedSize() const { return m_specifiedSize; }
     void setSpecifiedSize(CGSize size) { m_specifiedSize = size; }
@@ -104,7 +102,6 @@ private:
     std::weak_ptr<platform::appkit::View> m_observedDocument;
     CGFloat m_lastLiveDocumentHeight = -1;
     bool m_isFollowingRows = false;
-    std::shared_ptr<QXFlexLayout> m_flexLayout;
     CGSize m_specifiedSize {-1, -1};
     int m_followCount = 0;
 };

@@ -12,6 +12,7 @@
 #include "QXElement.h"
 #include "QXEmbeddedListView.h"
 #include "QXInfo.h"
+#include "QXKeyValue.h"
 #include "QXListAccessibilityRowView.h"
 #include "QXListDropRegistration.h"
 #include "QXListModelProtocols.h"
@@ -54,8 +55,21 @@ void TNQXListView::registerClasses()
         QXRegisterInfoClass("TNQXListView", [] { return std::make_shared<TNQXListView>(); });
         QXRegisterInfoClass("QXListAccessibilityRowView", [] { return std::make_shared<QXListAccessibilityRowView>(); });
         QXRegisterReorderClasses();
+        // The sources' list class has no behaviour of its own yet: a plain list stands in until it does.
+        if (!QXIsInfoClassRegistered("TNQXSourceListView"))
+            QXRegisterInfoClass("TNQXSourceListView", [] { return std::make_shared<TNQXListView>(); });
         QXListScrollView::registerClass();
         QXEmbeddedListView::registerClass();
+        // A model's sub-models, bound as a list's items ("rows.subModels"), read as the items the list takes.
+        QXRegisterPlistConversion(typeid(Items), [](const platform::observation::AnyValue& value) -> std::optional<Value> {
+            const auto* models = value.get<Items>();
+            if (!models)
+                return std::nullopt;
+            Array array;
+            for (const auto& model : *models)
+                array.append(Value(std::make_shared<TNQXListItemValue>(model)));
+            return Value(std::move(array));
+        });
         // Every view that takes markup info may be a list with a part in drag and drop.
         modifierCallouts().listDropRegistration = [](View& view, const QXInfo& info) {
             QXListDropRegistration::registerView(view, info);

@@ -101,6 +101,8 @@ public:
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     void vlDidAttachToModel() override;
     bool vlIsFlexDriver() const override { return true; }
+    // Each row is bound to its own item by the list: binding the tree to a model leaves the rows alone.
+    bool vlBindsItsChildren() const override { return true; }
     void vlLayoutFlexNow() override { layout(); }
     // The items as an array of TNQXListItemValue objects; none before any were set.
     std::optional<Value> vlViewValue() const override;

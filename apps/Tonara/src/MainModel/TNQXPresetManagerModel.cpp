@@ -7,6 +7,7 @@
 #include "AppActivity.h"
 #include "MWErrorWindow.h"
 #include "ModelsList.h"
+#include "QXKeyValue.h"
 #include "QXSelection.h"
 #include "TNPresetGroup.h"
 #include "TNPresetGroupList.h"
@@ -59,6 +60,9 @@ TNQXPresetManagerModel::TNQXPresetManagerModel(
     , m_persistChanges(persistChanges)
     , m_sortsByName(sortsByName)
 {
+    TNQXPresetManagerRowModel::installPresetFaces();
+    // The list binds "rows.subModels": key paths step through the group.
+    [[maybe_unused]] static const bool throughGroup = (QXRegisterKeyPathOwner<TNPresetGroup>(), true);
     m_storeAllFiles = [] { return ModelsList::shared()->store(false); };
     setRegisteringClass("TNQXPresetManagerModel");
     registerKey("title", [this] { return AnyValue(m_title); }, nullptr, false);

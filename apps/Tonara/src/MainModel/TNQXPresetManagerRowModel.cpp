@@ -1,12 +1,16 @@
 // TNQXPresetManagerRowModel: the row's texts, its icon and picker, and the edits it hands to its manager.
 #include "TNQXPresetManagerRowModel.h"
 
+#include <mutex>
+
+#include "QXKeyValue.h"
 #include "QXSelection.h"
 #include "TNHotkey.h"
 #include "TNPreset.h"
 #include "TNQXPresetManagerModel.h"
 #include "TNQXSymbolBrowserModel.h"
 #include "TNQuickConfig.h"
+#include "platform/AppKit/SymbolImage.h"
 #include "platform/Observation/AnyValue.h"
 
 using platform::observation::AnyValue;
@@ -19,6 +23,16 @@ std::shared_ptr<TNQuickConfig> quickConfigOf(const std::shared_ptr<TNPreset>& pr
 }
 
 } // namespace
+
+void TNQXPresetManagerRowModel::installPresetFaces()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        // A list row bound to a preset reaches its row through the preset's "presetManagerFace".
+        QXRegisterKeyPathOwner<TNQXPresetManagerRowModel>();
+        TNPreset::setPresetManagerFaceMaker(&presetManagerFace);
+    });
+}
 
 TNQXPresetManagerRowModel::TNQXPresetManagerRowModel(const std::shared_ptr<TNPreset>& preset)
     : QXModelFace(preset), m_symbolBrowser(TNQXSymbolBrowserModel::create())
@@ -38,7 +52,11 @@ TNQXPresetManagerRowModel::TNQXPresetManagerRowModel(const std::shared_ptr<TNPre
     registerKey("recording", [this] { return AnyValue(recording()); }, nullptr, false);
     registerKey("shortcutAXValue", [this] { return AnyValue(shortcutAXValue()); }, nullptr, false);
     registerKey("symbolBrowser", [this] { return AnyValue(m_symbolBrowser); }, nullptr, false);
-    registerKey("iconImage", [this] { return AnyValue(iconImage()); }, nullptr, false);
+    // As the icon's image painter takes it: the symbol, template by nature.
+    registerKey("iconImage", [this] {
+        auto symbol = platform::appkit::SymbolImage::systemSymbol(iconSymbolName());
+        return symbol ? AnyValue(platform::foundation::Value(symbol)) : AnyValue();
+    }, nullptr, false);
     registerKey("editing", [this] { return AnyValue(editing()); },
         [this](const AnyValue& value) {
             const auto* flag = value.get<bool>();
@@ -79,11 +97,15 @@ void TNQXPresetManagerRowModel::rename(const std::string& name)
         owner->rename(*this);
 }
 
-std::optional<platform::graphics::Image> TNQXPresetManagerRowModel::iconImage() const
+std::string TNQXPresetManagerRowModel::iconSymbolName() const
 {
     auto own = preset();
-    const std::string symbol = own && own->iconName() ? *own->iconName() : std::string(kDefaultIconName);
-    std::optional<platform::graphics::Image> image = platform::graphics::Image::systemSymbol(symbol);
+    return own && own->iconName() ? *own->iconName() : std::string(kDefaultIconName);
+}
+
+std::optional<platform::graphics::Image> TNQXPresetManagerRowModel::iconImage() const
+{
+    std::optional<platform::graphics::Image> image = platform::graphics::Image::systemSymbol(iconSymbolName());
     if (image)
         image->setTemplate(true);
     return image;

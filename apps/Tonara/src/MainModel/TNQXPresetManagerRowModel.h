@@ -31,6 +31,8 @@ public:
     static constexpr const char* kDefaultIconName = "photo.circle.fill";
 
     explicit TNQXPresetManagerRowModel(const std::shared_ptr<TNPreset>& preset);
+    // Presets make their rows on first use (TNPreset::presetManagerFace), and key paths step through rows. Once.
+    static void installPresetFaces();
     std::string className() const override { return "TNQXPresetManagerRowModel"; }
 
     std::shared_ptr<TNQXPresetManagerModel> manager() const { return m_manager.lock(); }
@@ -43,7 +45,10 @@ public:
     void rename(const std::string& name);
     std::string qxTypeSelectLabel() const { return name(); }
     // The template image of the preset's icon, or of the default icon; none when the system has no such symbol.
+    // The key "iconImage" gives the same symbol as the image painters take it.
     std::optional<platform::graphics::Image> iconImage() const;
+    // The preset's icon's symbol name, or the default icon's.
+    std::string iconSymbolName() const;
     std::string modelTypeName() const;
     std::shared_ptr<TNHotkey> shortcut() const;
     bool recording() const;

@@ -425,9 +425,85 @@ platform::Result<void> TNQXScrollView::vlSetInfo(const std::shared_ptr<QXInfo>& 
         m_indicatorInsets.bottom = insets->floatForKey("b", 0);
         m_indicatorInsets.right = insets->floatForKey("r", 0);
     }
+    if (const auto* flex = info->objectForKey("qxFlex"))
+        vlFlexLayout()->setStyle(QXFlexStyle::fromValue(flex));
+    if (auto loaded = loadDocument(*info); !loaded)
+        return loaded;
     layoutOverlayScrollers(*this);
     updateElasticity();
     return {};
+}
+
+platform::Result<void> TNQXScrollView::loadDocument(const QXInfo& info)
+{
+    auto documentInfo = info.childInfoForKey("qxDocumentView");
+    if (!documentInfo) {
+        if (auto parts = info.childInfoArrayForKey("qxChildren")) {
+            for (const auto& part : *parts)
+                if (part->stringForKey("qxRole") == "document")
+                    documentInfo = part;
+        }
+    }
+    if (!documentInfo)
+        return {};
+    auto made = vlObjectFromInfo(documentInfo, "QXView");
+    if (!made)
+        return made.error();
+    auto document = std::dynamic_pointer_cast<View>(*made);
+    if (!document)
+        return QXNotOfKindError(*documentInfo, "view");
+    if (!verticalScroller())
+        setVerticalScroller(TNOverlayScroller::create());
+    setAutohidesScrollers(info.boolForKey("qxAutohidesScrollers", autohidesScrollers()));
+    // As the platform's clip views do: the clip runs as its document does, so a flipped document (a list)
+    // shorter than the clip starts at the top, and scrolling starts at its top.
+    contentView()->setFlipped(document->isFlipped());
+    setDocumentView(document);
+    return {};
+}
+
+const std::shared_ptr<QXFlexLayout>& TNQXScrollView::vlFlexLayout()
+{
+    if (!m_flexLayout) {
+        m_flexLayout = QXFlexLayout::create();
+        m_flexLayout->setOwner(this);
+        m_flexLayout->setHidden(isHidden());
+    }
+    return m_flexLayout;
+}
+
+std::vector<std::shared_ptr<QXView>> TNQXScrollView::vlMarkupChildren() const
+{
+    if (auto document = std::dynamic_pointer_cast<QXView>(documentView()))
+        return {document};
+    return {};
+}
+
+double TNQXScrollView::contentWidthForHeight(double)
+{
+    // The document takes the clip view's width (layoutOverlayScrollers): none of its own.
+    return -1;
+}
+
+double TNQXScrollView::contentHeightForWidth(double)
+{
+    auto document = documentView();
+    return document ? std::max<CGFloat>(document->frame().size.height, 0) : 0;
+}
+
+void TNQXScrollView::flexLayoutPlace(QXFlexLayout&, CGRect frame, const std::optional<QXSpring>&)
+{
+    CGRect local = frame;
+    if (auto above = superview()) {
+        const CGRect bounds = above->bounds();
+        local.origin.x += bounds.origin.x;
+        local.origin.y = above->isFlipped() ? bounds.origin.y + frame.origin.y
+                                            : CGRectGetMaxY(bounds) - frame.origin.y - frame.size.height;
+    }
+    setFrame(local);
+    // A document that lays itself out (a list) does so in its new width.
+    if (auto document = std::dynamic_pointer_cast<QXView>(documentView()); document && document->vlIsFlexDriver())
+        document->vlLayoutFlexNow();
 }
 
 void TNQXScrollView::tile()

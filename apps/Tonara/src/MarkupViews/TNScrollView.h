@@ -1,7 +1,8 @@
 // TNScrollView: the application's thin overlay scroll bars, drawn in place of the platform's on every scroll view:
 // shown once content has overflowed for a moment, faded after the last change, wider under the pointer, tinted with
 // the theme accent in the key window; the markup scroll view with indicator insets and bounce only where content
-// overflows; and the scroll views' category that forces overlay style and routes wheel events.
+// overflows, made from markup with its document and laid out with the markup around it; and the scroll views'
+// category that forces overlay style and routes wheel events.
 #pragma once
 
 // TNOverlayScroller draws one knob layer on a clear track. A knob update
@@ -31,8 +32,10 @@
 #include "platform/AppKit/ScrollView.h"
 #include "platform/Observation/NotificationCenter.h"
 
+#include "QXFlexLayout.h"
 #include "QXObjectFromInfo.h"
 #include "QXScrollView.h"
+#include "QXView.h"
 #include "QXScroller.h"
 
 namespace platform::dispatch {
@@ -124,7 +127,13 @@ private:
     std::shared_ptr<platform::observation::NotificationCenter::Observer> m_styleObserver;
 };
 
-class TNQXScrollView : public QXScrollView, public QXInfoReceiving {
+// From markup, a TNQXScrollView takes its document from the info: the
+// "qxDocumentView" of compiled markup, else the child of "qxChildren" whose
+// "qxRole" is "document" (finalised markup); what it makes there is bound
+// and laid out with the markup around it, and the scroll view itself is laid
+// out by its "qxFlex" among its QX siblings (QXFlexPlacedView), measured by
+// its document.
+class TNQXScrollView : public QXScrollView, public QXInfoReceiving, public QXFlexLayoutOwner, public QXFlexPlacedView {
 public:
     static std::shared_ptr<TNQXScrollView> create(CGRect frame = CGRectZero);
     explicit TNQXScrollView(CGRect frame);
@@ -141,6 +150,17 @@ public:
     virtual std::optional<CGFloat> viewportHeight() const { return std::nullopt; }
 
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+
+    // The layout side: the node ("qxFlex" of the info), made on first use.
+    const std::shared_ptr<QXFlexLayout>& vlFlexLayout() override;
+    std::vector<std::shared_ptr<QXView>> vlMarkupChildren() const override;
+    bool vlIsFlexHidden() const override { return isHidden(); }
+    // The document's height; no width of its own (-1), since the document takes the scroll view's.
+    double contentWidthForHeight(double height) override;
+    double contentHeightForWidth(double width) override;
+    // Placement frames are in the superview's coordinates from its top left, y downwards.
+    void flexLayoutPlace(QXFlexLayout& layout, CGRect frame, const std::optional<QXSpring>& spring) override;
+
     platform::appkit::ScrollerStyle scrollerStyle() const override { return platform::appkit::ScrollerStyle::Overlay; }
     void tile() override;
     void viewFrameDidChange(CGRect oldFrame) override;
@@ -151,6 +171,10 @@ public:
     void updateElasticity();
 
 private:
+    // The document the info describes, made and put in place; none when it describes none.
+    [[nodiscard]] platform::Result<void> loadDocument(const QXInfo& info);
+
+    std::shared_ptr<QXFlexLayout> m_flexLayout;
     platform::appkit::EdgeInsets m_indicatorInsets;
     bool m_bounceDisabled = false;
     double m_lastScrollTime = 0;

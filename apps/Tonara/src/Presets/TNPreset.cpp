@@ -1,6 +1,7 @@
 // TNPreset: the preset record, its reading, the approximate comparison and the plain apply.
 #include "TNPreset.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "ApproximatelyEquatable.h"
@@ -31,7 +32,31 @@ void TNPreset::registerStorableClasses()
     });
 }
 
-TNPreset::TNPreset() = default;
+namespace {
+
+std::atomic<TNPreset::PresetManagerFaceMaker> s_presetManagerFaceMaker{nullptr};
+
+} // namespace
+
+TNPreset::TNPreset()
+{
+    setRegisteringClass("TNPreset");
+    registerKey("presetManagerFace", [this] { return platform::observation::AnyValue(presetManagerFace()); }, nullptr, false);
+}
+
+std::shared_ptr<TNQXPresetManagerRowModel> TNPreset::presetManagerFace()
+{
+    if (m_cachedPresetManagerFace)
+        return m_cachedPresetManagerFace;
+    auto self = std::dynamic_pointer_cast<TNPreset>(weak_from_this().lock());
+    const PresetManagerFaceMaker maker = s_presetManagerFaceMaker.load();
+    return self && maker ? maker(self) : nullptr;
+}
+
+void TNPreset::setPresetManagerFaceMaker(PresetManagerFaceMaker maker)
+{
+    s_presetManagerFaceMaker.store(maker);
+}
 
 std::string TNPreset::description() const
 {

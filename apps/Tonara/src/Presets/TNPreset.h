@@ -91,6 +91,11 @@ public:
     // The preset manager's row for this preset, kept so that every manager over the group reuses it.
     const std::shared_ptr<TNQXPresetManagerRowModel>& cachedPresetManagerFace() const { return m_cachedPresetManagerFace; }
     void setCachedPresetManagerFace(std::shared_ptr<TNQXPresetManagerRowModel> face) { m_cachedPresetManagerFace = std::move(face); }
+    // The row a manager's list shows for this preset (key "presetManagerFace"): the kept one, else one the
+    // preset manager's maker makes and keeps; none before a manager installed its maker.
+    std::shared_ptr<TNQXPresetManagerRowModel> presetManagerFace();
+    using PresetManagerFaceMaker = std::shared_ptr<TNQXPresetManagerRowModel> (*)(const std::shared_ptr<TNPreset>& preset);
+    static void setPresetManagerFaceMaker(PresetManagerFaceMaker maker);
 
     // "<TNPreset>:Warm,<uuid>", for log lines.
     std::string description() const;
