@@ -1,6 +1,7 @@
 // TNQXSymbolBrowserGridModel: a row of five, filled up, with the keys "cell0" to "cell4".
 #include "TNQXSymbolBrowserGridModel.h"
 
+#include "QXKeyValue.h"
 #include "TNQXSymbolBrowserCellModel.h"
 #include "platform/Observation/AnyValue.h"
 
@@ -22,6 +23,9 @@ std::shared_ptr<TNQXSymbolBrowserGridModel> TNQXSymbolBrowserGridModel::create(
 TNQXSymbolBrowserGridModel::TNQXSymbolBrowserGridModel(PassKey)
 {
     setRegisteringClass("TNQXSymbolBrowserGridModel");
+    // A row's views reach their grid through "grid", and each cell's views their cell through "cell0" … "cell4".
+    [[maybe_unused]] static const bool reachable
+        = (QXRegisterKeyPathOwner<TNQXSymbolBrowserGridModel>(), QXRegisterKeyPathOwner<TNQXSymbolBrowserCellModel>(), true);
     for (size_t column = 0; column < kColumns; ++column)
         registerKey("cell" + std::to_string(column), [this, column] { return platform::observation::AnyValue(m_cells[column]); });
 }

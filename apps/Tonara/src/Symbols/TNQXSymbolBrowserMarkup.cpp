@@ -9,7 +9,9 @@
 #include "QXClasses.h"
 #include "QXEnclosingModel.h"
 #include "QXEnvironmentRuntime.h"
+#include "QXMarkupAnchor.h"
 #include "QXMarkupColor.h"
+#include "QXMarkupEdgeSet.h"
 #include "QXMarkupLabel.h"
 #include "QXMarkupNodeComputedKeys.h"
 #include "QXMarkupPainter.h"
@@ -17,6 +19,7 @@
 #include "TNQXSymbolBrowserListView.h"
 #include "TNQXSymbolBrowserModel.h"
 #include "QXSelection.h"
+#include "QXTransition.h"
 #include "TNQXTextField.h"
 #include "platform/CoreGraphics/FontWeights.h"
 
@@ -45,6 +48,35 @@ MarkupDictionary glyphPainter(const char* tint)
         {"qxVAlign", Value(0.5)}, {"qxTintColor", Value(tint)}};
 }
 
+// A layer over the whole of its container holding `node` at `anchor` ("fillx" at the top, vertical `align` -1, for the
+// search bar; "fill" for the empty state and a row's grid): an anchored node is placed by its anchor, not by its
+// stretching.
+QXMarkupNode overLayer(const QXMarkupNode& node, bool clipsToBounds, const char* anchor, double align)
+{
+    QXMarkupNode layer = QXMarkupNode::overlayLayer(node, clipsToBounds);
+    MarkupDictionary layerFlex = layer.flex();
+    layerFlex.set(Value("anchor"), Value("fill"));
+    layer = layer.withFlex(std::move(layerFlex));
+    QXMarkupNode& held = layer.children.front();
+    MarkupDictionary flex = held.flex();
+    flex.set(Value("anchor"), Value(anchor));
+    flex.set(Value("align"), Value(MarkupDictionary {{"y", markupCGFloat(align)}}));
+    held = held.withFlex(std::move(flex));
+    return layer;
+}
+
+void centreGlyph(QXMarkupNode& node)
+{
+    for (QXMarkupNode& child : node.children) {
+        const Value* viewClass = child.attributes.find("nsClass");
+        if (viewClass && *viewClass == Value(QXClass("TNQXSymbolIconView"))) {
+            child = child.size(30, 30).anchored().flexAnchor(QXMarkupAnchor::Center);
+            return;
+        }
+        centreGlyph(child);
+    }
+}
+
 // One icon: the glyph in a button that chooses on a double click and highlights on a click; fillers show nothing.
 QXMarkupNode cell()
 {
@@ -69,13 +101,16 @@ QXMarkupNode cell()
             chosen->choose();
     };
     // Hidden from accessibility: the list's table stands for the cells.
-    return glyph.actionButton(choose)
+    QXMarkupNode host = glyph.actionButton(choose)
         .attribute("nsClass", Value(QXClass("TNQXSymbolBrowserIconHostView")))
         .attribute("qxCanMoveWindow", false)
         .onPress(click)
         .attribute("qxToolTipKeyPath", Value("symbolName"))
         .showOnKey("hasIcon")
         .size(80, 62);
+    // The button took the glyph's size as its own: the glyph keeps 30 x 30, centred in the host.
+    centreGlyph(host);
+    return host;
 }
 
 QXMarkupNode gridRow()
@@ -101,11 +136,12 @@ QXMarkupNode rowTemplate()
                               .paddingUniform(1)
                               .wrapped(QXClass("TNQXMaterialContainerView"), "materialBackground",
                                   {{"tnMaterial", Value("thick")}, {"tnBlendingMode", Value("behindWindow")}, {"tnMaterialState", Value("active")}})
+                              .clipShape(QXMarkupPainter().fillColor(QXMarkupColor::catalog("pureWhite")).cornerRadii({12, 12, 0, 0}))
                               .showOnKey("headerVisible");
     std::vector<QXMarkupNode> grid = QXMarkupNode::faceModelKeyPath("grid", [] { return std::vector<QXMarkupNode> {gridRow()}; });
     QXMarkupNode gridShown = grid.front().showOnKey("gridVisible");
     QXMarkupNode row = header.wrapped(QXClass("QXDrawView"), "overlay", {}).stretch(QXMarkupAxis::x | QXMarkupAxis::y);
-    row.children.push_back(QXMarkupNode::overlayLayer(gridShown, false));
+    row.children.push_back(overLayer(gridShown, false, "fill", 0));
     return row;
 }
 
@@ -121,6 +157,7 @@ QXMarkupNode searchField()
     options.insetBottom = 3;
     options.insetRight = 8;
     options.viewClass = QXClass("TNQXSymbolBrowserSearchField");
+    options.backPainter = QXMarkupPainter().fillColor(QXMarkupColor::catalog("controlBackDisabled")).cornerRadius(1000);
     return TNQXTextField::node(options).size(200, 24).axTitle("Search Icons");
 }
 
@@ -139,8 +176,11 @@ QXMarkupNode emptyState()
     QXMarkupNode label = QXMarkupLabel::textStyle(QXMarkupLabel::label("No Results"), QXMarkupColor::catalog("secondaryContent"),
         QXMarkupHAlign::Centre, QXMarkupVAlign::Centre, 4, std::nullopt, 13, platform::graphics::kFontWeightRegular)
                              .size(396, 28)
-                             .stretch(QXMarkupAxis::x | QXMarkupAxis::y);
-    return label.showOnKey<TNQXSymbolBrowserModel>([](TNQXSymbolBrowserModel& browser) { return browser.rowItems()->empty(); });
+                             .attribute("qxForegroundStyleLocked", true);
+    // On whole pixels, so the text is as sharp at 1x as at 2x; it fades in and out where it stands.
+    const QXMarkupNode centred = label.wrapped(QXClass("TNQXPixelCenteringView"), "pixelCentered", {}).stretch(QXMarkupAxis::x | QXMarkupAxis::y);
+    return centred.transition(QXTransition::opacity())
+        .showOnKey<TNQXSymbolBrowserModel>([](TNQXSymbolBrowserModel& browser) { return browser.rowItems()->empty(); });
 }
 
 QXMarkupNode buttons()
@@ -177,10 +217,11 @@ QXMarkupNode symbolBrowserMarkup()
 {
     QXMarkupNode list = QXMarkupNode::list("rowItems", true, false, QXClass("TNQXSymbolBrowserListView"), QXClass("TNQXSymbolBrowserRowView"),
         62, 0, 0, 0, [] { return std::vector<QXMarkupNode> {rowTemplate()}; })
+                            .scrollIndicatorInsets(QXMarkupEdgeSet::top, 40)
                             .stretch(QXMarkupAxis::x | QXMarkupAxis::y);
     QXMarkupNode results = list.wrapped(QXClass("QXDrawView"), "overlay", {}).size(std::nullopt, 351).stretch(QXMarkupAxis::x);
-    results.children.push_back(QXMarkupNode::overlayLayer(searchBar(), false));
-    results.children.push_back(QXMarkupNode::overlayLayer(emptyState(), true));
+    results.children.push_back(overLayer(searchBar(), false, "fillx", -1));
+    results.children.push_back(overLayer(emptyState(), true, "fill", 0));
     QXMarkupNode divider = QXMarkupNode::backgroundColor(QXMarkupColor::catalog("content", 18), 1).stretch(QXMarkupAxis::x).attribute("axIsIgnored", true);
     return QXMarkupNode::vstack({results, divider, buttons()}).paddingUniform(2).size(400, 400).stretch(QXMarkupAxis::x | QXMarkupAxis::y);
 }

@@ -1,7 +1,9 @@
 // TNQXSymbolBrowserRowView and TNQXSymbolBrowserIconHostView: hit tests routed to the grid list's table.
 #include "TNQXSymbolBrowserRowView.h"
 
+#include "QXElement.h"
 #include "QXObjectFromInfo.h"
+#include "TNQXSymbolBrowserCellModel.h"
 #include "TNQXSymbolBrowserListView.h"
 
 void TNQXSymbolBrowserRowView::registerClasses()
@@ -30,4 +32,13 @@ std::shared_ptr<platform::appkit::AccessibilityObject> TNQXSymbolBrowserIconHost
             break;
         }
     return QXBuilderActionButtonView::accessibilityHitTest(point);
+}
+
+std::vector<std::string> TNQXSymbolBrowserIconHostView::vlUpdateCustomStyles() const
+{
+    auto styles = QXBuilderActionButtonView::vlUpdateCustomStyles();
+    auto& helper = const_cast<TNQXSymbolBrowserIconHostView&>(*this).vlHelper();
+    if (auto* cell = dynamic_cast<const TNQXSymbolBrowserCellModel*>(helper.model().get()); cell && cell->isSelected())
+        styles.push_back("selected");
+    return styles;
 }

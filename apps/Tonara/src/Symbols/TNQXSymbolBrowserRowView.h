@@ -7,6 +7,9 @@
 // test is the nearest grid list's; each falls back to its base class where
 // there is no grid list (or it answers none). Main thread.
 
+#include <string>
+#include <vector>
+
 #include "QXBuilderActionButtonView.h"
 #include "QXListAccessibilityRowView.h"
 
@@ -28,4 +31,6 @@ public:
 
     bool isAccessibilityElement() const override { return true; }
     std::shared_ptr<platform::appkit::AccessibilityObject> accessibilityHitTest(CGPoint point) override;
+    // "selected" while its cell is highlighted, so the glyph inside takes its selected (accent) painter.
+    std::vector<std::string> vlUpdateCustomStyles() const override;
 };

@@ -25,7 +25,8 @@ TEST(SymbolBrowserMarkup, TheTreeHoldsTheGridTheSearchBarTheEmptyStateAndTheButt
     for (const char* part : {"TNQXSymbolBrowserListView", "TNQXSymbolBrowserRowView", "rowItems", "TNQXSymbolBrowserSearchField",
              "Search Icons", "searchText", "No Results", "secondaryContent", "restoreButtonTitle", "selectDisabled", "Select",
              "TNQXSymbolIconView", "TNQXDynamicSymbolPainter", "TNQXSymbolBrowserIconHostView", "symbolName", "hasIcon", "headerVisible",
-             "gridVisible", "AccentColor", "qxDenyHitTest"}) {
+             "gridVisible", "AccentColor", "qxDenyHitTest", "QXMarkupClipShapeView", "12.0,12.0,0.0,0.0", "pureWhite",
+             "qxScrollIndicatorInsets", "TNQXPixelCenteringView", "qxTransition", "controlBackDisabled"}) {
         EXPECT_NE(printed.find(part), std::string::npos) << part;
     }
     for (int column = 0; column < 5; ++column)
