@@ -1,6 +1,7 @@
 // TNQXSymbolBrowserSearchField: the field editor's commands the browser takes, and the caret given on opening.
 #include "TNQXSymbolBrowserSearchField.h"
 
+#include "QXDrawView.h"
 #include "QXElement.h"
 #include "QXObjectFromInfo.h"
 #include "TNQXSymbolBrowserListView.h"
@@ -79,4 +80,9 @@ bool TNQXSymbolBrowserSearchField::controlTextViewDoCommandBySelector(QXTextFiel
     if (auto list = TNQXSymbolBrowserListView::findAbove(*this))
         list->announceFocusedCell();
     return true;
+}
+
+void TNQXSymbolBrowserSearchField::drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const
+{
+    QXDrawViewPainters(*this, context, [&] { TNQXTextField::drawRect(context, dirty); });
 }

@@ -20,6 +20,8 @@ public:
     static void registerClass();
 
     bool vlIsLeaf() const override { return true; }
+    // The capsule of its back painter under the text (a plain text field draws no painters).
+    void drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const override;
     bool vlSetViewValue(const std::optional<Value>& value) override;
     // Then, on the next turn: first responder, and the browser told whether it has the keyboard.
     void viewDidMoveToWindow() override;

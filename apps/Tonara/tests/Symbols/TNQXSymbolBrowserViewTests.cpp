@@ -26,6 +26,9 @@
 #include "TNScrollView.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/Dispatch/testing/World.h"
 
 using platform::appkit::View;
@@ -181,4 +184,20 @@ TEST_F(BrowserView, EachRowLaysItsFiveCellsAcrossAndOnlyTheHighlightedCellIsDraw
     EXPECT_EQ(selected, std::vector<std::string> {"headphones"}) << "the owner's icon, and nothing else";
     for (CGFloat column : {0.0, 80.0, 160.0, 240.0, 320.0})
         EXPECT_NE(std::find(columns.begin(), columns.end(), column), columns.end()) << column;
+}
+
+TEST_F(BrowserView, TheSearchFieldDrawsItsCapsuleOverTheFirstHeader)
+{
+    ASSERT_TRUE(content);
+    const CGRect frame = window->frame();
+    auto picture = platform::graphics::Bitmap::create(int(frame.size.width), int(frame.size.height));
+    ASSERT_TRUE(picture.ok());
+    {
+        platform::graphics::CairoDrawingContext context(*picture, 1);
+        platform::appkit::drawWindow(*window, context, frame);
+    }
+    // Title bar, then the content: the field's middle against the header beside it, on the same line.
+    const int top = int(frame.size.height - window->contentRectForFrameRect(CGRectMake(0, 0, frame.size.width, frame.size.height)).size.height);
+    const int line = top + 2 + 9 + 12;
+    EXPECT_NE(picture->pixel(2 + 181 + 150, line), picture->pixel(2 + 160, line)) << "the capsule is drawn";
 }
