@@ -137,7 +137,7 @@ TEST_F(BrowserView, NoResultsIsShownCentredOnWholePixelsExactlyWhileTheSearchFin
     EXPECT_TRUE(label->isHiddenOrHasHiddenAncestor());
 }
 
-TEST_F(BrowserView, TheIndicatorStartsBelowTheSearchBarAndHeadersAreClippedToRoundedTopCorners)
+TEST_F(BrowserView, TheIndicatorStartsBelowTheSearchBarAndEachHeaderSitsInItsClipShape)
 {
     ASSERT_TRUE(content);
     auto scrolls = viewsOf<TNQXScrollView>(*content);
