@@ -16,6 +16,7 @@
 
 #include "TNAudioMeterProtocol.h"
 #include "TNMeterTargets.h"
+#include "TNSourceMeterNode.h"
 
 #include "platform/Combine/Published.h"
 #include "platform/Combine/Publisher.h"
@@ -29,7 +30,8 @@ struct WLLevelMeterSnapshot {
     bool operator==(const WLLevelMeterSnapshot&) const = default;
 };
 
-class TNMeter final : public TNAudioMeterProtocol, public std::enable_shared_from_this<TNMeter> {
+// A source keeps its row's meter as its TNSourceMeterNode.
+class TNMeter final : public TNAudioMeterProtocol, public TNSourceMeterNode, public std::enable_shared_from_this<TNMeter> {
     struct PassKey {
         explicit PassKey() = default;
     };

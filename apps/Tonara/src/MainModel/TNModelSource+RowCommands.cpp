@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Application.h"
@@ -20,6 +22,9 @@
 #include "TNAppModelSource.h"
 #include "TNAudioExclusions.h"
 #include "TNAudioFeatureTimer.h"
+#include "TNMeter.h"
+#include "TNMeterController.h"
+#include "TNModelSource+RowMeter.h"
 #include "TNModelSource+RowTexts.h"
 #include "TNModelSource+RowVolume.h"
 #include "TNModelSource.h"
@@ -187,6 +192,31 @@ void setMeterStrategy(TNModelSource& source, const std::string& name)
         source.setupDeviceSelectionObservers();
         source.modelChanged();
     }
+}
+
+std::shared_ptr<TNMeter> rowMeter(const TNModelSource& source)
+{
+    if (auto meter = std::dynamic_pointer_cast<TNMeter>(source.meterNode()))
+        return meter;
+    return TNMeter::inactiveMeter();
+}
+
+void prepareMeter(TNModelSource& source)
+{
+    // The row's view draws at this rate; any meter above 0 makes graph control meter the source.
+    constexpr double kRowMeterFps = 15;
+    const TNMeterAddress address = TNMeterAddress::forSource(source);
+    std::shared_ptr<TNMeter> meter = rowMeter(source);
+    if (meter->address() != address) {
+        // The shared inactive meter is never the source's own: other owners hold it too.
+        if (meter != TNMeter::inactiveMeter())
+            meter->setFps(0);
+        TNMeterController& controller = TNMeterController::shared();
+        std::lock_guard guard(controller.lock());
+        meter = controller.makeMeter(address);
+        source.setMeterNode(meter);
+    }
+    meter->setFps(meterDrawDisabled(source) ? 0 : kRowMeterFps);
 }
 
 void resetOptionsWithCompletion(TNModelSource& source, std::function<void()> completion)

@@ -1,5 +1,5 @@
 // TNModelSource+RowCommands: what a source row asks of its source: volume and mute, the timed mute, the reset, the
-// device and meter choices, the end of an exclusion, dropped effects and the effect editors.
+// device and meter choices, the row's level meter, the end of an exclusion, dropped effects and the effect editors.
 #pragma once
 
 // Free functions of a source, like its row values (TNModelSource+Row*).
@@ -18,6 +18,7 @@
 
 #include "TNEffectModel.h"
 
+class TNMeter;
 class TNModelSource;
 namespace platform::appkit {
 class MenuItemObject;
@@ -47,6 +48,11 @@ void setRowDoubleClick(TNModelSource& source, bool doubleClick);
 void setDeviceName(TNModelSource& source, const std::string& name);
 // "Disabled", "Passive", "Active"; any other text is "Active".
 void setMeterStrategy(TNModelSource& source, const std::string& name);
+// The meter the source keeps for its row; the shared inactive meter until prepareMeter made one.
+std::shared_ptr<TNMeter> rowMeter(const TNModelSource& source);
+// The row's meter at the source's own meter address: a new registered meter when the address changed (the old
+// one stops at 0 fps), the same meter otherwise; then 15 fps, or 0 while the row draws no meter.
+void prepareMeter(TNModelSource& source);
 // At its defaults already: only said. Otherwise a confirmation sheet; "Reset to Defaults" resets, names the
 // step and calls `completion`; any other answer does nothing.
 void resetOptionsWithCompletion(TNModelSource& source, std::function<void()> completion);

@@ -46,6 +46,7 @@
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNHotkey.h"
 #include "TNQXReorderable.h"
+#include "TNSourceMeterNode.h"
 #include "TNMeterActivationStrategy.h"
 #include "TNTahoeCompatibilityModeFlags.h"
 #include "TNVolumeFade.h"
@@ -197,6 +198,9 @@ public:
     void setDeviceSelection(std::shared_ptr<DeviceSelectionController> selection);
     const std::shared_ptr<TNAudioTapActivityTracker>& tapActivity() const { return m_tapActivity; }
     void setTapActivity(std::shared_ptr<TNAudioTapActivityTracker> tracker);
+    // The row's level meter; none until the row's meter is first prepared (prepareMeter, above graph control).
+    const std::shared_ptr<TNSourceMeterNode>& meterNode() const { return m_meterNode; }
+    void setMeterNode(std::shared_ptr<TNSourceMeterNode> meter) { m_meterNode = std::move(meter); }
 
     // Icon.
     void setSourceImageBuilder(std::function<SourceImage()> builder);
@@ -389,6 +393,7 @@ private:
     bool m_isBootstrapping = true;
     std::shared_ptr<TNAudioFeatureTimer> m_boostTimer = TNAudioFeatureTimer::create();
     std::shared_ptr<TNAudioTapActivityTracker> m_tapActivity = TNAudioTapActivityTracker::create(TNAudioTapActivityTracker::defaultTimeout);
+    std::shared_ptr<TNSourceMeterNode> m_meterNode;
     std::function<SourceImage()> m_sourceImageBuilder;
     std::optional<SourceImage> m_sourceImage;
     Cancellables m_hotkeyCancellable, m_deviceCancellable, m_cancellable, m_tapCancellable,

@@ -1,5 +1,6 @@
 // What a source row asks of its source: the volume clamped, the mute and its VoiceOver confirmation, the timed mute
-// and what it says, the reset and its sheet, the meter mode, the end of an exclusion, dropped effects and editors.
+// and what it says, the reset and its sheet, the meter mode, the row's meter, the end of an exclusion, dropped effects
+// and editors.
 #include "MainModelTesting.h"
 
 #include <memory>
@@ -12,6 +13,9 @@
 #include "TNEffectKinds.h"
 #include "TNEffectModel.h"
 #include "TNEffectModel+PopoverCommands.h"
+#include "TNGraphController.h"
+#include "TNMeter.h"
+#include "TNMeterController.h"
 #include "TNModelSource+RowCommands.h"
 #include "TNModelSource+RowVolume.h"
 #include "TNQXPresetManagerModel.h"
@@ -68,6 +72,20 @@ protected:
         TNAudioExclusions::shared().setExclusions({});
         platform::appkit::Application::shared().setAlertResponse(0);
     }
+};
+
+// Graph control's updates, which a meter's frame rate crossing 0 asks for, go nowhere; the registry is emptied after.
+class RowMeters : public SourceRowCommands {
+protected:
+    RowMeters() { TNGraphController::setUpdateRequestHandler([](bool) {}); }
+    ~RowMeters() override
+    {
+        TNMeterController::shared().resetForTesting();
+        system.world.runUntilIdle();
+        TNGraphController::setUpdateRequestHandler(nullptr);
+    }
+
+    static bool watched(const TNMeterAddress& address) { return TNMeterController::shared().isMeteringWanted({address}); }
 };
 
 } // namespace
@@ -329,4 +347,72 @@ TEST_F(SourceRowCommands, ADeviceIsChosenByItsShownNameOrTheSystemDefaultAndAnUn
     setDeviceName(*music, kSystemDefaultDeviceName);
     system.world.runUntilIdle();
     EXPECT_EQ(selection->selectedDevices(), DeviceSelectionController::DeviceSet{system.speakers()}) << "the system's device followed";
+}
+
+TEST_F(RowMeters, TheRowsMeterIsRegisteredAtTheSourcesAddressAndReplacedOnlyWhenTheAddressChanges)
+{
+    auto music = application("Music");
+    ASSERT_EQ(music->meterNode(), nullptr);
+    EXPECT_EQ(rowMeter(*music), TNMeter::inactiveMeter()) << "a new source has no meter address";
+
+    prepareMeter(*music);
+    const std::shared_ptr<TNMeter> first = rowMeter(*music);
+    ASSERT_NE(first, TNMeter::inactiveMeter());
+    EXPECT_EQ(music->meterNode(), first);
+    EXPECT_EQ(first->address(), TNMeterAddress::forSource(*music));
+    EXPECT_EQ(first->fps(), 15);
+    EXPECT_TRUE(watched(*first->address()));
+    EXPECT_EQ(TNMeter::inactiveMeter()->fps(), 0) << "the shared meter is nobody's to start";
+
+    first->setFps(0);
+    prepareMeter(*music);
+    EXPECT_EQ(rowMeter(*music), first) << "the same address keeps the meter";
+    EXPECT_EQ(first->fps(), 15);
+
+    const TNMeterAddress before = *first->address();
+    music->setName("Radio");
+    prepareMeter(*music);
+    const std::shared_ptr<TNMeter> second = rowMeter(*music);
+    ASSERT_NE(second, first) << "a renamed source meters at a new address";
+    EXPECT_EQ(second->address(), TNMeterAddress::forSource(*music));
+    EXPECT_NE(*second->address(), before);
+    EXPECT_EQ(second->fps(), 15);
+    EXPECT_EQ(first->fps(), 0) << "a view still holding the old meter stops asking for its levels";
+    EXPECT_FALSE(watched(before));
+    EXPECT_TRUE(watched(*second->address()));
+}
+
+TEST_F(RowMeters, TheRowsMeterRunsAtFifteenFramesUnlessTheRowDrawsNoMeter)
+{
+    using S = TNMeterActivationStrategy;
+    struct Row {
+        const char* what;
+        S strategy;
+        bool tapActive;
+        double fps;
+    };
+    const Row rows[] = {
+        {"disabled", S::disabled, true, 0},
+        {"passive and silent", S::passive, false, 0},
+        {"passive and playing", S::passive, true, 15},
+        {"active", S::alwaysActive, false, 15},
+        {"disabled again", S::disabled, false, 0},
+    };
+    auto output = deviceSource<TNOutputDeviceModelSource>(system.speakers(), "Output");
+    std::shared_ptr<TNMeter> meter;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        output->setMeterActivationStrategy(row.strategy);
+        auto tracker = TNAudioTapActivityTracker::create(60);
+        output->setTapActivity(tracker);
+        if (row.tapActive)
+            tracker->setActive();
+        system.world.runUntilIdle();
+        prepareMeter(*output);
+        if (!meter)
+            meter = rowMeter(*output);
+        EXPECT_EQ(rowMeter(*output), meter) << "the address did not change";
+        EXPECT_EQ(meter->fps(), row.fps);
+        EXPECT_EQ(watched(TNMeterAddress::forSource(*output)), row.fps > 0);
+    }
 }
