@@ -2,12 +2,14 @@
 #include "CommandLine.h"
 #include "Daemon.h"
 
+#include "HDXDispatchQueue.h"
 #include "HDXGraphRegistry.h"
 #include "HDXProcessStateProvider.h"
 #include "NSRunningApplication+HDX.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/System/Privacy.h"
 
+#include <atomic>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -89,8 +91,13 @@ int main(int argc, char** argv)
     }
     // The graphs this process runs send to receivers in its clients, which it finds through its own registrar.
     // Its clients run no copy of a graph they registered, so what these graphs send is heard once.
-    HDXGraphRegistry::sharedGraphRegistry()->followRegistrar([raw = daemon.value().get()](platform::mach::PortName notifier) {
-        return raw->connectOwnGraphRegistrar(notifier);
+    // The registry connects on its own queue, at any time; once the daemon is stopping it finds none to reach.
+    auto serving = std::make_shared<std::atomic<orbaudiod::Daemon*>>(daemon.value().get());
+    HDXGraphRegistry::sharedGraphRegistry()->followRegistrar([serving](platform::mach::PortName notifier) -> platform::Result<platform::mach::PortName> {
+        orbaudiod::Daemon* running = serving->load();
+        if (!running)
+            return platform::Error {"orbaudiod", 1, "the daemon is stopping"};
+        return running->connectOwnGraphRegistrar(notifier);
     });
     std::fprintf(stderr, "orbaudiod: serving \"%s\" (version %s) on %s\n", options.bootstrapName.c_str(),
         options.version.c_str(), platform::mach::bootstrapSocketPath(options.bootstrapName).c_str());
@@ -101,6 +108,9 @@ int main(int argc, char** argv)
     }
     int received = 0;
     sigwait(&signals, &received);
+    // A connection the registry began before this finishes before the daemon stops.
+    serving->store(nullptr);
+    HDXGraphRegistry::sharedGraphRegistry()->queue()->dispatchSync([] { });
     daemon.value()->stop();
     return 0;
 }

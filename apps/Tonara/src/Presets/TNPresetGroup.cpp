@@ -184,6 +184,10 @@ bool TNPresetGroup::replace(TNPresetList list, bool discard)
         if (!newUUIDs.contains(preset->uuid()))
             gone.push_back(preset);
     }
+    // A preset keeps its manager row and the row holds its preset: one that left the group is no manager's row now,
+    // and the two would keep each other for good.
+    for (const auto& preset : gone)
+        preset->setCachedPresetManagerFace(nullptr);
     if (discard)
         discardPresets(gone);
     return true;
