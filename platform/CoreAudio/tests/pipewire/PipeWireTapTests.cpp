@@ -997,9 +997,13 @@ TEST_F(PipeWireTapTest, AnAggregateOfInputsAloneRunsOnItsMainInputsDriverAndHear
     EXPECT_LT(recording.level(0, kRear), -60);
     for (uint32_t channel : {2u, 3u})
         EXPECT_LT(recording.level(channel, kRear), -60) << "front channel " << channel;
+    // No voice on the quad's channels. The rear tone is three of the measure's bins from the voice's: corrected by
+    // as much as the control allows (half a percent), as a loaded machine's jitter can swing it, it shows some
+    // 42 dB down there, while a voice in the wrong channel would be at its own level.
+    constexpr double kVoiceElsewhere = -35;
     for (uint32_t channel : {4u, 5u}) {
         EXPECT_NEAR(recording.level(channel, kRear), kToneLevel, 1.0) << "rear channel " << channel;
-        EXPECT_LT(recording.level(channel, kVoice), kDriftCorrectedQuiet) << "rear channel " << channel;
+        EXPECT_LT(recording.level(channel, kVoice), kVoiceElsewhere) << "rear channel " << channel << ", correction " << told[1];
     }
 
     ASSERT_EQ(hal->destroyIOProc(aggregate, proc), 0);
