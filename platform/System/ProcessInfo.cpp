@@ -31,6 +31,18 @@ void ProcessInfo::setShared(std::shared_ptr<ProcessInfo> info)
     s_shared.set(std::move(info));
 }
 
+std::optional<std::vector<pid_t>> ProcessInfo::processIdentifiers() const
+{
+    auto table = processTable();
+    if (!table)
+        return std::nullopt;
+    std::vector<pid_t> pids;
+    pids.reserve(table->size());
+    for (const ProcessTableEntry& entry : *table)
+        pids.push_back(entry.pid);
+    return pids;
+}
+
 pid_t ProcessInfo::ownPID() const
 {
     return ::getpid();

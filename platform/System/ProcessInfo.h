@@ -42,6 +42,9 @@ public:
     virtual std::optional<std::string> commandName(pid_t pid) const = 0;
     // Every process, in the kernel's order (ascending pids here).
     virtual std::optional<std::vector<ProcessTableEntry>> processTable() const = 0;
+    // The pids of processTable() alone, for scans that read a few of them further: /proc lists them without a
+    // file read, where a table costs three reads of every process on the machine.
+    virtual std::optional<std::vector<pid_t>> processIdentifiers() const;
     // When the process started, to the microsecond and the same at every
     // read, so that it tells a reused pid from the process that had it before.
     virtual std::optional<std::chrono::system_clock::time_point> startTime(pid_t pid) const = 0;

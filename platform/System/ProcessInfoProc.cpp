@@ -220,27 +220,38 @@ std::optional<std::string> ProcessInfoProc::argumentArea(pid_t pid) const
     return makeArgumentArea(*executable, split(*arguments), split(*environment));
 }
 
-std::optional<std::vector<ProcessTableEntry>> ProcessInfoProc::processTable() const
+std::optional<std::vector<pid_t>> ProcessInfoProc::processIdentifiers() const
 {
     DIR* directory = opendir(m_root.c_str());
     if (!directory)
         return std::nullopt;
-    std::vector<ProcessTableEntry> table;
+    std::vector<pid_t> pids;
     while (dirent* entry = readdir(directory)) {
         auto pid = parseInteger<pid_t>(entry->d_name);
-        if (!pid || *pid <= 0)
-            continue;
+        if (pid && *pid > 0)
+            pids.push_back(*pid);
+    }
+    closedir(directory);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+std::optional<std::vector<ProcessTableEntry>> ProcessInfoProc::processTable() const
+{
+    auto pids = processIdentifiers();
+    if (!pids)
+        return std::nullopt;
+    std::vector<ProcessTableEntry> table;
+    for (pid_t pid : *pids) {
         // A process that ended during the scan simply drops out.
-        if (auto command = commandName(*pid)) {
-            ProcessTableEntry row {*pid, std::move(*command)};
+        if (auto command = commandName(pid)) {
+            ProcessTableEntry row {pid, std::move(*command)};
             readOwner(row);
-            if (auto start = startTime(*pid))
+            if (auto start = startTime(pid))
                 row.startTime = *start;
             table.push_back(std::move(row));
         }
     }
-    closedir(directory);
-    std::sort(table.begin(), table.end(), [](const ProcessTableEntry& a, const ProcessTableEntry& b) { return a.pid < b.pid; });
     return table;
 }
 

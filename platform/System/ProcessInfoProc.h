@@ -26,6 +26,7 @@ public:
     std::optional<pid_t> parentPID(pid_t pid) const override;
     std::optional<std::string> commandName(pid_t pid) const override;
     std::optional<std::vector<ProcessTableEntry>> processTable() const override;
+    std::optional<std::vector<pid_t>> processIdentifiers() const override;
     std::optional<std::chrono::system_clock::time_point> startTime(pid_t pid) const override;
     std::optional<pid_t> processGroupID(pid_t pid) const override;
     std::optional<std::string> argumentArea(pid_t pid) const override;

@@ -36,20 +36,22 @@ std::vector<RunningApplication> RunningApplicationsProc::applications() const
     std::vector<RunningApplication> list;
     auto info = ProcessInfo::shared();
     const uid_t user = getuid();
-    for (const ProcessTableEntry& entry : info->processTable().value_or(std::vector<ProcessTableEntry> {})) {
-        if (isSimulated(entry.pid))
+    // Owners first, from the directories alone: only the user's own processes are read further.
+    for (const pid_t pid : info->processIdentifiers().value_or(std::vector<pid_t> {})) {
+        if (isSimulated(pid))
             continue;
         struct stat status;
-        std::string directory = "/proc/" + std::to_string(entry.pid);
+        std::string directory = "/proc/" + std::to_string(pid);
         if (stat(directory.c_str(), &status) != 0 || status.st_uid != user)
             continue;
-        auto path = info->executablePath(entry.pid);
-        if (!path)
+        auto path = info->executablePath(pid);
+        auto name = path ? info->commandName(pid) : std::nullopt;
+        if (!name)
             continue;
         RunningApplication application;
-        application.pid = entry.pid;
+        application.pid = pid;
         application.executableURL = foundation::URL::fileURL(*path);
-        application.localizedName = entry.commandName;
+        application.localizedName = std::move(*name);
         list.push_back(std::move(application));
     }
     list.insert(list.end(), simulated.begin(), simulated.end());

@@ -1,6 +1,7 @@
 // ProcessInfoTests: /proc answers about real child processes, the scripted table, and the responsible-process table.
 #include "platform/System/ProcessInfoProc.h"
 #include "platform/System/ProcessInfoTable.h"
+#include "platform/System/RunningApplicationsProc.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,10 @@ TEST(ProcessInfoProc, ReadsNameParentPathAndTableOfAChild)
         EXPECT_GT(age, -std::chrono::seconds(1));
         EXPECT_LT(age, std::chrono::seconds(30));
         EXPECT_TRUE(std::is_sorted(table->begin(), table->end(), [](auto& a, auto& b) { return a.pid < b.pid; }));
+        auto pids = info.processIdentifiers();
+        ASSERT_TRUE(pids);
+        EXPECT_TRUE(std::is_sorted(pids->begin(), pids->end()));
+        EXPECT_NE(std::find(pids->begin(), pids->end(), child.pid()), pids->end());
 
         child.stop();
         EXPECT_FALSE(info.name(child.pid()));
@@ -106,6 +111,38 @@ TEST(ProcessInfoProc, ReadsNameParentPathAndTableOfAChild)
     EXPECT_FALSE(info.name(0));
     EXPECT_FALSE(info.parentPID(-5));
     EXPECT_EQ(ProcessInfo::currentExecutablePath(), std::filesystem::canonical("/proc/self/exe").string());
+}
+
+// The user's processes read as applications by their command name and executable; a simulated application takes
+// the place of the real process of its pid, and a process that ended is gone.
+TEST(RunningApplicationsProc, ListsTheUsersProcessesByNameAndExecutableWithSimulatedOnesInTheirPlace)
+{
+    SleepingChild child("com.example.Sleeper", "com.example.Sle");
+    auto running = RunningApplicationsProc::create();
+    auto find = [&](pid_t pid) {
+        const auto list = running->applications();
+        auto found = std::find_if(list.begin(), list.end(), [&](const RunningApplication& each) { return each.pid == pid; });
+        return found == list.end() ? std::optional<RunningApplication>() : std::optional(*found);
+    };
+    const auto real = find(child.pid());
+    ASSERT_TRUE(real);
+    EXPECT_EQ(real->localizedName, "com.example.Sle");
+    ASSERT_TRUE(real->executableURL);
+    EXPECT_EQ(std::filesystem::path(real->executableURL->path()).filename(), std::filesystem::canonical("/bin/sleep").filename());
+    EXPECT_TRUE(real->bundleIdentifier.empty());
+
+    RunningApplication simulated;
+    simulated.pid = child.pid();
+    simulated.bundleIdentifier = "com.example.sleeper";
+    simulated.localizedName = "Sleeper";
+    running->setSimulatedApplications({simulated});
+    EXPECT_EQ(find(child.pid()), simulated);
+    const auto list = running->applications();
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const RunningApplication& each) { return each.pid == child.pid(); }), 1);
+
+    running->setSimulatedApplications({});
+    child.stop();
+    EXPECT_FALSE(find(child.pid()));
 }
 
 TEST(ProcessInfoProc, ResponsibleProcessesComeOnlyFromTheTable)
