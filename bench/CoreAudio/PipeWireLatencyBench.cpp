@@ -1,23 +1,26 @@
 // PipeWireLatencyBench: the delay an application's path through the system adds, against one graph cycle.
 //
-// On a private graph (the tests' bed) at a quantum of 256 frames, two players
-// click together on the graph's clock, once every tenth of a second: a
-// reference application on the sink's left channel, straight to the sink,
-// and the measured one on its right channel. BM_AddedDelay starts the daemon
-// stand-in and the headless application, sets the measured application's
-// volume to one half, which takes its stream off the sink and plays it
-// through a process tap and the daemon's graph, and times each click's
-// arrival on the sink's monitor after the reference's (the reference comes
-// straight, so this is what our path adds); before that, with both straight,
-// the same offset is its counter direct_offset_frames (0 when the two
-// clicks do leave together). BM_GraphCycle is the reference: one cycle of the
-// graph at its quantum. The ratio vs_graph_cycle is a cycle over the added
-// delay (goal: 0.5 or more, at most two cycles); graph_cycles is the delay in
-// cycles, the median's, signed. It runs from -1 to 1 between runs: which of
-// the tap's node and ours runs first in a cycle decides whether ours reads the
-// tap's cycle then or next, and a client stream's own way to the sink may take a
-// cycle longer than ours does (an iteration whose click came early counts as
-// none, so such a run prints no ratio).
+// On a private graph (the tests' bed), two players click together on the
+// graph's clock, once every tenth of a second: a reference application on the
+// sink's left channel, straight to the sink, and the measured one on its right
+// channel. BM_AddedDelay starts the daemon stand-in and the headless
+// application, sets the measured application's volume to one half, which
+// takes its stream off the sink and plays it through a process tap and the
+// daemon's graph, and times each click's arrival on the sink's monitor after
+// the reference's (the reference comes straight, so this is what our path
+// adds); before that, with both straight, the same offset is its counter
+// direct_offset_frames (0 when the two clicks do leave together).
+// BM_GraphCycle is the reference: one cycle of the graph at its quantum. Each
+// runs at quanta of 256, 1,024 and 512 frames, in that order: the added delay
+// at 1,024 and 512 is timed after the graph changed its quantum under the
+// running system, where a ring that kept the backlog of a longer cycle would
+// show it. The ratio vs_graph_cycle is a cycle over the added delay (goal: 0.5
+// or more, at most two cycles), printed where the path adds any; graph_cycles
+// is the delay in cycles, the median's, signed. It runs from -1 to 1 between
+// runs: which of the tap's node and ours runs first in a cycle decides whether
+// ours reads the tap's cycle then or next, and a client stream's own way to
+// the sink may take a cycle longer than ours does (an iteration whose click
+// came early counts as none).
 #include "bench/BenchmarkRatios.h"
 
 #include "platform/CoreAudio/tests/pipewire/MonitorRecorder.h"
@@ -44,7 +47,6 @@ namespace {
 using namespace platform::coreaudio;
 
 constexpr double kRate = 48000;
-constexpr uint32_t kQuantum = 256;
 constexpr uint64_t kClickEvery = 4800;
 constexpr const char* kReference = "org.example.reference";
 constexpr const char* kMeasured = "org.example.measured";
@@ -69,7 +71,7 @@ Graph& graph()
         if (!graph->bed)
             return graph;
         if (!graph->bed->createSink("speakers", "Speakers", "FL FR")
-            || !graph->bed->run({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(kQuantum)})) {
+            || !graph->bed->run({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", "256"})) {
             graph->why = "cannot make the sink or set the quantum";
             graph->bed.reset();
             return graph;
@@ -122,8 +124,9 @@ std::optional<Pair> lastPair(const testing::MonitorRecorder& monitor, uint64_t f
     return pair;
 }
 
-// Each iteration waits for a fresh click pair and times its offset; false when none came within a few seconds.
-bool timeOffsets(benchmark::State& state, Graph& world, std::vector<double>& offsets)
+// Each iteration waits for a fresh click pair and times its offset beyond `direct`; false when none came within a
+// few seconds.
+bool timeOffsets(benchmark::State& state, Graph& world, double direct, std::vector<double>& offsets)
 {
     for (auto _ : state) {
         const uint64_t from = world.monitor->frames();
@@ -139,8 +142,17 @@ bool timeOffsets(benchmark::State& state, Graph& world, std::vector<double>& off
                 pair = lastPair(*world.monitor, kClickEvery * 2);
         }
         offsets.push_back(pair->offset);
-        state.SetIterationTime(std::max(pair->offset, 0.0) / kRate);
+        state.SetIterationTime(std::max(pair->offset - direct, 0.0) / kRate);
     }
+    return true;
+}
+
+// The graph's quantum made `quantum` frames, and a second for the graph and every path on it to follow.
+bool setQuantum(Graph& world, int64_t quantum)
+{
+    if (!world.bed->run({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(quantum)}))
+        return false;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     return true;
 }
 
@@ -157,17 +169,22 @@ void BM_GraphCycle(benchmark::State& state)
         state.SkipWithError(world.why.c_str());
         return;
     }
+    const auto quantum = uint64_t(state.range(0));
+    if (!setQuantum(world, state.range(0))) {
+        state.SkipWithError("cannot set the quantum");
+        return;
+    }
     // The cycle as the graph runs it: the monitor's frames over the time they took.
     for (auto _ : state) {
         const uint64_t from = world.monitor->frames();
         const auto started = std::chrono::steady_clock::now();
-        while (world.monitor->frames() < from + 16 * kQuantum)
+        while (world.monitor->frames() < from + 16 * quantum)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        state.SetIterationTime(seconds * double(kQuantum) / double(world.monitor->frames() - from));
+        state.SetIterationTime(seconds * double(quantum) / double(world.monitor->frames() - from));
     }
 }
-BENCHMARK(BM_GraphCycle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_GraphCycle)->Arg(256)->Arg(1024)->Arg(512)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 using platform::coreaudio::testing::readUntil;
 
@@ -229,7 +246,12 @@ void BM_AddedDelay(benchmark::State& state)
         state.SkipWithError(world.why.c_str());
         return;
     }
+    const int64_t quantum = state.range(0);
     if (!world.directOffset) {
+        if (!setQuantum(world, quantum)) {
+            state.SkipWithError("cannot set the quantum");
+            return;
+        }
         std::vector<double> direct;
         for (int pair = 0; pair < 10; ++pair) {
             const uint64_t from = world.monitor->frames();
@@ -249,13 +271,17 @@ void BM_AddedDelay(benchmark::State& state)
             return;
         }
     }
+    if (!setQuantum(world, quantum)) {
+        state.SkipWithError("cannot set the quantum");
+        return;
+    }
     std::vector<double> offsets;
-    if (!timeOffsets(state, world, offsets))
+    if (!timeOffsets(state, world, *world.directOffset, offsets))
         return;
     state.counters["direct_offset_frames"] = *world.directOffset;
-    state.counters["graph_cycles"] = (median(offsets) - *world.directOffset) / double(kQuantum);
+    state.counters["graph_cycles"] = (median(offsets) - *world.directOffset) / double(quantum);
 }
-BENCHMARK(BM_AddedDelay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_AddedDelay)->Arg(256)->Arg(1024)->Arg(512)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // The server ends with its last client: wait for it, so that nothing of ours stays behind the bed.
 void endTheSystem(Graph& world)
