@@ -1263,7 +1263,11 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 // output that is not the default one, is heard only while the application sees it play there: an application held
 // on an output it has no graph for is captured, muted, until the graph is made.
 // Disabled: it passes most runs, but about one in four a level checked a second after the players started has
-// dropped again (the check "a second later"), and what drops it is not found yet.
+// dropped again (the check "a second later"). What drops it: each new player is captured on its own for a moment
+// (a tap made for it, then emptied and removed), and every such change restarts the session of its device, whose
+// aggregate also carries the controlled applications' taps. Twenty players make some twenty restarts within a few
+// seconds; within a burst of them the graph's node of the aggregate stays away for 0.3 s, and the controlled
+// applications, muted by their taps, are silent meanwhile.
 TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
     OnTheGraph onTheGraph;
