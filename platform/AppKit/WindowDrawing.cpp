@@ -6,7 +6,9 @@
 #include "platform/AppKit/Scroller.h"
 #include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/Window.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/CoreGraphics/Color.h"
+#include "platform/Foundation/Check.h"
 #include "platform/QuartzCore/Layer.h"
 
 #include <algorithm>
@@ -165,6 +167,20 @@ void drawWindow(const Window& window, graphics::DrawingContext& context, CGRect 
     if (const auto& view = window.contentView())
         drawView(*view, window, context, area);
     context.restore();
+}
+
+graphics::Bitmap pictureOfWindow(const Window& window, graphics::Color backdrop)
+{
+    const CGRect frame = window.frame();
+    auto bitmap = graphics::Bitmap::create(std::max(1, int(frame.size.width)), std::max(1, int(frame.size.height)));
+    platform::check(bitmap.ok(), "a window's picture has room in memory");
+    graphics::CairoDrawingContext context(*bitmap);
+    context.setFillColor(backdrop);
+    context.beginPath();
+    context.addRect(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    context.fillPath();
+    drawWindow(window, context, frame);
+    return std::move(*bitmap);
 }
 
 void drawWindows(graphics::DrawingContext& context, CGRect area)

@@ -12,6 +12,8 @@
 //     CairoDrawingContext context(*bitmap);
 //     drawWindows(context, CGRectMake(0, 0, 1000, 800));
 
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/Color.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 #include "platform/Foundation/Geometry.h"
 
@@ -23,5 +25,8 @@ class Window;
 
 void drawWindows(graphics::DrawingContext& context, CGRect area);
 void drawWindow(const Window& window, graphics::DrawingContext& context, CGRect area);
+// The window alone, a picture of its frame's size: `backdrop` where the window draws nothing (a clear
+// background), as a person would see it over a plain desktop.
+graphics::Bitmap pictureOfWindow(const Window& window, graphics::Color backdrop);
 
 } // namespace platform::appkit

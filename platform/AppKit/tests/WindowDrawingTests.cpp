@@ -183,6 +183,29 @@ TEST(WindowDrawing, TheChromeIsDrawnInTheWindowsLookWithItsButtonsAndItsTitleCen
     }
 }
 
+// One window's picture is its frame's size and holds that window alone: the backdrop shows where a clear window
+// draws nothing, and no window behind it shows through.
+TEST(WindowDrawing, AWindowsPictureIsOfItsFrameWithTheBackdropWhereItIsClear)
+{
+    DrawnScene scene;
+    const Color backdrop {0.93, 0.93, 0.95, 1};
+    auto behind = Window::create(CGRectMake(0, 0, 640, 480), kWindowStyleMaskBorderless);
+    behind->contentView()->addSubview(std::make_shared<PaintedView>(CGRectMake(0, 0, 640, 480), kSheet, kSheet));
+    behind->orderFront();
+    auto clear = Window::create(CGRectMake(100, 100, 200, 120), kWindowStyleMaskBorderless);
+    clear->setOpaque(false);
+    clear->setBackgroundColor(std::nullopt);
+    clear->contentView()->addSubview(std::make_shared<PaintedView>(CGRectMake(0, 0, 50, 120), kPalette, kPalette));
+    clear->orderFront();
+    const Bitmap picture = pictureOfWindow(*clear, backdrop);
+    ASSERT_EQ(picture.width(), 200);
+    ASSERT_EQ(picture.height(), 120);
+    EXPECT_TRUE(near(picture.pixel(10, 60), pixelOf(kPalette))) << "the window's own view";
+    EXPECT_TRUE(near(picture.pixel(150, 60), pixelOf(backdrop))) << "the backdrop, not the window behind";
+    clear->close();
+    behind->close();
+}
+
 TEST(WindowDrawing, TheDrawnWindowsAppearInARealX11Window)
 {
     auto server = platform::graphics::testing::XvfbServer::start(kWidth, kHeight);

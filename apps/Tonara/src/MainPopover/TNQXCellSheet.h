@@ -17,17 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/CoreGraphics/Bitmap.h"
 #include "platform/Foundation/Result.h"
 
 #include "QXMarkupNode.h"
 #include "QXModelBase.h"
+#include "TNQXCaptionedSheet.h"
 #include "TNQXSectionTexts.h"
-
-namespace platform::appkit {
-class Window;
-class View;
-}
 
 // The keys the sheet's cells bind, writable by the sheet, with the rows a collapsed band names.
 class TNQXCellSheetModel : public QXModelBase, public TNQXSectionRowsProviding {
@@ -45,7 +40,7 @@ public:
     bool systemExpanded = true;
 };
 
-class TNQXCellSheet {
+class TNQXCellSheet : public TNQXCaptionedSheet {
 public:
     struct Cell {
         std::string caption;
@@ -59,10 +54,5 @@ public:
     // build.
     [[nodiscard]] static platform::Result<TNQXCellSheet> make();
 
-    // The window drawn as it is now, on a light backdrop.
-    platform::graphics::Bitmap picture() const;
-
-    std::shared_ptr<platform::appkit::Window> window;
     std::vector<Cell> shown;
-    std::vector<std::shared_ptr<platform::appkit::View>> views;
 };

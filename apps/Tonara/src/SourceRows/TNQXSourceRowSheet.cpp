@@ -5,11 +5,7 @@
 #include <cstdio>
 
 #include "platform/AppKit/Window.h"
-#include "platform/AppKit/WindowDrawing.h"
-#include "platform/CoreGraphics/CairoDrawingContext.h"
-#include "platform/QuartzCore/Layer.h"
 
-#include "QXBuilderRenderer.h"
 #include "QXClasses.h"
 #include "QXMarkupAlignment.h"
 #include "QXMarkupColor.h"
@@ -28,14 +24,7 @@ using platform::observation::AnyValue;
 
 namespace {
 
-constexpr double kMargin = 16;
 constexpr double kCaptionWidth = 200;
-constexpr double kRowGap = 10;
-
-QXMarkupNode caption(const std::string& text)
-{
-    return QXMarkupLabel::label(text).size(kCaptionWidth, 20);
-}
 
 QXMarkupNode classed(QXMarkupNode node, const char* className)
 {
@@ -174,71 +163,17 @@ platform::Result<TNQXSourceRowSheet> TNQXSourceRowSheet::make(int headerSteps)
 {
     TNQXSourceRowSheet sheet;
     sheet.shown = pieces(headerSteps);
-    double width = 0, height = kMargin;
-    for (const Piece& piece : sheet.shown) {
-        width = std::max(width, kCaptionWidth + piece.size.width);
-        height += std::max(piece.size.height, 20.0) + kRowGap;
-    }
-    width += 2 * kMargin;
-    height += kMargin - kRowGap;
-    sheet.window = platform::appkit::Window::create(CGRectMake(80, 80, width, height));
-    sheet.window->setContentSize(CGSizeMake(width, height));
-    sheet.window->setTitle("Source row pieces");
-    const auto content = sheet.window->contentView();
-    const bool flipped = content->isFlipped();
-    double top = kMargin;
-    for (const Piece& piece : sheet.shown) {
-        const double rowHeight = std::max(piece.size.height, 20.0);
-        const QXMarkupNode row = QXMarkupNode::frameHost(kCaptionWidth + piece.size.width, rowHeight, false,
-            {QXMarkupNode::stack("row", "left", MarkupDictionary {{"w", markupCGFloat(0)}}, "x", {},
-                {caption(piece.caption), piece.markup.size(piece.size.width, piece.size.height)})});
-        auto made = QXBuilderRenderer::viewFromMarkup(Value(row.compileInfo()));
-        if (!made)
-            return platform::Error {"TNQXSourceRowSheet", 1, piece.caption + ": " + made.error().message};
-        auto view = std::dynamic_pointer_cast<QXView>(made.value());
-        if (!view)
-            return platform::Error {"TNQXSourceRowSheet", 2, piece.caption + ": not a markup view"};
-        vlAttachViewsToModel(*view, piece.model);
-        const double y = flipped ? top : content->bounds().size.height - top - rowHeight;
-        view->setFrame(CGRectMake(kMargin, y, kCaptionWidth + piece.size.width, rowHeight));
-        content->addSubview(view);
-        view->vlLayoutFlexNow();
-        sheet.views.push_back(view);
-        top += rowHeight + kRowGap;
-    }
+    std::vector<Entry> entries;
+    for (const Piece& piece : sheet.shown)
+        entries.push_back({piece.caption, piece.markup, piece.model, piece.size});
+    auto made = TNQXCaptionedSheet::make("TNQXSourceRowSheet", "Source row pieces", kCaptionWidth, entries);
+    if (!made)
+        return made.error();
+    static_cast<TNQXCaptionedSheet&>(sheet) = std::move(*made);
     // The hatch is the meter's to ask for; the sheet asks for it on both meters.
-    vlForViewAndSubviews(*content, [](platform::appkit::View& each) {
+    vlForViewAndSubviews(*sheet.window->contentView(), [](platform::appkit::View& each) {
         if (auto* meter = dynamic_cast<TNQXMeterDisabledView*>(&each))
             meter->setShowsHatch(true);
     });
     return sheet;
-}
-
-CGRect TNQXSourceRowSheet::pieceRectInPicture(size_t index) const
-{
-    const auto& view = views[index];
-    const CGRect row = view->convertRectToView(view->bounds(), nullptr);
-    // The picture is the window's frame, its title bar above the content.
-    const double height = window->frame().size.height;
-    const CGSize size = shown[index].size;
-    const double rowHeight = row.size.height;
-    const double top = height - CGRectGetMaxY(row) + (rowHeight - size.height) / 2;
-    return CGRectMake(row.origin.x + kCaptionWidth, top, size.width, size.height);
-}
-
-platform::graphics::Bitmap TNQXSourceRowSheet::picture() const
-{
-    vlForViewAndSubviews(*window->contentView(), [](platform::appkit::View& view) {
-        if (const auto& layer = view.layer())
-            layer->displayIfNeeded();
-    });
-    const CGRect frame = window->frame();
-    auto bitmap = platform::graphics::Bitmap::create(int(frame.size.width), int(frame.size.height));
-    platform::graphics::CairoDrawingContext context(*bitmap);
-    context.setFillColor(platform::graphics::Color {0.93, 0.93, 0.95, 1});
-    context.beginPath();
-    context.addRect(CGRectMake(0, 0, frame.size.width, frame.size.height));
-    context.fillPath();
-    platform::appkit::drawWindow(*window, context, frame);
-    return std::move(*bitmap);
 }

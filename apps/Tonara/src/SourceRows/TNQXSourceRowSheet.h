@@ -16,16 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/CoreGraphics/Bitmap.h"
 #include "platform/Foundation/Result.h"
 
 #include "QXMarkupNode.h"
 #include "QXModelBase.h"
-
-namespace platform::appkit {
-class Window;
-class View;
-}
+#include "TNQXCaptionedSheet.h"
 
 // A row's keys as the pieces read them, set by the sheet.
 class TNQXSourceRowSheetModel : public QXModelBase {
@@ -41,7 +36,7 @@ public:
     double progress = 0;
 };
 
-class TNQXSourceRowSheet {
+class TNQXSourceRowSheet : public TNQXCaptionedSheet {
 public:
     // The film strip's content widths, compact to expanded.
     static std::vector<double> headerWidths(int steps);
@@ -58,12 +53,5 @@ public:
     // The window (not yet shown), every piece built, bound and laid out; an error when one fails to build.
     [[nodiscard]] static platform::Result<TNQXSourceRowSheet> make(int headerSteps = 4);
 
-    // The window drawn as it is now, on a light backdrop.
-    platform::graphics::Bitmap picture() const;
-    // Where a piece's view is in the window, from its top left (the picture's rows).
-    CGRect pieceRectInPicture(size_t index) const;
-
-    std::shared_ptr<platform::appkit::Window> window;
     std::vector<Piece> shown;
-    std::vector<std::shared_ptr<platform::appkit::View>> views;
 };

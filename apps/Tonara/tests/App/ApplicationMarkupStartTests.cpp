@@ -22,7 +22,6 @@
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/Bitmap.h"
-#include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/Bundle.h"
@@ -83,15 +82,7 @@ size_t markupViewsIn(View& root)
 // The window as the screen would show it, over a light backdrop (the windows' own background is clear).
 platform::graphics::Bitmap pictureOf(const Window& window)
 {
-    const CGRect frame = window.frame();
-    auto bitmap = platform::graphics::Bitmap::create(int(frame.size.width), int(frame.size.height));
-    platform::graphics::CairoDrawingContext context(*bitmap);
-    context.setFillColor(platform::graphics::Color {0.93, 0.93, 0.95, 1});
-    context.beginPath();
-    context.addRect(CGRectMake(0, 0, frame.size.width, frame.size.height));
-    context.fillPath();
-    platform::appkit::drawWindow(window, context, frame);
-    return std::move(*bitmap);
+    return platform::appkit::pictureOfWindow(window, platform::graphics::Color {0.93, 0.93, 0.95, 1});
 }
 
 TEST_F(ApplicationMarkupStart, EveryMarkupClassTheApplicationRegistersIsInstalledByItsStartUp)

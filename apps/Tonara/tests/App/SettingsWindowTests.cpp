@@ -407,16 +407,7 @@ platform::graphics::Bitmap pictureOf(const platform::appkit::Window& window)
         if (const auto& layer = view.layer())
             layer->displayIfNeeded();
     });
-    const CGRect frame = window.frame();
-    auto bitmap = platform::graphics::Bitmap::create(int(frame.size.width), int(frame.size.height));
-    EXPECT_TRUE(bitmap.ok());
-    platform::graphics::CairoDrawingContext context(*bitmap);
-    context.setFillColor(platform::graphics::Color {0.93, 0.93, 0.95, 1});
-    context.beginPath();
-    context.addRect(CGRectMake(0, 0, frame.size.width, frame.size.height));
-    context.fillPath();
-    platform::appkit::drawWindow(window, context, frame);
-    return std::move(*bitmap);
+    return platform::appkit::pictureOfWindow(window, platform::graphics::Color {0.93, 0.93, 0.95, 1});
 }
 
 TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)

@@ -13,7 +13,7 @@
 #include "QXClasses.h"
 #include "QXInfo.h"
 #include "QXObjectFromInfo.h"
-#include "WindowMode.h"
+#include "testing/WindowModeKept.h"
 
 namespace popoverwidgets {
 
@@ -35,27 +35,6 @@ std::shared_ptr<T> makeView(const std::string& className, Dictionary info = {}, 
     return view;
 }
 
-// The window mode's flags as the test found them, given back at its end.
-class WindowModeKept {
-public:
-    WindowModeKept()
-        : m_expanded(WindowMode::shared().windowExpanded())
-        , m_alerts(WindowMode::shared().showingAlerts())
-        , m_base(WindowMode::shared().alertTransitionBaseWidth)
-    {
-    }
-    ~WindowModeKept()
-    {
-        auto& mode = WindowMode::shared();
-        mode.setWindowExpanded(m_expanded);
-        mode.setShowingAlerts(m_alerts);
-        mode.alertTransitionBaseWidth = m_base;
-    }
-
-private:
-    bool m_expanded;
-    bool m_alerts;
-    std::optional<CGFloat> m_base;
-};
+using ::WindowModeKept;
 
 } // namespace popoverwidgets
