@@ -76,8 +76,14 @@ if(TONARA_SPLIT_DEBUG_INFO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TONA
     # Without variable-tracking assignments in optimised code (their finer locations of variables weighed a tenth
     # of each object and of its debug information, and took a twelfth of its compile time); variables keep the
     # locations variable tracking gives them.
+    # A class's full description only where it is defined: in the object of the source named as its header
+    # (Foo.cpp for Foo.h), templates and system types wherever used. Every other object described each class it
+    # touched again, a quarter to a third of each library's debug information and a sixth of its compile time;
+    # gdb finds the one full description from any object. A class of a header with no source of its name shows
+    # as incomplete.
     set(TONARA_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf> $<$<CONFIG:Debug,RelWithDebInfo>:-gz>
-        $<$<CONFIG:Debug,RelWithDebInfo>:-gno-statement-frontiers> $<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>)
+        $<$<CONFIG:Debug,RelWithDebInfo>:-gno-statement-frontiers> $<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>
+        $<$<CONFIG:Debug,RelWithDebInfo>:-femit-struct-debug-reduced>)
     set(TONARA_DEBUG_LINK $<$<CONFIG:Debug,RelWithDebInfo>:LINKER:--compress-debug-sections=zlib>)
 endif()
 
