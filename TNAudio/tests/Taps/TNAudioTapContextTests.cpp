@@ -51,6 +51,12 @@ protected:
     }
 
     static std::shared_ptr<MWLogDebugger> debugger() { return MWDebugCenter::sharedCenter()->debuggerNamed("Tonara"); }
+    // Whether a debug line holds `text`; other parts of the engine write there too.
+    static bool logged(const std::string& text)
+    {
+        const auto lines = debugger()->lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
 
     std::shared_ptr<TNAudioTapContext> makeContext(uint32_t frames = 512, double rate = 48000, uint32_t channels = 2,
         std::shared_ptr<HDXDevice> device = nullptr, std::shared_ptr<HDXTap> tap = nullptr)
@@ -134,10 +140,7 @@ TEST_F(TapContext, SwitchesToBufferedModeForGoodAfterOneSlowCycle)
     EXPECT_TRUE(context->bufferedMode());
     onContextQueue([&] { context->checkProcessingTime(0.0); });
     EXPECT_TRUE(context->bufferedMode()) << "nothing switches back";
-    const auto lines = debugger()->lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find(" switching to buffered mode. Processing time=3.000ms allowed=2.667ms"), std::string::npos)
-        << lines.back();
+    EXPECT_TRUE(logged(context->description() + " switching to buffered mode. Processing time=3.000ms allowed=2.667ms"));
 }
 
 TEST_F(TapContext, ReturnsOnlyProcessedAudioInBufferedMode)
@@ -184,9 +187,7 @@ TEST_F(TapContext, StaysDirectWhenTheTapAndTheIOHaveDifferentChannelCounts)
     EXPECT_FALSE(context->bufferedMode());
     onContextQueue([&] { context->checkProcessingTime(1.0); });
     EXPECT_FALSE(context->bufferedMode()) << "a slow cycle does not switch it either";
-    const auto lines = debugger()->lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find(" stays in direct mode: the IO has 6 channels and the tap 2"), std::string::npos) << lines.back();
+    EXPECT_TRUE(logged(context->description() + " stays in direct mode: the IO has 6 channels and the tap 2"));
     auto buffer = filled(6, 512, 48000, 0.25f);
     tapQueue->dispatchSync([&] { context->willStartIO(); });
     cycle(*context, *buffer);
