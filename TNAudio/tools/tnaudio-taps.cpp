@@ -1,7 +1,8 @@
-// tnaudio-taps: prints the tap configurations the engine would send, and mixes a tone through a mix buffer into a WAV file.
+// tnaudio-taps: prints the tap configurations the engine would send, and mixes a tone through a mix buffer or a tap graph into a WAV file.
 //
 // usage: tnaudio-taps configs
 //        tnaudio-taps mix FILE.wav [--seconds S] [--tone HZ] [--level DB]
+//        tnaudio-taps graph FILE.wav [--seconds S] [--tone HZ] [--level DB] [--volume V] [--eq DB]
 //
 // "configs" prints the default-output, system-effects and application
 // configurations, each with the pids of the running processes it captures
@@ -10,7 +11,11 @@
 // machine's PipeWire graph now. "mix" writes a 44.1 kHz tone in
 // 512-frame buffers into a mix buffer, mixes it into 48 kHz buffers of 512
 // frames, writes what came out as a 32-bit float WAV file and prints its
-// measured level and frequency.
+// measured level and frequency. "graph" records a 48 kHz tone, runs it in
+// 512-frame buffers through a tap graph whose model has the volume V (gain
+// above unity) and a 10-band equaliser that raises or lowers the tone's
+// band by DB, writes the result as a WAV file and prints its level against
+// the input's.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -33,14 +38,19 @@
 #include "HDXProcess.h"
 #include "HDXProcessManager.h"
 #include "MWApplicationReference.h"
+#include "CPWireloomNode.h"
+#include "HDXDispatchQueue.h"
 #include "TNAudioMixBuffer.h"
+#include "TNAudioTapGraph.h"
+#include "WL10BandEqualizerNode.h"
 #include "TNAudioTapActivityTracker.h"
 #include "TNAudioTapConfig.h"
 
 namespace {
 
 constexpr const char* kUsage = "usage: tnaudio-taps configs\n"
-                               "       tnaudio-taps mix FILE.wav [--seconds S] [--tone HZ] [--level DB]\n";
+                               "       tnaudio-taps mix FILE.wav [--seconds S] [--tone HZ] [--level DB]\n"
+                               "       tnaudio-taps graph FILE.wav [--seconds S] [--tone HZ] [--level DB] [--volume V] [--eq DB]\n";
 
 int refuse(const std::string& why)
 {
@@ -141,7 +151,20 @@ struct MixOptions {
     double seconds = 2;
     double tone = 1000;
     double level = -6;
+    double volume = 1.5;
+    double eq = 3;
 };
+
+// The RMS level in dB of the left channel from `skipFrames` on.
+double leftLevel(const std::vector<float>& samples, uint32_t channels, size_t skipFrames)
+{
+    double sum = 0;
+    size_t counted = 0;
+    for (size_t frame = skipFrames; frame < samples.size() / channels; ++frame, ++counted)
+        sum += double(samples[frame * channels]) * samples[frame * channels];
+    const double rms = counted ? std::sqrt(sum / double(counted)) : 0;
+    return rms > 0 ? 20 * std::log10(rms) : -std::numeric_limits<double>::infinity();
+}
 
 std::optional<double> number(std::string_view text)
 {
@@ -235,6 +258,67 @@ int mix(const MixOptions& options)
     return 0;
 }
 
+// The band of the 10-band equaliser nearest the tone.
+int nearestBand(double frequency)
+{
+    const auto& centers = WL10BandEqualizerNode::kCenterFrequencies;
+    int best = 0;
+    for (int band = 1; band < WL10BandEqualizerNode::kBandCount; ++band) {
+        if (std::abs(std::log2(centers[band] / frequency)) < std::abs(std::log2(centers[best] / frequency)))
+            best = band;
+    }
+    return best;
+}
+
+int graph(const MixOptions& options)
+{
+    constexpr uint32_t kFrames = 512;
+    constexpr uint32_t kChannels = 2;
+    constexpr double kRate = 48000;
+    const double amplitude = std::pow(10.0, options.level / 20);
+    const auto cycles = size_t(options.seconds * kRate / kFrames);
+    std::vector<float> recorded(cycles * kFrames * kChannels);
+    for (size_t frame = 0; frame < cycles * kFrames; ++frame)
+        recorded[frame * kChannels] = recorded[frame * kChannels + 1]
+            = float(amplitude * std::sin(2 * std::numbers::pi * options.tone * double(frame) / kRate));
+
+    auto equaliser = WLNode::createWithClassName("WL10BandEqualizerNode");
+    const int band = nearestBand(options.tone);
+    static_cast<WL10BandEqualizerNode&>(*equaliser).setGain(float(options.eq), band);
+    auto node = std::make_shared<CPWireloomNode>(equaliser);
+    const TNAudioTapEffect effect{node, true, nullptr, nullptr, nullptr};
+    auto tapGraph = TNAudioTapGraph::create(HDXDispatchQueue::initWithName(std::string("tnaudio-taps graph")), kFrames, false);
+    tapGraph->setChannels(kChannels);
+    tapGraph->setRate(kRate);
+    tapGraph->setModel(TNAudioTapModel(float(options.volume), false, {effect}, "tnaudio-taps", false, false));
+    tapGraph->setMixBuffer(tapGraph->makeMixBuffer());
+    tapGraph->graph()->start();
+
+    auto buffer = HDXBuffer::create(kChannels, kFrames, kRate, true);
+    std::vector<float> output;
+    output.reserve(recorded.size());
+    for (size_t cycle = 0; cycle < cycles; ++cycle) {
+        buffer->copyFromInterleavedFloats(recorded.data() + cycle * kFrames * kChannels);
+        tapGraph->process(*buffer);
+        output.insert(output.end(), buffer->samples(), buffer->samples() + buffer->sampleCount());
+    }
+    tapGraph->graph()->stop();
+    if (!writeWAV(options.path, output, kChannels, uint32_t(kRate))) {
+        std::cerr << "tnaudio-taps: cannot write " << options.path << "\n";
+        return 1;
+    }
+    // Past the first buffer, where the equaliser's filters settle.
+    const double input = leftLevel(recorded, kChannels, kFrames);
+    const double processed = leftLevel(output, kChannels, kFrames);
+    std::cout << std::flush;
+    std::printf("ran %.2f s of a %.0f Hz tone at %.1f dB through a tap graph (volume %.2f, equaliser %+.1f dB at %.0f Hz) into %s\n"
+                "input level %.1f dB RMS, output level %.1f dB RMS, change %+.1f dB (%+.1f dB before peak limiting)\n",
+        double(cycles * kFrames) / kRate, options.tone, options.level, options.volume, options.eq,
+        WL10BandEqualizerNode::kCenterFrequencies[band], options.path.c_str(), input, processed, processed - input,
+        20 * std::log10(std::max(options.volume, 1.0)) + options.eq);
+    return 0;
+}
+
 int run(const std::vector<std::string_view>& arguments)
 {
     if (arguments.empty())
@@ -248,10 +332,11 @@ int run(const std::vector<std::string_view>& arguments)
             return refuse("configs takes no arguments");
         return configs();
     }
-    if (arguments[0] != "mix")
+    if (arguments[0] != "mix" && arguments[0] != "graph")
         return refuse("unknown command \"" + std::string(arguments[0]) + "\"");
+    const bool throughGraph = arguments[0] == "graph";
     if (arguments.size() < 2 || arguments[1].starts_with("--"))
-        return refuse("mix needs the WAV file to write");
+        return refuse(std::string(arguments[0]) + " needs the WAV file to write");
     MixOptions options;
     options.path = std::string(arguments[1]);
     for (size_t i = 2; i < arguments.size(); i += 2) {
@@ -264,10 +349,14 @@ int run(const std::vector<std::string_view>& arguments)
             options.tone = *value;
         else if (arguments[i] == "--level" && *value <= 0 && *value >= -120)
             options.level = *value;
+        else if (throughGraph && arguments[i] == "--volume" && *value >= 0 && *value <= 16)
+            options.volume = *value;
+        else if (throughGraph && arguments[i] == "--eq" && std::abs(*value) <= WL10BandEqualizerNode::kMaxGain)
+            options.eq = *value;
         else
             return refuse("unknown option or value out of range: " + std::string(arguments[i]));
     }
-    return mix(options);
+    return throughGraph ? graph(options) : mix(options);
 }
 
 } // namespace

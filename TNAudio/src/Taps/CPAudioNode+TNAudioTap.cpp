@@ -1,6 +1,7 @@
 // CPAudioNode+TNAudioTap: the node switch and the graph rules of Audio Unit nodes.
 #include "CPAudioNode+TNAudioTap.h"
 
+#include "CPAudioUnitNode.h"
 #include "TNAudioUnitPolicy.h"
 
 namespace {
@@ -36,4 +37,9 @@ bool dummyGraphOnly(const CPAudioNode& node)
 bool keepDummyGraphActive(const CPAudioNode& node)
 {
     return listed(node, TNAudioUnitPolicy::keepAlive());
+}
+
+uint32_t maxChannels(const CPAudioNode& node)
+{
+    return node.declaredMaxChannels().value_or(4294967295u);
 }

@@ -1,6 +1,7 @@
 // CPAudioNode+TNAudioTap: what the tap engine asks of an effect node: its switch, title and which graphs may run it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,3 +20,5 @@ std::optional<std::string> nodeTitle(const CPAudioNode& node);
 // other node and for a unit node without a descriptor.
 bool dummyGraphOnly(const CPAudioNode& node);
 bool keepDummyGraphActive(const CPAudioNode& node);
+// The widest graph the node runs in: its class's own limit, else 4294967295 (no limit).
+uint32_t maxChannels(const CPAudioNode& node);

@@ -20,6 +20,8 @@ public:
     // otherwise its duration, at least 0.01 s.
     TNAudioTapModel(float volume, bool boost, std::vector<TNAudioTapEffect> effects, std::string sourceName, bool allBypassed,
         bool keepAlive);
+    // Unity volume, no boost, no effects, no source name, nothing bypassed, not kept alive.
+    static TNAudioTapModel defaultModel() { return TNAudioTapModel(1.0f, false, {}, {}, false, false); }
     TNAudioTapModel(const TNAudioTapModel& other);
     TNAudioTapModel& operator=(const TNAudioTapModel& other);
 

@@ -88,6 +88,29 @@ TEST_F(DeviceChangeMuter, TwoExtendsInARowGiveOneStartOneExtendAndOneStop)
     EXPECT_EQ(tapVariety(), "(none)");
 }
 
+TEST_F(DeviceChangeMuter, EndsWhenItsDurationIsUpAndShortOnesAfterTheFirstTwoSeconds)
+{
+    ASSERT_TRUE(speakers);
+    struct Row { const char* name; double duration; int lastMutedMs; };
+    const Row rows[] = {
+        {"the hooks' 4 s", 4.0, 3900},
+        {"exactly 2 s", 2.0, 1900},
+        {"half a second", 0.5, 1900},
+        {"no time at all", 0.0, 1900},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        debugger()->clearLines();
+        extend(row.duration);
+        world.world.advance(std::chrono::milliseconds(row.lastMutedMs));
+        EXPECT_NE(tapVariety(), "(none)");
+        world.world.advance(200ms);
+        EXPECT_EQ(tapVariety(), "(none)");
+        EXPECT_EQ(debugger()->lines(), (std::vector<std::string>{"Starting device change mute for " + speakers->description(),
+            "Stopping device change mute for " + speakers->description()}));
+    }
+}
+
 TEST_F(DeviceChangeMuter, MoreActiveProcessesEndTheMutingEarly)
 {
     ASSERT_TRUE(speakers);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CPAudioNode+TNAudioTap.h"
+#include "CPAudioUnitNode.h"
 #include "TNAudioUnitPolicy.h"
 #include "TNAudioVolumeSmoothing.h"
 #include "TNTahoeCompatibilityModeFlags.h"

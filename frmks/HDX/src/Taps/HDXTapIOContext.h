@@ -66,6 +66,9 @@ public:
     std::string description() const { return m_description; }
 
 protected:
+    // False when the two formats could not be converted: such a context must not be handed out.
+    bool isUsable() const { return m_usable; }
+
     // Hooks, empty here; on the queue.
     virtual void willStartIO() { }
     virtual void didStopIO() { }
@@ -74,7 +77,6 @@ protected:
     virtual void processIO(int64_t sampleTime, HDXBuffer& buffer) { (void)sampleTime; (void)buffer; }
 
 private:
-    bool isUsable() const { return m_usable; }
     std::string makeDescription() const;
 
     // KSTapIOContextServing, on the queue.
