@@ -8,6 +8,7 @@
 #include "TNQXMeterDisabledView.h"
 #include "TNQXSourceHeaderLayoutView.h"
 #include "TNQXSourceMuteTimerRing.h"
+#include "TNQXVolumeSliderView.h"
 
 void TNQXRegisterSourceRowsMarkup()
 {
@@ -21,5 +22,6 @@ void TNQXRegisterSourceRowsMarkup()
             "TNQXSourceMuteTimerPainter", [] { return std::make_shared<TNQXSourceMuteTimerPainter>(); });
         QXRegisterInfoClass("TNQXExcludedStripeView", [] { return std::make_shared<TNQXExcludedStripeView>(); });
         QXRegisterInfoClass("TNQXMeterDisabledView", [] { return std::make_shared<TNQXMeterDisabledView>(); });
+        TNQXRegisterVolumeSlider();
     });
 }
