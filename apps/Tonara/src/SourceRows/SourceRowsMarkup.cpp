@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "QXObjectFromInfo.h"
+#include "TNQXBoostChevronsView.h"
 #include "TNQXExcludedStripeView.h"
 #include "TNQXMeterDisabledView.h"
 #include "TNQXSourceHeaderLayoutView.h"
@@ -23,5 +24,6 @@ void TNQXRegisterSourceRowsMarkup()
         QXRegisterInfoClass("TNQXExcludedStripeView", [] { return std::make_shared<TNQXExcludedStripeView>(); });
         QXRegisterInfoClass("TNQXMeterDisabledView", [] { return std::make_shared<TNQXMeterDisabledView>(); });
         TNQXRegisterVolumeSlider();
+        TNQXRegisterBoostChevronViews();
     });
 }
