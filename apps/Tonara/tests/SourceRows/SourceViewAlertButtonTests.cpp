@@ -182,7 +182,7 @@ TEST(SourceViewAlertButton, APanelWithAKeyOffersToStayAwayAndDestructiveButtonsA
     auto both = SourceViewAlertButton::makeAlertPanel(std::nullopt, "T", "M", "Delete Preset", "Keep");
     both.alert().runModal();
     ASSERT_EQ(application.alerts().size(), before + 1);
-    const auto& record = application.alerts().back();
+    const auto record = application.alerts().back();
     EXPECT_EQ(record.messageText, "T");
     EXPECT_EQ(record.informativeText, "M");
     EXPECT_EQ(record.destructiveButtons, (std::vector<size_t> {0})) << "only the button that deletes";
