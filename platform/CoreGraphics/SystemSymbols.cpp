@@ -20,6 +20,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "speaker.fill", "speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill", "speaker.slash.fill",
         "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
         "laptopcomputer", "desktopcomputer", "mic.fill", "mic.slash.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
+        "chevron.compact.up",
         "battery.0", "battery.25", "battery.50", "battery.75", "battery.100", "airpods.chargingcase.fill",
         "airpods.gen3.chargingcase.wireless.fill", "airpodspro.chargingcase.wireless.fill",
         "beats.studiobuds.chargingcase.fill", "beats.powerbeatspro.chargingcase.fill", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
@@ -422,6 +423,9 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         addPath(context, kPencilCap);
     } else if (name == "chevron.right") {
         addPolygon(context, r, 10, 16, {{2, 2.2}, {3.6, 0.8}, {9, 8}, {3.6, 15.2}, {2, 13.8}, {6.4, 8}});
+    } else if (name == "chevron.compact.up") {
+        // A wide, flat chevron pointing up.
+        addPolygon(context, r, 16, 6, {{0.6, 4.6}, {8, 0.2}, {15.4, 4.6}, {14.4, 5.8}, {8, 2.2}, {1.6, 5.8}});
     } else if (name == "arrow.turn.down.right") {
         // A stem down from the top left, turning right into an arrowhead.
         addPolygon(context, r, 16, 16, {{2, 1}, {4, 1}, {4, 10}, {11, 10}, {11, 7}, {15, 11}, {11, 15}, {11, 12}, {2, 12}});
@@ -458,6 +462,8 @@ CGSize SystemSymbols::naturalSize(std::string_view name, double pointSize)
         aspect = kCaseGridWidth / kCaseGridHeight;
     else if (name == "chevron.right")
         aspect = 10.0 / 16;
+    else if (name == "chevron.compact.up")
+        aspect = 16.0 / 6;
     else if (name == "speaker.fill")
         aspect = 9.5 / 16;
     else if (name == "speaker.wave.1.fill")

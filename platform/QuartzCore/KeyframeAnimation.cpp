@@ -37,8 +37,11 @@ std::optional<AnimationValue> KeyframeAnimation::valueAt(double seconds, const A
 {
     if (m_values.empty())
         return std::nullopt;
-    const double fraction = timingFunction().value(seconds / activeDuration());
     const auto times = usableKeyTimes();
+    const bool paced = m_calculationMode == CalculationMode::Linear && m_values.size() > 1
+        && m_timingFunctions.size() == m_values.size() - 1;
+    const double fraction
+        = paced ? std::clamp(seconds / activeDuration(), 0.0, 1.0) : timingFunction().value(seconds / activeDuration());
     if (m_calculationMode == CalculationMode::Discrete) {
         size_t shown = 0;
         for (size_t i = 0; i < m_values.size(); ++i) {
@@ -52,7 +55,10 @@ std::optional<AnimationValue> KeyframeAnimation::valueAt(double seconds, const A
     for (size_t i = 0; i + 1 < m_values.size(); ++i) {
         if (fraction < times[i + 1]) {
             const double span = times[i + 1] - times[i];
-            return interpolate(m_values[i], m_values[i + 1], span > 0 ? (fraction - times[i]) / span : 1.0);
+            double within = span > 0 ? (fraction - times[i]) / span : 1.0;
+            if (paced)
+                within = m_timingFunctions[i].value(within);
+            return interpolate(m_values[i], m_values[i + 1], within);
         }
     }
     return m_values.back();

@@ -6,7 +6,10 @@
 // shows from key time i until key time i + 1, so a discrete animation gives
 // one more key time than values (the last, 1, ends the last value); given
 // one per value, the last value shows from its key time to the end. Without
-// usable key times the values share the duration evenly. Main queue only.
+// usable key times the values share the duration evenly. Timing functions,
+// one per segment between neighbouring values, pace each segment of a linear
+// animation on their own (the animation's timing function then paces none);
+// a list of another length is not used. Main queue only.
 
 #include <vector>
 
@@ -28,6 +31,8 @@ public:
     void setValues(std::vector<AnimationValue> values) { m_values = std::move(values); }
     const std::vector<double>& keyTimes() const { return m_keyTimes; }
     void setKeyTimes(std::vector<double> keyTimes) { m_keyTimes = std::move(keyTimes); }
+    const std::vector<TimingFunction>& timingFunctions() const { return m_timingFunctions; }
+    void setTimingFunctions(std::vector<TimingFunction> functions) { m_timingFunctions = std::move(functions); }
     CalculationMode calculationMode() const { return m_calculationMode; }
     void setCalculationMode(CalculationMode mode) { m_calculationMode = mode; }
 
@@ -40,6 +45,7 @@ private:
 
     std::vector<AnimationValue> m_values;
     std::vector<double> m_keyTimes;
+    std::vector<TimingFunction> m_timingFunctions;
     CalculationMode m_calculationMode = CalculationMode::Linear;
 };
 

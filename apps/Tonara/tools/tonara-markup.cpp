@@ -29,6 +29,7 @@
 #include "ApplicationDrawing.h"
 #include "MarkupAccessibilityTrees.h"
 #include "TNQXCellSheet.h"
+#include "TNQXSourceRowSheet.h"
 #include "X11WindowShowing.h"
 #include "TNQXPresetManagerMarkup.h"
 #include "TNQXSaveQuickConfigModel.h"
@@ -60,7 +61,7 @@ using platform::foundation::Value;
 namespace {
 
 constexpr const char* kUsage
-    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --accessibility | --window [--close-after S] | --help\n"
+    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --accessibility | --window [rows] [--close-after S] | --help\n"
         "  SAMPLE       the sample to print (default row):\n"
         "               row          labels, a framed stack and an overlay in a row\n"
         "               stack        a row whose stretching children grow\n"
@@ -92,6 +93,9 @@ constexpr const char* kUsage
         "               150 %, the star off and on, a section band expanded and collapsed) into a window on the X11\n"
         "               display $DISPLAY names, which stays until it is closed; also to popover-cells.png in\n"
         "               $TONARA_PICTURE_DIR when that is set\n"
+        "  --window rows  the same for the pieces a source row is drawn with (the header's widths, the mute glyphs\n"
+        "               and ring, the stripes and hatch, the slider in a boost range with its limit mark, the boost\n"
+        "               chevrons); also to source-row-pieces.png\n"
         "  --close-after S  with --window: close it after S seconds instead\n"
         "Output: the canonical text of the info (sorted keys, number kinds and objects marked).\n";
 
@@ -516,8 +520,10 @@ void printTree(const QXMarkupNode& node, bool finalize, bool collapsed)
         std::printf("wrappers collapsed: %zu\n", nodeCount(node) - viewCount(compiled));
 }
 
-// The sheet of the popover's cells in a window on the real display, until it is closed (or `closeAfter` seconds).
-int showCellSheet(std::optional<double> closeAfter)
+// A sheet (the popover's cells, or the source rows' pieces) in a window on the real display, until it is closed
+// (or `closeAfter` seconds); its picture also goes to `pictureName` in TONARA_PICTURE_DIR when that is set.
+template<class Sheet>
+int showSheet(std::optional<double> closeAfter, const char* pictureName)
 {
     auto display = platform::appkit::X11Display::open("");
     if (!display) {
@@ -525,7 +531,7 @@ int showCellSheet(std::optional<double> closeAfter)
         return 1;
     }
     tools::installApplicationDrawing();
-    auto sheet = TNQXCellSheet::make();
+    auto sheet = Sheet::make();
     if (!sheet) {
         std::fprintf(stderr, "tonara-markup: %s\n", sheet.error().message.c_str());
         return 1;
@@ -534,7 +540,7 @@ int showCellSheet(std::optional<double> closeAfter)
         const char* folder = std::getenv("TONARA_PICTURE_DIR");
         if (!folder)
             return true;
-        const std::filesystem::path path = std::filesystem::path(folder) / "popover-cells.png";
+        const std::filesystem::path path = std::filesystem::path(folder) / pictureName;
         if (auto written = sheet->picture().writePNG(path); !written) {
             std::fprintf(stderr, "tonara-markup: %s\n", written.error().message.c_str());
             return false;
@@ -561,6 +567,9 @@ int main(int argc, char** argv)
             return 0;
         }
         if (argument == "--window") {
+            const bool rows = i + 1 < argc && std::string_view(argv[i + 1]) == "rows";
+            if (rows)
+                ++i;
             std::optional<double> closeAfter;
             if (i + 1 < argc && std::string_view(argv[i + 1]) == "--close-after") {
                 if (i + 2 >= argc)
@@ -574,7 +583,8 @@ int main(int argc, char** argv)
             }
             if (i + 1 < argc)
                 return usage("unknown argument \"" + std::string(argv[i + 1]) + "\" after --window");
-            return showCellSheet(closeAfter);
+            return rows ? showSheet<TNQXSourceRowSheet>(closeAfter, "source-row-pieces.png")
+                        : showSheet<TNQXCellSheet>(closeAfter, "popover-cells.png");
         }
         if (argument == "--finalize")
             finalize = true;

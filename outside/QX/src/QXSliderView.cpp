@@ -116,6 +116,7 @@ platform::Result<void> QXSliderView::vlSetInfo(const std::shared_ptr<QXInfo>& in
         std::swap(m_rangeMin, m_rangeMax);
     m_stepSize = info->floatForKey("qxStepSize", (m_rangeMax - m_rangeMin) / 20);
     m_detents = detentsOf(info->objectForKey("qxDetents"));
+    m_vertical = info->boolForKey("qxVertical", false);
     if (auto knob = info->childInfoForKey("qxLogicalKnobSize"))
         m_knobSize = CGSizeMake(
             std::max(0.0, knob->floatForKey("w", 20)), std::max(0.0, knob->floatForKey("h", 20)));
@@ -166,6 +167,26 @@ CGRect QXSliderView::knobRect() const
     const double travel = std::max(0.0, area.size.width - m_knobSize.width);
     return CGRectMake(
         travel * fraction, (area.size.height - m_knobSize.height) / 2, m_knobSize.width, m_knobSize.height);
+}
+
+CGPoint QXSliderView::positionFromValue(double value) const
+{
+    const CGRect area = bounds();
+    const double travel = std::max(0.0, area.size.width - m_knobSize.width);
+    return CGPointMake(m_knobSize.width / 2 + travel * fractionOf(value), area.size.height / 2);
+}
+
+void QXSliderView::showKnobAtValue(double value, bool animated)
+{
+    QXElement& element = vlHelper();
+    if (animated && !element.animDisabled() && !element.animEffectivelyDisabled()) {
+        if (!element.glideValueForPainterKey(kKnobPainter))
+            element.snapGlideValue(fractionOf(m_knobValue), kKnobPainter);
+        element.glideValue(fractionOf(value), kKnobPainter);
+    } else {
+        element.snapGlideValue(fractionOf(value), kKnobPainter);
+    }
+    vlSetNeedsDisplay();
 }
 
 double QXSliderView::valueFromPosition(CGPoint point) const
@@ -409,8 +430,7 @@ void QXSliderView::drawContent() const
                                 ->vlHelper()
                                 .glideValueForPainterKey(kKnobPainter)
                                 .value_or(fractionOf(m_knobValue));
-    if (auto track = painter("qxTrackPainter"))
-        track->drawInRect(area, Value(fraction));
+    drawTrack(area, fraction);
     if (auto detent = painter("qxDetentPainter")) {
         const double travel = std::max(0.0, area.size.width - m_knobSize.width);
         for (double value : m_detents) {
@@ -420,4 +440,10 @@ void QXSliderView::drawContent() const
     }
     if (auto knobPainter = painter(kKnobPainter))
         knobPainter->drawInRect(knob, Value(fraction));
+}
+
+void QXSliderView::drawTrack(CGRect area, double fraction) const
+{
+    if (auto track = painter("qxTrackPainter"))
+        track->drawInRect(area, Value(fraction));
 }

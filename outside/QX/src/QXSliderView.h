@@ -84,6 +84,17 @@ public:
     virtual double applyDetentsToValue(double value) const;
     // `value` within the range; where every written value passes.
     virtual double clampedValue(double value) const;
+    // The centre of the knob standing for `value` (bounds coordinates), within the range.
+    CGPoint positionFromValue(double value) const;
+    // Where the track is drawn (bounds coordinates).
+    CGRect trackRect() const { return bounds(); }
+    // The info's "qxVertical": the slider is laid out along its height. This
+    // runtime maps values and draws along the width all the same.
+    bool vertical() const { return m_vertical; }
+    // Where the knob is shown ("animKnobPosition"), apart from the value it
+    // stands for: the knob at `value`, gliding there over the knob painter's
+    // glide time when `animated` and animations are on, else at once.
+    void showKnobAtValue(double value, bool animated);
 
     // The dragger a new drag uses: the class the info names under "qxDragger"
     // ("nsClass") when it makes a QXSliderDragger, else a plain one.
@@ -122,6 +133,8 @@ public:
 
 protected:
     void drawContent() const override;
+    // The track painter over `area`, drawn with the knob's fraction of the range.
+    virtual void drawTrack(CGRect area, double fraction) const;
     // Writes `value` (clamped) to the model, committed or not; a slider
     // without a model to take it shows the value all the same.
     void writeValue(double value, bool commit);
@@ -138,6 +151,7 @@ private:
     std::vector<double> m_detents;
     CGSize m_knobSize = CGSizeMake(20, 20);
     double m_knobValue = 0;
+    bool m_vertical = false;
     std::optional<Value> m_defaultViewValue;
     std::shared_ptr<QXSliderDragger> m_dragger;
     std::shared_ptr<QXEventHook> m_hook;

@@ -376,6 +376,7 @@ TEST(SystemSymbols, ASymbolsNaturalSizeIsItsPointSizeHighAndItsArtsAspectWide)
     const Case cases[] = {
         {"checkmark", 15, CGSizeMake(15, 15)},
         {"chevron.right", 16, CGSizeMake(10, 16)},
+        {"chevron.compact.up", 6, CGSizeMake(16, 6)},
         {"battery.50", 13, CGSizeMake(27.5, 13)},
         {"battery.100", 26, CGSizeMake(55, 26)},
         {"battery.0", 13, CGSizeMake(27.5, 13)},

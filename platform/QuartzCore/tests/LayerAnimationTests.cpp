@@ -67,6 +67,34 @@ TEST(LayerAnimation, KeyframesArePresentedAtChosenMediaTimes)
     }
 }
 
+TEST(LayerAnimation, EachKeyframeSegmentKeepsItsOwnTimingFunction)
+{
+    platform::testing::World world;
+    const double now = CACurrentMediaTime();
+    const TimingFunction easeOut {0, 0, 0.58, 1};
+    const TimingFunction late {0.9, 0, 1, 0.1};
+    struct Row {
+        const char* name;
+        std::vector<TimingFunction> functions;
+        double at;   // Fraction of the 1 s duration.
+        double opacity;
+    };
+    // Values 0.2, 0.6, 1.0 at key times 0, 0.4, 1.
+    const Row rows[] = {
+        {"first segment, eased out", {easeOut, late}, 0.2, 0.2 + 0.4 * easeOut.value(0.5)},
+        {"second segment, its own curve", {easeOut, late}, 0.7, 0.6 + 0.4 * late.value(0.5)},
+        {"a list of another length paces nothing", {easeOut}, 0.7, 0.8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto layer = Layer::create();
+        auto animation = opacityKeyframes({0.2, 0.6, 1.0}, {0, 0.4, 1}, CalculationMode::Linear, now, 1);
+        animation->setTimingFunctions(row.functions);
+        layer->addAnimation(animation, "fade");
+        EXPECT_NEAR(layer->presentation(now + row.at).opacity, row.opacity, 1e-6);
+    }
+}
+
 TEST(LayerAnimation, AdditiveOpacityIsAddedToTheModelValue)
 {
     platform::testing::World world;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "FocusedNotification.h"
+#include "TNFocusIdentifier.h"
 #include "HDXDevice+TNAudioActivity.h"
 #include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice+TNDeviceNames.h"
@@ -113,7 +114,7 @@ std::string maximumVolumeNoticeMessage(const HDXDevice& device)
 
 std::string hiddenDeviceFocusIdentifier(const HDXDevice& device)
 {
-    return device.reference().string() + std::string(rawValue(TNNotificationID::hiddenDevicePrevented));
+    return TNFocusIdentifier::hiddenDevice(device.reference().string());
 }
 
 void postSampleRateNotice(const DevicePtr& device, double sampleRate)
@@ -165,7 +166,7 @@ void enforceOutputOnly(const DevicePtr& device)
         MWLogDebuggerMessage(TNAudioDebuggerName, device->description() + " enforcing output-only preference");
     post(TNNotificationID::bluetoothOutputOnly, "Output Only Enforced", outputOnlyNoticeMessage(*device), [device] {
         showDevicesWindowWithFocusing(device);
-        focus(std::string(TNOutputOnlyFocusIdentifier));
+        focus(std::string(TNFocusIdentifier::outputOnly));
     });
     announceSystemDevicePick(fallback, [weak = std::weak_ptr<HDXDevice>(device)] {
         DevicePtr still = weak.lock();
@@ -215,7 +216,7 @@ void postMaximumVolumeNotice(const DevicePtr& device)
     TNAudioOSD::shared()->hideOSD();
     post(TNNotificationID::maxVolumeLimit, "Maximum Volume Enforced", maximumVolumeNoticeMessage(*device), [device] {
         setDetailPane(*device, TNDeviceDetailPane::output);
-        focus(std::string(rawValue(TNNotificationID::maxVolumeLimit)));
+        focus(std::string(TNFocusIdentifier::maxVolumeLimit));
         showDevicesWindowWithFocusing(device);
     });
 }

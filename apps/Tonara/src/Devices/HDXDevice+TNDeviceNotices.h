@@ -18,7 +18,6 @@
 class HDXDevice;
 class HDXProcess;
 
-inline constexpr std::string_view TNOutputOnlyFocusIdentifier = "BTOutputOnly";
 // Volumes this close above the maximum are rounding, not a raise.
 inline constexpr double TNMaximumVolumeTolerance = 0.00001;
 // A maximum-volume notice goes once the volume is this far below the maximum.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "FocusedNotification.h"
+#include "TNFocusIdentifier.h"
 #include "HDXDevice+TNDevicesWindow.h"
 #include "HDXDevice+TNDeviceLocks.h"
 #include "HDXDevice.h"
@@ -161,6 +162,7 @@ void HDXDeviceLock::showLockedSetting()
 {
     setDetailPane(*m_device, TNDeviceDetailPane::advanced);
     (void)platform::defaults::standardUserDefaults()->setObject(TNShowLockedSettingsDefaultsKey, platform::foundation::Value(true));
-    FocusedNotification::shared()->focus(m_device->reference().string() + std::string(focusTitle(m_setting)), std::nullopt);
+    FocusedNotification::shared()->focus(
+        TNFocusIdentifier::lockedSetting(m_device->reference().string(), focusTitle(m_setting)), std::nullopt);
     showDevicesWindowWithFocusing(m_device);
 }

@@ -1,4 +1,4 @@
-// SourceRowAnswers: the alert kinds in the order the row's alert button tests them.
+// SourceRowAnswers: a source's tool-tip word and its row's alert.
 #include "SourceRowAnswers.h"
 
 #include "TNDeviceModelSource.h"
@@ -16,22 +16,7 @@ std::string tooltipBase(const TNModelSource& source)
     return "“" + source.name() + "”";
 }
 
-std::optional<SourceRowAlertState> rowAlertState(TNModelSource& source)
+std::optional<SourceViewAlertButton::AlertState> rowAlertState(TNModelSource& source)
 {
-    if (source.isExcluded())
-        return std::nullopt;
-    const std::string name = source.name();
-    if (source.controlsDisabled())
-        return SourceRowAlertState{"chrome", "Audio From “" + name + "” Is Played by Google Chrome", {}, {}};
-    if (!source.tahoeCompatibilityModeFlags.isEmpty())
-        return SourceRowAlertState{"tahoe", "MacOS 26 (Tahoe) Compatibility Issue", {}, {}};
-    if (showScreenCaptureAlert(source))
-        return SourceRowAlertState{"screenCapture", "Audio Processing Deactivated", {}, {}};
-    if (std::optional<TNExclusiveAlert> alert = exclusiveAlert(source))
-        return SourceRowAlertState{"exclusive", alert->title, alert->message, alert->learnMore.absoluteString()};
-    if (showMuteWarning(source))
-        return SourceRowAlertState{"mute", "Output Device Muted", {}, {}};
-    if (showUnsupportedDeviceAlert(source))
-        return SourceRowAlertState{"unsupported", "Deactivate Tonara’s Processing?", {}, {}};
-    return std::nullopt;
+    return SourceViewAlertButton::alertState(alertConditions(source));
 }

@@ -8,6 +8,7 @@
 #include "HDXDevice.h"
 #include "SourceRowAnswers.h"
 #include "TNAppModelSource.h"
+#include "TNAudio.h"
 #include "TNAudioProcessManager.h"
 #include "TNDeviceModelSource.h"
 #include "TNModelSource+RowVolume.h"
@@ -127,6 +128,26 @@ bool isShowingAlert(const TNModelSource& source, TNSourceAlertScan* scan)
         || showUnsupportedDeviceAlert(source);
 }
 
+SourceViewAlertButton::Conditions alertConditions(TNModelSource& source)
+{
+    SourceViewAlertButton::Conditions conditions;
+    conditions.excluded = source.isExcluded();
+    conditions.controlsDisabled = source.controlsDisabled();
+    conditions.tahoeFlags = source.tahoeCompatibilityModeFlags;
+    conditions.screenCapture = showScreenCaptureAlert(source);
+    conditions.allowDoubleCapture = TNAudio::shared()->allowDoubleCapture();
+    if (std::optional<TNExclusiveAlert> alert = exclusiveAlert(source))
+        conditions.exclusive = {alert->title, alert->message, alert->learnMore.absoluteString()};
+    conditions.muteWarning = showMuteWarning(source);
+    conditions.unsupportedDevice = showUnsupportedDeviceAlert(source);
+    conditions.name = source.name();
+    if (const std::shared_ptr<HDXDevice> device = displayDevice(source)) {
+        conditions.deviceIgnored = isIgnored(*device);
+        conditions.deviceName = device->displayName();
+    }
+    return conditions;
+}
+
 bool alertVisible(TNModelSource& source)
 {
     return WindowMode::shared().showingAlerts() && rowAlertState(source).has_value();
@@ -134,6 +155,6 @@ bool alertVisible(TNModelSource& source)
 
 std::string alertTitle(TNModelSource& source)
 {
-    std::optional<SourceRowAlertState> state = rowAlertState(source);
+    std::optional<SourceViewAlertButton::AlertState> state = rowAlertState(source);
     return state ? state->title : std::string();
 }

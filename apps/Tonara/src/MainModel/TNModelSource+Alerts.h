@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "SourceViewAlertButton.h"
 #include "TNExclusiveAlert.h"
 
 class TNModelSource;
@@ -26,6 +27,8 @@ bool showUnsupportedDeviceAlert(const TNModelSource& source);
 // Excluded: never; then disabled controls, screen capture, mute warning, exclusive audio, the
 // compatibility flags, the unsupported device.
 bool isShowingAlert(const TNModelSource& source, TNSourceAlertScan* scan = nullptr);
+// What the row's alert button reads of the source (SourceViewAlertButton::alertState).
+SourceViewAlertButton::Conditions alertConditions(TNModelSource& source);
 // The popover shows alerts and the row's alert button has one for the source.
 bool alertVisible(TNModelSource& source);
 // The title of the row's alert; empty without one.

@@ -12,6 +12,5 @@ void TNQXRegisterMainPopoverMarkup()
     std::call_once(registered, [] {
         QXRegisterInfoClass(
             "TNQXColumnTitlesLayoutView", [] { return std::make_shared<TNQXColumnTitlesLayoutView>(); });
-        QXRegisterInfoClass("TNQXVolumeSliderView", [] { return std::make_shared<TNQXVolumeSliderView>(); });
     });
 }

@@ -2,20 +2,8 @@
 // call.
 #pragma once
 
-// The column titles' layout view, and the volume slider view, which is the
-// typed-entry slider until the source rows give it the boost range and its
-// fade. Once per process, on the main thread; the application's start-up
-// (TNInstallApplicationMarkup) calls it.
-
-#include "TNQXSlider.h"
-
-class TNQXVolumeSliderView : public TNQXSlider {
-public:
-    explicit TNQXVolumeSliderView(CGRect frame = CGRectZero)
-        : TNQXSlider(frame)
-    {
-    }
-    std::string className() const override { return "TNQXVolumeSliderView"; }
-};
+// The column titles' layout view (the volume slider the keyed-entry slider
+// markup names is the source rows'). Once per process, on the main thread;
+// the application's start-up (TNInstallApplicationMarkup) calls it.
 
 void TNQXRegisterMainPopoverMarkup();

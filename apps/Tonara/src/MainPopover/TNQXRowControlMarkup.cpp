@@ -69,15 +69,6 @@ QXMarkupPainter chevronPainter()
         .image("chevron");
 }
 
-QXMarkupNode effectsBadge(const std::string& badgeKey)
-{
-    QXMarkupNode badge = QXMarkupLabel::textStyle(QXMarkupLabel::label("FX"),
-        QXMarkupColor::catalog("content"), QXMarkupHAlign::Centre, QXMarkupVAlign::Centre, 4, std::nullopt, 8,
-        platform::graphics::kFontWeightBold);
-    badge = badge.size(16, 10).flexAnchor(QXMarkupAnchor::Center).flexOffset(8, -7).showOnKey(badgeKey);
-    return denyHitTest(badge).attribute("axIsIgnored", true);
-}
-
 QXMarkupNode readoutText(const std::string& text, const QXMarkupColor& color, QXMarkupHAlign alignment)
 {
     return QXMarkupLabel::textStyle(QXMarkupLabel::label(text), color, alignment, QXMarkupVAlign::Centre, 4,
@@ -103,15 +94,7 @@ QXMarkupNode TNQXRowControlMarkup::makeDisclosureChevronMarkup(const Chevron& ch
     const std::string rotationKey = chevron.rotationKey.value_or(chevron.toggleKey);
     const double size = chevron.size;
     QXMarkupNode button = QXMarkupNode::valueToggleButton(chevron.toggleKey);
-    if (chevron.accessibilityTitle) {
-        const std::string role = platform::appkit::kAccessibilityDisclosureTriangleRole;
-        const std::string description = platform::appkit::accessibilityRoleDescriptionForRole(role);
-        button = button.attribute("axRole", Value(role))
-                     .attribute("axRoleDescription",
-                         Value(description.empty() ? "disclosure triangle" : description))
-                     .attribute("axIsIgnored", false)
-                     .attribute("axTitle", Value(*chevron.accessibilityTitle));
-    }
+    button = accessibilityDisclosureTriangle(button, chevron.accessibilityTitle);
     button = button.attribute(
         "qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::rowControlBackground().attributes));
     QXMarkupNode result;
@@ -131,9 +114,49 @@ QXMarkupNode TNQXRowControlMarkup::makeDisclosureChevronMarkup(const Chevron& ch
     }
     if (!chevron.badgeKey)
         return result;
-    return centred({result.stretch(QXMarkupAxis::both), effectsBadge(*chevron.badgeKey)})
+    return centred(withEffectsBadge(result, *chevron.badgeKey))
         .size(size, size)
         .accessibilityElement(QXMarkupAccessibilityChildren::Ignore);
+}
+
+QXMarkupNode TNQXRowControlMarkup::accessibilityDisclosureTriangle(
+    const QXMarkupNode& node, const std::optional<std::string>& title)
+{
+    if (!title)
+        return node;
+    const std::string role = platform::appkit::kAccessibilityDisclosureTriangleRole;
+    const std::string description = platform::appkit::accessibilityRoleDescriptionForRole(role);
+    return node.accessibilityRole(role)
+        .attribute("axRoleDescription", Value(description.empty() ? "disclosure triangle" : description))
+        .accessibilityTitle(*title);
+}
+
+std::vector<QXMarkupNode> TNQXRowControlMarkup::stretchedPair(const QXMarkupNode& first, const QXMarkupNode& second)
+{
+    return {first.stretch(QXMarkupAxis::both), second.stretch(QXMarkupAxis::both)};
+}
+
+std::vector<QXMarkupNode> TNQXRowControlMarkup::withEffectsBadge(const QXMarkupNode& node, const std::string& shownOnKey)
+{
+    QXMarkupNode badge = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [] { return effectsBadge(); });
+    badge = badge.size(16, 10).flexAnchor(QXMarkupAnchor::Center).flexOffset(8, -7).showOnKey(shownOnKey);
+    // The badge takes no clicks and says nothing: the control under it does both.
+    return {node.stretch(QXMarkupAxis::both), denyHitTest(badge).attribute("axIsIgnored", true)};
+}
+
+std::vector<QXMarkupNode> TNQXRowControlMarkup::effectsBadge()
+{
+    auto plate = [](const char* color) {
+        return QXMarkupNode::view()
+            .attribute("qxBackPainter",
+                QXMarkupPainter::make(
+                    QXMarkupPainter::plain().fillColor(QXMarkupColor::catalog(color)).cornerRadius(3).attributes))
+            .stretch(QXMarkupAxis::both);
+    };
+    QXMarkupNode text = QXMarkupLabel::textStyle(QXMarkupLabel::label("FX"), QXMarkupColor::catalog("windowBackground"),
+        QXMarkupHAlign::Centre, QXMarkupVAlign::Centre, 4, std::nullopt, 8, platform::graphics::kFontWeightBold);
+    text = denyHitTest(text).attribute("axIsIgnored", true).stretch(QXMarkupAxis::both);
+    return {plate("windowBackground"), plate("AccentColor"), text};
 }
 
 std::vector<std::string> TNQXRowControlMarkup::volumeReadoutStyles(

@@ -46,6 +46,20 @@ struct Chevron {
 // on a spring; with a badge key, the "FX" badge shows over it while that key is true.
 QXMarkupNode makeDisclosureChevronMarkup(const Chevron& chevron);
 
+// `node` presented to assistive technologies as a disclosure triangle titled
+// `title`; unchanged without a title.
+QXMarkupNode accessibilityDisclosureTriangle(const QXMarkupNode& node, const std::optional<std::string>& title);
+// The two nodes, each stretched along both axes, for an overlay to stack.
+std::vector<QXMarkupNode> stretchedPair(const QXMarkupNode& first, const QXMarkupNode& second);
+// `node` stretched, then the "FX" badge (16 × 10, moved 8 right and 7 up
+// from the centre), shown while `shownOnKey` is true, taking no clicks and
+// hidden from assistive technologies: an overlay's children.
+std::vector<QXMarkupNode> withEffectsBadge(const QXMarkupNode& node, const std::string& shownOnKey);
+// The badge's layers: a plate in the window background, one in the accent
+// colour over it (both rounded by 3) and "FX" in the window background, 8
+// points bold.
+std::vector<QXMarkupNode> effectsBadge();
+
 // The value at `readoutKey` as a counting whole percentage beside "%", 35 × 15;
 // a double click writes true to `resetKey` when one is given.
 QXMarkupNode makeVolumeReadoutMarkup(std::string_view readoutKey, const std::optional<std::string>& resetKey,

@@ -4,10 +4,12 @@
 #include <mutex>
 
 #include "QXObjectFromInfo.h"
+#include "TNQXBoostChevronsView.h"
 #include "TNQXExcludedStripeView.h"
 #include "TNQXMeterDisabledView.h"
 #include "TNQXSourceHeaderLayoutView.h"
 #include "TNQXSourceMuteTimerRing.h"
+#include "TNQXVolumeSliderView.h"
 
 void TNQXRegisterSourceRowsMarkup()
 {
@@ -21,5 +23,7 @@ void TNQXRegisterSourceRowsMarkup()
             "TNQXSourceMuteTimerPainter", [] { return std::make_shared<TNQXSourceMuteTimerPainter>(); });
         QXRegisterInfoClass("TNQXExcludedStripeView", [] { return std::make_shared<TNQXExcludedStripeView>(); });
         QXRegisterInfoClass("TNQXMeterDisabledView", [] { return std::make_shared<TNQXMeterDisabledView>(); });
+        TNQXRegisterVolumeSlider();
+        TNQXRegisterBoostChevronViews();
     });
 }

@@ -15,6 +15,8 @@
 #include "TNQXMeterDisabledView.h"
 #include "TNQXMuteGlyphModels.h"
 #include "TNQXMuteView.h"
+#include "TNQXBoostToggleFace.h"
+#include "TNQXSliderMarkup.h"
 #include "TNQXRowControlMarkup.h"
 #include "TNQXSliderMarkup.h"
 #include "WindowMode.h"
@@ -83,6 +85,9 @@ TNQXSourceRowSheetModel::TNQXSourceRowSheetModel()
     registerKey("excludedSource", [this] { return AnyValue(excluded); });
     registerKey("expanded", [this] { return AnyValue(expanded); });
     registerKey("showFXBadge", [] { return AnyValue(true); });
+    registerKey("volumeRangeMax", [this] { return AnyValue(volumeRangeMax); });
+    registerKey("volumeLimit", [this] { return volumeLimit ? AnyValue(*volumeLimit) : AnyValue(); });
+    registerKey("boost", [this] { return AnyValue(boost); });
     registerKey("progress", [this] { return AnyValue(progress); });
 }
 
@@ -155,6 +160,17 @@ std::vector<TNQXSourceRowSheet::Piece> TNQXSourceRowSheet::pieces(int headerStep
         model([](auto& m) { m.excluded = true; }), {400, 40}});
     all.push_back({"Not excluded", classed(QXMarkupNode::drawView(), "TNQXExcludedStripeView"), model([](auto&) {}), {400, 40}});
     all.push_back({"Disabled meter", classed(QXMarkupNode::drawView(), "TNQXMeterDisabledView"), model([](auto&) {}), {180, 12}});
+    const QXMarkupNode boosted = TNQXSliderMarkup::makeKeyedEntrySliderMarkup("volume", 1, 5)
+                                     .attribute("qxVolumeRangeMaxKey", Value("volumeRangeMax"))
+                                     .attribute("qxVolumeLimitKey", Value("volumeLimit"));
+    all.push_back({"Slider in a boost range, limit 80 %", boosted, model([](auto& m) {
+                       m.volume = 1.2;
+                       m.volumeRangeMax = 2;
+                       m.volumeLimit = 1.6;
+                   }),
+        {220, 20}});
+    all.push_back(
+        {"Boost chevrons", TNQXBoostToggleFace::makeBoostChevronColumn("boost"), model([](auto&) {}), {16, 16}});
     all.push_back({"Disabled meter, 10 × 25", classed(QXMarkupNode::drawView(), "TNQXMeterDisabledView"), model([](auto&) {}), {10, 25}});
     return all;
 }

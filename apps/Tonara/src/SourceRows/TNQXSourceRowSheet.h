@@ -1,7 +1,8 @@
 // TNQXSourceRowSheet: the pieces a source row is drawn with, in one window for a person to look at: a film strip of
 // a row's header line from the compact to the expanded width, the mute glyph at each speaker level and as a live
-// and a muted microphone, the timed-mute ring at three points of its countdown, the excluded stripes and the
-// disabled meter's hatch.
+// and a muted microphone, the timed-mute ring at three points of its countdown, the excluded stripes, the
+// disabled meter's hatch, the volume slider in a boost range with its limit mark, and the boost chevrons (which
+// surge when the chevrons' model turns boost on).
 #pragma once
 
 // Each piece is built from markup through the builder renderer and bound to
@@ -13,6 +14,7 @@
 //     auto picture = sheet.value().picture();   // or show sheet.value().window on a display
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,10 @@ public:
     bool excluded = false;
     bool expanded = false;
     double progress = 0;
+    // The boosted slider's range top and limit, and the chevrons' boost state.
+    double volumeRangeMax = 1;
+    std::optional<double> volumeLimit;
+    bool boost = false;
 };
 
 class TNQXSourceRowSheet : public TNQXCaptionedSheet {

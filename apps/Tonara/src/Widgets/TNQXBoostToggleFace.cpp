@@ -5,12 +5,14 @@
 #include <mutex>
 
 #include "QXClasses.h"
+#include "QXDrawView.h"
 #include "QXMarkupColor.h"
 #include "QXMarkupPainter.h"
 #include "QXMarkupSymbolOptions.h"
 #include "QXObjectFromInfo.h"
 #include "QXWidgetMarkup.h"
 #include "platform/AppKit/View.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
 
 using platform::foundation::Value;
 
@@ -90,23 +92,17 @@ std::vector<std::shared_ptr<platform::appkit::View>> TNQXBoostToggleFace::sorted
     return chevrons;
 }
 
-std::vector<std::shared_ptr<platform::appkit::View>> TNQXBoostChevronsView::sortedChevrons() const
-{
-    std::vector<std::shared_ptr<platform::appkit::View>> chevrons;
-    for (const auto& subview : subviews()) {
-        if (std::dynamic_pointer_cast<TNQXBoostChevronView>(subview))
-            chevrons.push_back(subview);
-    }
-    return TNQXBoostToggleFace::sortedTopDown(std::move(chevrons), isFlipped());
-}
-
 void TNQXRegisterBoostToggleViews()
 {
     static std::once_flag registered;
     std::call_once(registered, [] {
         QXWidgetMarkup::viewClass("TNQXBoostChevronsView");
         QXWidgetMarkup::viewClass("TNQXBoostChevronView");
-        QXRegisterInfoClass("TNQXBoostChevronsView", [] { return std::make_shared<TNQXBoostChevronsView>(); });
-        QXRegisterInfoClass("TNQXBoostChevronView", [] { return std::make_shared<TNQXBoostChevronView>(); });
+        for (const char* name : {"TNQXBoostChevronsView", "TNQXBoostChevronView"}) {
+            // Asked of the registry itself: the runtime's own lookup binds every maker it knows first.
+            auto declared = platform::runtime::ClassRegistry::lookUpClass(name);
+            if (!declared || !declared->hasMaker())
+                QXRegisterInfoClass(name, [] { return std::make_shared<QXDrawView>(); });
+        }
     });
 }

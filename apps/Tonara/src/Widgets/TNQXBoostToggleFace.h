@@ -1,5 +1,5 @@
 // TNQXBoostToggleFace: the face of a row's boost toggle (a disc growing in over a shrinking backdrop, three chevrons
-// on top) and the order in which the chevron column animates its chevrons.
+// on top) and the order in which the chevron column animates its chevrons (SourceRows/TNQXBoostChevronsView).
 #pragma once
 
 // The builders are pure functions of the toggle's model key; main thread, as
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "QXDrawView.h"
+#include "platform/AppKit/View.h"
 #include "QXMarkupNode.h"
 
 struct TNQXBoostToggleFace {
@@ -31,22 +31,8 @@ struct TNQXBoostToggleFace {
         std::vector<std::shared_ptr<platform::appkit::View>> chevrons, bool flipped);
 };
 
-// The chevron column and its chevrons, as the face names them; the column
-// animates its chevrons in the order sortedChevrons() gives.
-class TNQXBoostChevronView : public QXDrawView {
-public:
-    explicit TNQXBoostChevronView(CGRect frame = CGRectZero) : QXDrawView(frame) { }
-    std::string className() const override { return "TNQXBoostChevronView"; }
-};
-
-class TNQXBoostChevronsView : public QXDrawView {
-public:
-    explicit TNQXBoostChevronsView(CGRect frame = CGRectZero) : QXDrawView(frame) { }
-    std::string className() const override { return "TNQXBoostChevronsView"; }
-
-    // The chevron subviews, from the highest on screen down.
-    std::vector<std::shared_ptr<platform::appkit::View>> sortedChevrons() const;
-};
-
-// Declares both classes and their makers, once.
+// Declares the column's and the chevron's classes, "TNQXBoostChevronsView"
+// and "TNQXBoostChevronView", once. Until the source rows register their
+// animated views under those names (they register first in the
+// application's start-up), a plain drawing view stands for each.
 void TNQXRegisterBoostToggleViews();

@@ -1,5 +1,6 @@
 // SourceAlertTests: the exclusive-audio alert in its precedence, the per-pass scan, the mute warning and the
-// order in which a row decides it carries an alert.
+// order in which a row decides it carries an alert; the row's alert button pressed on a real source: its panel,
+// the remedies by answer, the silenced unsupported-device alert, and which answer opens the help page.
 #include <memory>
 #include <string>
 
@@ -10,6 +11,12 @@
 #include "RLYDeviceConnectionState.h"
 #include "TNModelSource+Alerts.h"
 #include "TNSourceAlertScan.h"
+#include "SourceRowAnswers.h"
+#include "SourceViewAlertButton.h"
+#include "TNAudio.h"
+#include "HDXDevice+TNAudioOverrides.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/URLOpening.h"
 #include "WindowMode.h"
 #include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HAL.h"
@@ -253,4 +260,128 @@ TEST_F(SourceAlerts, ScreenCaptureAndUnsupportedDevicesConcernOnlyTheSystemOutpu
     EXPECT_FALSE(showScreenCaptureAlert(*music));
     EXPECT_FALSE(showUnsupportedDeviceAlert(*input));
     EXPECT_FALSE(showUnsupportedDeviceAlert(*music));
+}
+
+namespace {
+
+// The row's alert button pressed, the panel answered with the button at `index` (0 the first).
+void pressAlertButton(const std::shared_ptr<TNModelSource>& source, int index)
+{
+    platform::appkit::Application::shared().setAlertResponse(index);
+    SourceViewAlertButton(source).showAlert(rowAlertState(*source));
+    platform::appkit::Application::shared().setAlertResponse(0);
+}
+
+size_t alertsShown()
+{
+    return platform::appkit::Application::shared().alerts().size();
+}
+
+} // namespace
+
+TEST_F(SourceAlerts, TheMutedDevicePanelUnmutesOnlyWhenAskedTo)
+{
+    ASSERT_TRUE(headphones()->setMuted(true));
+    system.world.advance(std::chrono::seconds(1));
+    auto source = routedTo("Music", headphones());
+    const size_t before = alertsShown();
+    pressAlertButton(source, 1);
+    EXPECT_EQ(alertsShown(), before) << "the popover shows no alerts";
+
+    WindowMode::shared().setShowingAlerts(true);
+    pressAlertButton(source, 1);
+    ASSERT_EQ(alertsShown(), before + 1);
+    const auto shown = platform::appkit::Application::shared().alerts().back();
+    EXPECT_EQ(shown.messageText, "Output Device Muted");
+    EXPECT_EQ(shown.buttons, (std::vector<std::string> {"Unmute", "Cancel"}));
+    system.world.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(headphones()->isMuted()) << "Cancel leaves the device muted";
+    pressAlertButton(source, 0);
+    system.world.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(headphones()->isMuted());
+    EXPECT_FALSE(rowAlertState(*source)) << "the row's alert went with the mute";
+}
+
+TEST_F(SourceAlerts, TheScreenCapturePanelSwitchesDoubleCaptureBothWaysAndLearnMoreIsThird)
+{
+    WindowMode::shared().setShowingAlerts(true);
+    const bool allowed = TNAudio::shared()->allowDoubleCapture();
+    TNAudio::shared()->setAllowDoubleCapture(true);
+    system.manager->setHasActiveScreenCapture(true);
+    auto output = deviceSource<TNOutputDeviceModelSource>(system.speakers(), "Output");
+    ASSERT_EQ(rowAlertState(*output)->title, "Deactivation Recommended");
+    platform::appkit::resetOpenedURLs();
+
+    pressAlertButton(output, 1);
+    EXPECT_FALSE(TNAudio::shared()->allowDoubleCapture());
+    const auto next = rowAlertState(*output);
+    EXPECT_EQ(next->title, "Audio Processing Deactivated");
+    EXPECT_EQ(next->secondaryTitle, "Reactivate Tonara");
+    EXPECT_EQ(platform::appkit::Application::shared().alerts().back().buttons,
+        (std::vector<std::string> {"OK", "Deactivate Tonara", "Learn More…"}));
+    EXPECT_TRUE(platform::appkit::openedURLs().empty());
+
+    pressAlertButton(output, 2);
+    ASSERT_EQ(platform::appkit::openedURLs().size(), 1u);
+    EXPECT_EQ(platform::appkit::openedURLs()[0].absoluteString(), next->learnMore);
+    EXPECT_FALSE(TNAudio::shared()->allowDoubleCapture()) << "Learn More… changes nothing else";
+    pressAlertButton(output, 1);
+    EXPECT_TRUE(TNAudio::shared()->allowDoubleCapture());
+    TNAudio::shared()->setAllowDoubleCapture(allowed);
+}
+
+TEST_F(SourceAlerts, TheUnsupportedDevicePanelSwitchesProcessingUntilTheUserSilencesIt)
+{
+    WindowMode::shared().setShowingAlerts(true);
+    const AudioObjectID otherID = system.hal->addDevice(output("SonarworksEngine:0", 9, false));
+    system.world.advance(std::chrono::seconds(1));
+    auto other = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceID(otherID, false);
+    ASSERT_TRUE(other);
+    auto output = deviceSource<TNOutputDeviceModelSource>(other, "Output");
+    const auto state = rowAlertState(*output);
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->kind, "unsupported");
+
+    pressAlertButton(output, 1);
+    system.world.runUntilIdle();   // the suppressible panel answers on a later turn
+    EXPECT_TRUE(platform::appkit::Application::shared().alerts().back().showsSuppressionButton);
+    EXPECT_TRUE(isIgnored(*other));
+    EXPECT_EQ(rowAlertState(*output)->title, "Reactivate Tonara’s Processing?");
+    pressAlertButton(output, 1);
+    system.world.runUntilIdle();   // the suppressible panel answers on a later turn
+    EXPECT_FALSE(isIgnored(*other));
+
+    setUnsupportedDeviceAlertSupressed(other, true);
+    const size_t before = alertsShown();
+    SourceViewAlertButton(output).showAlert(state);
+    EXPECT_EQ(alertsShown(), before) << "silenced for this device: a press shows nothing";
+    EXPECT_FALSE(rowAlertState(*output));
+    setUnsupportedDeviceAlertSupressed(other, false);
+}
+
+TEST_F(SourceAlerts, LearnMoreIsTheButtonAfterTheRemedyAndOpensOnlyAnAddressThatParses)
+{
+    auto source = application("Music");
+    struct Row {
+        const char* name;
+        int response;
+        bool hasSecondary;
+        std::string learnMore;
+        bool opens;
+    };
+    const std::string page = "https://www.example.com/help.php";
+    const Row rows[] = {
+        {"second button without a remedy", 1001, false, page, true},
+        {"second button with one is the remedy", 1001, true, page, false},
+        {"third button with a remedy", 1002, true, page, true},
+        {"the first button", 1000, false, page, false},
+        {"no page", 1001, false, "", false},
+        {"an address that does not parse", 1001, false, "not an address", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::appkit::resetOpenedURLs();
+        SourceViewAlertButton::handleResponse(row.response, "exclusive", *source, row.hasSecondary, row.learnMore);
+        EXPECT_EQ(platform::appkit::openedURLs().size(), row.opens ? 1u : 0u);
+    }
 }

@@ -1,7 +1,8 @@
 // TNQXRowControlMarkupTests: the readout's style list as its binding yields it (typed values around 100 and
 // model values around 1.0, boost on and off), its italic and red variants and its foreground lock, the
 // readout as a reset button or not; the chevron as one button, as a button under a separate chevron and with
-// its badge; the star's off state; the title's bold span; pixel centering that hugs what had a fixed size.
+// its badge; the badge's layers and place over a node of any size, and the disclosure triangle's accessibility with
+// and without a title; the star's off state; the title's bold span; pixel centering that hugs what had a fixed size.
 #include "TNQXRowControlMarkup.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,64 @@ TEST(TNQXDisclosureChevron, OneButtonTurnsItselfASeparateChevronTurnsOverItsButt
     EXPECT_EQ(keyText(badge, "qxShowOnKey"), R"("showFXBadge")");
     EXPECT_EQ(keyText(badge, "qxDenyHitTest"), "2") << "the badge never takes clicks";
     EXPECT_EQ(keyText(badge, "axIsIgnored"), "true");
+}
+
+TEST(TNQXEffectsBadge, TheBadgeKeepsItsSizeAndPlaceOverAnyNodeAndTakesNoClicks)
+{
+    for (double side : {12.0, 24.0, 80.0}) {
+        SCOPED_TRACE(side);
+        const std::vector<QXMarkupNode> pair
+            = TNQXRowControlMarkup::withEffectsBadge(QXMarkupNode::view().size(side, side), "hasEffects");
+        ASSERT_EQ(pair.size(), 2u) << "the node, then the badge";
+        EXPECT_NE(flexText(pair[0], "stretch"), "absent");
+        const QXMarkupNode& badge = pair[1];
+        EXPECT_EQ(flexText(badge, "sizex"), "16.0");
+        EXPECT_EQ(flexText(badge, "sizey"), "10.0");
+        EXPECT_EQ(flexText(badge, "anchor"), R"("center")");
+        EXPECT_EQ(flexText(badge, "offset"), R"({"x": 8.0, "y": -7.0})");
+        EXPECT_EQ(keyText(badge, "qxShowOnKey"), R"("hasEffects")");
+        EXPECT_EQ(keyText(badge, "qxDenyHitTest"), "2");
+        EXPECT_EQ(keyText(badge, "axIsIgnored"), "true");
+        ASSERT_EQ(badge.children.size(), 3u);
+    }
+
+    const std::vector<QXMarkupNode> layers = TNQXRowControlMarkup::effectsBadge();
+    ASSERT_EQ(layers.size(), 3u);
+    for (const auto& [index, color] : {std::pair {0, "windowBackground"}, std::pair {1, "AccentColor"}}) {
+        SCOPED_TRACE(color);
+        const MarkupDictionary plate = dictionaryAt(layers[index].attributes, "qxBackPainter");
+        EXPECT_EQ(QXMarkupPrinter::valueText(*plate.find("qxFillColor")),
+            QXMarkupPrinter::valueText(Value(QXMarkupColor::catalog(color).info())));
+        EXPECT_EQ(QXMarkupPrinter::valueText(*plate.find("qxCornerRadius")), "3.0");
+    }
+    const QXMarkupNode& text = layers[2];
+    EXPECT_EQ(keyText(text, "qxDefaultValue"), R"("FX")");
+    const MarkupDictionary fore = dictionaryAt(text.attributes, "qxForePainter");
+    EXPECT_EQ(QXMarkupPrinter::valueText(*fore.find("qxFontColor")),
+        QXMarkupPrinter::valueText(Value(QXMarkupColor::catalog("windowBackground").info())));
+    EXPECT_EQ(QXMarkupPrinter::valueText(*fore.find("qxFontSize")), "8.0");
+    EXPECT_EQ(QXMarkupPrinter::valueText(*fore.find("qxFontWeight")), R"("bold")");
+    EXPECT_EQ(QXMarkupPrinter::valueText(*fore.find("qxLineBreakMode")), "4");
+    EXPECT_EQ(keyText(text, "qxFontLocked"), "true");
+    EXPECT_EQ(keyText(text, "qxForegroundStyleLocked"), "true") << "the colour is not the content colour";
+    EXPECT_EQ(keyText(text, "axIsIgnored"), "true");
+    for (const QXMarkupNode& layer : layers)
+        EXPECT_NE(flexText(layer, "stretch"), "absent");
+}
+
+TEST(TNQXDisclosureChevron, ATitleMakesADisclosureTriangleAndNoTitleLeavesTheNodeAlone)
+{
+    const QXMarkupNode toggle = QXMarkupNode::valueToggleButton("expanded");
+    const QXMarkupNode untitled = TNQXRowControlMarkup::accessibilityDisclosureTriangle(toggle, std::nullopt);
+    EXPECT_EQ(QXMarkupPrinter::valueText(Value(untitled.attributes)), QXMarkupPrinter::valueText(Value(toggle.attributes)));
+    const QXMarkupNode titled = TNQXRowControlMarkup::accessibilityDisclosureTriangle(toggle, "Advanced");
+    EXPECT_EQ(keyText(titled, "axRole"), R"("AXDisclosureTriangle")");
+    EXPECT_EQ(keyText(titled, "axRoleDescription"), R"("disclosure triangle")");
+    EXPECT_EQ(keyText(titled, "axTitle"), R"("Advanced")");
+    const std::vector<QXMarkupNode> pair = TNQXRowControlMarkup::stretchedPair(toggle, QXMarkupNode::view());
+    ASSERT_EQ(pair.size(), 2u);
+    EXPECT_EQ(flexText(pair[0], "stretch"), flexText(pair[1], "stretch"));
+    EXPECT_NE(flexText(pair[1], "stretch"), "absent");
 }
 
 TEST(TNQXFavoriteButton, WithoutAnOffColourTheOutlineIsTheCardStyledRowControlFill)

@@ -1,5 +1,6 @@
 // FocusedNotificationTests: requests numbered one after another, and changes heard only when a value changes.
 #include "FocusedNotification.h"
+#include "TNFocusIdentifier.h"
 
 #include <memory>
 
@@ -59,6 +60,38 @@ TEST(FocusedNotification, WritingTheValueItHoldsTellsNobody)
     auto focus = FocusedNotification::make();
     EXPECT_EQ(changesHeard([&] { focus->nextSequence(); }, [&] { focus->setNextSequence(0); }), 0);
     EXPECT_EQ(changesHeard([&] { focus->nextSequence(); }, [&] { focus->setNextSequence(2); }), 1);
+}
+
+TEST(FocusedNotification, RequestsAreEqualOnlyInAllThreeFields)
+{
+    struct Row {
+        const char* name;
+        Request other;
+        bool equal;
+    };
+    const Request held {"Mute", 3, 9};
+    const Row rows[] = {
+        {"the same", Request {"Mute", 3, 9}, true},
+        {"another identifier", Request {"Volume", 3, 9}, false},
+        {"no window", Request {"Mute", std::nullopt, 9}, false},
+        {"another window", Request {"Mute", 4, 9}, false},
+        {"another sequence", Request {"Mute", 3, 10}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(held == row.other, row.equal);
+    }
+    EXPECT_EQ((Request {"a", std::nullopt, 1}), (Request {"a", std::nullopt, 1})) << "both without a window";
+}
+
+TEST(FocusedNotification, TheApplicationsIdentifiers)
+{
+    EXPECT_EQ(TNFocusIdentifier::outputOnly, "BTOutputOnly");
+    EXPECT_EQ(TNFocusIdentifier::maxVolumeLimit, "com.velmora.tonara.notification.MaxVolumeLimit");
+    EXPECT_EQ(TNFocusIdentifier::appExclusions, "AppExclusions");
+    EXPECT_EQ(TNFocusIdentifier::effectsBypass, "FXBypass");
+    EXPECT_EQ(TNFocusIdentifier::hiddenDevice("usb:1234"), "usb:1234com.velmora.tonara.notification.HiddenDevicePrevention");
+    EXPECT_EQ(TNFocusIdentifier::lockedSetting("usb:1234", "Sample rate"), "usb:1234Sample rate");
 }
 
 TEST(FocusedNotification, OneSharedObject)

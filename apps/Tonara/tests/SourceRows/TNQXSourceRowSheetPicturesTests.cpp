@@ -1,7 +1,7 @@
 // TNQXSourceRowSheetPicturesTests: the source rows' pieces built through the application's start-up and drawn: the
 // header's film strip with its name wiped in as the width grows, every glyph and ring drawn and the ring's three
-// points told apart, the stripes only on the excluded row, the hatch; written where TONARA_PICTURE_DIR says, and
-// shown in a real X11 window of a private Xvfb server.
+// points told apart, the stripes only on the excluded row, the hatch, the limit mark on a boosted slider and the
+// chevrons mid-surge; written where TONARA_PICTURE_DIR says, and shown in a real X11 window of a private Xvfb server.
 #include "TNQXSourceRowSheet.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "platform/Dispatch/testing/World.h"
 
 #include "SourceRowsTesting.h"
+#include "TNQXVolumeSliderView.h"
 #include "ThemeApplication.h"
 
 using platform::graphics::Bitmap;
@@ -112,6 +113,49 @@ TEST_F(RowSheet, EveryPieceDrawsAndTheNameIsWipedInAsTheHeaderWidens)
     EXPECT_GT(differing(picture, sheet.pieceRectInPicture(speaker), sheet.pieceRectInPicture(indexOf("Microphone at 50 %"))), 0);
 }
 
+TEST_F(RowSheet, TheBoostedSliderMarksItsLimitAndTheChevronsSurgeAndSettle)
+{
+    ASSERT_TRUE(sheet.window);
+    const size_t sliderIndex = indexOf("Slider in a boost range, limit 80 %");
+    std::shared_ptr<TNQXVolumeSliderView> slider;
+    vlForViewAndSubviews(*sheet.views[sliderIndex], [&](platform::appkit::View& view) {
+        if (auto* found = dynamic_cast<TNQXVolumeSliderView*>(&view))
+            slider = std::static_pointer_cast<TNQXVolumeSliderView>(found->shared_from_this());
+    });
+    ASSERT_TRUE(slider);
+    EXPECT_DOUBLE_EQ(slider->rangeMax(), 2);
+    ASSERT_TRUE(slider->volumeLimit());
+    EXPECT_NEAR(*slider->volumeLimit(), 1.6, 1e-6);
+    EXPECT_NEAR(slider->knobValue(), 1.2, 1e-6);
+
+    const size_t chevronsIndex = indexOf("Boost chevrons");
+    const CGRect chevrons = CGRectInset(sheet.pieceRectInPicture(chevronsIndex), -6, -6);
+    const Bitmap atRest = sheet.picture();
+    // The mark: a column of the track at the limit differs from the track a little past it.
+    const CGRect track = sheet.pieceRectInPicture(sliderIndex);
+    const CGRect sliderRect = slider->convertRectToView(slider->bounds(), nullptr);
+    const double limitX = sliderRect.origin.x + slider->positionFromValue(1.6).x;
+    const int midY = int(CGRectGetMidY(track));
+    int marked = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+        marked += atRest.pixel(int(limitX), midY + dy) != atRest.pixel(int(limitX) + 10, midY + dy);
+    EXPECT_GT(marked, 0) << "the limit mark stands out of the track at 80 %";
+
+    auto& model = *sheet.shown[chevronsIndex].model;
+    model.boost = true;
+    model.modelChanged();
+    world.advance(std::chrono::milliseconds(150));
+    const Bitmap surging = sheet.picture();
+    if (const char* folder = std::getenv("TONARA_PICTURE_DIR")) {
+        ASSERT_TRUE(surging.writePNG(std::filesystem::path(folder) / "source-row-boost-surge.png"));
+    }
+    int moved = 0;
+    for (int y = int(chevrons.origin.y); y < int(CGRectGetMaxY(chevrons)); ++y)
+        for (int x = int(chevrons.origin.x); x < int(CGRectGetMaxX(chevrons)); ++x)
+            moved += surging.pixel(x, y) != atRest.pixel(x, y);
+    EXPECT_GT(moved, 0) << "mid-surge the chevrons are drawn away from their rest";
+}
+
 TEST_F(RowSheet, TheSheetAppearsInARealX11Window)
 {
     auto server = platform::graphics::testing::XvfbServer::start(1024, 900);
@@ -125,7 +169,8 @@ TEST_F(RowSheet, TheSheetAppearsInARealX11Window)
     ASSERT_TRUE((*window)->present(picture));
     auto shown = (*window)->capture();
     ASSERT_TRUE(shown) << shown.error().message;
-    for (const char* caption : {"Header at 676.0 points", "Speaker at 90 %", "Excluded stripes"}) {
+    for (const char* caption :
+        {"Header at 676.0 points", "Speaker at 90 %", "Excluded stripes", "Slider in a boost range, limit 80 %"}) {
         const CGRect rect = sheet.pieceRectInPicture(indexOf(caption));
         const int x = int(CGRectGetMidX(rect)), y = int(CGRectGetMidY(rect));
         EXPECT_EQ(shown->pixel(x, y), picture.pixel(x, y)) << caption;

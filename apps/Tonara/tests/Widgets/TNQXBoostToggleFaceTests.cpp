@@ -79,19 +79,3 @@ TEST(TNQXBoostToggleFace, ChevronsAreTakenFromTheTopOfTheScreenDown)
         << "level chevrons keep the order they came in";
 }
 
-TEST(TNQXBoostToggleFace, TheColumnTakesOnlyItsChevronsTopDown)
-{
-    for (bool flipped : {false, true}) {
-        SCOPED_TRACE(flipped ? "flipped" : "unflipped");
-        auto column = std::make_shared<TNQXBoostChevronsView>(CGRectMake(0, 0, 16, 16));
-        column->setFlipped(flipped);
-        auto first = std::make_shared<TNQXBoostChevronView>(CGRectMake(0, 0, 15, 6));
-        auto second = std::make_shared<TNQXBoostChevronView>(CGRectMake(0, 5, 15, 6));
-        column->addSubview(first);
-        column->addSubview(View::create(CGRectMake(0, 20, 4, 4)));
-        column->addSubview(second);
-        const auto sorted = column->sortedChevrons();
-        ASSERT_EQ(sorted.size(), 2u) << "only the chevrons";
-        EXPECT_EQ(sorted.front(), flipped ? std::shared_ptr<View>(first) : std::shared_ptr<View>(second));
-    }
-}

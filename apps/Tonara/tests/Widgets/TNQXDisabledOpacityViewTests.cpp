@@ -102,3 +102,17 @@ TEST(TNQXDisabledOpacityView, DimmingFinishesARunningOpacityGlide)
     world.advance(std::chrono::seconds(1));
     EXPECT_FLOAT_EQ(view->alphaValue(), 0.3) << "no glide overwrites it later";
 }
+
+TEST(TNQXDisabledOpacityView, AContainerWithoutAnInfoDimsByItsOwnLevel)
+{
+    platform::testing::World world;
+    auto view = std::make_shared<TNQXDisabledOpacityView>(CGRectMake(0, 0, 40, 20));
+    view->setDisabledOpacity(0.25);
+    EXPECT_FLOAT_EQ(view->effectiveDisabledOpacity(), 0.25);
+    view->vlSetOpacity(0.9);
+    EXPECT_FLOAT_EQ(view->alphaValue(), 0.9) << "no level stored yet: nothing capped";
+    view->setDisabled(true);
+    EXPECT_FLOAT_EQ(view->alphaValue(), 0.25);
+    EXPECT_FLOAT_EQ(container(std::nullopt)->effectiveDisabledOpacity(), 0.5)
+        << "an info without the key falls back to the property";
+}
