@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DeviceList.h"
 #include "MWVoiceOver.h"
 #include "ModifierFlagMonitor.h"
 #include "TNOutputGroupList.h"
 #include "apps/Tonara/tests/OutputGroups/OutputGroupTesting.h"
 #include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/Foundation/Bundle.h"
 
 namespace groups_window_test {
 
@@ -51,8 +54,13 @@ class OutputGroupsWindowTest : public ::testing::Test {
 protected:
     OutputGroupsWindowTest()
     {
+        // The icon browser reads its symbol lists from the application's bundle.
+        platform::foundation::Bundle::setMainBundlePath(std::filesystem::path(TONARA_APP_BUNDLE_DIR));
         list->reset();
         TNOutputGroupList::installGroupLink();
+        // The shared list may still hold the devices of an earlier test's world.
+        DeviceList::systemOutput()->invalidateFilterCache();
+        DeviceList::systemOutput()->updateDevices();
         ModifierFlagMonitor::shared().modifiersPressed.set(0);
         MWSetVoiceOverActive(false);
     }
