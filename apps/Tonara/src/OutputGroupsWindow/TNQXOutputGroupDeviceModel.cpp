@@ -227,7 +227,14 @@ void TNQXOutputGroupDeviceModel::setLatencyValue(double milliseconds)
 {
     // Not a number would pass the clamp unchanged.
     const double finite = std::isfinite(milliseconds) ? std::round(milliseconds) : 0;
-    setLatencyMS(wholeNumberText(std::clamp(finite, -kLatencyBoundMS, kLatencyBoundMS)));
+    const double bounded = std::clamp(finite, -kLatencyBoundMS, kLatencyBoundMS);
+    const std::string text = wholeNumberText(bounded);
+    const bool sameText = text == latencyMS();
+    setLatencyMS(text);
+    // The text may still show an offset changed elsewhere since; the same text must not swallow the step.
+    const std::shared_ptr<HDXDevice> device = m_device.lock();
+    if (sameText && !m_syncing && device && syncOffset(*device) != bounded / 1000)
+        setSyncOffset(*device, bounded / 1000);
 }
 
 void TNQXOutputGroupDeviceModel::setSelected(bool selected)

@@ -88,6 +88,17 @@ TEST_F(MemberRow, ALatencyValueRoundsHalvesAwayFromZeroAndStaysWithinTheBounds)
     }
 }
 
+TEST_F(MemberRow, ALatencyValueReachesTheDeviceEvenWhenTheTextAlreadyShowsIt)
+{
+    setSyncOffset(*desk, 0.251);
+    const auto row = TNQXOutputGroupDeviceModel::create(group, desk);
+    ASSERT_EQ(row->latencyMS(), "251");
+    setSyncOffset(*desk, 0.25);  // Changed elsewhere; the row's text is not synchronised yet.
+    row->setLatencyValue(row->latencyValue() + 1);
+    EXPECT_DOUBLE_EQ(syncOffset(*desk), 0.251) << "a step from 250 ms lands on 251 ms";
+    EXPECT_EQ(row->latencyMS(), "251");
+}
+
 TEST_F(MemberRow, SynchronisingTakesMembershipAndTheRoundedOffsetWithoutWritingEitherBack)
 {
     setSyncOffset(*desk, 0.0126);
