@@ -38,6 +38,7 @@
 #include "QXMarkupClipShapeView.h"
 #include "SettingsWindowController.h"
 #include "TNApplicationWindowControllers.h"
+#include "TNOutputGroupsWindowController.h"
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
 #include "TNSwizzleScan.h"
@@ -180,7 +181,7 @@ int main(int argc, char** argv)
     std::vector<Shown> shown;
     const std::vector<std::pair<std::string, std::shared_ptr<TNQXWindowController>>> controllers = {
         {"TNDevicesWindow", std::make_shared<TNDevicesWindowController>()},
-        {"TNOutputGroupsWindow", std::make_shared<TNOutputGroupsWindowController>()},
+        {"TNOutputGroupsWindow", TNOutputGroupsWindowController::create()},
         {"TNSettingsWindow", std::make_shared<SettingsWindowController>()},
     };
     for (const auto& [key, controller] : controllers) {

@@ -164,5 +164,5 @@ std::optional<double> SettingsWindowController::animationResizeTime(CGRect)
 void TNRegisterApplicationWindowMarkups()
 {
     TNQXWindowController::registerWindowMarkups({TNDevicesWindowController::markupClass(),
-        TNOutputGroupsWindowController::markupClass(), SettingsWindowController::markupClass()});
+        outputGroupsWindowMarkupClass(), SettingsWindowController::markupClass()});
 }

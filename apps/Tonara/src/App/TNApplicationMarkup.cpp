@@ -40,6 +40,7 @@
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNQXMaterialView.h"
+#include "TNQXOutputGroupLatencyControls.h"
 #include "TNQXModifierRuntime.h"
 #include "TNQXPopupMenuHostView.h"
 #include "TNQXQuickConfigsIconView.h"
@@ -94,6 +95,7 @@ void registerMarkupClasses()
     TNQXRegisterSmallWidgets();
     TNQXRegisterHSplitView();
     TNQXRegisterInlineLinkLabelView();
+    TNQXRegisterOutputGroupLatencyControls();
     TNQXRegisterMaterialContainerView();
     TNQXRegisterEditableTextFields();
     TNQXRegisterEditableTextFieldHost();

@@ -29,7 +29,7 @@ TNQXWindowController::MarkupClass TNDevicesWindowController::markupClass()
         QXWindowMarkup {"Audio Devices", true, true, [] { return placeholder("Audio Devices", "Inputs and outputs"); }}};
 }
 
-TNQXWindowController::MarkupClass TNOutputGroupsWindowController::markupClass()
+TNQXWindowController::MarkupClass outputGroupsWindowMarkupClass()
 {
     return {"TNOutputGroupsWindowController", std::string("TNOutputGroupsWindow"),
         QXWindowMarkup {"Output Groups", true, true, [] { return placeholder("Output Groups", "Devices that play together"); }}};

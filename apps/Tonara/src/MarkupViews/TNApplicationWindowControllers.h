@@ -1,5 +1,5 @@
 // TNApplicationWindowControllers: two of the application's standalone markup windows (Audio Devices, Output Groups)
-// as their controllers register and open them, each with a small markup of its own until the windows' real content
+// as the launch registers them, each with a small markup of its own until the windows' real content
 // lands. The settings window's controller lives with the application (SettingsWindowController).
 #pragma once
 
@@ -17,11 +17,6 @@ public:
     std::optional<std::string> windowAutosaveName() const override { return std::string("TNDevicesWindow"); }
 };
 
-class TNOutputGroupsWindowController : public TNQXWindowController {
-public:
-    static MarkupClass markupClass();
-    bool usesWindowMarkup() const override { return true; }
-    std::optional<std::string> windowMarkupKey() const override { return markupClass().windowMarkupKey; }
-    std::optional<QXWindowMarkup> windowMarkup() const override { return markupClass().windowMarkup; }
-    std::optional<std::string> windowAutosaveName() const override { return std::string("TNOutputGroupsWindow"); }
-};
+// The Output Groups window's key, title, flags and placeholder content, which its controller
+// (TNOutputGroupsWindowController, with the window's models) answers.
+TNQXWindowController::MarkupClass outputGroupsWindowMarkupClass();

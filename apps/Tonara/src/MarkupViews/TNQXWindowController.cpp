@@ -80,7 +80,7 @@ TNQXWindowController::~TNQXWindowController()
 
 void TNQXWindowController::registerWindowMarkups()
 {
-    registerWindowMarkups({TNDevicesWindowController::markupClass(), TNOutputGroupsWindowController::markupClass()});
+    registerWindowMarkups({TNDevicesWindowController::markupClass(), outputGroupsWindowMarkupClass()});
 }
 
 void TNQXWindowController::registerWindowMarkups(const std::vector<MarkupClass>& classes)

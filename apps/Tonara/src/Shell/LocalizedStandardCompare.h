@@ -12,3 +12,5 @@
 #include <string_view>
 
 std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view b);
+// The same with letter case ignored as well ("Desk" and "desk" equivalent), as the file browser sorts names.
+std::weak_ordering localizedStandardCompareIgnoringCase(std::string_view a, std::string_view b);

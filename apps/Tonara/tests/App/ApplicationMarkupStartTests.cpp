@@ -16,6 +16,7 @@
 #include "RegisteredMarkupClasses.h"
 #include "SettingsWindowController.h"
 #include "TNApplicationWindowControllers.h"
+#include "TNOutputGroupsWindowController.h"
 #include "TNQXMainPopoverState.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Screen.h"
@@ -114,7 +115,7 @@ TEST_F(ApplicationMarkupStart, EachWindowOfTheApplicationOpensWithItsMarkupDrawn
     EXPECT_GT(settingsWindow->frame().size.height, 500);
 
     auto devices = std::make_shared<TNDevicesWindowController>();
-    auto groups = std::make_shared<TNOutputGroupsWindowController>();
+    auto groups = TNOutputGroupsWindowController::create();
     const std::pair<const char*, std::shared_ptr<TNQXWindowController>> controllers[] = {
         {"TNDevicesWindow", devices}, {"TNOutputGroupsWindow", groups}};
     for (const auto& [key, opened] : controllers) {

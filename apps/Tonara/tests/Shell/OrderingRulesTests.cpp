@@ -24,18 +24,22 @@ TEST(OrderingRules, LocalizedStandardCompareReadsNumbersByValue)
         const char* a;
         std::string b;
         std::weak_ordering order;
+        std::weak_ordering ignoringCase;
     };
     const Row rows[] = {
-        {"Speaker 9", "Speaker 10", std::weak_ordering::less},
-        {"b", "A", std::weak_ordering::greater},
-        {"a", "B", std::weak_ordering::less},
-        {"Caf\u00e9", kDecomposed, std::weak_ordering::equivalent},
-        {"", "", std::weak_ordering::equivalent},
-        {"", "a", std::weak_ordering::less},
+        {"Speaker 9", "Speaker 10", std::weak_ordering::less, std::weak_ordering::less},
+        {"b", "A", std::weak_ordering::greater, std::weak_ordering::greater},
+        {"a", "B", std::weak_ordering::less, std::weak_ordering::less},
+        {"Caf\u00e9", kDecomposed, std::weak_ordering::equivalent, std::weak_ordering::equivalent},
+        {"", "", std::weak_ordering::equivalent, std::weak_ordering::equivalent},
+        {"", "a", std::weak_ordering::less, std::weak_ordering::less},
+        {"Desk", "desk", std::weak_ordering::greater, std::weak_ordering::equivalent},
+        {"Cafe", "Caf\u00e9", std::weak_ordering::less, std::weak_ordering::less},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.a) + " against " + row.b);
         EXPECT_TRUE(localizedStandardCompare(row.a, row.b) == row.order);
+        EXPECT_TRUE(localizedStandardCompareIgnoringCase(row.a, row.b) == row.ignoringCase);
     }
 }
 
