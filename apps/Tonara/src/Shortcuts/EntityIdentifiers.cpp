@@ -28,7 +28,7 @@ constexpr std::string_view kOutputSuffix = "-output";
 std::string correctedDescriptorUID(const EffectAppEntityID& id)
 {
     auto descriptorOf = [&](const char* uid) {
-        std::shared_ptr<PXNodeDescriptor> descriptor = PXNodeDescriptor::descriptorFromUID(uid);
+        std::shared_ptr<PXNodeDescriptor> descriptor = TNEffectDescriptor(uid);
         return descriptor ? descriptor->uid() : id.descriptorUID;
     };
     if (id.presetGroupName == "Equalizer10Presets")
