@@ -15,6 +15,7 @@
 #include "RLYDeviceList.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 #include "platform/Concurrency/Task.h"
+#include "platform/Foundation/Bundle.h"
 
 namespace shortcuts_test {
 
@@ -47,6 +48,10 @@ inline bool installApplicationMembers()
 
 class ShortcutsTest : public ::testing::Test {
 protected:
+    // The application's images (the no-redirect placeholders' among them) come from the staged bundle.
+    ShortcutsTest() { platform::foundation::Bundle::setMainBundlePath(std::filesystem::path(TONARA_APP_BUNDLE_DIR)); }
+    ~ShortcutsTest() override { platform::foundation::Bundle::setMainBundlePath(std::nullopt); }
+
     DevicePtr device(const char* uid, bool input = false) const
     {
         DevicePtr found = devices.device(uid, input);
