@@ -8,6 +8,7 @@
 #include <string>
 
 #include "HDXDevice+TNAudioKeys.h"
+#include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager+TNAudioKeys.h"
