@@ -95,8 +95,9 @@ TEST(EntityRegistry, ResolvesOffTheMainThreadThroughTheQueryAndDescribesTheEntit
     world.runUntil([&] { return resolved.isFinished() && gone.isFinished() && suggested.isFinished(); });
 
     EXPECT_TRUE(s_resolvedOnMain);
-    ASSERT_TRUE(resolved.result());
-    const Value& description = *resolved.result();
+    const std::optional<Value> answer = resolved.result();
+    ASSERT_TRUE(answer);
+    const Value& description = *answer;
     EXPECT_EQ(*description.find("type")->string(), "Swatch");
     EXPECT_EQ(*description.find("id")->string(), "red");
     EXPECT_EQ(*description.find("title")->string(), "Swatch red");

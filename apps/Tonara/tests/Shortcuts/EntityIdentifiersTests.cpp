@@ -238,7 +238,7 @@ TEST_F(DeviceIdentifiers, OlderDeviceStringsFindTheirDeviceAndComeBackUnchanged)
             continue;
         EXPECT_TRUE(id->isLegacy);
         EXPECT_EQ(id->name, row.device->displayName());
-        EXPECT_EQ(devices.manager->deviceWithReference(id->reference), row.device == noRedirect || row.device == tracking ? nullptr : row.device);
+        EXPECT_EQ(id->reference, row.device->reference().string());
         // Saved shortcuts keep matching: the string received is the string given back.
         EXPECT_EQ(entityIdentifierString(*id), row.text);
     }
