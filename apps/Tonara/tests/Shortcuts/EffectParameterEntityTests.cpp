@@ -10,8 +10,7 @@
 #include "TNModelSource.h"
 #include "TNPresetGroupList.h"
 #include "platform/Concurrency/Task.h"
-#include "platform/Defaults/testing/ScratchDirectory.h"
-#include "platform/Dispatch/testing/World.h"
+#include "ShortcutsTestWorld.h"
 
 using platform::concurrency::Async;
 using platform::concurrency::runTask;
@@ -48,9 +47,10 @@ private:
     std::vector<std::string>& m_log;
 };
 
-class EffectParameterQuery : public ::testing::Test {
+// On the shared test world, whose end also ends the device manager the models list starts.
+class EffectParameterQuery : public shortcuts_test::ShortcutsTest {
 protected:
-    EffectParameterQuery() { TNPresetGroupList::setSettingsFolder(defaults.path()); }
+    EffectParameterQuery() { TNPresetGroupList::setSettingsFolder(devices.settings.path()); }
     ~EffectParameterQuery() override
     {
         SourceList::main()->removeAllSubModels();
@@ -59,14 +59,11 @@ protected:
     }
     std::vector<EffectParameterEntity> entities(std::vector<EffectParameterEntityID> ids)
     {
-        auto task = runTask([](std::vector<EffectParameterEntityID> asked) { return EffectParameterEntityQuery::defaultQuery().entities(std::move(asked)); },
-            std::move(ids));
-        world.runUntil([&] { return task.isFinished(); });
-        return task.result();
+        return finished(runTask(
+            [](std::vector<EffectParameterEntityID> asked) { return EffectParameterEntityQuery::defaultQuery().entities(std::move(asked)); },
+            std::move(ids)));
     }
 
-    platform::defaults::testing::ScratchDirectory defaults;
-    platform::testing::World world;
     std::shared_ptr<ModelsList> models = ModelsList::create(SourceList::main());
 };
 
