@@ -32,9 +32,12 @@ void expectReceivedStringComesBack(const char* text, const ID& expected)
     EXPECT_EQ(entityIdentifierString(*id), text);
 }
 
+// Device strings are looked up in the device manager: on the test world, so that no manager outlives its test.
+class EntityIdentifiers : public ShortcutsTest { };
+
 } // namespace
 
-TEST(EntityIdentifiers, AReceivedJSONStringComesBackByteForByteWhateverItsOrderAndEscapes)
+TEST_F(EntityIdentifiers, AReceivedJSONStringComesBackByteForByteWhateverItsOrderAndEscapes)
 {
     // Members reordered, unknown ones, escapes the writer would not use, white space, a version of 7.
     expectReceivedStringComesBack(R"({ "name":"Sp\u0065akers","isLegacy":false,"sourceUUID":"5E1A0A70-0000-4000-8000-000000000001","version":7,"extra":[1]})",
@@ -50,7 +53,7 @@ TEST(EntityIdentifiers, AReceivedJSONStringComesBackByteForByteWhateverItsOrderA
         EffectAppEntityID {1, "e-order-a", "Boost", "s", SourceAppEntityID {1, "s", "S", false, std::string("com.example.s")}, "Volume", "d"});
 }
 
-TEST(EntityIdentifiers, ANewIdentifierRoundTripsAndLeavesAnAbsentOptionalOut)
+TEST_F(EntityIdentifiers, ANewIdentifierRoundTripsAndLeavesAnAbsentOptionalOut)
 {
     const SourceAppEntityID source {1, "5E1A0A70-0000-4000-8000-00000000000B", "Player", false, std::nullopt};
     const std::string text = entityIdentifierString(source);
@@ -68,7 +71,7 @@ TEST(EntityIdentifiers, ANewIdentifierRoundTripsAndLeavesAnAbsentOptionalOut)
     EXPECT_EQ(decodeEntityID<EffectParameterEntityID>(entityIdentifierString(parameter)).value(), parameter);
 }
 
-TEST(EntityIdentifiers, TextThatIsNoRecordIsRefusedAndCachesNothing)
+TEST_F(EntityIdentifiers, TextThatIsNoRecordIsRefusedAndCachesNothing)
 {
     const char* texts[] = {"", "{", "[]", "{}", R"({"version":1,"effectUUID":"e","parameter":3})", R"({"version":"1","effectUUID":"e","parameter":"p"})",
         R"({"version":1.5,"effectUUID":"e","parameter":"p"})", R"({"version":1,"effectUUID":"e"})"};
@@ -80,7 +83,7 @@ TEST(EntityIdentifiers, TextThatIsNoRecordIsRefusedAndCachesNothing)
         << "a whole number with a fraction is still an integer";
 }
 
-TEST(EntityIdentifiers, OlderSourceStringsAreUUIDsOrTheSystemSourcesExactly)
+TEST_F(EntityIdentifiers, OlderSourceStringsAreUUIDsOrTheSystemSourcesExactly)
 {
     struct Row {
         const char* text;
@@ -107,14 +110,14 @@ TEST(EntityIdentifiers, OlderSourceStringsAreUUIDsOrTheSystemSourcesExactly)
     }
 }
 
-TEST(EntityIdentifiers, AnEffectUUIDIsAnIdentifierWithEmptyFieldsAndOtherTextIsNone)
+TEST_F(EntityIdentifiers, AnEffectUUIDIsAnIdentifierWithEmptyFieldsAndOtherTextIsNone)
 {
     expectReceivedStringComesBack("EFFEC700-0000-4000-8000-00000000000D",
         EffectAppEntityID {1, "EFFEC700-0000-4000-8000-00000000000D", "", "", std::nullopt, "", ""});
     EXPECT_FALSE(entityIdentifier<EffectAppEntityID>("Equalizer"));
 }
 
-TEST(EntityIdentifiers, DecodedEffectsPointAtTheirGroupsDescriptor)
+TEST_F(EntityIdentifiers, DecodedEffectsPointAtTheirGroupsDescriptor)
 {
     std::shared_ptr<PXNodeDescriptor> equalizer = TNEffectDescriptor(kEqualizer10NodeUID);
     std::shared_ptr<PXNodeDescriptor> headphones = TNEffectDescriptor(kHeadphoneEQNodeUID);
@@ -143,7 +146,7 @@ TEST(EntityIdentifiers, DecodedEffectsPointAtTheirGroupsDescriptor)
     }
 }
 
-TEST(EntityIdentifiers, AnEffectThatReceivedAStringGivesItForEveryIdentifierOfThatEffect)
+TEST_F(EntityIdentifiers, AnEffectThatReceivedAStringGivesItForEveryIdentifierOfThatEffect)
 {
     const std::string received = encodeEntityID(EffectAppEntityID {1, "e-one-string", "Old name", "", std::nullopt, "Volume", "d"});
     ASSERT_TRUE(entityIdentifier<EffectAppEntityID>(received));
@@ -151,7 +154,7 @@ TEST(EntityIdentifiers, AnEffectThatReceivedAStringGivesItForEveryIdentifierOfTh
     EXPECT_EQ(entityIdentifierString(renamed), received);
 }
 
-TEST(EntityIdentifiers, OlderPresetStringsAreAlwaysAcceptedAndANameIsKeptForThatPreset)
+TEST_F(EntityIdentifiers, OlderPresetStringsAreAlwaysAcceptedAndANameIsKeptForThatPreset)
 {
     expectReceivedStringComesBack("A0000000-0000-4000-8000-00000000000E", PresetAppEntityID {1, "A0000000-0000-4000-8000-00000000000E", "", "", true});
     expectReceivedStringComesBack("Late Night", PresetAppEntityID {1, "Late Night", "", "Late Night", true});
@@ -159,7 +162,7 @@ TEST(EntityIdentifiers, OlderPresetStringsAreAlwaysAcceptedAndANameIsKeptForThat
     EXPECT_EQ(entityIdentifierString(PresetAppEntityID {1, "p-late", "g-late", "Late Night", false}), "Late Night");
 }
 
-TEST(EntityIdentifiers, TheStoreGivesOneStringForAnIdentifierUsedFromManyThreadsAtOnce)
+TEST_F(EntityIdentifiers, TheStoreGivesOneStringForAnIdentifierUsedFromManyThreadsAtOnce)
 {
     IDStore<EffectParameterEntityID>& store = effectParameterEntityIDStore();
     EXPECT_EQ(store.queue()->label(), "IDStore.serial.EffectParameterEntityID");
