@@ -1,6 +1,7 @@
 // EntityIdentifiers: the builders from live models, and each identifier's string in its JSON and older forms.
 #include "EntityIdentifiers.h"
 
+#include <algorithm>
 #include <array>
 
 #include "HDXDevice+TNAudioPlaceholder.h"

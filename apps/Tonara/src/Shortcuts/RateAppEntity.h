@@ -6,6 +6,7 @@
 // value 0 and is left to the action to refuse. Any thread.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/AppIntents/AppEntity.h"

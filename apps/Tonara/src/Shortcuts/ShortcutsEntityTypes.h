@@ -2,5 +2,5 @@
 #pragma once
 
 // "Device", "Preset", "Output Group", "Rate", "Effect Parameter". Any number
-// of times, from any thread; the application's start-up and the tools call it.
+// of times, from any thread; whoever drives the registry calls it first.
 void registerShortcutsEntityTypes();
