@@ -260,3 +260,27 @@ TEST(HeadlessCommand, TheEqualiserBandsLieAnOctaveApartFrom31Hz)
 }
 
 } // namespace
+
+// The entity answers wait for their queries' tasks while the main queue is served, and give one JSON line each.
+TEST(HeadlessCommand, ASavedShortcutStringIsAnsweredWithTheEntityItNames)
+{
+    platform::testing::World world;
+    TNHeadlessSession session;
+    TNHeadlessCommand rate = made(Kind::shortcutEntity);
+    rate.entityType = "Rate";
+    rate.entityString = "44100";
+    EXPECT_EQ(session.perform(rate), R"({"type":"Rate","id":"44100","title":"44100 Hz","properties":{}})" "\nok");
+
+    TNHeadlessCommand parameter = made(Kind::shortcutEntity);
+    parameter.entityType = "Effect Parameter";
+    parameter.entityString = "not JSON";
+    EXPECT_EQ(session.perform(parameter), "error the string names no Effect Parameter that exists now");
+
+    const std::string listed = session.perform(made(Kind::shortcutEntities));
+    for (const char* type : {"Device", "Preset", "Output Group", "Rate", "Effect Parameter"}) {
+        SCOPED_TRACE(type);
+        EXPECT_NE(listed.find(std::string(R"({"type":")") + type + R"(","suggested":[)"), std::string::npos);
+    }
+    EXPECT_TRUE(listed.ends_with("\nok"));
+    world.runUntilIdle();
+}
