@@ -69,21 +69,23 @@ void perform(Run* run, const std::string& line)
 {
     platform::Result<TNHeadlessCommand> command = TNHeadlessCommand::parse(line);
     if (!command) {
-        platform::dispatch::RunLoop::main().perform([reason = command.error().message] { answer("error " + reason); });
+        platform::dispatch::RunLoop::main().perform([reason = command.error().message] { answer("error " + reason); },
+            platform::dispatch::RunLoop::kDefaultMode);
         return;
     }
+    // In the default mode alone: a command that waits for tasks serves the main queue meanwhile, and the next command waits.
     platform::dispatch::RunLoop::main().perform([run, command = *command] {
         if (run->ending)
             return;
         answer(run->session.perform(command));
         if (command.kind == TNHeadlessCommand::Kind::quit)
             run->quit();
-    });
+    }, platform::dispatch::RunLoop::kDefaultMode);
 }
 
 void refuse(const char* reason)
 {
-    platform::dispatch::RunLoop::main().perform([reason] { answer(std::string("error ") + reason); });
+    platform::dispatch::RunLoop::main().perform([reason] { answer(std::string("error ") + reason); }, platform::dispatch::RunLoop::kDefaultMode);
 }
 
 // The commands, a line at a time, by their bytes: a line that holds a NUL, or is longer than a command may be, is
@@ -131,7 +133,7 @@ void readCommands(Run* run)
         refuse("a line holds a NUL byte, which no command does");
     else if (!pending.empty())
         perform(run, pending);
-    platform::dispatch::RunLoop::main().perform([run] { run->quit(); });
+    platform::dispatch::RunLoop::main().perform([run] { run->quit(); }, platform::dispatch::RunLoop::kDefaultMode);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "TNAppModelSource.h"
 #include "TNEffectKinds.h"
 #include "TNEqualizerEffectModel.h"
+#include "TNHeadlessShortcuts.h"
 #include "TNMeter.h"
 #include "TNMeterController.h"
 #include "TNMeterTargets.h"
@@ -303,6 +304,10 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
     case Kind::undo:
     case Kind::redo:
         return undoOrRedo(command.kind == Kind::undo);
+    case Kind::shortcutEntities:
+        return TNShortcutEntitiesAnswer();
+    case Kind::shortcutEntity:
+        return TNShortcutEntityAnswer(command.entityType, command.entityString);
     case Kind::help:
         return TNHeadlessCommand::helpText() + "ok";
     case Kind::quit:

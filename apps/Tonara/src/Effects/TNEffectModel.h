@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "EffectEditorStandIns.h"
+#include "EntityIDRecords.h"
 #include "TNEffectEditorHost.h"
 #include "MWErrorWindow.h"
 #include "PXNode.h"
@@ -97,12 +98,7 @@ private:
 
 // A node parameter as Shortcuts sees it.
 struct EffectParameterEntity {
-    struct ID {
-        int version = 1;
-        std::string effectUUID;
-        std::string parameter;
-        friend bool operator==(const ID&, const ID&) = default;
-    };
+    using ID = EffectParameterEntityID;
     ID id;
     std::string name;
     double value = 0;

@@ -52,6 +52,7 @@
 #include "SourceList.h"
 #include "StorableModel.h"
 #include "TNModelSource.h"
+#include "EntityIDRecords.h"
 #include "platform/Combine/AnyCancellable.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/WorkItem.h"
@@ -59,13 +60,6 @@
 class TNAppModelSource;
 class TNPresetGroup;
 class TNQuickConfig;
-
-// What a stored source identifier holds that the lookups read.
-struct SourceAppEntityID {
-    std::string sourceUUID;
-    std::string name;
-    std::optional<std::string> bundleID;
-};
 
 class ModelsList : public QXModelTree, public QXModelObserver, public StorableModel {
 public:

@@ -150,6 +150,17 @@ std::shared_ptr<TNPresetGroup> TNPresetGroupList::group(const std::string& uid)
     return group;
 }
 
+std::shared_ptr<TNPresetGroup> TNPresetGroupList::registeredGroup(const std::string& uid)
+{
+    TNPresetGroup::registerStorableClasses();
+    Registry& state = registry();
+    readStoredRecords();
+    decodeStoredRecords();
+    if (auto found = state.byUID.find(uid); found != state.byUID.end())
+        return found->second;
+    return nullptr;
+}
+
 Array TNPresetGroupList::presetsFileRecords()
 {
     TNPresetGroup::registerStorableClasses();

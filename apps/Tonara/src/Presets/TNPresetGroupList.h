@@ -47,6 +47,8 @@ public:
     TNPresetGroupList() = delete;
 
     static std::shared_ptr<TNPresetGroup> group(const std::string& uid);
+    // As group(), but none where group() would make a new empty group.
+    static std::shared_ptr<TNPresetGroup> registeredGroup(const std::string& uid);
     static platform::foundation::Array presetsFileRecords();
     // The first group, in registry order, holding a preset with that uuid.
     static std::shared_ptr<TNPreset> preset(const std::string& uuid);

@@ -76,6 +76,24 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
         {"help", made(Kind::help)},
         {"reopen 4242", made(Kind::reopen, {}, 4242, 0, true)},
         {"reopen 2147483647", made(Kind::reopen, {}, 2147483647, 0, true)},
+        {"shortcut-entities", made(Kind::shortcutEntities)},
+        {"shortcut-entity preset Late  Night ", [] {
+             TNHeadlessCommand command = made(Kind::shortcutEntity);
+             command.entityType = "Preset";
+             command.entityString = "Late  Night ";
+             return command;
+         }()},
+        {R"(shortcut-entity output-group {"a": "b c"})", [] {
+             TNHeadlessCommand command = made(Kind::shortcutEntity);
+             command.entityType = "Output Group";
+             command.entityString = R"({"a": "b c"})";
+             return command;
+         }()},
+        {"shortcut-entity effect-parameter ", [] {
+             TNHeadlessCommand command = made(Kind::shortcutEntity);
+             command.entityType = "Effect Parameter";
+             return command;
+         }()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -95,6 +113,11 @@ TEST(HeadlessCommand, ALineOutsideTheCommandsIsRefusedWithItsReason)
         {"", "an empty line is no command"},
         {"dance com.example.player", "unknown command"},
         {"Quit", "unknown command"},
+        {"shortcut-entities device", "shortcut-entities takes 0 word(s)"},
+        {"shortcut-entity device", "takes a type and a saved string"},
+        {"shortcut-entity Device x", "not an entity type"},
+        {"shortcut-entity  device x", "not an entity type"},
+        {"shortcut-entity rate 48\t000", "no control characters"},
         {"quit now", "quit takes 0 word(s)"},
         {"notices all", "notices takes 0 word(s)"},
         {"undo com.example.player", "undo takes 0 word(s)"},
@@ -237,3 +260,27 @@ TEST(HeadlessCommand, TheEqualiserBandsLieAnOctaveApartFrom31Hz)
 }
 
 } // namespace
+
+// The entity answers wait for their queries' tasks while the main queue is served, and give one JSON line each.
+TEST(HeadlessCommand, ASavedShortcutStringIsAnsweredWithTheEntityItNames)
+{
+    platform::testing::World world;
+    TNHeadlessSession session;
+    TNHeadlessCommand rate = made(Kind::shortcutEntity);
+    rate.entityType = "Rate";
+    rate.entityString = "44100";
+    EXPECT_EQ(session.perform(rate), R"({"type":"Rate","id":"44100","title":"44100 Hz","properties":{}})" "\nok");
+
+    TNHeadlessCommand parameter = made(Kind::shortcutEntity);
+    parameter.entityType = "Effect Parameter";
+    parameter.entityString = "not JSON";
+    EXPECT_EQ(session.perform(parameter), "error the string names no Effect Parameter that exists now");
+
+    const std::string listed = session.perform(made(Kind::shortcutEntities));
+    for (const char* type : {"Device", "Preset", "Output Group", "Rate", "Effect Parameter"}) {
+        SCOPED_TRACE(type);
+        EXPECT_NE(listed.find(std::string(R"({"type":")") + type + R"(","suggested":[)"), std::string::npos);
+    }
+    EXPECT_TRUE(listed.ends_with("\nok"));
+    world.runUntilIdle();
+}

@@ -135,9 +135,9 @@ TEST_F(ModelsListSourcesTest, LookupsByUUIDNameAndStoredIdentifier)
     EXPECT_EQ(models->source(player->uid()), player);
     EXPECT_EQ(models->source(std::string("Nobody")), nullptr);
 
-    EXPECT_EQ(models->source(SourceAppEntityID{twin->uid(), "", std::string("com.example.player")}), player)
+    EXPECT_EQ(models->source(SourceAppEntityID{1, twin->uid(), "", false, std::string("com.example.player")}), player)
         << "an earlier match by bundle identifier wins over a later one by uid";
-    EXPECT_EQ(models->source(SourceAppEntityID{"none", "Twin", std::string("com.example.other")}), twin) << "by name at last";
+    EXPECT_EQ(models->source(SourceAppEntityID{1, "none", "Twin", false, std::string("com.example.other")}), twin) << "by name at last";
     EXPECT_EQ(models->source(std::optional<SourceAppEntityID>()), nullptr);
 
     models->removeAllSubModels();

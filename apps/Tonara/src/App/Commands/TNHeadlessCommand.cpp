@@ -82,6 +82,18 @@ platform::Result<double> numberIn(std::string_view word, double lowest, double h
     return value == 0 ? 0.0 : value;
 }
 
+// The entity types of Shortcuts by the word a command names them with.
+std::optional<std::string> shortcutEntityType(std::string_view word)
+{
+    static constexpr std::pair<std::string_view, const char*> kTypes[] = {{"device", "Device"}, {"preset", "Preset"},
+        {"output-group", "Output Group"}, {"rate", "Rate"}, {"effect-parameter", "Effect Parameter"}};
+    for (const auto& [name, type] : kTypes) {
+        if (word == name)
+            return std::string(type);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view line)
@@ -254,6 +266,29 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
         command.subject = std::string(words[1]);
         return command;
     }
+    if (verb == "shortcut-entities") {
+        if (auto wrong = expect(1))
+            return *wrong;
+        command.kind = Kind::shortcutEntities;
+        return command;
+    }
+    if (verb == "shortcut-entity") {
+        if (words.size() < 3)
+            return refused("shortcut-entity takes a type and a saved string");
+        const std::optional<std::string> type = shortcutEntityType(words[1]);
+        if (!type)
+            return refused("not an entity type: " + shown(words[1]) + " (device, preset, output-group, rate or effect-parameter)");
+        // The saved string is the rest of the line, spaces and all; it only ever goes into JSON text.
+        const std::string_view text = line.substr(verb.size() + 1 + words[1].size() + 1);
+        for (const char c : text) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                return refused("a saved string holds no control characters");
+        }
+        command.kind = Kind::shortcutEntity;
+        command.entityType = *type;
+        command.entityString = std::string(text);
+        return command;
+    }
     return refused("unknown command " + shown(verb) + "; help lists the commands");
 }
 
@@ -285,6 +320,9 @@ const std::vector<TNHeadlessCommand::Usage>& TNHeadlessCommand::usages()
                            "main popover shows, else ok ignored"},
         {"undo", "the last model edit undone, after the edits of the last 200 ms are steps: ok <step name>, or refused when there is none"},
         {"redo", "the last undone edit made again, the same way"},
+        {"shortcut-entities", "what Shortcuts is offered of each entity type, one JSON line each: {\"type\", \"suggested\": [entities]}"},
+        {"shortcut-entity device|preset|output-group|rate|effect-parameter <saved string>", "the entity a string a shortcut saved "
+                                                                                               "(JSON or an older plain form; the rest of the line) names, as one JSON line, or refused when none"},
         {"help", "this list"},
         {"quit", "the application quits, writing the arrangement (so does the end of the input)"},
     };

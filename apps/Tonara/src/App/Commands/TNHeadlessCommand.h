@@ -26,7 +26,7 @@ struct TNHeadlessCommand {
     // What names an output group in place of a device UID.
     static constexpr const char* kGroupPrefix = "group:";
 
-    enum class Kind { sources, devices, notices, volume, mute, boost, output, equalizer, level, group, groupVolume, saveConfig, applyConfig, store, reopen, undo, redo, preferredOrder, help, quit };
+    enum class Kind { sources, devices, notices, volume, mute, boost, output, equalizer, level, group, groupVolume, saveConfig, applyConfig, store, reopen, undo, redo, preferredOrder, shortcutEntities, shortcutEntity, help, quit };
 
     // A command as help lists it: its words, then what it does and answers.
     struct Usage {
@@ -45,6 +45,9 @@ struct TNHeadlessCommand {
     std::string device;
     // The output group named by an output (empty for a device), or nothing.
     std::string group;
+    // The entity type a saved shortcut string names ("Device", "Output Group", ...), and that string.
+    std::string entityType;
+    std::string entityString;
     // The output group's members, or the preferred order's devices.
     std::vector<std::string> devices;
     // The volume, the boost factor (1 to 4), the band's frequency, the reopening process's id or the member's volume.

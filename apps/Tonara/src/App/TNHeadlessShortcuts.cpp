@@ -1,0 +1,58 @@
+// TNHeadlessShortcuts: the registry's queries run as tasks, waited for in a nested run of the main loop.
+#include "TNHeadlessShortcuts.h"
+
+#include "ShortcutsEntityTypes.h"
+#include "platform/AppIntents/EntityRegistry.h"
+#include "platform/Concurrency/Task.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Foundation/Dictionary.h"
+#include "platform/Foundation/JSON.h"
+
+using platform::appintents::EntityRegistry;
+using platform::dispatch::RunLoop;
+using platform::foundation::Value;
+
+namespace {
+
+// Event tracking is a common mode: the main queue (where the queries run) is
+// served, while the commands, performed in the default mode, wait their turn.
+template<typename Task>
+auto awaited(Task task)
+{
+    while (!task.isFinished())
+        RunLoop::main().runInMode(RunLoop::kEventTrackingMode, platform::dispatch::MonotonicClock::now() + std::chrono::milliseconds(100), true);
+    return task.result();
+}
+
+std::string jsonLine(const Value& value)
+{
+    platform::Result<std::string> text = platform::foundation::JSON::write(value);
+    return text ? *text : "null";
+}
+
+} // namespace
+
+std::string TNShortcutEntitiesAnswer()
+{
+    registerShortcutsEntityTypes();
+    std::string lines;
+    for (const std::string& name : EntityRegistry::shared().typeNames()) {
+        const std::optional<platform::appintents::RegisteredEntityType> type = EntityRegistry::shared().type(name);
+        const Value suggested = awaited(platform::concurrency::runTask(type->suggested));
+        lines += jsonLine(Value(platform::foundation::Dictionary {{"type", name}, {"suggested", suggested}})) + "\n";
+    }
+    return lines + "ok";
+}
+
+std::string TNShortcutEntityAnswer(const std::string& type, const std::string& text)
+{
+    registerShortcutsEntityTypes();
+    const std::optional<platform::appintents::RegisteredEntityType> registered = EntityRegistry::shared().type(type);
+    if (!registered)
+        return "error no entity type " + type;
+    const std::optional<Value> found = awaited(platform::concurrency::runTask(registered->resolve, text));
+    if (!found)
+        return "error the string names no " + type + " that exists now";
+    return jsonLine(*found) + "\nok";
+}

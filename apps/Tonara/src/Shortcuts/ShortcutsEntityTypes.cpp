@@ -1,0 +1,19 @@
+// ShortcutsEntityTypes: each entity type with its query.
+#include "ShortcutsEntityTypes.h"
+
+#include "DeviceAppEntityQuery.h"
+#include "EffectParameterEntityQuery.h"
+#include "OutputGroupAppEntityQuery.h"
+#include "PresetAppEntityQuery.h"
+#include "RateAppEntity.h"
+#include "platform/AppIntents/EntityRegistry.h"
+
+void registerShortcutsEntityTypes()
+{
+    using platform::appintents::registerEntityType;
+    registerEntityType<DeviceAppEntity, DeviceAppEntityQuery>();
+    registerEntityType<PresetAppEntity, PresetAppEntityQuery>();
+    registerEntityType<OutputGroupAppEntity, OutputGroupAppEntityQuery>();
+    registerEntityType<RateAppEntity, RateAppEntityQuery>();
+    registerEntityType<EffectParameterEntity, EffectParameterEntityQuery>();
+}
