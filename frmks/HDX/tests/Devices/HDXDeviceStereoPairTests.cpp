@@ -87,6 +87,11 @@ protected:
         property.settable = true;
         m_world.hal->setProperty(m_deviceID, kPairAddress, std::move(property));
     }
+    void settle()
+    {
+        m_world.hal->settleNotifications();
+        m_world.world.runUntilIdle();
+    }
     Layout storedLayout() const { return layoutOf(m_world.hal->storedProperty(m_deviceID, kLayoutAddress)->bytes); }
     std::vector<UInt32> storedPair() const { return m_world.hal->uint32Array(m_deviceID, kPairAddress); }
     std::vector<std::string> takeLines()
@@ -181,6 +186,8 @@ TEST_F(HDXDeviceStereoPair, EachFailingStepSaysWhichAndStopsThere)
         SCOPED_TRACE(c.message);
         storeLayout(startingLayout(8, 8));
         storePair({1, 2});
+        // The device object reads the new layout on hearing of it: let it, before the next call is made to fail.
+        settle();
         m_world.hal->injectStatus(m_deviceID, c.selector, c.call, kAudioHardwareUnspecifiedError);
         EXPECT_FALSE(m_device->setPreferredStereoChannels(3, 4));
         EXPECT_EQ(takeLines(), std::vector<std::string>{c.message});
