@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -209,6 +210,25 @@ TEST_F(HDXDeviceStereoPair, AnAnswerShorterThanItsHeaderAnnouncesIsReadOnlyAsFar
     EXPECT_EQ(after.descriptions[0].mChannelLabel, kAudioChannelLabel_Right);
     EXPECT_EQ(after.descriptions[1].mChannelLabel, kAudioChannelLabel_Left);
     EXPECT_EQ(storedPair(), (std::vector<UInt32>{2, 1}));
+
+    // The layout shrinks between the size asked and the read: only what the read returned is rewritten and written.
+    storeLayout(startingLayout(8, 8));
+    settle();
+    std::atomic<bool> shrunk = false;
+    m_world.hal->setCallObserver([&](const platform::coreaudio::HALCallRecord& call) {
+        if (call.objectID == m_deviceID && call.address.mSelector == kFourCC("srnd") && call.call == HALCall::GetSize && !shrunk.exchange(true))
+            storeLayout(startingLayout(3, 8));
+    });
+    EXPECT_FALSE(m_device->setPreferredStereoChannels(3, 4));
+    EXPECT_EQ(takeLines(), std::vector<std::string>{"Error: Left or right channel index out of bounds."});
+    storeLayout(startingLayout(8, 8));
+    settle();
+    shrunk = false;
+    ASSERT_TRUE(m_device->setPreferredStereoChannels(3, 1));
+    m_world.hal->setCallObserver(nullptr);
+    EXPECT_EQ(storedLayout().descriptions.size(), 3u);
+    EXPECT_EQ(storedLayout().descriptions[2].mChannelLabel, kAudioChannelLabel_Left);
+    EXPECT_EQ(storedLayout().descriptions[0].mChannelLabel, kAudioChannelLabel_Right);
 
     // Not even the header: nothing can be read.
     StoredProperty headerless;
