@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "QXScope.h"
 #include "QXSelection.h"
+#include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
@@ -213,6 +216,55 @@ TEST_F(SidebarSectionsTest, TypeSelectLabelsAndTheDeviceAnswersOfARowWithoutDevi
     EXPECT_FALSE(row->hideControlVisible());
     row->setHovered(true);
     EXPECT_TRUE(row->hideControlVisible());
+}
+
+// A person can look at an unreachable device's row icon: a solid 20 × 16 icon drawn at four pixels a point, faded to
+// half and struck through from 3 points inside its top left to 3 points inside its bottom right (written where
+// TONARA_PICTURE_DIR says).
+TEST_F(SidebarSectionsTest, AnUnreachableDevicesIconIsFadedAndStruckThrough)
+{
+    using namespace platform::graphics;
+    auto solid = Image::drawn(TNQXDeviceRowModel::kIconSize, true, [](DrawingContext& context, CGRect rect) {
+        context.setFillColor(Color::black());
+        context.beginPath();
+        context.addRect(rect);
+        context.fillPath();
+        return true;
+    });
+    ASSERT_TRUE(solid);
+    const Image crossed = unreachableDeviceIcon(solid.value());
+    EXPECT_TRUE(crossed.isTemplate());
+    EXPECT_EQ(crossed.size().width, 20);
+    EXPECT_EQ(crossed.size().height, 16);
+
+    constexpr int kScale = 4;
+    auto picture = Bitmap::create(20 * kScale, 16 * kScale);
+    ASSERT_TRUE(picture);
+    {
+        CairoDrawingContext context(*picture);
+        context.setFillColor(Color::white());
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, 20 * kScale, 16 * kScale));
+        context.fillPath();
+        crossed.draw(context, CGRectMake(0, 0, 20 * kScale, 16 * kScale), CompositeOperation::SourceOver, 1, Color::black());
+    }
+    struct Point {
+        double x, y;   // in points
+        bool struck;
+    };
+    // On the stroke: its middle and near both ends; off it: the other two corners and just past the stroke's end.
+    for (Point p : {Point{10, 8, true}, Point{4, 3.7, true}, Point{16, 12.3, true}, Point{1, 15, false}, Point{19, 1, false},
+             Point{19.2, 15.2, false}, Point{10, 12, false}}) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        const int red = picture->pixel(int(p.x * kScale), int(p.y * kScale)).red;
+        if (p.struck)
+            EXPECT_LT(red, 40);
+        else
+            EXPECT_NEAR(red, 128, 12) << "the icon at half opacity";
+    }
+    if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
+        ASSERT_TRUE(picture->writePNG(std::filesystem::path(keep) / "devices-window-unreachable-icon.png"));
+    }
 }
 
 } // namespace
