@@ -15,6 +15,7 @@
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
 #include "HDXDeviceManager.h"
 #include "MWConditionalAlert.h"
+#include "MWVoiceOver.h"
 #include "OrderingRules.h"
 #include "QXScope.h"
 #include "QXSelection.h"
@@ -25,6 +26,7 @@
 #include "TNPreferences.h"
 #include "TNQXDeviceRowModel.h"
 #include "TNQXDeviceSectionModel.h"
+#include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -328,6 +330,18 @@ void TNQXDevicesWindowModel::selectionDidChange(const std::string& previous)
     }
     fallBackFromUnreachableSelection();
     refreshSelection();
+    if (MWIsVoiceOverActive()) {
+        // VoiceOver reads the window's new arrangement once the change has been drawn.
+        platform::dispatch::Queue::main()->async([] {
+            for (const auto& window : platform::appkit::applicationWindows()) {
+                if (window->windowControllerTypeName() == kDevicesWindowControllerTypeName && window->isVisible()) {
+                    platform::appkit::postAccessibilityNotification(platform::appkit::AccessibilityElement::window(window),
+                        platform::appkit::kAccessibilityLayoutChangedNotification);
+                    return;
+                }
+            }
+        });
+    }
 }
 
 void TNQXDevicesWindowModel::expandSectionFor(const std::shared_ptr<HDXDevice>& device)

@@ -136,6 +136,8 @@ public:
     // "Grant “Local Network” and “Accessibility” access to connect to AirPlay devices." and its kin.
     static std::string airplayPermissionText(bool airplayMissing, bool localNetworkMissing, bool accessibilityMissing);
     static constexpr const char* kSystemSettingsBundleID = "com.apple.systempreferences";
+    // The controller of the Audio Devices window, by the type name its windows carry.
+    static constexpr const char* kDevicesWindowControllerTypeName = "TNDevicesWindowController";
 
 private:
     void installObservers();

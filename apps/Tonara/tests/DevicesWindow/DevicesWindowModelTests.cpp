@@ -16,11 +16,13 @@
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice.h"
 #include "MWConditionalAlert.h"
+#include "MWVoiceOver.h"
 #include "QXSelection.h"
 #include "TNPreferences.h"
 #include "TNQXDeviceRowModel.h"
 #include "TNQXDeviceSectionModel.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
+#include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Window.h"
 #include "platform/System/AccessibilityTrust.h"
@@ -213,6 +215,43 @@ TEST_F(DevicesWindowModelTest, SelectingARowOfAnotherSectionSelectsItsDeviceAndO
     const uint64_t changes = model->selection()->selectionChangeCount();
     model->select(*micRow);
     EXPECT_EQ(model->selection()->selectionChangeCount(), changes) << "selecting the same row again changes nothing";
+}
+
+TEST_F(DevicesWindowModelTest, WhileVoiceOverRunsASelectionTellsItTheShownDevicesWindowChangedItsLayout)
+{
+    using namespace platform::appkit;
+    makeModel();
+    auto other = Window::create<Window>(CGRectMake(0, 0, 300, 200));
+    other->setWindowControllerTypeName("TNSettingsWindowController");
+    other->orderFrontRegardless();
+    auto hidden = Window::create<Window>(CGRectMake(0, 0, 800, 432));
+    hidden->setWindowControllerTypeName(TNQXDevicesWindowModel::kDevicesWindowControllerTypeName);
+    auto shown = Window::create<Window>(CGRectMake(0, 0, 800, 432));
+    shown->setWindowControllerTypeName(TNQXDevicesWindowModel::kDevicesWindowControllerTypeName);
+    shown->orderFrontRegardless();
+    auto layoutChanges = [] {
+        std::vector<std::shared_ptr<Window>> windows;
+        for (const auto& posted : AccessibilityNotifications::posted()) {
+            if (posted.name == kAccessibilityLayoutChangedNotification)
+                windows.push_back(posted.element.windowElement());
+        }
+        return windows;
+    };
+    AccessibilityNotifications::reset();
+
+    model->setSelectedDeviceID(monitor->reference().string());
+    world.runUntilIdle();
+    EXPECT_TRUE(layoutChanges().empty()) << "VoiceOver off";
+
+    MWSetVoiceOverActive(true);
+    model->setSelectedDeviceID(mic->reference().string());
+    EXPECT_TRUE(layoutChanges().empty()) << "posted from the main queue, after the change";
+    world.runUntilIdle();
+    EXPECT_EQ(layoutChanges(), std::vector<std::shared_ptr<Window>>{shown});
+    model->setSelectedDeviceID(mic->reference().string());
+    world.runUntilIdle();
+    EXPECT_EQ(layoutChanges().size(), 1u) << "the same device again is no change";
+    MWSetVoiceOverActive(false);
 }
 
 TEST_F(DevicesWindowModelTest, AListSelectionOfSeveralRowsOrNoneReturnsToTheSelectedDevice)
