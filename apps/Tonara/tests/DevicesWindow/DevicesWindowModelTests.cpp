@@ -19,6 +19,8 @@
 #include "MWVoiceOver.h"
 #include "QXSelection.h"
 #include "TNPreferences.h"
+#include "QXElement.h"
+#include "TNQXDeviceNicknameTextField.h"
 #include "TNQXDeviceRowModel.h"
 #include "TNQXDeviceSectionModel.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
@@ -191,6 +193,50 @@ TEST_F(DevicesWindowModelTest, RowsKeepTheirPlacesWhileANicknameIsEditedAndTakeT
     EXPECT_EQ(sidebarLines(*model), (std::vector<std::string>{"# Input Devices", "Microphone", "Webcam", "+# Output Devices", "Monitor",
                                         "Speakers", "+# Input/Output Devices", "Duo Interface", "+# AirPlay Outputs", "Lounge", "Kitchen"}));
     EXPECT_EQ(rowNamed("Speakers"), before) << "a device keeps its row object across syncs";
+}
+
+TEST_F(DevicesWindowModelTest, TheNicknameFieldHoldsTheOrderFromTheEditsStartToATurnAfterItsEnd)
+{
+    using platform::appkit::Window;
+    makeModel();
+    auto window = Window::create(CGRectMake(0, 0, 800, 432));
+    auto field = std::make_shared<TNQXDeviceNicknameTextField>(CGRectMake(20, 20, 200, 24));
+    auto unbound = std::make_shared<TNQXDeviceNicknameTextField>(CGRectMake(20, 60, 200, 24));
+    window->contentView()->addSubview(field);
+    window->contentView()->addSubview(unbound);
+    field->vlHelper().setBaseModel(model);
+    unbound->vlHelper().setBaseModel(std::make_shared<QXModelBase>());
+    window->makeKeyWindow();
+    auto outputNames = [this] {
+        std::vector<std::string> names;
+        for (const auto& item : model->outputSection()->deviceItems())
+            names.push_back(std::dynamic_pointer_cast<TNQXDeviceRowModel>(item)->name());
+        return names;
+    };
+
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    EXPECT_TRUE(model->nicknameEditing());
+    outputs = {monitor, speakers, duoOut, kitchen, lounge};
+    model->sync();
+    EXPECT_EQ(outputNames(), (std::vector<std::string>{"Speakers", "Monitor"}));
+
+    // Focus back within the same turn: still editing, the order still held.
+    ASSERT_TRUE(window->makeFirstResponder(nullptr));
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    world.runUntilIdle();
+    EXPECT_TRUE(model->nicknameEditing());
+
+    ASSERT_TRUE(window->makeFirstResponder(nullptr));
+    EXPECT_TRUE(model->nicknameEditing()) << "until a turn after the end";
+    world.runUntilIdle();
+    EXPECT_FALSE(model->nicknameEditing());
+    EXPECT_EQ(outputNames(), (std::vector<std::string>{"Monitor", "Speakers"})) << "the end re-sorts";
+
+    // A field bound to another model tells this one nothing.
+    ASSERT_TRUE(window->makeFirstResponder(unbound));
+    EXPECT_FALSE(model->nicknameEditing());
+    ASSERT_TRUE(window->makeFirstResponder(nullptr));
+    world.runUntilIdle();
 }
 
 TEST_F(DevicesWindowModelTest, SelectingARowOfAnotherSectionSelectsItsDeviceAndOpensItsSection)
