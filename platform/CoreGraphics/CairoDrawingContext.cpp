@@ -480,6 +480,24 @@ CGSize CairoDrawingContext::measureText(std::string_view text, const Font& font)
     return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
+CGSize CairoDrawingContext::measureWrappedText(std::string_view text, const Font& font, double width)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cairo = cairo_create(surface);
+    PangoLayout* layout = makeLayout(cairo, text, font, 0);
+    pango_layout_set_single_paragraph_mode(layout, FALSE);
+    if (width > 0 && width * PANGO_SCALE < double(std::numeric_limits<int>::max())) {
+        pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+    return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+}
+
 void CairoDrawingContext::drawText(std::string_view text, const Font& font, CGRect rect)
 {
     const CGRect r = CGRectStandardize(rect);

@@ -57,6 +57,10 @@ public:
     void clipToPath(FillRule rule = FillRule::NonZero) override;
 
     CGSize measureText(std::string_view text, const Font& font) override;
+    // The size of `text` broken into lines at `width` points (at word
+    // boundaries, inside a word only where one word is wider), of any height.
+    // Needs no context; any thread.
+    static CGSize measureWrappedText(std::string_view text, const Font& font, double width);
     void drawText(std::string_view text, const Font& font, CGRect rect) override;
     void drawImage(const Bitmap& image, CGRect rect) override;
     void drawImage(const Bitmap& image, CGRect rect, CompositeOperation operation, CGFloat fraction) override;

@@ -159,6 +159,20 @@ std::shared_ptr<CYPermissionsWindow> CYPermissionsManager::showWindow(bool activ
     return window;
 }
 
+void CYPermissionsManager::startWatching(double interval)
+{
+    ++m_watchStarts;
+    m_watching = true;
+    m_watchInterval = interval;
+    readStatuses();
+}
+
+void CYPermissionsManager::stopWatching()
+{
+    ++m_watchStops;
+    m_watching = false;
+}
+
 void CYPermissionsManager::setSwitchStatus(int type, int status)
 {
     if (type == 5)

@@ -80,6 +80,17 @@ public:
     // and Local Network) are not granted.
     int requiredAirplayPermissionsCount() const;
 
+    // While the user may be changing permissions elsewhere. Here the
+    // switches post their changes themselves, so watching only reads the
+    // statuses once as it starts; the calls are counted, and a stop without a
+    // start is harmless. Main thread.
+    void startWatching(double interval);
+    void stopWatching();
+    bool isWatching() const { return m_watching; }
+    double watchInterval() const { return m_watchInterval; }
+    int watchStarts() const { return m_watchStarts; }
+    int watchStops() const { return m_watchStops; }
+
     // Orders the window front, activating the application when asked.
     std::shared_ptr<CYPermissionsWindow> showWindow(bool activate);
     std::shared_ptr<CYPermissionsWindow> showWindow(bool activate, int focusing);
@@ -97,6 +108,10 @@ private:
     std::vector<std::shared_ptr<CYPermission>> m_permissions;
     std::shared_ptr<HDXAudioPolicies> m_audioPolicies;
     std::shared_ptr<CYPermissionsWindow> m_window;
+    bool m_watching = false;
+    double m_watchInterval = 0;
+    int m_watchStarts = 0;
+    int m_watchStops = 0;
     std::mutex m_mutex;
     std::map<int, int> m_lastStatuses;   // Guarded by m_mutex.
 };

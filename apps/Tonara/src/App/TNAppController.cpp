@@ -38,6 +38,7 @@
 #include "TNAudioPolicies.h"
 #include "TNAudioProcessManager.h"
 #include "TNAudioUnitPolicy.h"
+#include "TNQXDevicesWindowModel.h"
 #include "TNBluetooth.h"
 #include "TNBluetoothLookups.h"
 #include "TNApplicationMarkup.h"
@@ -244,6 +245,7 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
             // The Bluetooth switch is one for every manager, so the scanner's queue may ask the one there is now.
             std::shared_ptr<CYPermissionsManager> permissions = controller->permissionsManager();
             TNBluetooth::setPermissionSource([permissions] { return permissions->status(kBluetoothPermission) == CYPermissionStatusGranted; });
+            TNQXDevicesWindowModel::setPermissionsManager(permissions);
             // The rights counted are those the current manager lists; the lists ask on the main thread.
             DeviceList::setMissingNetworkRightsSource([] {
                 TNAppController* current = TNAppController::shared();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "HDXDevice+TNAudioClassification.h"
+#include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice.h"
 #include "platform/Foundation/Value.h"
 
@@ -50,6 +51,13 @@ std::optional<TNDeviceDetailPane> detailPane(const HDXDevice& device)
     std::optional<platform::foundation::Value> stored = device.overrideForKey(TNDeviceDetailPaneOverrideKey);
     const std::string* text = stored ? stored->string() : nullptr;
     return text ? detailPaneFromRawValue(*text) : std::nullopt;
+}
+
+TNDeviceDetailPane detailPaneToShow(const HDXDevice& device)
+{
+    if (auto stored = detailPane(device))
+        return *stored;
+    return device.isInput() && !isDualDevice(device) ? TNDeviceDetailPane::input : TNDeviceDetailPane::output;
 }
 
 void setDetailPane(HDXDevice& device, TNDeviceDetailPane pane)

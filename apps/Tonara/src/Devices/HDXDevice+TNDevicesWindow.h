@@ -24,6 +24,9 @@ std::optional<TNDeviceDetailPane> detailPaneFromRawValue(std::string_view text);
 
 // None when nothing or something else is stored.
 std::optional<TNDeviceDetailPane> detailPane(const HDXDevice& device);
+// The pane the window opens on: the stored one, else by direction, so that
+// an input of hardware that also plays opens on the output side with it.
+TNDeviceDetailPane detailPaneToShow(const HDXDevice& device);
 // Stored on the device and its counterpart; the override write announces the change.
 void setDetailPane(HDXDevice& device, TNDeviceDetailPane pane);
 

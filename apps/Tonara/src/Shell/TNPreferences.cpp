@@ -193,3 +193,28 @@ bool deviceSectionExpanded(int section)
         return true;
     }
 }
+
+void setDeviceSectionExpanded(int section, bool expanded)
+{
+    // A write the defaults refuse leaves the old value, which the next read shows.
+    const std::shared_ptr<TNPreferences>& prefs = TNPreferences::shared();
+    switch (section) {
+    case 0:
+        (void)prefs->setInputDevicesExpanded(expanded);
+        break;
+    case 1:
+        (void)prefs->setOutputDevicesExpanded(expanded);
+        break;
+    case 2:
+        (void)prefs->setDualDevicesExpanded(expanded);
+        break;
+    case 3:
+        (void)prefs->setAirplayDevicesExpanded(expanded);
+        break;
+    case 4:
+        (void)platform::defaults::standardUserDefaults()->setObject(kPermissionsNeededExpandedKey, Value(expanded));
+        break;
+    default:
+        break;
+    }
+}

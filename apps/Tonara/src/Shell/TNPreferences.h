@@ -171,3 +171,5 @@ private:
 // read directly: expanded unless a Boolean says otherwise). Any other section
 // is expanded.
 bool deviceSectionExpanded(int section);
+// Stores it there; sections of other numbers keep nothing.
+void setDeviceSectionExpanded(int section, bool expanded);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -55,6 +57,45 @@ TEST_F(DevicesWindowTest, PaneRoundTripsAndReachesTheOtherDirection)
     EXPECT_EQ(detailPane(*output), std::nullopt);
     output->setOverride(Value(int64_t(2)), TNDeviceDetailPaneOverrideKey);
     EXPECT_EQ(detailPane(*output), std::nullopt);
+}
+
+const char* kSidesWorld = R"({
+  "devices": [
+    {"uid": "Duo", "name": "Duo Interface", "manufacturer": "Maker", "modelUID": "Duo:1", "transport": "usb ",
+     "input": {"streams": [{"channels": 2}]}, "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Mic", "name": "Microphone", "transport": "usb ", "input": {"streams": [{"channels": 1}]}},
+    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}}
+  ],
+  "defaults": {"input": "Mic", "output": "Speakers", "soundEffects": "Speakers"}
+})";
+
+TEST(DevicesWindowPaneToShow, OnlyTheFourNamesInTheirCaseCountElseTheDirectionDecides)
+{
+    installDeviceSwizzles();
+    devices_test::DeviceTestWorld devices{kSidesWorld};
+    struct Case {
+        const char* uid;
+        bool input;
+        TNDeviceDetailPane byDirection;
+    };
+    // The dual input opens with its output side.
+    const Case cases[] = {{"Mic", true, TNDeviceDetailPane::input}, {"Speakers", false, TNDeviceDetailPane::output},
+        {"Duo", true, TNDeviceDetailPane::output}, {"Duo", false, TNDeviceDetailPane::output}};
+    const std::optional<Value> unknown[] = {std::nullopt, Value("Input"), Value("OUTPUT"), Value("Shortcuts"), Value(int64_t(3)),
+        Value(""), Value(" advanced")};
+    for (const Case& c : cases) {
+        auto device = devices.device(c.uid, c.input);
+        ASSERT_TRUE(device) << c.uid;
+        for (const auto& stored : unknown) {
+            SCOPED_TRACE(testing::Message() << c.uid << (c.input ? " in " : " out ") << (stored ? stored->description() : "none"));
+            device->setOverride(stored, TNDeviceDetailPaneOverrideKey);
+            EXPECT_EQ(detailPaneToShow(*device), c.byDirection);
+        }
+        device->setOverride(Value("advanced"), TNDeviceDetailPaneOverrideKey);
+        EXPECT_EQ(detailPaneToShow(*device), TNDeviceDetailPane::advanced);
+        device->setOverride(std::nullopt, TNDeviceDetailPaneOverrideKey);
+    }
+    devices.world.runUntilIdle();
 }
 
 TEST_F(DevicesWindowTest, OpensThroughTheInstalledOpenerOnly)

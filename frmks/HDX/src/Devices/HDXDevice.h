@@ -180,6 +180,10 @@ public:
     virtual bool setStreamFormat(const HDXBasicStream& format);
     bool setBalance(double balance);   // -1 (left) ... 1 (right).
     bool setSource(const std::string* source);
+    // Plays stereo on channels `left` and `right` (counted from 1) of the
+    // output side: rewrites the preferred layout, then the preferred pair.
+    // Any thread, synchronous; false at the first step that fails.
+    bool setPreferredStereoChannels(UInt32 left, UInt32 right);
     // The stream layout and format apart from the sample rate, as text.
     std::string streamSignature() const;
     bool _volumeSetPending() const;
