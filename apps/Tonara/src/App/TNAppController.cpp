@@ -5,6 +5,7 @@
 #include "GWWindowController.h"
 
 #include "EffectEditorStandIns.h"
+#include "TNQXEffectRowFace.h"
 #include "TNQXMainModel.h"
 #include "HDXAudioPolicies.h"
 #include "HDXDebugLogger.h"
@@ -561,6 +562,10 @@ void TNAppController::makeMainPopover()
         TNQXMainModel* model = TNQXMainModel::sharedForMarkupIfAvailable();
         return model && model->handleKeyDown(event, window);
     };
+    TNQXEffectRowFace::setNodeErrorPresenter([weak = weak_from_this()](const std::shared_ptr<MWErrorToken>& token) {
+        if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+            self->showAlertsWindowFocusing(token);
+    });
     hooks.mainPopoverWindow = [weak = weak_from_this()]() -> std::shared_ptr<platform::appkit::Window> {
         auto self = std::static_pointer_cast<TNAppController>(weak.lock());
         return self ? self->mainPopover() : nullptr;
