@@ -6,6 +6,7 @@
 
 #include "EffectEditorStandIns.h"
 #include "TNQXEffectRowFace.h"
+#include "TNQXFavoritesFooter.h"
 #include "TNQXMainModel.h"
 #include "HDXAudioPolicies.h"
 #include "HDXDebugLogger.h"
@@ -562,6 +563,10 @@ void TNAppController::makeMainPopover()
         TNQXMainModel* model = TNQXMainModel::sharedForMarkupIfAvailable();
         return model && model->handleKeyDown(event, window);
     };
+    setQuickConfigLoader([weak = weak_from_this()](const std::shared_ptr<TNQuickConfig>& config) {
+        if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+            self->loadQuickConfig(config, false, {});
+    });
     TNQXEffectRowFace::setNodeErrorPresenter([weak = weak_from_this()](const std::shared_ptr<MWErrorToken>& token) {
         if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
             self->showAlertsWindowFocusing(token);
