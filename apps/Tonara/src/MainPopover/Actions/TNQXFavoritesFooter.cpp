@@ -117,17 +117,22 @@ void setQuickConfigLoader(TNQuickConfigLoader loader)
     quickConfigLoader() = std::move(loader);
 }
 
+std::shared_ptr<platform::appkit::Menu> makeApplicationSelectorMenu()
+{
+    auto menu = Menu::create();
+    sharedAudioSourceMenu().updateAppSelectorMenu(menu, defaultAppSelectorOptions(), applicationsWithRows());
+    fixUpItems(*menu);
+    return menu;
+}
+
 void showApplicationSelectorMenu(const std::shared_ptr<platform::appkit::View>& pressed, const std::weak_ptr<TNQXMainModel>& model)
 {
     auto delegate = std::make_shared<AppPopupViewMenuDelegate>(
         [model](const std::shared_ptr<MWApplicationReference>& application) { addFavoriteFromSelectorMenu(application, model); },
         hostWindow(pressed));
     currentDelegate() = delegate;
-    CPKAudioSourceMenu& selector = sharedAudioSourceMenu();
-    selector.setDelegate(delegate);
-    auto menu = Menu::create();
-    selector.updateAppSelectorMenu(menu, defaultAppSelectorOptions(), applicationsWithRows());
-    fixUpItems(*menu);
+    sharedAudioSourceMenu().setDelegate(delegate);
+    const std::shared_ptr<Menu> menu = makeApplicationSelectorMenu();
     const std::shared_ptr<MenuItemObject> positioned = MWIsVoiceOverActive() ? firstChoosableItem(*menu) : nullptr;
     const CGFloat height = pressed ? pressed->bounds().size.height : 0;
     platform::appkit::popUpMenuPositioningItem(menu, positioned, CGPointMake(1, height - 2), pressed);

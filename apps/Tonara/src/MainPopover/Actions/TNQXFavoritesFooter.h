@@ -22,11 +22,16 @@ class TNQXMainModel;
 class TNQuickConfig;
 namespace platform::appkit {
 struct Event;
+class Menu;
 class View;
 }
 
 // The one selector menu of the process, made on first use.
 CPKAudioSourceMenu& sharedAudioSourceMenu();
+
+// A new menu filled by the shared selector menu without the applications that have a row or are excluded: headers
+// disabled, every other item and its submenu enabled, special sources named by the special-source map.
+std::shared_ptr<platform::appkit::Menu> makeApplicationSelectorMenu();
 
 // The window the delegate keeps: the pressed view's, else the main popover's, else the key or main window,
 // else a new one. The menu opens at (1, height - 2) of the view.
