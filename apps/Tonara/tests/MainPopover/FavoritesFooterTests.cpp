@@ -13,6 +13,7 @@
 #include "TNAudioResources.h"
 #include "TNQXDefaultApps.h"
 #include "TNQXFavoritesFooter.h"
+#include "TNQXFooterSheets.h"
 #include "TNQXMainModel.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQuickConfig.h"
@@ -267,4 +268,23 @@ TEST_F(FavoritesFooter, CommandSAloneOpensTheSaveSheetUnlessAVedidUvazodIsSelect
     model->setSaveQuickConfigPresented(false);
     EXPECT_FALSE(quickConfigsKeyHandler(commandKey(kEventModifierFlagCommand, "s"), *model)) << "left to the menu";
     EXPECT_FALSE(model->saveQuickConfigPresented());
+}
+
+TEST_F(FavoritesFooter, EachSheetResolvesItsKeysAgainstItsOwnModelOfTheMainModel)
+{
+    const struct {
+        const char* label;
+        std::vector<QXMarkupNode> sheet;
+        const char* keyPath;
+    } rows[] = {
+        {"the manager", makeQuickConfigManagerSheetMarkup(), "quickConfigManagerModel"},
+        {"the new config", makeSaveQuickConfigSheetMarkup(), "saveQuickConfigModel"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_EQ(row.sheet.size(), 1u);
+        const Value* face = row.sheet[0].attributes.find("qxFaceModel");
+        ASSERT_TRUE(face);
+        EXPECT_EQ(*face, Value(Dictionary {{Value("qxFaceModelKeyPath"), Value(row.keyPath)}}));
+    }
 }
