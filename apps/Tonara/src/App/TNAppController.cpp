@@ -7,6 +7,7 @@
 #include "EffectEditorStandIns.h"
 #include "TNQXEffectRowFace.h"
 #include "TNQXFavoritesFooter.h"
+#include "TNQXPopoverActions.h"
 #include "TNQXMainModel.h"
 #include "HDXAudioPolicies.h"
 #include "HDXDebugLogger.h"
@@ -567,6 +568,16 @@ void TNAppController::makeMainPopover()
         if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
             self->loadQuickConfig(config, false, {});
     });
+    TNQXPopoverActions::applicationCommands() = {
+        .checkForUpdate = [weak = weak_from_this()] {
+            if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+                self->checkForUpdate();
+        },
+        .showDevicesWindowFocusing = [weak = weak_from_this()](const std::shared_ptr<HDXDevice>& device) {
+            if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+                self->showDevicesWindowWithFocusing(device);
+        },
+    };
     TNQXEffectRowFace::setNodeErrorPresenter([weak = weak_from_this()](const std::shared_ptr<MWErrorToken>& token) {
         if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
             self->showAlertsWindowFocusing(token);
@@ -971,6 +982,11 @@ void TNAppController::showDevicesWindowWithFocusing(const std::shared_ptr<HDXDev
     activateAndShow();
     Application::shared().activateIgnoringOtherApps(true);
     m_openerCalls.push_back("showDevicesWindowWithFocusing: " + (device ? device->deviceUID().value_or(std::string()) : std::string()));
+}
+
+void TNAppController::checkForUpdate()
+{
+    m_openerCalls.emplace_back("checkForUpdate:");
 }
 
 void TNAppController::showGroupsWindowWithFocusing(const std::optional<std::string>& groupUID)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HDXDevice.h"
+#include "HDXDeviceManager.h"
 #include "QXElement.h"
 #include "QXView.h"
 #include "SourceRowFaces.h"
@@ -101,4 +103,25 @@ TEST_F(PopoverActions, AnActionWithoutItsModelAroundDoesNothing)
         action(unrelated);
     EXPECT_EQ(music->currentEffects().size(), 1u);
     EXPECT_FALSE(TNQXSourceRowFace::optionsAdvancedExpanded());
+}
+
+TEST_F(PopoverActions, TheApplicationsCommandsAreAskedOfTheControllerWithTheSystemOutput)
+{
+    std::vector<std::string> asked;
+    TNQXPopoverActions::applicationCommands() = {
+        .checkForUpdate = [&] { asked.push_back("check"); },
+        .showDevicesWindowFocusing = [&](const std::shared_ptr<HDXDevice>& device) {
+            asked.push_back("devices " + (device ? device->deviceUID().value_or("?") : std::string("none")));
+        },
+    };
+    auto anywhere = std::make_shared<QXView>(CGRectMake(0, 0, 20, 20));
+    TNQXPopoverActions::checkForUpdate()(anywhere);
+    TNQXPopoverActions::showCurrentOutputDevice()(anywhere);
+    const std::shared_ptr<HDXDevice> output = HDXDeviceManager::sharedDeviceManager()->defaultOutputDevice();
+    EXPECT_EQ(asked, (std::vector<std::string>{"check", "devices " + (output ? output->deviceUID().value_or("?") : std::string("none"))}));
+
+    TNQXPopoverActions::applicationCommands() = {};
+    TNQXPopoverActions::checkForUpdate()(anywhere);
+    TNQXPopoverActions::showCurrentOutputDevice()(anywhere);
+    EXPECT_EQ(asked.size(), 2u) << "nothing is asked before the controller fills them in";
 }

@@ -1,5 +1,6 @@
 #include "TNQXPopoverActions.h"
 
+#include "HDXDeviceManager.h"
 #include "QXEnclosingModel.h"
 #include "QXEnvironmentRuntime.h"
 #include "SourceRowFaces.h"
@@ -42,6 +43,31 @@ QXMarkupViewAction actingOn(Body body)
 } // namespace
 
 namespace TNQXPopoverActions {
+
+ApplicationCommands& applicationCommands()
+{
+    static auto* commands = new ApplicationCommands();
+    return *commands;
+}
+
+QXMarkupViewAction checkForUpdate()
+{
+    return [](const std::shared_ptr<View>&) {
+        if (const auto& check = applicationCommands().checkForUpdate)
+            check();
+    };
+}
+
+QXMarkupViewAction showCurrentOutputDevice()
+{
+    return [](const std::shared_ptr<View>&) {
+        const auto& show = applicationCommands().showDevicesWindowFocusing;
+        if (!show)
+            return;
+        const std::shared_ptr<HDXDeviceManager> devices = HDXDeviceManager::sharedDeviceManager();
+        show(devices ? devices->defaultOutputDevice() : nullptr);
+    };
+}
 
 QXMarkupViewAction removeEffect()
 {

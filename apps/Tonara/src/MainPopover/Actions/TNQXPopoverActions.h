@@ -9,9 +9,26 @@
 //
 //     button = button.action(TNQXPopoverActions::removeEffect());
 
+#include <functional>
+#include <memory>
+
 #include "QXMarkupNode.h"
 
+class HDXDevice;
+
 namespace TNQXPopoverActions {
+
+// What the actions ask of the application controller, which fills them in at start; until then those actions do nothing.
+struct ApplicationCommands {
+    std::function<void()> checkForUpdate;
+    std::function<void(const std::shared_ptr<HDXDevice>& device)> showDevicesWindowFocusing;
+};
+ApplicationCommands& applicationCommands();
+
+// The application controller looks for a new version.
+QXMarkupViewAction checkForUpdate();
+// The Audio Devices window opens on the current system output device.
+QXMarkupViewAction showCurrentOutputDevice();
 
 // The effect leaves its source as one undoable step, announced for VoiceOver.
 QXMarkupViewAction removeEffect();
