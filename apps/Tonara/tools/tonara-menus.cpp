@@ -7,6 +7,7 @@
 //     tonara-menus --popup-host [--activate-after MS]  # a pop-up host clicked while another application is in front
 //     tonara-menus --demo [--without-tracking-class]  # keys replayed on the virtual clock over a simulated device
 //     tonara-menus --devices [--x11 [--stay]]      # the device and timed-mute menus over simulated devices
+//     tonara-menus --row-menus                     # the Add Favorite menu and an effect row's preset menu
 //     tonara-menus --help
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "ApplicationDrawing.h"
+#include "RowMenusDemo.h"
 #include "DeviceMenusDemo.h"
 #include "ForEachMenuItem.h"
 #include "HDXDevice.h"
@@ -72,7 +74,7 @@ using platform::appkit::EventModifierFlags;
 using platform::appkit::MenuItemObject;
 
 constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | --popup-host [--activate-after MS] |\n"
-                               "  --demo [--without-tracking-class] | --devices [--x11 [--stay]]] [--help]\n"
+                               "  --demo [--without-tracking-class] | --devices [--x11 [--stay]] | --row-menus] [--help]\n"
                                "  prints the sample output menu's items (identity, storage keys, state, key\n"
                                "  equivalent, submenu) and the column flags its build raised; with --track,\n"
                                "  opens the menu and sends KEYS, a comma-separated list of down, up, right,\n"
@@ -96,7 +98,8 @@ constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | -
                                "  battery read-out (battery-readout.png); with --x11 each menu is shown in\n"
                                "  an X11 window on $DISPLAY and read back, and with --stay as well it stays\n"
                                "  open for a person to look at until it is closed (Escape or a click\n"
-                               "  elsewhere), then the next opens\n";
+                               "  elsewhere), then the next opens; with --row-menus, prints the Add Favorite\n"
+                               "  menu and an equaliser row's preset menu before and after a user preset\n";
 
 platform::concurrency::Async<void> nothing()
 {
@@ -617,6 +620,8 @@ int main(int argc, char** argv)
             return track(argv[index + 1]);
         if (argument == "--hosted")
             return hosted();
+        if (argument == "--row-menus" && index + 1 == argc)
+            return tools::runRowMenusDemo();
         if (argument == "--devices") {
             const std::vector<std::string_view> rest(argv + index + 1, argv + argc);
             const bool x11 = !rest.empty() && rest[0] == "--x11";

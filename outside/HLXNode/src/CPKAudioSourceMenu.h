@@ -15,7 +15,12 @@
 #include "HDXProcessReference.h"
 #include "MWApplicationReference.h"
 #include "MWImageCenter.h"
+#include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/Value.h"
+
+namespace platform::appkit {
+class Menu;
+}
 
 inline constexpr std::string_view CPKSpecialAppVoiceOver = "special:VoiceOver";
 inline constexpr std::string_view CPKSpecialAppFinder = "special:Finder";
@@ -43,8 +48,54 @@ private:
     std::vector<HDXProcessReference> m_processReferences;
 };
 
+// The application selector's options: a dictionary under these keys. The
+// section list names the sections in order (running applications, special
+// sources; both when the options give none); the submenu list names those
+// that show as one item with a submenu; the default applications, bundle
+// identifiers, are offered in the running section after the running ones.
+inline constexpr std::string_view CPKAppSelectorMenuOptionSectionList = "CPKAppSelectorMenuOptionSectionList";
+inline constexpr std::string_view CPKAppSelectorMenuOptionSubmenuList = "CPKAppSelectorMenuOptionSubmenuList";
+inline constexpr std::string_view CPKAppSelectorMenuOptionDefaultApps = "CPKAppSelectorMenuOptionDefaultApps";
+inline constexpr std::string_view CPKAppSelectorMenuSectionRunning = "CPKAppSelectorMenuSectionRunning";
+inline constexpr std::string_view CPKAppSelectorMenuSectionSpecial = "CPKAppSelectorMenuSectionSpecial";
+// Each application's item carries a dictionary: a special source's
+// identifier under this key, else the bundle identifier and, when known, the
+// application's path under the two after it.
+inline constexpr std::string_view CPKAppSelectorSpecialName = "CPKAppSelectorSpecialName";
+inline constexpr std::string_view CPKAppSelectorBundleIdentifier = "CPKAppSelectorBundleIdentifier";
+inline constexpr std::string_view CPKAppSelectorPath = "CPKAppSelectorPath";
+
+// Hears the application chosen from a selector menu.
+class CPKAppSelectorMenuDelegate {
+public:
+    virtual ~CPKAppSelectorMenuDelegate() = default;
+    virtual void appSelectorMenuDidChoose(const std::shared_ptr<MWApplicationReference>& application) = 0;
+};
+
+class CPKAppSelectorMenuTarget;
+
+// An instance fills application selector menus (main thread); the class
+// itself answers for the special sources (any thread).
 class CPKAudioSourceMenu {
 public:
+    CPKAudioSourceMenu();
+    ~CPKAudioSourceMenu();
+    CPKAudioSourceMenu(const CPKAudioSourceMenu&) = delete;
+    CPKAudioSourceMenu& operator=(const CPKAudioSourceMenu&) = delete;
+
+    // Held weakly: whoever shows the menu keeps it.
+    void setDelegate(std::weak_ptr<CPKAppSelectorMenuDelegate> delegate);
+    std::shared_ptr<CPKAppSelectorMenuDelegate> delegate() const;
+    // Empties `menu` and fills it with a header and the applications of each
+    // section, sections apart by separators, leaving out the applications of
+    // `excluded` (by bundle identifier, path or special source). Choosing an
+    // application's item tells the delegate. Headers have neither target nor action.
+    void updateAppSelectorMenu(const std::shared_ptr<platform::appkit::Menu>& menu,
+        const platform::foundation::Dictionary& options,
+        const std::vector<std::shared_ptr<MWApplicationReference>>& excluded);
+    // The application an item's represented object names; none for anything else.
+    static std::shared_ptr<MWApplicationReference> applicationForItem(const platform::foundation::Value& representedObject);
+
     // Replaces the list of special sources the menu leaves out.
     static void setDisabledSpecialSources(std::vector<std::string> identifiers);
     static std::vector<std::string> disabledSpecialSources();
@@ -58,6 +109,9 @@ public:
     static std::shared_ptr<MWApplicationReference> appRefForSpecialApp(std::string_view identifier);
     // The icon of the special source's application; nothing for no special source or no positive size.
     static std::optional<MWImage> iconForSpecialApp(std::string_view identifier, double size);
+
+private:
+    std::shared_ptr<CPKAppSelectorMenuTarget> m_target;
 };
 
 // The launch and termination notifications of the default notification centre.

@@ -5,6 +5,9 @@
 #include "GWWindowController.h"
 
 #include "EffectEditorStandIns.h"
+#include "TNQXEffectRowFace.h"
+#include "TNQXFavoritesFooter.h"
+#include "TNQXPopoverActions.h"
 #include "TNQXMainModel.h"
 #include "HDXAudioPolicies.h"
 #include "HDXDebugLogger.h"
@@ -563,6 +566,24 @@ void TNAppController::makeMainPopover()
         TNQXMainModel* model = TNQXMainModel::sharedForMarkupIfAvailable();
         return model && model->handleKeyDown(event, window);
     };
+    setQuickConfigLoader([weak = weak_from_this()](const std::shared_ptr<TNQuickConfig>& config) {
+        if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+            self->loadQuickConfig(config, false, {});
+    });
+    TNQXPopoverActions::applicationCommands() = {
+        .checkForUpdate = [weak = weak_from_this()] {
+            if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+                self->checkForUpdate();
+        },
+        .showDevicesWindowFocusing = [weak = weak_from_this()](const std::shared_ptr<HDXDevice>& device) {
+            if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+                self->showDevicesWindowWithFocusing(device);
+        },
+    };
+    TNQXEffectRowFace::setNodeErrorPresenter([weak = weak_from_this()](const std::shared_ptr<MWErrorToken>& token) {
+        if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+            self->showAlertsWindowFocusing(token);
+    });
     hooks.mainPopoverWindow = [weak = weak_from_this()]() -> std::shared_ptr<platform::appkit::Window> {
         auto self = std::static_pointer_cast<TNAppController>(weak.lock());
         return self ? self->mainPopover() : nullptr;
@@ -963,6 +984,11 @@ void TNAppController::showDevicesWindowWithFocusing(const std::shared_ptr<HDXDev
     activateAndShow();
     Application::shared().activateIgnoringOtherApps(true);
     m_openerCalls.push_back("showDevicesWindowWithFocusing: " + (device ? device->deviceUID().value_or(std::string()) : std::string()));
+}
+
+void TNAppController::checkForUpdate()
+{
+    m_openerCalls.emplace_back("checkForUpdate:");
 }
 
 void TNAppController::showGroupsWindowWithFocusing(const std::optional<std::string>& groupUID)

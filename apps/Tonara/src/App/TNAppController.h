@@ -282,6 +282,8 @@ public:
     void showAlertsWindowFocusing(const std::shared_ptr<MWErrorToken>& token);
     void showPrefs(Sender sender);
     void showDevicesWindowWithFocusing(const std::shared_ptr<HDXDevice>& device);
+    // The version check is not in this system yet: the request is recorded with the window openers'.
+    void checkForUpdate();
     void showGroupsWindowWithFocusing(const std::optional<std::string>& groupUID);
     // The Audio Devices window's preferred-order sheet, on the pane of a role ("showPreferredDeviceOrder: input").
     void showPreferredDeviceOrderSheet(PriorityDeviceSheetPane pane);

@@ -2,6 +2,7 @@
 #include "TNEffectModel.h"
 
 #include <mutex>
+#include <utility>
 
 #include "ModelUndoManager.h"
 #include "PXAUNodeDescriptor.h"
@@ -340,7 +341,7 @@ bool TNEffectModel::matchesDescriptor(const PXNodeDescriptor& other) const
 TNQXEffectRowFace& TNEffectModel::rowFace()
 {
     if (!m_rowFace)
-        m_rowFace = std::make_shared<TNQXEffectRowFace>(std::static_pointer_cast<TNEffectModel>(shared_from_this()));
+        m_rowFace = std::make_shared<TNQXEffectRowFace>(shared_from_this());
     return *m_rowFace;
 }
 
@@ -392,65 +393,19 @@ void TNEffectModel::presetManagerTakenOver()
     rowFace().setPresetManagerPresented(false);
 }
 
-void TNQXEffectRowFace::setPopoverPresented(bool presented)
+void TNEffectModel::setPresetManagerModel(std::shared_ptr<TNQXPresetManagerModel> model, std::function<void()> finish)
 {
-    if (!m_popoverPresented.set(presented, *this))
-        return;
-    if (!presented && presetManagerPresented())
-        setPresetManagerPresented(false);
-    if (auto effect = model())
-        effect->popoverController().presentedDidChange();
+    m_presetManagerModel = std::move(model);
+    m_finishPresetManager = std::move(finish);
 }
 
-TNQXEffectRowFace::TNQXEffectRowFace(std::weak_ptr<TNEffectModel> model) : m_model(std::move(model))
+void TNEffectModel::finishPresetManagerModel()
 {
-    using platform::observation::AnyValue;
-    setRegisteringClass("TNQXEffectRowFace");
-    auto flag = [](const AnyValue& value) -> std::optional<bool> {
-        if (const bool* set = value.get<bool>())
-            return *set;
-        return std::nullopt;
-    };
-    registerKey(
-        "popoverPresented", [this] { return AnyValue(popoverPresented()); },
-        [this, flag](const AnyValue& value) {
-            const std::optional<bool> presented = flag(value);
-            if (presented)
-                setPopoverPresented(*presented);
-            return presented.has_value();
-        },
-        false);
-    registerKey(
-        "popoverPinned", [this] { return AnyValue(popoverPinned()); },
-        [this, flag](const AnyValue& value) {
-            const std::optional<bool> pinned = flag(value);
-            if (pinned)
-                setPopoverPinned(*pinned);
-            return pinned.has_value();
-        },
-        false);
-}
-
-void TNQXEffectRowFace::setPopoverPinned(bool pinned)
-{
-    if (!m_popoverPinned.set(pinned, *this))
-        return;
-    auto effect = model();
-    if (QXMarkupPopoverController* controller = effect ? effect->loadedPopoverController() : nullptr)
-        controller->pinnedDidChange();
-}
-
-void TNQXEffectRowFace::setPresetManagerPresented(bool presented)
-{
-    if (!m_presetManagerPresented.set(presented, *this) || presented)
-        return;
-    presetManagerPresentationPending = false;
-    modelChanged();
-    if (auto effect = model()) {
-        if (auto group = effect->presetGroup())
-            group->dismissPresetManager(*effect);
-        effect->setPresetManagerModel(nullptr);
-    }
+    // Taken first: the finish may close the manager again, which finds nothing left to do.
+    std::function<void()> finish = std::exchange(m_finishPresetManager, nullptr);
+    std::shared_ptr<TNQXPresetManagerModel> manager = std::exchange(m_presetManagerModel, nullptr);
+    if (finish)
+        finish();
 }
 
 std::optional<TNQXReorderPosition> TNEffectModel::reorderPosition() const

@@ -32,6 +32,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,7 @@
 #include "TNPreset.h"
 #include "TNPresetGroup.h"
 #include "TNPresetManagerPresentation.h"
+#include "TNQXEffectRowFace.h"
 #include "TNQXReorderable.h"
 #include "UndoBridge.h"
 #include "platform/AppKit/Transferable.h"
@@ -64,37 +66,6 @@
 #include "platform/Observation/Observable.h"
 
 class TNEffectModel;
-
-// The row face of an effect row: the editor's presented and pinned flags, name editing and the preset manager.
-class TNQXEffectRowFace : public QXModelObject {
-public:
-    // Its two editor flags can be read and written by key path ("popoverPresented", "popoverPinned").
-    explicit TNQXEffectRowFace(std::weak_ptr<TNEffectModel> model);
-    std::string className() const override { return "TNQXEffectRowFace"; }
-    std::shared_ptr<TNEffectModel> model() const { return m_model.lock(); }
-
-    bool popoverPresented() const { return m_popoverPresented.get(); }
-    // Closing the editor closes a preset manager shown inside it; either way the controller follows.
-    void setPopoverPresented(bool presented);
-    bool popoverPinned() const { return m_popoverPinned.get(); }
-    // The editor's controller, when it exists, follows.
-    void setPopoverPinned(bool pinned);
-    bool editingName() const { return m_editingName.get(); }
-    void setEditingName(bool editing) { m_editingName.set(editing, *this); }
-    bool presetManagerPresented() const { return m_presetManagerPresented.get(); }
-    // Dismissal tells the kind's preset group and drops the effect's manager.
-    void setPresetManagerPresented(bool presented);
-    bool presetManagerPresentationPending = false;
-    // The manager shows inside the editor popover rather than as a sheet.
-    bool presetManagerInPopover = false;
-
-private:
-    std::weak_ptr<TNEffectModel> m_model;
-    QXModelUpdating<bool> m_popoverPresented{false};
-    QXModelUpdating<bool> m_popoverPinned{false};
-    QXModelUpdating<bool> m_editingName{false};
-    QXModelUpdating<bool> m_presetManagerPresented{false};
-};
 
 // A node parameter as Shortcuts sees it.
 struct EffectParameterEntity {
@@ -228,7 +199,10 @@ public:
     QXMarkupPopoverController& popoverController();
     QXMarkupPopoverController* loadedPopoverController() const { return m_popoverController.get(); }
     const std::shared_ptr<TNQXPresetManagerModel>& presetManagerModel() const { return m_presetManagerModel; }
-    void setPresetManagerModel(std::shared_ptr<TNQXPresetManagerModel> model) { m_presetManagerModel = std::move(model); }
+    // `finish` ends the manager's name editing and runs its dismissal; the row face calls it once when the manager closes.
+    void setPresetManagerModel(std::shared_ptr<TNQXPresetManagerModel> model, std::function<void()> finish = {});
+    // Finishes the manager's model, then drops it.
+    void finishPresetManagerModel();
     void presetManagerTakenOver() override;
 
     // The row's markup: each class puts its own maker here in its initialiser.
@@ -350,6 +324,7 @@ private:
     std::shared_ptr<TNQXEffectRowFace> m_rowFace;
     std::shared_ptr<QXMarkupPopoverController> m_popoverController;
     std::shared_ptr<TNQXPresetManagerModel> m_presetManagerModel;
+    std::function<void()> m_finishPresetManager;
     QXModelUpdating<bool> m_favorite{false};
     std::shared_ptr<UndoBridge> m_undoBridge;
 };

@@ -22,9 +22,9 @@ void presentPresetManager(const std::shared_ptr<TNEffectModel>& effect, const st
     if (!effect)
         return;
     TNQXEffectRowFace& face = effect->rowFace();
-    if (face.presetManagerPresented() || face.presetManagerPresentationPending)
+    if (face.presetManagerPresented() || face.presetManagerPresentationPending())
         return;
-    face.presetManagerInPopover = inPopover;
+    face.setPresetManagerInPopover(inPopover);
     if (auto current = effect->currentPreset(); current && current->name() != kManualPresetName)
         current->setEditingName(true);
     const std::shared_ptr<TNPresetGroup> group = effect->presetGroup();
@@ -42,13 +42,17 @@ void presentPresetManager(const std::shared_ptr<TNEffectModel>& effect, const st
         dismissed->rowFace().setPresetManagerPresented(false);
         dismissed->setPresetManagerModel(nullptr);
     };
-    effect->setPresetManagerModel(std::move(manager));
-    face.presetManagerPresentationPending = true;
+    std::weak_ptr<TNQXPresetManagerModel> weakManager = manager;
+    effect->setPresetManagerModel(std::move(manager), [weakManager] {
+        if (auto finished = weakManager.lock())
+            finished->finish();
+    });
+    face.setPresetManagerPresentationPending(true);
     group->presentPresetManager(effect, [weakEffect] {
         auto shown = weakEffect.lock();
         if (!shown)
             return;
-        shown->rowFace().presetManagerPresentationPending = false;
+        shown->rowFace().setPresetManagerPresentationPending(false);
         shown->rowFace().setPresetManagerPresented(true);
     });
 }

@@ -55,6 +55,8 @@ struct TNQXVolumeKeyCommand {
     friend bool operator==(const TNQXVolumeKeyCommand&, const TNQXVolumeKeyCommand&) = default;
 };
 
+class MWApplicationReference;
+class TNAppModelSource;
 class TNQXMainModel : public QXModelBase, public QXModelObserver {
     struct PassKey {
         explicit PassKey() = default;
@@ -192,6 +194,10 @@ public:
     void revealNearestHiddenSource(bool excluded, bool above);
     // Selected alone and revealed, the section lists placing their rows at once.
     void revealHiddenSource(const std::shared_ptr<TNModelSource>& source);
+
+    // The application a favourite source: a special source, or one that may be captured, gets its source (made
+    // when there is none), listed when it is not yet, faved, sorted and selected alone; none when refused.
+    std::shared_ptr<TNAppModelSource> addFavoriteWithReference(const std::shared_ptr<MWApplicationReference>& reference);
 
     // Every other unpinned editor of the three sections closed, then this one opened; false without an editor.
     bool openEffectEditorFor(const std::shared_ptr<TNEffectModel>& effect);

@@ -1,5 +1,7 @@
 #include "SourceRowFaces.h"
 
+#include "TNModelSource.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -18,9 +20,44 @@ std::vector<TNQXSourceRowFace*>& liveRowFaces()
 
 } // namespace
 
-TNQXSourceRowFace::TNQXSourceRowFace(const std::shared_ptr<QXModelBase>& model) : TNQXSourceFace(model)
+TNQXSourceRowFace::TNQXSourceRowFace(const std::shared_ptr<QXModelBase>& model) : TNQXPopoverRootFace(model)
 {
+    using platform::observation::AnyValue;
+    setRegisteringClass("TNQXSourceRowFace");
+    registerKey(
+        "optionsPresented", [this] { return AnyValue(optionsPresented()); },
+        [this](const AnyValue& value) {
+            const bool* presented = value.get<bool>();
+            if (presented)
+                setOptionsPresented(*presented);
+            return presented != nullptr;
+        },
+        false);
+    registerKey(
+        kOptionsAdvancedExpandedKey, [] { return AnyValue(optionsAdvancedExpanded()); },
+        [](const AnyValue& value) {
+            const bool* expanded = value.get<bool>();
+            if (expanded)
+                setOptionsAdvancedExpanded(*expanded);
+            return expanded != nullptr;
+        },
+        false);
+    registerKey(
+        "effectDropActive", [this] { return AnyValue(effectDropActive); },
+        [this](const AnyValue& value) {
+            const bool* active = value.get<bool>();
+            if (active)
+                effectDropActive = *active;
+            return active != nullptr;
+        },
+        false);
+    registerKey("source", [this] { return AnyValue(source()); });
     liveRowFaces().push_back(this);
+}
+
+std::shared_ptr<TNModelSource> TNQXSourceRowFace::source() const
+{
+    return std::dynamic_pointer_cast<TNModelSource>(model());
 }
 
 TNQXSourceRowFace::~TNQXSourceRowFace()
@@ -58,10 +95,10 @@ void TNQXSourceRowFace::setOptionsAdvancedExpanded(bool expanded)
     const std::shared_ptr<platform::defaults::UserDefaults> defaults = platform::defaults::standardUserDefaults();
     const platform::foundation::Value value(expanded);
     std::optional<platform::foundation::Value> stored = defaults->objectForKey(kOptionsAdvancedExpandedKey);
-    if (!stored || !stored->isIdenticalTo(value)) {
-        if (platform::Result<void> written = defaults->setObject(kOptionsAdvancedExpandedKey, value); !written)
-            MWLogDebuggerMessage("Tonara", "The advanced options' state was not stored: " + written.error().message);
-    }
+    if (stored && stored->isIdenticalTo(value))
+        return;
+    if (platform::Result<void> written = defaults->setObject(kOptionsAdvancedExpandedKey, value); !written)
+        MWLogDebuggerMessage("Tonara", "The advanced options' state was not stored: " + written.error().message);
     // A copy: a face's observers may make or drop faces.
     const std::vector<TNQXSourceRowFace*> faces = liveRowFaces();
     for (TNQXSourceRowFace* face : faces) {

@@ -1,7 +1,9 @@
 // The application controller once launched: the activation policy under the interface lock, the factory reset and
 // the folders it may empty, the windows the menus open, the Vedid Uvazods by uuid, and reopening.
 #include "TNAppController.h"
+#include "TNEffectModel.h"
 #include "TNQXMainPopoverState.h"
+#include "TNQXPopoverActions.h"
 
 #include <gtest/gtest.h>
 
@@ -327,3 +329,23 @@ TEST_F(LaunchedController, AReopenShowsThePopoverUnlessItsSenderIsNoApplicationO
 }
 
 } // namespace
+
+TEST_F(LaunchedController, ThePopoversActionsAndAFailedEffectsEditorReachTheControllersWindows)
+{
+    // Making the main popover hands the controller's commands to the interface.
+    ASSERT_TRUE(controller->mainPopover());
+    const size_t before = controller->windowOpenerCalls().size();
+    auto anywhere = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 20, 20));
+    TNQXPopoverActions::checkForUpdate()(anywhere);
+    TNQXPopoverActions::showCurrentOutputDevice()(anywhere);
+    auto equalizer = TNEffectModel::makeEffect(TNEffectDescriptor(kEqualizer10NodeUID));
+    equalizer->nodeErroredWithError(platform::Error {"test", 1, "the node failed"});
+    equalizer->rowFace().setRowEditorToggle(true);
+    world.runUntilIdle();
+    const std::vector<std::string> calls(controller->windowOpenerCalls().begin() + long(before), controller->windowOpenerCalls().end());
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "checkForUpdate:");
+    EXPECT_TRUE(calls[1].starts_with("showDevicesWindowWithFocusing: "));
+    EXPECT_EQ(calls[2], "showWithTokenFocused: the node failed");
+    EXPECT_EQ(controller->windowActions().back().action, "showAlertsWindow:");
+}

@@ -372,6 +372,7 @@ TEST_F(EffectModel, ThePresetManagerMovesFromOneEffectToTheNextAfterItsDelay)
     EXPECT_TRUE(second->rowFace().presetManagerPresented());
 
     // Closing the editor closes the manager shown inside it, and the group lets go.
+    second->rowFace().setPresetManagerInPopover(true);
     second->rowFace().setPopoverPresented(true);
     second->rowFace().setPopoverPresented(false);
     EXPECT_FALSE(second->rowFace().presetManagerPresented());

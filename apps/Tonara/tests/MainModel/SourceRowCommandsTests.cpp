@@ -298,7 +298,7 @@ TEST_F(SourceRowCommands, ThePresetManagerIsAskedForOnceAndOpensWithTheCurrentPr
     auto current = equalizer->currentPreset();
     ASSERT_TRUE(current);
     presentPresetManager(equalizer, "Equalizer Presets", true);
-    EXPECT_TRUE(equalizer->rowFace().presetManagerInPopover);
+    EXPECT_TRUE(equalizer->rowFace().presetManagerInPopover());
     EXPECT_EQ(current->editingName(), current->name() != "Manual") << "the manual preset keeps its name field closed";
     ASSERT_TRUE(equalizer->presetManagerModel());
     const auto manager = equalizer->presetManagerModel();
@@ -306,7 +306,7 @@ TEST_F(SourceRowCommands, ThePresetManagerIsAskedForOnceAndOpensWithTheCurrentPr
     EXPECT_EQ(equalizer->presetManagerModel(), manager) << "a second request while one is on its way does nothing";
     system.world.runUntilIdle();
     EXPECT_TRUE(equalizer->rowFace().presetManagerPresented());
-    EXPECT_FALSE(equalizer->rowFace().presetManagerPresentationPending);
+    EXPECT_FALSE(equalizer->rowFace().presetManagerPresentationPending());
     manager->onDismiss();
     EXPECT_FALSE(equalizer->rowFace().presetManagerPresented());
     EXPECT_EQ(equalizer->presetManagerModel(), nullptr);

@@ -1,7 +1,9 @@
-// SourceRowFaceTests: the advanced options are one setting of every source row, which the disclosure's press turns.
+// SourceRowFaceTests: a source row's face keeps the row's own state and hands every other key to its source; the advanced
+// options are one stored setting of every source row, which the disclosure's press turns.
 #include <gtest/gtest.h>
 
 #include "QXMarkupAccessibilityActions.h"
+#include "SourceRowKeys.h"
 #include "SourceTesting.h"
 #include "platform/Defaults/StandardDefaults.h"
 
@@ -32,6 +34,32 @@ TEST_F(SourceTest, TheAdvancedOptionsAreOneStoredSettingOfEveryRowThatTheDisclos
 
     TNQXSourceRowFace::setOptionsAdvancedExpanded(false);
     EXPECT_EQ(stored(), Value(false));
-    EXPECT_EQ(recorder.changesOf(second->rowFace().get()), 3) << "the rows hear it even when the value stays";
+    EXPECT_EQ(recorder.changesOf(second->rowFace().get()), 2) << "the stored value again tells no row";
     ASSERT_TRUE(platform::defaults::standardUserDefaults()->removeObject(TNQXSourceRowFace::kOptionsAdvancedExpandedKey));
+}
+
+TEST_F(SourceTest, TheRowFaceKeepsItsOwnStateAndAnswersEveryOtherKeyFromItsSource)
+{
+    auto source = listed();
+    source->setName("Music");
+    SourceRowKeys::add("rowFaceTestName", [](TNModelSource& answering) { return platform::observation::AnyValue(answering.name()); });
+    const std::shared_ptr<TNQXSourceRowFace>& face = source->rowFace();
+    const platform::observation::AnyValue name = face->valueForKey("rowFaceTestName");
+    ASSERT_TRUE(name.get<std::string>());
+    EXPECT_EQ(*name.get<std::string>(), "Music");
+    EXPECT_EQ(face->source(), source);
+
+    Recorder recorder;
+    face->addChangeObserver(recorder);
+    EXPECT_TRUE(face->setValueForKey(platform::observation::AnyValue(true), "optionsPresented"));
+    EXPECT_TRUE(face->setValueForKey(platform::observation::AnyValue(true), "optionsPresented"));
+    EXPECT_TRUE(face->optionsPresented());
+    EXPECT_TRUE(face->setValueForKey(platform::observation::AnyValue(true), "effectDropActive"));
+    EXPECT_TRUE(face->effectDropActive);
+    EXPECT_EQ(recorder.changesOf(face.get()), 1) << "a second open and a hovering drop tell nobody";
+
+    // A face over something else answers no source.
+    TNQXSourceRowFace foreign(std::make_shared<QXModelObject>());
+    EXPECT_FALSE(foreign.source());
+    EXPECT_FALSE(foreign.valueForKey("rowFaceTestName").isPresent());
 }
