@@ -5,6 +5,8 @@
 #include "platform/AppKit/MenuPopUp.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/StatusItemExpandedInterface.h"
+#include "platform/CoreGraphics/DrawingContext.h"
+#include "platform/CoreGraphics/Path.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/System/WindowServerScene.h"
 
@@ -184,6 +186,18 @@ void StatusBarButton::draggingExited(const DraggingInfo* info)
 bool StatusBarButton::performDragOperation(const DraggingInfo& info)
 {
     return m_class ? m_class->performDragOperation(*this, info) : superPerformDragOperation(info);
+}
+
+void StatusBarButton::drawRect(graphics::DrawingContext& context, CGRect) const
+{
+    if (!m_highlighted)
+        return;
+    graphics::Path plate;
+    plate.addRoundedRect(CGRectInset(bounds(), 0, 2), 4, graphics::CornerStyle::Continuous);
+    context.setFillColor(graphics::Color {0, 0, 0, 0.2});
+    context.beginPath();
+    context.addPath(plate);
+    context.fillPath();
 }
 
 void StatusBarButton::viewFrameDidChange(CGRect oldFrame)

@@ -98,6 +98,8 @@ public:
     void draggingExited(const DraggingInfo* info) override;
     bool performDragOperation(const DraggingInfo& info) override;
     void viewFrameDidChange(CGRect oldFrame) override;
+    // The highlight: a rounded plate behind the content, as the menu bar shows a pressed item.
+    void drawRect(graphics::DrawingContext& context, CGRect dirty) const override;
 
     // The button's own handling, below whatever class it was changed to.
     void superMouseDown(const Event& event);
