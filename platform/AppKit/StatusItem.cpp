@@ -273,7 +273,8 @@ void StatusItem::placeByPreferredPosition()
     CGFloat right = screen ? CGRectGetMaxX(screen->frame())
                            : (scene->screens.empty() ? 0 : CGRectGetMaxX(scene->screens.front().frame));
     CGRect frame = m_window->frame();
-    frame.origin.x = right - std::max(0.0, *position) - frame.size.width / 2;
+    // Never past the screen's right edge: the bar shows every item whole.
+    frame.origin.x = std::min(right - std::max(0.0, *position) - frame.size.width / 2, right - frame.size.width);
     m_window->setFrame(frame);
 }
 
