@@ -98,6 +98,8 @@ public:
     void draggingExited(const DraggingInfo* info) override;
     bool performDragOperation(const DraggingInfo& info) override;
     void viewFrameDidChange(CGRect oldFrame) override;
+    // A menu-bar item answers its first click whatever application is active.
+    bool acceptsFirstMouse(const Event*) const override { return true; }
     // The highlight: a rounded plate behind the content, as the menu bar shows a pressed item.
     void drawRect(graphics::DrawingContext& context, CGRect dirty) const override;
 

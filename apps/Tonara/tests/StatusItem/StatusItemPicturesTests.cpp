@@ -1,5 +1,5 @@
 // StatusItemPicturesTests: the item in a menu-bar strip, plain, highlighted while its popover is up and while its
-// alternate menu is open, drawn to a picture and shown in a real X11 window.
+// alternate menu is open, drawn to a picture and shown in a real X11 window; and clicked on a real display.
 #include "StatusButton.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/X11Display.h"
+#include "platform/AppKit/testing/X11Hand.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/CoreGraphics/X11Window.h"
@@ -142,6 +144,51 @@ TEST(StatusItemPictures, TheStripsAppearInARealX11Window)
             EXPECT_EQ(shown->pixel(x, y), strips.picture.pixel(x, y)) << x << "," << y;
         }
     }
+}
+
+TEST(StatusItemPictures, ClicksOnTheItemOnARealDisplayOpenAndCloseItsSession)
+{
+    auto server = platform::graphics::testing::XvfbServer::start(1024, 768);
+    if (!server)
+        GTEST_SKIP() << server.error().message;
+    StatusItemWorld world(false);
+    auto opened = X11Display::open((*server)->displayName());
+    ASSERT_TRUE(opened) << opened.error().message;
+    auto display = *opened;
+    {
+        platform::appkit::testing::X11Hand hand(*display, (*server)->displayName(), [&] { world.world.runUntilIdle(); });
+        ASSERT_TRUE(hand.isConnected());
+        static const bool installed = [] {
+            TNInstallApplicationMarkup();
+            return true;
+        }();
+        (void)installed;
+        auto button = StatusButton::create(false, false, [](bool) {}, "TNPictureItem", {}, [](CGFloat) {
+            return std::vector<QXMarkupNode> {QXMarkupNode::backgroundColor(QXMarkupColor::hex(0x2E6FD8), 12)};
+        });
+        std::vector<std::string> trace;
+        auto& interaction = *button->interaction();
+        interaction.setOnExpandedSessionBegin([&] {
+            trace.push_back("began");
+            interaction.setIsHighlighted(true);
+        });
+        interaction.setOnExpandedSessionEnded([&](bool animated) {
+            trace.push_back(animated ? "ended, animated" : "ended");
+            interaction.setIsHighlighted(false);
+        });
+        button->statusItem()->button()->window()->orderFrontRegardless();
+        hand.settle();
+        const CGRect frame = *button->statusItem()->buttonFrameOnScreen();
+        const CGPoint centre = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+        hand.clickAt(centre);
+        EXPECT_EQ(trace, std::vector<std::string> {"began"});
+        EXPECT_TRUE(button->statusItem()->button()->isHighlighted());
+        hand.clickAt(centre);
+        EXPECT_EQ(trace, (std::vector<std::string> {"began", "ended, animated"}));
+        EXPECT_FALSE(button->statusItem()->button()->isHighlighted());
+    }
+    display->frame();
+    display->close();
 }
 
 } // namespace
