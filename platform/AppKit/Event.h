@@ -58,6 +58,7 @@ constexpr EventMask eventMaskFromType(EventType type) { return EventMask(1) << u
 inline constexpr EventMask kEventMaskLeftMouseDown = eventMaskFromType(EventType::LeftMouseDown);
 inline constexpr EventMask kEventMaskLeftMouseUp = eventMaskFromType(EventType::LeftMouseUp);
 inline constexpr EventMask kEventMaskRightMouseDown = eventMaskFromType(EventType::RightMouseDown);
+inline constexpr EventMask kEventMaskRightMouseUp = eventMaskFromType(EventType::RightMouseUp);
 inline constexpr EventMask kEventMaskMouseMoved = eventMaskFromType(EventType::MouseMoved);
 inline constexpr EventMask kEventMaskLeftMouseDragged = eventMaskFromType(EventType::LeftMouseDragged);
 inline constexpr EventMask kEventMaskKeyDown = eventMaskFromType(EventType::KeyDown);

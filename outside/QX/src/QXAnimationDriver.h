@@ -48,6 +48,8 @@ public:
     // An object not started is ignored.
     void stopAnimatingObject(const QXAnimationTarget* object);
     bool isAnimatingObject(const QXAnimationTarget* object) const;
+    // "animatingObjects": what is started now, in starting order.
+    const std::vector<std::shared_ptr<QXAnimationTarget>>& animatingObjects() const { return m_objects; }
     // A link is running (one that died is not).
     bool isRunning() const;
 

@@ -53,6 +53,7 @@
 #include "TNStatusItemGeometry.h"
 #include "TNDropPayloads.h"
 #include "QXMarkupTransition.h"
+#include "StatusItemReplicantOverrides.h"
 #include "TNSwizzleScan.h"
 #include "TNVisualEffectExchanges.h"
 #include "TNDescriptorLoaderExchange.h"
@@ -159,7 +160,8 @@ void installOverrides()
         [] { TNVisualEffectExchanges::vlDoSwizzle(TNInstallDraggingWithoutSlideBack); });
     // The markup's slider and the sliders' assistive texts, whose category the scan installs.
     TNQXRegisterSlider();
-    runSwizzleScan();
+    registerReplicantOverrides();
+    installOverrideCategories();
     installFlexHostRestyle();
     // Notices and locks below the controller open the Audio Devices window through it.
     setDevicesWindowOpener([](const std::shared_ptr<HDXDevice>& device) {

@@ -36,6 +36,7 @@
 
 #include "MWAppController.h"
 #include "IgnoredConfigSettings.h"
+#include "StatusButton.h"
 #include "MWErrorWindow.h"
 #include "EffectEditorStandIns.h"
 #include "TNAudioProcess.h"
@@ -58,8 +59,6 @@ class TNEffectModel;
 class TNQuickConfig;
 class TNPresetGroup;
 
-// The autosave name of the main status item.
-inline constexpr const char* TNMainStatusItemAutosaveName = "TNMainAppMenuIcon";
 // The release notes shown on the first launch of a version.
 inline constexpr const char* TNLaunchExperienceContext = "launch-experience";
 // The controller type of the main popover's window.

@@ -94,11 +94,16 @@ bool AppActivity::computeAppActive() const
     return m_environment.runningForPreviews;
 }
 
-void AppActivity::refresh()
+void AppActivity::cancelDeferredLookWork()
 {
     if (m_deferredLookWork)
         m_deferredLookWork->cancel();
     m_deferredLookWork.reset();
+}
+
+void AppActivity::refresh()
+{
+    cancelDeferredLookWork();
     if (computeAppActive()) {
         if (!appActive.get())
             appActive.set(true);

@@ -54,6 +54,8 @@ public:
     // The theme's accent while the application counts as active, that accent lightened by 0.15 while it does not.
     platform::graphics::Color currentAccentColor() const;
     void refresh();
+    // The pending second look dropped, as a status item does before it activates the application.
+    void cancelDeferredLookWork();
     // Tells each key-styled window to look again, then posts TNKeyAppearanceHoldDidChangeNotification.
     static void refreshKeyStyledWindows();
 

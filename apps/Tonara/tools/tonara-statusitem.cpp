@@ -1,0 +1,179 @@
+// tonara-statusitem: the application's menu-bar item made as the application makes it, presses on it printed as the
+// sessions they become; with --x11 it stands in the top strip of a real X11 display for a person to click.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/Screen.h"
+#include "platform/AppKit/StatusItem.h"
+#include "platform/AppKit/X11Display.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/System/WindowServerScene.h"
+
+#include "ApplicationDrawing.h"
+#include "QXMarkupColor.h"
+#include "StatusButton.h"
+#include "StatusItemInteraction.h"
+#include "StatusItemReplicantOverrides.h"
+#include "TNSwizzleScan.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: tonara-statusitem [--x11 [--stay]]\n"
+    "Makes the application's menu-bar item (its markup content, its button class and its click handling) and\n"
+    "prints what each press becomes: \"primary began\", \"primary ended (animated|not animated)\", \"alternate\n"
+    "began\", \"alternate ended\". Without --x11 it presses the item itself: left, left again, right,\n"
+    "Control-left, Command-left. With --x11 the item stands in the top strip of the X11 display $DISPLAY names,\n"
+    "is read back (\"x11 status item shown as drawn: yes\") and, with --stay, stays there for a person to click\n"
+    "until the display goes or the tool is interrupted: a left click opens and closes the primary session, a right\n"
+    "or Control click opens the alternate menu, a click elsewhere on the display ends the primary session.\n";
+
+void runMainQueue()
+{
+    auto& loop = platform::dispatch::RunLoop::main();
+    while (loop.runInMode(platform::dispatch::RunLoop::kDefaultMode, platform::dispatch::MonotonicClock::now(), true)
+        == platform::dispatch::RunLoop::Result::HandledSource) {
+    }
+}
+
+void say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// Down and up on the button, as the display would deliver them.
+void pressItem(platform::appkit::StatusBarButton& button, bool right, platform::appkit::EventModifierFlags flags)
+{
+    using namespace platform::appkit;
+    const uint32_t number = button.window() ? button.window()->windowNumber() : 0;
+    const EventType downType = right ? EventType::RightMouseDown : EventType::LeftMouseDown;
+    const EventType upType = right ? EventType::RightMouseUp : EventType::LeftMouseUp;
+    const Event down = Event::mouseEvent(downType, CGPointMake(4, 4), flags, 0, number, 1, 1);
+    const Event up = Event::mouseEvent(upType, CGPointMake(4, 4), flags, 0, number, 1, 1);
+    Application::shared().runWithCurrentEvent(down, [&] { right ? button.rightMouseDown(down) : button.mouseDown(down); });
+    Application::shared().runWithCurrentEvent(up, [&] { right ? button.rightMouseUp(up) : button.mouseUp(up); });
+    runMainQueue();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool x11 = false;
+    bool stay = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--x11") {
+            x11 = true;
+        } else if (argument == "--stay") {
+            stay = true;
+        } else {
+            std::fprintf(stderr, "tonara-statusitem: unknown argument \"%s\"\n%s", argv[index], kUsage);
+            return 2;
+        }
+    }
+    if (stay && !x11) {
+        std::fprintf(stderr, "tonara-statusitem: --stay needs --x11\n%s", kUsage);
+        return 2;
+    }
+    auto scene = platform::system::WindowServerScene::read(
+        R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 876], "displayID": 1}]})");
+    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    std::shared_ptr<platform::appkit::X11Display> display;
+    if (x11) {
+        auto opened = platform::appkit::X11Display::open("");
+        if (!opened) {
+            std::fprintf(stderr, "tonara-statusitem: %s\n", opened.error().message.c_str());
+            return 1;
+        }
+        display = *opened;
+    }
+    tools::installApplicationDrawing();
+    registerReplicantOverrides();
+    installOverrideCategories();
+
+    auto item = StatusButton::create(false, false, [](bool) {}, "TNStatusItemTool", {}, [](CGFloat) {
+        return std::vector<QXMarkupNode> {QXMarkupNode::backgroundColor(QXMarkupColor::hex(0x2E6FD8), 12)};
+    });
+    StatusItemInteraction& interaction = *item->interaction();
+    interaction.setToolTip("Tonara");
+    interaction.setOnExpandedSessionBegin([&] {
+        say("primary began");
+        interaction.setIsHighlighted(true);
+    });
+    interaction.setOnExpandedSessionEnded([&](bool animated) {
+        say(animated ? "primary ended (animated)" : "primary ended (not animated)");
+        interaction.setIsHighlighted(false);
+    });
+    interaction.setOnAlternateExpandedSessionBegin([] { say("alternate began"); });
+    interaction.setOnAlternateExpandedSessionEnded([](bool) { say("alternate ended"); });
+    interaction.setAlternateMenu([display] {
+        auto menu = platform::appkit::Menu::create("Tonara");
+        menu->addItem(platform::appkit::MenuItemObject::create("Settings…"));
+        menu->addItem(platform::appkit::MenuItemObject::create("Quit Tonara"));
+        // Without a person to close it, the menu closes itself a moment later.
+        if (!display)
+            platform::dispatch::Queue::main()->after(std::chrono::milliseconds(20), [menu] { menu->cancelTracking(); });
+        return menu;
+    });
+    runMainQueue();
+    auto& button = *item->statusItem()->button();
+
+    if (!display) {
+        using namespace platform::appkit;
+        for (auto [name, right, flags] : {std::tuple {"left", false, EventModifierFlags(0)}, {"left", false, EventModifierFlags(0)},
+                 {"right", true, EventModifierFlags(0)}, {"Control-left", false, kEventModifierFlagControl},
+                 {"Command-left", false, kEventModifierFlagCommand}}) {
+            std::printf("press %s\n", name);
+            pressItem(button, right, flags);
+        }
+        std::printf("menu-bar lock held by the item: %s\n", interaction.statusBarLocked() ? "yes" : "no");
+        return 0;
+    }
+
+    auto window = button.window();
+    window->orderFrontRegardless();
+    bool same = false;
+    for (int attempt = 0; attempt < 50 && !same; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        runMainQueue();
+        display->frame();
+        auto back = display->capture(window->windowNumber());
+        const platform::graphics::Bitmap* drawn = display->drawnBitmap(window->windowNumber());
+        if (!back || !drawn) {
+            if (attempt == 49)
+                std::fprintf(stderr, "tonara-statusitem: %s\n", back ? "nothing drawn for the item's window" : back.error().message.c_str());
+            continue;
+        }
+        const int y = back->height() / 2;
+        same = back->pixel(back->width() / 2, y) == drawn->pixel(back->width() / 2, y)
+            && back->pixel(1, y) == drawn->pixel(1, y);
+    }
+    std::printf("x11 status item shown as drawn: %s\n", same ? "yes" : "no");
+    std::fflush(stdout);
+    if (stay) {
+        display->setClosedHandler([](const std::string& message) {
+            std::fprintf(stderr, "tonara-statusitem: %s\n", message.c_str());
+            platform::dispatch::RunLoop::main().stop();
+        });
+        platform::dispatch::RunLoop::main().run();
+    }
+    return same ? 0 : 1;
+}
