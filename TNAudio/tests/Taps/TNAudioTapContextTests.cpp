@@ -2,6 +2,8 @@
 // TapContext is this file's fixture: the simulated audio system with a wired and a Bluetooth output, a tap queue and a context queue.
 #include "TNAudioTapContext.h"
 
+#include "platform/Defaults/testing/ScratchDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,10 @@ bool allEqual(const HDXBuffer& buffer, float value)
 
 class TapContext : public ::testing::Test {
 protected:
+    // The latency mode is read from the standard defaults: a settings folder of the test's own, so that tests
+    // running beside each other never read one another's mode.
+    platform::defaults::testing::ScratchDirectory settings;
+
     TapContext()
     {
         MWDebugCenter::sharedCenter()->setDebuggerState("Tonara", MWDebuggerState::Active);

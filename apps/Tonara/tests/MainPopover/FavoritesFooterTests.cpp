@@ -1,6 +1,7 @@
 // The footer's behaviour: the Add Favorite menu's options from the default-application file, the menu built without
 // the applications that have a row, special sources retitled, its place under VoiceOver, the chosen application made a
 // favourite and announced; the Vedid Uvazod menu's actions and the Vedid Uvazods button's Command-S.
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,9 @@ protected:
         platform::appkit::resetMenuPopUps();
         previousApplications = platform::system::RunningApplications::shared();
         model = TNQXMainModel::make(ModelsList::shared());
+        // The models list's first load in a process puts its default applications in the list; each test starts
+        // with none, whichever runs first.
+        SourceList::main()->removeAllSubModels();
         // No Vedid Uvazod is saved at the start.
         const auto configs = TNPresetGroupList::quickConfigs();
         configs->setManuallyOrderedPresets({});
@@ -205,10 +209,13 @@ TEST_F(FavoritesFooter, AChoiceFromTheMenuReachesTheModelAndIsRemembered)
     const auto mail = menu->itemWithTitle("Mail");
     ASSERT_TRUE(mail);
     menu->performActionForItemAtIndex(menu->indexOfItem(*mail));
+    // The favourite made; a first load of the models list may have put its default applications beside it.
     const auto sources = SourceList::main()->applicationSources();
-    ASSERT_EQ(sources.size(), 1u);
-    EXPECT_EQ(sources[0]->appRef()->bundleID(), "com.example.Mail");
-    EXPECT_TRUE(sources[0]->faved());
+    const auto chosen = std::find_if(sources.begin(), sources.end(),
+        [](const auto& source) { return source->appRef() && source->appRef()->bundleID() == "com.example.Mail"; });
+    ASSERT_NE(chosen, sources.end());
+    EXPECT_TRUE((*chosen)->faved());
+    EXPECT_EQ(std::count_if(sources.begin(), sources.end(), [](const auto& source) { return source->faved(); }), 1);
     EXPECT_EQ(AppPopupViewMenuDelegate::recentApplications(), std::vector<std::string>{"com.example.Mail"});
 }
 
