@@ -22,7 +22,7 @@ constexpr double kDividerMargin = 15;
 QXMarkupNode vstack(double gap, std::vector<QXMarkupNode> nodes)
 {
     const MarkupDictionary spacing {{"h", markupCGFloat(gap)}};
-    return QXMarkupNode::stack("vstack", "top", spacing, "y", {}, std::move(nodes)).stretch(QXMarkupAxis::x);
+    return QXMarkupNode::stack("vstack", "top", spacing, "y", {}, std::move(nodes)).stretch(QXMarkupAxis::x).align("x", -1);
 }
 
 QXMarkupNode hstack(double gap, std::vector<QXMarkupNode> nodes)
@@ -76,7 +76,8 @@ QXMarkupNode divider()
 
 QXMarkupNode checkbox(const std::string& title, const std::string& key, std::optional<std::string> disableOnKey = std::nullopt)
 {
-    return settingsCheckboxRowMarkup({.title = title, .keyPath = key, .disableOnKey = std::move(disableOnKey), .label = title});
+    return settingsCheckboxRowMarkup({.title = title, .keyPath = key, .disableOnKey = std::move(disableOnKey), .label = title})
+        .stretch(QXMarkupAxis::x);
 }
 
 QXMarkupNode labelledRow(const std::string& caption, double width, QXMarkupNode control)
@@ -85,7 +86,7 @@ QXMarkupNode labelledRow(const std::string& caption, double width, QXMarkupNode 
         QXMarkupHAlign::Trailing, QXMarkupVAlign::Centre, 4, std::nullopt, 13, 0)
                              .size(width, 24)
                              .attribute("axIsIgnored", true);
-    return hstack(8, {label, std::move(control)});
+    return hstack(8, {label, std::move(control)}).stretch(QXMarkupAxis::x);
 }
 
 template<typename Action>
@@ -151,8 +152,14 @@ std::vector<QXMarkupNode> appearancePaneMarkup()
 {
     std::vector<QXMarkupNode> accents;
     const auto& names = TNQXSettingsModel::accentColorNames();
-    for (const auto& name : names) {
-        const QXMarkupPainter fill = QXMarkupPainter::plain().fillColor(QXMarkupColor::catalog("accent")).cornerRadius(8);
+    for (size_t index = 0; index < names.size(); ++index) {
+        const std::string& name = names[index];
+        const std::string hex = p3HexString(TNQXSettingsModel::accentSwatchColor(int64_t(index)));
+        const QXMarkupPainter fill = QXMarkupPainter::plain()
+                                         .fillColor(QXMarkupColor::hex(uint32_t(std::stoul(hex.substr(1), nullptr, 16))))
+                                         .frameColor(QXMarkupColor::hex(0, 25))
+                                         .strokeWidth(1)
+                                         .cornerRadius(8);
         accents.push_back(QXMarkupNode::drawView()
                               .attribute("qxBackPainter", QXMarkupPainter::make(fill.attributes))
                               .size(16, 16)
@@ -177,7 +184,11 @@ std::vector<QXMarkupNode> audioPaneMarkup()
             labelledRow("", 66, boundText("latencyLabel", 13)),
             note("Lower latency reduces microphone echo but can increase audio skips.")});
     const QXMarkupNode row = text("", 13, 0).valueKey(Value("name")).stretch(QXMarkupAxis::x).padding(10, 0, 10, 0, 0, 0).size(std::nullopt, 24);
-    const QXMarkupNode list = QXMarkupNode::itemsStack("exclusions.items", 0, [row] { return std::vector<QXMarkupNode> {row}; });
+    const QXMarkupNode list = QXMarkupNode::list("exclusions.subModels", true, true, QXClass("TNQXSourceListView"),
+        QXClass("QXListAccessibilityRowView"), 24, 0, 0, 0, [row] { return std::vector<QXMarkupNode> {row}; })
+                                  .listItemSelectable(2)
+                                  .stretch(QXMarkupAxis::x)
+                                  .size(std::nullopt, 80);
     const QXMarkupNode empty = text("No Excluded Applications", 14, 0, "secondaryContent").showOnKey("exclusionsEmpty");
     const QXMarkupPainter box = QXMarkupPainter::plain()
                                     .fillColor(QXMarkupColor::catalog("secondaryWindowBackground"))

@@ -17,6 +17,7 @@
 #include "CYPermissionsManager.h"
 #include "MWAppThemeCenter.h"
 #include "MWLoginItems.h"
+#include "QXKeyValue.h"
 #include "QXListDropRegistration.h"
 #include "QXListDropSession.h"
 #include "QXScope.h"
@@ -248,7 +249,9 @@ void TNQXSettingsModel::registerKeys()
         return number.has_value();
     });
     text("latencyLabel", [this] { return latencyLabel(); });
-    registerKey("exclusions", [this] { return AnyValue(std::static_pointer_cast<QXModelBase>(m_exclusions)); });
+    // The list binds "exclusions.items".
+    [[maybe_unused]] static const bool throughTree = (QXRegisterKeyPathOwner<TNQXExcludedApplicationsTree>(), true);
+    registerKey("exclusions", [this] { return AnyValue(m_exclusions); });
     flag("exclusionsDropTargeted", [this] { return m_exclusionsDropTargeted; });
     flag("removeExclusionDisabled", [this] { return removeExclusionDisabled(); });
     flag("exclusionsEmpty", [this] { return m_exclusions->countOfSubModels() == 0; });
