@@ -138,7 +138,7 @@ std::vector<QXMarkupNode> generalPaneMarkup()
     const QXMarkupNode update = titledSection("Software Update",
         {checkbox("Periodically check for updates", "versionCheckingEnabled"),
             note("Periodic update checks send usage data that aids us in supporting Tonara. All data is entirely anonymous."),
-            labelledRow("Check For:", 66,
+            labelledRow("Check For:", 80,
                 textButton("", [] { model()->setTestReleasesEnabled(!model()->testReleasesEnabled()); })
                     .valueKey(Value("updateChannelValue"))
                     .accessibilityTitle("Check For")
