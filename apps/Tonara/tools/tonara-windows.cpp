@@ -37,6 +37,7 @@
 #include "SaveSheetWindow.h"
 #include "QXMarkupClipShapeView.h"
 #include "SettingsWindowController.h"
+#include "TNQXSettingsModel.h"
 #include "TNApplicationWindowControllers.h"
 #include "TNOutputGroupsWindowController.h"
 #include "TNQXContainerView.h"
@@ -48,15 +49,18 @@ namespace {
 using platform::graphics::Bitmap;
 
 const std::string kUsage = std::string(
-    "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N]\n"
+    "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N] [--tab TAB] [--latency N] [--accent NAME]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
-    "opens each window, then the \"Create New Config\" sheet with a name typed and the preset manager over an\n"
+    "opens each window (Settings on each of its tabs, General, Appearance and Audio, in turn), then the \"Create New Config\" sheet with a name typed and the preset manager over an\n"
     "effect's presets and over the Vedid Uvazods, each in a window of its own, and draws\n"
     "each window while key and while not key, saying whether its content was drawn light or dark. The picture\n"
     "goes to markup-windows.png in $TONARA_PICTURE_DIR when it is set (the look and scale after\n"
     "the name unless light and 1: markup-windows-dark@2x.png); with --x11 each window is also shown in an X11\n"
     "window on $DISPLAY (its screens taken from the display) and read back; with --stay as well, the windows stay\n"
-    "open for a person to use until each is closed.\n")
+    "open for a person to use until each is closed. The settings live in the user's defaults: the run first says\n"
+    "which tab Settings opened on and its latency and accent, and ends on the tab it opened on, or on TAB\n"
+    "(general, appearance or audio) with --tab; --latency N (0 low, 1 medium, 2 high) and --accent NAME (\"Blue\",\n"
+    "\"Pink\", ...) choose those settings as the window's controls do, so the next run opens with them.\n")
     + tools::kPictureLooksUsage;
 
 constexpr int kGap = 16;
@@ -102,6 +106,8 @@ struct Shown {
     std::shared_ptr<platform::appkit::Window> window;
     std::optional<Bitmap> asKey;
     std::optional<Bitmap> notKey;
+    // The Settings tab shown while it is drawn; empty for the other windows.
+    std::string tab;
 };
 
 // The key picture left of the not-key one, `gap` pixels apart.
@@ -126,6 +132,9 @@ int main(int argc, char** argv)
 {
     bool x11 = false;
     bool stay = false;
+    std::optional<std::string> finalTab;
+    std::optional<float> latency;
+    std::optional<std::string> accent;
     tools::PictureLooks looks;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
@@ -147,6 +156,32 @@ int main(int argc, char** argv)
         }
         if (argument == "--stay") {
             stay = true;
+            continue;
+        }
+        if ((argument == "--tab" || argument == "--latency" || argument == "--accent") && index + 1 < argc) {
+            const std::string value = argv[++index];
+            if (argument == "--tab" && value != "general" && value != "appearance" && value != "audio") {
+                std::fprintf(stderr, "tonara-windows: no tab \"%s\"\n%s", value.c_str(), kUsage.c_str());
+                return 2;
+            }
+            if (argument == "--accent" && std::find(TNQXSettingsModel::accentColorNames().begin(),
+                                              TNQXSettingsModel::accentColorNames().end(), value)
+                    == TNQXSettingsModel::accentColorNames().end()) {
+                std::fprintf(stderr, "tonara-windows: no accent \"%s\"\n%s", value.c_str(), kUsage.c_str());
+                return 2;
+            }
+            char* end = nullptr;
+            const float number = std::strtof(value.c_str(), &end);
+            if (argument == "--latency" && (end == value.c_str() || *end != '\0')) {
+                std::fprintf(stderr, "tonara-windows: latency \"%s\" is no number\n%s", value.c_str(), kUsage.c_str());
+                return 2;
+            }
+            if (argument == "--tab")
+                finalTab = value;
+            else if (argument == "--accent")
+                accent = value;
+            else
+                latency = number;
             continue;
         }
         std::fprintf(stderr, "tonara-windows: unknown argument \"%s\"\n%s", argv[index], kUsage.c_str());
@@ -178,6 +213,15 @@ int main(int argc, char** argv)
     tools::installApplicationDrawing();
     runSwizzleScan();
 
+    const auto settings = TNQXSettingsModel::shared();
+    const std::string openedOn = settings->selectedTab();
+    std::printf("Settings open on \"%s\", latency \"%s\", accent \"%s\"\n", openedOn.c_str(), settings->latencyLabel().c_str(),
+        settings->accentColorValue().c_str());
+    if (latency)
+        settings->setLatencyValue(*latency);
+    if (accent)
+        settings->setAccentColorValue(*accent);
+
     std::vector<Shown> shown;
     const std::vector<std::pair<std::string, std::shared_ptr<TNQXWindowController>>> controllers = {
         {"TNDevicesWindow", std::make_shared<TNDevicesWindowController>()},
@@ -192,7 +236,12 @@ int main(int argc, char** argv)
         }
         controller->showWindow(nullptr);
         runMainQueue();
-        shown.push_back({key, controller, controller->window(), std::nullopt, std::nullopt});
+        if (key != "TNSettingsWindow") {
+            shown.push_back({key, controller, controller->window(), std::nullopt, std::nullopt, {}});
+            continue;
+        }
+        for (const char* tab : {TNQXSettingsModel::kGeneralTab, TNQXSettingsModel::kAppearanceTab, TNQXSettingsModel::kAudioTab})
+            shown.push_back({key + " " + tab, controller, controller->window(), std::nullopt, std::nullopt, tab});
     }
     auto sheet = tools::saveSheetWindow("Podcast");
     if (!sheet) {
@@ -201,7 +250,7 @@ int main(int argc, char** argv)
     }
     sheet->window->makeKeyAndOrderFront();
     runMainQueue();
-    shown.push_back({"TNSaveQuickConfigSheet", nullptr, sheet->window, std::nullopt, std::nullopt});
+    shown.push_back({"TNSaveQuickConfigSheet", nullptr, sheet->window, std::nullopt, std::nullopt, {}});
     // The two managers over fixture groups: an effect's presets, and the Vedid Uvazods.
     std::vector<tools::PresetManagerWindow> managers;
     for (const auto& [key, kind] : {std::pair{"TNPresetManager", tools::ManagedPresets::EffectPresets},
@@ -213,7 +262,7 @@ int main(int argc, char** argv)
         }
         manager->window->makeKeyAndOrderFront();
         runMainQueue();
-        shown.push_back({key, nullptr, manager->window, std::nullopt, std::nullopt});
+        shown.push_back({key, nullptr, manager->window, std::nullopt, std::nullopt, {}});
         std::string rows;
         for (const std::string& name : tools::shownRowNames(*manager))
             rows += (rows.empty() ? "" : ", ") + name;
@@ -223,6 +272,8 @@ int main(int argc, char** argv)
     // Each window drawn while it is key, then while the next one is.
     for (size_t index = 0; index < shown.size(); ++index) {
         auto window = shown[index].window;
+        if (!shown[index].tab.empty())
+            settings->selectTab(shown[index].tab);
         window->makeKeyWindow();
         runMainQueue();
         shown[index].asKey = pictureOf(*window, looks.scale());
@@ -241,6 +292,10 @@ int main(int argc, char** argv)
             frame.size.width, frame.size.height, frame.origin.x, frame.origin.y, tinted ? "tinted while key" : "the same key or not",
             tools::lightnessOf(notKey, 0, notKey.height() - content, notKey.width(), content));
     }
+
+    // The tab a person sees now, and the next run opens on.
+    settings->selectTab(finalTab.value_or(openedOn));
+    runMainQueue();
 
     int exitCode = 0;
     if (const char* folder = std::getenv("TONARA_PICTURE_DIR")) {
@@ -271,6 +326,8 @@ int main(int argc, char** argv)
             std::printf("picture %s %d × %d\n", path.filename().c_str(), picture->width(), picture->height());
         }
     }
+    // Settings is one window, whichever tab it shows: placed, shown and closed once.
+    std::erase_if(shown, [](const Shown& entry) { return !entry.tab.empty() && entry.tab != TNQXSettingsModel::kGeneralTab; });
     if (display) {
         // Side by side from the top left of the main screen, each shown front in turn and read back.
         const CGRect visible = platform::appkit::Screen::mainScreen()->visibleFrame();

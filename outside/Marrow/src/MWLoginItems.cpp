@@ -35,6 +35,32 @@ std::optional<std::string> entryContents(const std::filesystem::path& path)
     return contents;
 }
 
+// An identifier that could leave the folder or name no file is nobody's entry.
+bool isSafeIdentifier(std::string_view bundleIdentifier)
+{
+    return !bundleIdentifier.empty() && bundleIdentifier.find('/') == std::string_view::npos && bundleIdentifier.front() != '.'
+        && bundleIdentifier.find('\0') == std::string_view::npos;
+}
+
+std::filesystem::path entryPath(std::string_view bundleIdentifier)
+{
+    const std::filesystem::path folder = MWLoginItemsFolder();
+    if (folder.empty() || !isSafeIdentifier(bundleIdentifier))
+        return {};
+    return folder / (std::string(bundleIdentifier) + ".desktop");
+}
+
+// A desktop entry's quoted argument: the characters the Exec key reserves are escaped by a backslash.
+std::string quotedArgument(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
 } // namespace
 
 bool MWAutostartEntryStarts(std::string_view contents)
@@ -76,17 +102,40 @@ std::filesystem::path MWLoginItemsFolder()
 
 bool MWIsBundleInLoginItemsWithMatchingIdentifier(std::string_view bundleIdentifier)
 {
-    // An identifier that could leave the folder or name no file is nobody's entry.
-    if (bundleIdentifier.empty() || bundleIdentifier.find('/') != std::string_view::npos || bundleIdentifier.front() == '.'
-        || bundleIdentifier.find('\0') != std::string_view::npos)
+    const std::filesystem::path entry = entryPath(bundleIdentifier);
+    if (entry.empty())
         return false;
-    const std::filesystem::path folder = MWLoginItemsFolder();
-    if (folder.empty())
-        return false;
-    const std::filesystem::path entry = folder / (std::string(bundleIdentifier) + ".desktop");
     std::error_code error;
     if (!std::filesystem::is_regular_file(entry, error))
         return false;
     const auto contents = entryContents(entry);
     return contents && MWAutostartEntryStarts(*contents);
+}
+
+bool MWAddBundleToLoginItems(std::string_view bundleIdentifier, const std::filesystem::path& executable)
+{
+    const std::filesystem::path entry = entryPath(bundleIdentifier);
+    const std::string program = executable.string();
+    if (entry.empty() || program.empty() || program.find_first_of("\n\r") != std::string::npos
+        || program.find('\0') != std::string::npos)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(entry.parent_path(), error);
+    if (error)
+        return false;
+    std::ofstream file(entry, std::ios::binary | std::ios::trunc);
+    file << "[Desktop Entry]\nType=Application\nName=" << bundleIdentifier << "\nExec=" << quotedArgument(program)
+         << "\nX-GNOME-Autostart-enabled=true\n";
+    file.close();
+    return bool(file);
+}
+
+bool MWRemoveBundleFromLoginItems(std::string_view bundleIdentifier)
+{
+    const std::filesystem::path entry = entryPath(bundleIdentifier);
+    if (entry.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::remove(entry, error);
+    return !error && !std::filesystem::exists(entry, error);
 }

@@ -19,6 +19,15 @@ inline constexpr size_t kMWAutostartEntryMaxBytes = 1 << 20;
 
 bool MWIsBundleInLoginItemsWithMatchingIdentifier(std::string_view bundleIdentifier);
 
+// Writes the user's entry "<bundleIdentifier>.desktop" that starts
+// `executable` (quoted as desktop entries quote arguments), making the folder
+// when needed, in place of any entry of that name. False, writing nothing,
+// for an identifier that could leave the folder, an executable path holding a
+// line break, or no folder; false when the file cannot be written.
+bool MWAddBundleToLoginItems(std::string_view bundleIdentifier, const std::filesystem::path& executable);
+// Removes the user's entry; true when none is left afterwards.
+bool MWRemoveBundleFromLoginItems(std::string_view bundleIdentifier);
+
 // Whether the text of a desktop entry starts its application: it has a
 // "[Desktop Entry]" group that says neither "Hidden=true" nor
 // "X-GNOME-Autostart-enabled=false". Lines end at "\n", a "\r" before it is

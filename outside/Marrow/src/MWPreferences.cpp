@@ -62,6 +62,28 @@ platform::Result<void> MWPreferences::setVersionHighestLaunched(std::string vers
     return platform::defaults::standardUserDefaults()->setObject(kVersionHighestLaunchedKey, Value(std::move(version)));
 }
 
+bool MWPreferences::versionCheckEnabled() const
+{
+    const auto stored = platform::defaults::standardUserDefaults()->objectForKey(kVersionCheckEnabledKey);
+    return stored ? stored->boolValue().value_or(true) : true;
+}
+
+platform::Result<void> MWPreferences::setVersionCheckEnabled(bool enabled)
+{
+    return platform::defaults::standardUserDefaults()->setObject(kVersionCheckEnabledKey, Value(enabled));
+}
+
+bool MWPreferences::downloadTestUpdates() const
+{
+    const auto stored = platform::defaults::standardUserDefaults()->objectForKey(kWantsTestReleasesKey);
+    return stored && stored->boolValue().value_or(false);
+}
+
+platform::Result<void> MWPreferences::setObjectForKey(const platform::foundation::Value& value, const std::string& key)
+{
+    return platform::defaults::standardUserDefaults()->setObject(key, value);
+}
+
 std::optional<MWPreferences::HiddenPreferences> MWPreferences::hiddenPreferences() const
 {
     const std::string domain = platform::foundation::Bundle::mainBundle()->bundleIdentifier().value_or("");

@@ -46,6 +46,16 @@ public:
     std::string versionHighestLaunched() const;
     [[nodiscard]] platform::Result<void> setVersionHighestLaunched(std::string version);
 
+    // Whether updates are looked for periodically ("MWVersionCheckEnabled"); on
+    // when nothing (or no truth value) is stored.
+    static constexpr const char* kVersionCheckEnabledKey = "MWVersionCheckEnabled";
+    bool versionCheckEnabled() const;
+    [[nodiscard]] platform::Result<void> setVersionCheckEnabled(bool enabled);
+    // Whether test releases are offered too ("wantsTestReleases"); off unless a truth value says so.
+    static constexpr const char* kWantsTestReleasesKey = "wantsTestReleases";
+    bool downloadTestUpdates() const;
+    [[nodiscard]] platform::Result<void> setObjectForKey(const platform::foundation::Value& value, const std::string& key);
+
     using HiddenPreferences = std::vector<std::shared_ptr<MWHiddenPreference>>;
     // The hidden preferences the debug centre lists, or none. The framework's
     // own: MWPreferencesTahoeMenuIconsAllowedKey, on by default.

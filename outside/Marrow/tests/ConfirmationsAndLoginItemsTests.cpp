@@ -194,6 +194,46 @@ TEST(LoginItems, FromTheUsersAutostartEntries)
     std::filesystem::remove_all(scratch);
 }
 
+TEST(LoginItems, AnAddedEntryStartsTheQuotedProgramAndARemovedOneIsGone)
+{
+    const std::filesystem::path scratch = std::filesystem::path(::testing::TempDir()) / ("login-writes-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(scratch);
+    Variable config("XDG_CONFIG_HOME", (scratch / "config").string());
+    const std::filesystem::path entry = scratch / "config" / "autostart" / "com.example.tonara.desktop";
+
+    // The folder is made on the way; characters the Exec key reserves are escaped.
+    ASSERT_TRUE(MWAddBundleToLoginItems("com.example.tonara", "/opt/My \"Apps\"/$HOME`x`/Tonara"));
+    EXPECT_TRUE(MWIsBundleInLoginItemsWithMatchingIdentifier("com.example.tonara"));
+    std::ifstream read(entry);
+    const std::string contents((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+    EXPECT_NE(contents.find("Exec=\"/opt/My \\\"Apps\\\"/\\$HOME\\`x\\`/Tonara\"\n"), std::string::npos) << contents;
+
+    struct Refused {
+        const char* name;
+        std::string identifier;
+        std::string program;
+    };
+    const Refused refused[] = {
+        {"an identifier leaving the folder", "../elsewhere", "/opt/Tonara"},
+        {"an empty identifier", "", "/opt/Tonara"},
+        {"a hidden file", ".tonara", "/opt/Tonara"},
+        {"a program path with a line break", "com.example.broken", "/opt/Tonara\nHidden=true"},
+        {"no program", "com.example.broken", ""},
+    };
+    for (const Refused& row : refused) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(MWAddBundleToLoginItems(row.identifier, row.program));
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "config" / "elsewhere.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "config" / "autostart" / "com.example.broken.desktop"));
+
+    EXPECT_TRUE(MWRemoveBundleFromLoginItems("com.example.tonara"));
+    EXPECT_FALSE(MWIsBundleInLoginItemsWithMatchingIdentifier("com.example.tonara"));
+    EXPECT_TRUE(MWRemoveBundleFromLoginItems("com.example.tonara")) << "none left: done";
+    EXPECT_FALSE(MWRemoveBundleFromLoginItems("../autostart/com.example.tonara"));
+    std::filesystem::remove_all(scratch);
+}
+
 TEST(DebugCenter, DebuggersNamedInTheEnvironmentStartActiveAndEcho)
 {
     MWDebugCenter* center = MWDebugCenter::sharedCenter();

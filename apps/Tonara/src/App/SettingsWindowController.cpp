@@ -16,16 +16,19 @@
 #include "QXWindowMarkup.h"
 #include "TNApplicationWindowControllers.h"
 #include "TNQXSwitchView.h"
+#include "SettingsWindowMarkup.h"
 #include "TNQXSettingsModel.h"
+#include "TNAppController.h"
+#include "TNMediaKeyBridge.h"
+#include "CYPermissionsManager.h"
 
 using platform::appkit::View;
 
 namespace {
 
-constexpr uint64_t kShift = ModifierFlagMonitor::kShiftKeyMask;
-constexpr uint64_t kControl = ModifierFlagMonitor::kControlKeyMask;
-constexpr uint64_t kOption = ModifierFlagMonitor::kOptionKeyMask;
-constexpr uint64_t kCommand = ModifierFlagMonitor::kCommandKeyMask;
+// Consentry's kind and status numbers.
+constexpr int kAccessibilityPermission = 4;
+constexpr int kPermissionGranted = 1;
 
 void pushAnimationsDisabled(QXElement& helper, bool disabled)
 {
@@ -77,7 +80,8 @@ TNQXWindowController::MarkupClass SettingsWindowController::markupClass()
         QXWindowMarkup {"Settings", false, true, [] {
                             // The tab buttons' class.
                             TNQXRegisterControlViews();
-                            return minHeight(TNQXSettingsModel::shared()->rootMarkup().minWidth(kMinimumWidth), kMinimumHeight);
+                            TNInstallSettingsModelOwners();
+                            return minHeight(settingsWindowMarkup().minWidth(kMinimumWidth), kMinimumHeight);
                         }}};
 }
 
@@ -135,30 +139,48 @@ std::shared_ptr<View> SettingsWindowController::selectedTabButton(View& root)
 
 bool SettingsWindowController::handleKeyEquivalent(const Event& event, Window&)
 {
-    const uint64_t flags = event.modifierFlags & (kShift | kControl | kOption | kCommand);
-    if (flags != kCommand || (event.keyCode != kDeleteKeyCode && event.keyCode != kForwardDeleteKeyCode))
-        return false;
-    TNQXSettingsModel::shared()->removeSelectedExclusion();
-    return true;
+    return TNQXSettingsModel::shared()->handleWindowKeyEquivalent(event.keyCode, event.modifierFlags);
 }
 
 void SettingsWindowController::windowStateDidChange(
     Window& window, bool isVisible, bool, const std::optional<std::string>& frontmostBundleID)
 {
-    const bool besideSystemSettings = isVisible && frontmostBundleID == std::optional<std::string>(kSystemSettingsBundleIdentifier);
     std::weak_ptr<Window> weakWindow = window.shared_from_this();
-    platform::dispatch::Queue::main()->async([weakWindow, besideSystemSettings] {
+    platform::dispatch::Queue::main()->async([weakWindow, isVisible, frontmostBundleID] {
         // A window gone meanwhile is no longer beside anything.
-        TNQXSettingsModel::shared()->windowStateDidChange(weakWindow.lock(), besideSystemSettings && !weakWindow.expired());
+        const auto held = weakWindow.lock();
+        TNQXSettingsModel::shared()->windowStateDidChange(held, isVisible && held, frontmostBundleID);
     });
 }
 
 std::optional<double> SettingsWindowController::animationResizeTime(CGRect)
 {
-    if (animationsOff())
-        return 0.0;
-    const uint64_t held = ModifierFlagMonitor::shared().modifiersPressed.get() & (kShift | kControl | kOption | kCommand);
-    return held == kShift ? 0.6 : 0.15;
+    return TNQXSettingsModel::windowAnimationResizeTime(animationsOff(), ModifierFlagMonitor::shared().modifiersPressed.get());
+}
+
+void TNInstallSettingsModelOwners()
+{
+    TNQXSettingsModel::setOwners({
+        .accessibilityPermissionGranted = [] {
+            TNAppController* controller = TNAppController::shared();
+            const auto& manager = controller ? controller->permissionsManager() : nullptr;
+            return manager && manager->status(kAccessibilityPermission) == kPermissionGranted;
+        },
+        .showAccessibilityPermissions = [] {
+            if (TNAppController* controller = TNAppController::shared())
+                controller->showPermissionsWindowForAccessibilityPermission();
+        },
+        .mediaKeyController = [] { return TNMediaKeyBridge::sharedController(); },
+        .besideSystemSettings = [](bool beside) {
+            TNAppController* controller = TNAppController::shared();
+            if (!controller)
+                return;
+            if (beside)
+                controller->beginSettingsMode();
+            else
+                controller->endSettingsMode();
+        },
+    });
 }
 
 void TNRegisterApplicationWindowMarkups()

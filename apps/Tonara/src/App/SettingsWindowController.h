@@ -53,5 +53,9 @@ public:
     static std::shared_ptr<platform::appkit::View> selectedTabButton(platform::appkit::View& root);
 };
 
+// What the settings model reaches of the application controller: the Accessibility permission, the media keys and
+// settings mode.
+void TNInstallSettingsModelOwners();
+
 // The launch's registration of the application's markup windows, in order: Audio Devices, Output Groups, Settings.
 void TNRegisterApplicationWindowMarkups();

@@ -209,32 +209,30 @@ TEST_F(ApplicationOnX11Display, AClickOnASettingsCheckBoxStoresItsPreference)
     auto settingsWindow = SettingsWindowController::shared() ? SettingsWindowController::shared()->window() : nullptr;
     ASSERT_TRUE(settingsWindow && settingsWindow->isVisible());
     ASSERT_NE(display->xWindowOf(settingsWindow->windowNumber()), 0u) << "the window is on the display";
-    // The General pane's first box is "Play feedback".
+    // The General pane's last box is that of periodic update checks, on until switched off.
     std::shared_ptr<TNQXSystemCheckBoxButton> box;
     vlForViewAndSubviews(*settingsWindow->contentView(), [&](View& view) {
-        if (auto found = std::dynamic_pointer_cast<TNQXSystemCheckBoxButton>(view.shared_from_this()); found && !box && shown(*found))
+        if (auto found = std::dynamic_pointer_cast<TNQXSystemCheckBoxButton>(view.shared_from_this()); found && shown(*found))
             box = found;
     });
     ASSERT_TRUE(box);
     const auto& preferences = TNPreferences::shared();
-    ASSERT_FALSE(preferences->hotkeySoundEffects.get());
-    const bool quickConfigsBefore = preferences->showQuickConfigsInMenuBar.get();
+    ASSERT_TRUE(preferences->versionCheckEnabled());
 
     hand->clickAt(screenCentreOf(*box));
-    EXPECT_TRUE(preferences->hotkeySoundEffects.get()) << "the click turned it on";
-    const auto stored = storedPreferenceObject(preferences->hotkeySoundEffects.key());
+    EXPECT_FALSE(preferences->versionCheckEnabled()) << "the click turned it off";
+    const auto stored = storedPreferenceObject(MWPreferences::kVersionCheckEnabledKey);
     ASSERT_TRUE(stored) << "in the defaults";
-    EXPECT_EQ(stored->boolValue(), true);
-    EXPECT_EQ(preferences->showQuickConfigsInMenuBar.get(), quickConfigsBefore) << "only the box clicked";
-    EXPECT_EQ(box->buttonState(), 1);
+    EXPECT_EQ(stored->boolValue(), false);
+    EXPECT_EQ(box->buttonState(), 0);
     world.advance(std::chrono::milliseconds(300));
     hand->settle();
     expectShownAsDrawn(*settingsWindow);
     pictureOfScreen("settings-check-box");
 
-    // A second click turns it off again.
+    // A second click turns it on again.
     hand->clickAt(screenCentreOf(*box));
-    EXPECT_FALSE(preferences->hotkeySoundEffects.get());
+    EXPECT_TRUE(preferences->versionCheckEnabled());
 }
 
 TEST_F(ApplicationOnX11Display, DeskAndReturnTypedIntoANameFieldRenameItsModel)

@@ -24,7 +24,10 @@
 #include "QXView.h"
 #include "SettingsMarkup.h"
 #include "TNAppController.h"
+#include "TNApplicationMarkup.h"
 #include "TNPreferences.h"
+#include "QXSelection.h"
+#include "TNAudioExclusions.h"
 #include "TNQXSettingsModel.h"
 #include "TNQXWindowController.h"
 #include "ThemeColours.h"
@@ -170,35 +173,16 @@ TEST(SettingsMarkup, TheWarningBadgeHoldsTheBarBehindTheSignInAFixedFrame)
     EXPECT_EQ(described(titled, "axIsIgnored"), Value(false).description());
 }
 
-TEST(SettingsModel, RemovingTheSelectedExclusionLeavesTheOthersAndNothingIsSelectedAfter)
+// Two excluded applications, the first of the list selected.
+void excludeTwoAndSelectTheFirst()
 {
-    platform::defaults::testing::ScratchDirectory settings;
+    TNAudioExclusions::shared().setExclusions(
+        {MWApplicationReference::initWithPath("/Applications/Music.app"), MWApplicationReference::initWithPath("/Applications/Podcasts.app")});
     auto model = TNQXSettingsModel::shared();
-    model->setExclusions({"Music", "Podcasts", "Radio"});
-    model->removeSelectedExclusion();
-    EXPECT_EQ(model->exclusions().size(), 3u) << "nothing selected, nothing removed";
-    model->selectExclusion(1);
-    model->removeSelectedExclusion();
-    EXPECT_EQ(model->exclusions(), (std::vector<std::string> {"Music", "Radio"}));
-    EXPECT_FALSE(model->selectedExclusion());
-    model->selectExclusion(7);
-    EXPECT_FALSE(model->selectedExclusion()) << "past the list";
-    model->setExclusions({});
-}
-
-TEST(SettingsModel, ChoosingATabByItsPlaceStoresItAndAPlaceOutsideChangesNothing)
-{
-    platform::defaults::testing::ScratchDirectory settings;
-    auto model = TNQXSettingsModel::shared();
-    const auto& state = TNPreferences::shared()->settingPaneState();
-    model->selectTab(2);
-    EXPECT_EQ(state->selectedTab(), SelectedTab::appearance);
-    EXPECT_EQ(SettingsPaneState().selectedTab(), SelectedTab::appearance) << "stored";
-    EXPECT_EQ(model->valueForKey("appearanceTabSelected").get<bool>() ? *model->valueForKey("appearanceTabSelected").get<bool>() : false, true);
-    model->selectTab(3);
-    model->selectTab(-1);
-    EXPECT_EQ(state->selectedTab(), SelectedTab::appearance);
-    model->selectTab(SelectedTab::general);
+    model->syncExclusions();
+    const auto rows = model->exclusions()->rows();
+    if (!rows.empty())
+        model->exclusions()->selection()->selectAsAnchor(rows.front()->uid());
 }
 
 // One screen, the markup's classes and the application's controller, as at launch.
@@ -217,11 +201,8 @@ protected:
         launch.versionLaunchedBefore = [] { return true; };
         appController = std::make_shared<TNAppController>(std::move(launch));
         Application::shared().setDelegate(appController);
-        QXBuilderRenderer::registerBuilderClasses();
-        TNQXRegisterContainerView();
-        TNQXRegisterLabelViews();
-        TNQXRegisterClipShapeViews();
-        TNQXRegisterMarkupFlexHostView();
+        // The markup's classes, as the application's start-up installs them; it registers the window markups too.
+        TNInstallApplicationMarkup();
         TNRegisterApplicationWindowMarkups();
         TNPreferences::shared()->settingPaneState()->setSelectedTabAndStore(SelectedTab::general);
         controller = std::make_shared<SettingsWindowController>();
@@ -234,7 +215,8 @@ protected:
         MWSetVoiceOverActive(false);
         platform::appkit::Workspace::shared().reset();
         ModifierFlagMonitor::shared().modifiersPressed.set(0);
-        TNQXSettingsModel::shared()->setExclusions({});
+        TNAudioExclusions::shared().setExclusions({});
+        TNQXSettingsModel::shared()->syncExclusions();
         for (const auto& window : platform::appkit::applicationWindows())
             window->close();
         Application::shared().setDelegate(nullptr);
@@ -283,14 +265,13 @@ TEST_F(SettingsWindow, CommandWithDeleteOrForwardDeleteRemovesTheSelectedExclusi
     auto model = TNQXSettingsModel::shared();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        model->setExclusions({"Music", "Podcasts"});
-        model->selectExclusion(0);
+        excludeTwoAndSelectTheFirst();
         Event event;
         event.type = platform::appkit::EventType::KeyDown;
         event.keyCode = row.keyCode;
         event.modifierFlags = row.flags;
         EXPECT_EQ(controller->handleKeyEquivalent(event, *controller->window()), row.handled);
-        EXPECT_EQ(model->exclusions().size(), row.handled ? 1u : 2u);
+        EXPECT_EQ(TNAudioExclusions::shared().exclusions().size(), row.handled ? 1u : 2u);
     }
 }
 
@@ -323,7 +304,7 @@ TEST_F(SettingsWindow, ResizingTakesLongerWithShiftAloneAndNoTimeWithoutAnimatio
 TEST_F(SettingsWindow, UnderVoiceOverAFirstShowingFocusesTheSelectedTabAndASecondMovesNothing)
 {
     MWSetVoiceOverActive(true);
-    TNQXSettingsModel::shared()->selectTab(SelectedTab::audio);
+    TNQXSettingsModel::shared()->selectTab(TNQXSettingsModel::kAudioTab);
     platform::appkit::AccessibilityNotifications::reset();
     controller->showWindow(nullptr);
     auto window = controller->window();
@@ -413,8 +394,7 @@ platform::graphics::Bitmap pictureOf(const platform::appkit::Window& window)
 TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)
 {
     auto model = TNQXSettingsModel::shared();
-    model->setExclusions({"Music", "Podcasts", "Radio"});
-    model->selectExclusion(1);
+    excludeTwoAndSelectTheFirst();
     controller->showWindow(nullptr);
     world.runUntilIdle();
     auto window = controller->window();
@@ -427,11 +407,11 @@ TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)
     const SelectedTab tabs[] = {SelectedTab::general, SelectedTab::appearance, SelectedTab::audio};
     std::vector<std::vector<platform::graphics::Bitmap>> pictures;
     for (const Accent& accent : accents) {
-        model->selectAccent(accent.index);
+        model->setAccentColorValue(accent.name);
         EXPECT_EQ(appColorOptions()[size_t(accent.index)].name, accent.name);
         pictures.emplace_back();
         for (SelectedTab tab : tabs) {
-            model->selectTab(tab);
+            model->selectTab(std::string(rawValue(tab)));
             world.runUntilIdle();
             pictures.back().push_back(pictureOf(*window));
         }
@@ -463,7 +443,7 @@ TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)
     if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
         EXPECT_TRUE(sheet->writePNG(std::filesystem::path(keep) / "settings-window.png"));
     }
-    model->selectTab(SelectedTab::general);
+    model->selectTab(TNQXSettingsModel::kGeneralTab);
 }
 
 } // namespace

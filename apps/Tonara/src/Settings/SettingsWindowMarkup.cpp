@@ -1,0 +1,258 @@
+// SettingsWindowMarkup: the Settings window's frame and its three panes.
+#include "SettingsWindowMarkup.h"
+
+#include <algorithm>
+
+#include "QXClasses.h"
+#include "QXMarkupColor.h"
+#include "QXMarkupLabel.h"
+#include "QXMarkupPainter.h"
+#include "QXMarkupSymbolOptions.h"
+#include "SettingsMarkup.h"
+#include "TNQXSettingsModel.h"
+#include "ThemeColours.h"
+
+using platform::foundation::Value;
+
+namespace {
+
+constexpr double kSectionGap = 10;
+constexpr double kDividerMargin = 15;
+
+QXMarkupNode vstack(double gap, std::vector<QXMarkupNode> nodes)
+{
+    const MarkupDictionary spacing {{"h", markupCGFloat(gap)}};
+    return QXMarkupNode::stack("vstack", "top", spacing, "y", {}, std::move(nodes)).stretch(QXMarkupAxis::x).align("x", -1);
+}
+
+QXMarkupNode hstack(double gap, std::vector<QXMarkupNode> nodes)
+{
+    const MarkupDictionary spacing {{"w", markupCGFloat(gap)}};
+    return QXMarkupNode::stack("hstack", "left", spacing, "x", {}, std::move(nodes));
+}
+
+// Line break modes of labels.
+constexpr uint64_t kWrapByWords = 0;
+constexpr uint64_t kTruncateTail = 4;
+
+QXMarkupNode text(const std::string& words, double size, double weight, const std::string& colour = "content",
+    uint64_t lineBreakMode = kTruncateTail)
+{
+    QXMarkupNode label = QXMarkupLabel::textStyle(QXMarkupLabel::label(words), QXMarkupColor::catalog(colour),
+        QXMarkupHAlign::Leading, lineBreakMode == kWrapByWords ? QXMarkupVAlign::Top : QXMarkupVAlign::Centre, lineBreakMode,
+        std::nullopt, size, weight);
+    label = label.attribute("qxFontLocked", true);
+    if (colour != "content")
+        label = label.attribute("qxForegroundStyleLocked", true);
+    return label;
+}
+
+QXMarkupNode boundText(const std::string& key, double size)
+{
+    return text("", size, 0).valueKey(Value(key));
+}
+
+// An explanatory note: wrapped by words in a fixed height, so its length never widens the pane.
+QXMarkupNode note(const std::string& words, double height = 26)
+{
+    return text(words, 10, 0, "secondaryContent", kWrapByWords).size(std::nullopt, height).stretch(QXMarkupAxis::x).minWidth(0);
+}
+
+// A section's title, read as a heading, above its content.
+QXMarkupNode titledSection(const std::string& title, std::vector<QXMarkupNode> content)
+{
+    QXMarkupNode header = text(title, 14, 0.4).size(std::nullopt, 18).stretch(QXMarkupAxis::x).attribute("axRole", Value("AXHeading"));
+    QXMarkupNode body = vstack(8, std::move(content)).padding(10, 0, 10, 0, 0, 0);
+    return vstack(kSectionGap, {header, body});
+}
+
+QXMarkupNode divider()
+{
+    return QXMarkupNode::backgroundColor(QXMarkupColor::catalog("content", 18), 1)
+        .stretch(QXMarkupAxis::x)
+        .attribute("axIsIgnored", true)
+        .padding(0, kDividerMargin, 0, kDividerMargin, 0, 0);
+}
+
+QXMarkupNode checkbox(const std::string& title, const std::string& key, std::optional<std::string> disableOnKey = std::nullopt)
+{
+    return settingsCheckboxRowMarkup({.title = title, .keyPath = key, .disableOnKey = std::move(disableOnKey), .label = title})
+        .stretch(QXMarkupAxis::x);
+}
+
+QXMarkupNode labelledRow(const std::string& caption, double width, QXMarkupNode control)
+{
+    QXMarkupNode label = QXMarkupLabel::textStyle(QXMarkupLabel::label(caption), QXMarkupColor::content(),
+        QXMarkupHAlign::Trailing, QXMarkupVAlign::Centre, 4, std::nullopt, 13, 0)
+                             .size(width, 24)
+                             .attribute("axIsIgnored", true);
+    return hstack(8, {label, std::move(control)}).stretch(QXMarkupAxis::x);
+}
+
+template<typename Action>
+QXMarkupNode textButton(const std::string& title, Action action)
+{
+    const QXMarkupPainter back = QXMarkupPainter::plain().fillColor(QXMarkupColor::catalog("content", 12)).cornerRadius(5);
+    return text(title, 11, 0)
+        .padding(8, 2, 8, 2, 0, 0)
+        .attribute("qxBackPainter", QXMarkupPainter::make(back.attributes))
+        .button([action](const auto&) { action(); })
+        .accessibilityTitle(title);
+}
+
+std::shared_ptr<TNQXSettingsModel> model()
+{
+    return TNQXSettingsModel::shared();
+}
+
+// --- General.
+
+QXMarkupNode accessibilityPrompt()
+{
+    const QXMarkupNode words = text("Super Volume Keys requires\nAccessibility permissions.", 11, 0)
+                                   .accessibilityTitle("Super Volume Keys requires Accessibility permissions.")
+                                   .stretch(QXMarkupAxis::x);
+    const QXMarkupNode enable = textButton("Enable…", [] { model()->showAccessibilityPermissions(); })
+                                    .accessibilityTitle("Enable Super Volume Keys…");
+    const QXMarkupPainter box = QXMarkupPainter::plain().fillColor(QXMarkupColor::catalog("content", 10)).cornerRadius(8);
+    return hstack(8, {words, enable})
+        .padding(10, 0, 10, 0, 0, 0)
+        .size(std::nullopt, 52)
+        .stretch(QXMarkupAxis::x)
+        .attribute("qxBackPainter", QXMarkupPainter::make(box.attributes))
+        .showOnKey("accessibilityPermissionPromptVisible");
+}
+
+} // namespace
+
+std::vector<QXMarkupNode> generalPaneMarkup()
+{
+    const QXMarkupNode general = titledSection("General",
+        {checkbox("Start Tonara at Login", "isInLoginItems"), checkbox("Play feedback when volume is changed", "playFeedback")});
+    const QXMarkupNode shortcut = titledSection("Global Shortcut",
+        {labelledRow("Show/Hide Tonara:", 154, boundText("hotkeyDescription", 13).size(228, 24))});
+    const QXMarkupNode keyboard = titledSection("Keyboard Volume Controls",
+        {accessibilityPrompt(),
+            checkbox("Super Volume Keys", "superVolumeKeys", "superVolumeKeysDisabled").hideOnKey("accessibilityPermissionPromptVisible"),
+            note("Enables keyboard volume control for audio devices that do not natively support it.")});
+    const QXMarkupNode update = titledSection("Software Update",
+        {checkbox("Periodically check for updates", "versionCheckingEnabled"),
+            note("Periodic update checks send usage data that aids us in supporting Tonara. All data is entirely anonymous."),
+            labelledRow("Check For:", 80,
+                textButton("", [] { model()->setTestReleasesEnabled(!model()->testReleasesEnabled()); })
+                    .valueKey(Value("updateChannelValue"))
+                    .accessibilityTitle("Check For")
+                    .size(200, 24)),
+            note("Official releases are recommended for most users. Test releases provide early access to less-tested "
+                 "features and fixes.")});
+    return {general.padding(0, 0, 0, -7, 0, 0), divider(), shortcut, divider(), keyboard, divider(), update.padding(0, 0, 0, 13, 0, 0)};
+}
+
+std::vector<QXMarkupNode> appearancePaneMarkup()
+{
+    std::vector<QXMarkupNode> accents;
+    const auto& names = TNQXSettingsModel::accentColorNames();
+    for (size_t index = 0; index < names.size(); ++index) {
+        const std::string& name = names[index];
+        const std::string hex = p3HexString(TNQXSettingsModel::accentSwatchColor(int64_t(index)));
+        const QXMarkupPainter fill = QXMarkupPainter::plain()
+                                         .fillColor(QXMarkupColor::hex(uint32_t(std::stoul(hex.substr(1), nullptr, 16))))
+                                         .frameColor(QXMarkupColor::hex(0, 25))
+                                         .strokeWidth(1)
+                                         .cornerRadius(8);
+        accents.push_back(QXMarkupNode::drawView()
+                              .attribute("qxBackPainter", QXMarkupPainter::make(fill.attributes))
+                              .size(16, 16)
+                              .button([name](const auto&) { model()->setAccentColorValue(name); })
+                              .accessibilityTitle(name)
+                              .attribute("qxToolTip", Value(name)));
+    }
+    const QXMarkupNode theme = titledSection("Theme",
+        {labelledRow("Accent Color:", 110, hstack(6, std::move(accents))), labelledRow("", 110, boundText("accentColorValue", 13))});
+    std::vector<QXMarkupNode> icons;
+    for (const auto& name : TNQXSettingsModel::menuIconNames())
+        icons.push_back(textButton(name, [name] { model()->setMenuIconValue(name); }));
+    const QXMarkupNode menuBar = titledSection("Menu Bar Icon",
+        {labelledRow("Icon:", 110, vstack(4, std::move(icons))), labelledRow("", 110, boundText("menuIconValue", 13))});
+    return {theme, divider(), menuBar, QXMarkupNode::spacer()};
+}
+
+std::vector<QXMarkupNode> audioPaneMarkup()
+{
+    const QXMarkupNode latency = titledSection("Audio Processing",
+        {labelledRow("Latency:", 66, QXMarkupNode::slider("latencyValue", 0, 2, 1).size(200, 24).accessibilityTitle("Latency")),
+            labelledRow("", 66, boundText("latencyLabel", 13)),
+            note("Lower latency reduces microphone echo but can increase audio skips.")});
+    const QXMarkupNode row = text("", 13, 0).valueKey(Value("name")).stretch(QXMarkupAxis::x).padding(10, 0, 10, 0, 0, 0).size(std::nullopt, 24);
+    const QXMarkupNode list = QXMarkupNode::list("exclusions.subModels", true, true, QXClass("TNQXSourceListView"),
+        QXClass("QXListAccessibilityRowView"), 24, 0, 0, 0, [row] { return std::vector<QXMarkupNode> {row}; })
+                                  .listItemSelectable(2)
+                                  .stretch(QXMarkupAxis::x)
+                                  .size(std::nullopt, 80);
+    const QXMarkupNode empty = text("No Excluded Applications", 14, 0, "secondaryContent").showOnKey("exclusionsEmpty");
+    const QXMarkupPainter box = QXMarkupPainter::plain()
+                                    .fillColor(QXMarkupColor::catalog("secondaryWindowBackground"))
+                                    .cornerRadius(20)
+                                    .style("on", QXMarkupPainter()
+                                                     .fillColor(QXMarkupColor::catalog("secondaryWindowBackground"))
+                                                     .frameColor(QXMarkupColor::catalog("AccentColor"))
+                                                     .strokeWidth(2.5)
+                                                     .cornerRadius(20));
+    const QXMarkupNode listBox = vstack(0, {empty, list})
+                                     .padding(0, 10, 0, 0, 0, 0)
+                                     .size(std::nullopt, 100)
+                                     .attribute("qxBackPainter", QXMarkupPainter::make(box.attributes))
+                                     .valueKey(Value("exclusionsDropTargeted"))
+                                     .attribute("qxUseOnStyle", true)
+                                     .accessibilityTitle("Excluded Applications");
+    QXMarkupSymbolOptions options;
+    options.color = QXMarkupColor::catalog("secondaryContent");
+    options.size = 19;
+    const QXMarkupNode remove = QXMarkupNode::symbol("minus.circle.fill", options)
+                                    .size(20, 20)
+                                    .button([](const auto&) { model()->removeSelectedExclusion(); })
+                                    .attribute("qxDisableOnKey", Value("removeExclusionDisabled"))
+                                    .accessibilityTitle("Remove selected exclusions")
+                                    .attribute("qxToolTip", Value("Remove selected applications from the “Exclude” list."));
+    const QXMarkupNode buttons = hstack(8, {text("Add Exclusion", 13, 0), QXMarkupNode::spacer(), remove}).stretch(QXMarkupAxis::x);
+    const QXMarkupNode excluded = titledSection("Excluded Applications",
+        {listBox, buttons,
+            note("By default, Tonara tracks all audio played by the system. To exclude specific applications, add them to "
+                 "this list.")});
+    return {latency, divider(), excluded};
+}
+
+CGRect settingsBackdropPaintedRect(CGRect bounds, bool flipped)
+{
+    const double band = std::min(double(bounds.size.height), kSettingsToolbarHeight);
+    CGRect painted = bounds;
+    if (flipped)
+        painted.origin.y += band;
+    painted.size.height -= band;
+    return painted;
+}
+
+QXMarkupNode settingsWindowMarkup()
+{
+    auto tab = [](const char* identifier) { return [identifier] { model()->selectTab(identifier); }; };
+    const QXMarkupNode tabs = hstack(5,
+        {QXMarkupNode::spacer(),
+            settingsTabButtonMarkup("General", "generalTabSelected", "settings-general", tab(TNQXSettingsModel::kGeneralTab)),
+            settingsTabButtonMarkup("Appearance", "appearanceTabSelected", "settings-appearance", tab(TNQXSettingsModel::kAppearanceTab)),
+            settingsTabButtonMarkup("Audio", "audioTabSelected", "settings-audio", tab(TNQXSettingsModel::kAudioTab)),
+            QXMarkupNode::spacer()})
+                                  .stretch(QXMarkupAxis::x)
+                                  .padding(0, 15, 0, 0, 0, 0);
+    const QXMarkupNode toolbar = vstack(0, {tabs}).size(std::nullopt, kSettingsToolbarHeight).padding(15, 0, 15, 0, 0, 0)
+                                     .accessibilityTitle("Toolbar");
+
+    const QXMarkupNode general = vstack(0, generalPaneMarkup()).showOnKey("showGeneral");
+    const QXMarkupNode appearance = vstack(0, appearancePaneMarkup()).padding(0, 0, 0, 15, 0, 0).showOnKey("showAppearance");
+    const QXMarkupNode audio = vstack(0, audioPaneMarkup()).size(std::nullopt, 365).showOnKey("showAudio");
+    const QXMarkupPainter background = QXMarkupPainter::plain().fillColor(QXMarkupColor::catalog("windowBackground"));
+    const QXMarkupNode panes = vstack(15, {general, appearance, audio})
+                                   .padding(15, 15, 15, 0, 0, 0)
+                                   .attribute("qxBackPainter", QXMarkupPainter::make(background.attributes))
+                                   .size(kSettingsPaneWidth, std::nullopt);
+    return vstack(0, {toolbar, panes});
+}

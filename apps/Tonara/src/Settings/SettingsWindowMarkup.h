@@ -1,0 +1,27 @@
+// SettingsWindowMarkup: the Settings window's content: the toolbar band of three tabs over its material, and below it
+// the General, Appearance and Audio panes, each shown while its tab is selected.
+#pragma once
+
+// Markup values over TNQXSettingsModel's keys, built on the main thread. A
+// pane's content is built the first time it shows and kept. Because a tab
+// change passes through no tab at all, the old pane fades out before the
+// new one fades in.
+//
+//     QXMarkupNode root = settingsWindowMarkup();   // the window controller's root node
+
+#include <vector>
+
+#include "platform/Foundation/Geometry.h"
+
+#include "QXMarkupNode.h"
+
+inline constexpr double kSettingsToolbarHeight = 115;
+inline constexpr double kSettingsPaneWidth = 440;
+
+QXMarkupNode settingsWindowMarkup();
+std::vector<QXMarkupNode> generalPaneMarkup();
+std::vector<QXMarkupNode> appearancePaneMarkup();
+std::vector<QXMarkupNode> audioPaneMarkup();
+
+// The part of a backdrop's bounds it paints: all but the toolbar's band at the top (none when the band covers it).
+CGRect settingsBackdropPaintedRect(CGRect bounds, bool flipped);
