@@ -33,15 +33,6 @@ inline constexpr std::string_view CPKSpecialAppTTS = "special:TTS";
 inline constexpr std::string_view CPKSpecialAppAllSpeechServices = "special:AllSpeechServices";
 inline constexpr std::string_view CPKSpecialAppSoundEffects = "special:SoundEffects";
 
-// The application picker's options (a dictionary under these keys), its sections, and the key under which a special
-// source's item carries its identifier in its represented object (a dictionary).
-inline constexpr std::string_view CPKAppSelectorMenuOptionSectionList = "sectionList";
-inline constexpr std::string_view CPKAppSelectorMenuOptionSubmenuList = "submenuList";
-inline constexpr std::string_view CPKAppSelectorMenuOptionDefaultApps = "defaultApps";
-inline constexpr std::string_view CPKAppSelectorMenuSectionRunning = "running";
-inline constexpr std::string_view CPKAppSelectorMenuSectionSpecial = "special";
-inline constexpr std::string_view CPKAppSelectorSpecialName = "specialName";
-
 class CPKSpecialSource {
 public:
     CPKSpecialSource(std::string identifier, std::vector<HDXProcessReference> processReferences)
