@@ -11,6 +11,7 @@
 #include "QXMarkupLabel.h"
 #include "QXMarkupPainter.h"
 #include "SettingsMarkup.h"
+#include "TNQXWarningBadgeMarkup.h"
 #include "TNAppController.h"
 #include "TNPreferences.h"
 #include "ThemeApplication.h"
