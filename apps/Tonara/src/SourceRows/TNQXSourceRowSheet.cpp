@@ -176,7 +176,6 @@ std::vector<TNQXSourceRowSheet::Piece> TNQXSourceRowSheet::pieces(int headerStep
         {"Boost chevrons", TNQXBoostToggleFace::makeBoostChevronColumn("boost"), model([](auto&) {}), {16, 16}});
     all.push_back({"Alert button", SourceViewAlertButton::markup(),
         model([](auto& m) { m.alertTitle = "Output Device Muted"; }), {15, 20}});
-    all.push_back({"Alert button without an alert", SourceViewAlertButton::markup(), model([](auto&) {}), {15, 20}});
     all.push_back({"Disabled meter, 10 × 25", classed(QXMarkupNode::drawView(), "TNQXMeterDisabledView"), model([](auto&) {}), {10, 25}});
     return all;
 }

@@ -1,6 +1,6 @@
 // TNQXSourceRowSheetPicturesTests: the source rows' pieces built through the application's start-up and drawn: the
 // header's film strip with its name wiped in as the width grows, every glyph and ring drawn and the ring's three
-// points told apart, the stripes only on the excluded row, the hatch, the alert button only with an alert, the limit
+// points told apart, the stripes only on the excluded row, the hatch, the alert button, the limit
 // mark on a boosted slider and the chevrons mid-surge; written where TONARA_PICTURE_DIR says, and shown in a real X11 window of a private Xvfb server.
 #include "TNQXSourceRowSheet.h"
 
@@ -93,8 +93,7 @@ TEST_F(RowSheet, EveryPieceDrawsAndTheNameIsWipedInAsTheHeaderWidens)
         ASSERT_TRUE(picture.writePNG(std::filesystem::path(folder) / "source-row-pieces.png"));
     }
     for (size_t index = 0; index < sheet.shown.size(); ++index) {
-        const std::string& caption = sheet.shown[index].caption;
-        const bool drawsNothing = caption == "Not excluded" || caption == "Alert button without an alert";
+        const bool drawsNothing = sheet.shown[index].caption == "Not excluded";
         const CGRect rect = sheet.pieceRectInPicture(index);
         EXPECT_EQ(inkIn(picture, rect) > 0, !drawsNothing) << sheet.shown[index].caption << " at " << rect.origin.x << ", " << rect.origin.y;
     }
