@@ -2,6 +2,7 @@
 #include "TNSourceRowKeys.h"
 
 #include "SourceRowGates.h"
+#include "SourceRowAnswers.h"
 #include "SourceRowKeys.h"
 #include "TNModelSource+Alerts.h"
 #include "TNModelSource+RowLayout.h"
@@ -127,6 +128,7 @@ void addAlerts()
     add("isShowingAlert", [](const TNModelSource& source) { return isShowingAlert(source); });
     add("alertVisible", alertVisible);
     add("alertTitle", alertTitle);
+    addOptional(SourceViewAlertButton::kStateKey, rowAlertState);
 }
 
 } // namespace

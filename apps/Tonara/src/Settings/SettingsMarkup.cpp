@@ -1,4 +1,4 @@
-// SettingsMarkup: the tab button, the check-box row and the warning sign, written as markup nodes.
+// SettingsMarkup: the tab button and the check-box row, written as markup nodes.
 #include "SettingsMarkup.h"
 
 #include <algorithm>
@@ -13,14 +13,11 @@
 #include "QXMarkupColor.h"
 #include "QXMarkupLabel.h"
 #include "QXMarkupPainter.h"
-#include "QXMarkupSymbolOptions.h"
 #include "TNQXSystemCheckBoxButton.h"
 
 using platform::foundation::Value;
 
 namespace {
-
-constexpr int64_t kDenyHitTestWithSubtree = 2;
 
 // The bundle's image of that name in the runtime's registry, in its own colours; a missing one is asked for again
 // at the next build.
@@ -136,30 +133,3 @@ QXMarkupNode settingsCheckboxRowMarkup(const SettingsCheckboxRow& row)
         .padding(0, 0, 0, 0, 2, 2);
 }
 
-std::vector<QXMarkupNode> warningTriangleMarkup()
-{
-    const QXMarkupPainter black = QXMarkupPainter().custom(QXClass("QXPainter")).fillColor(QXMarkupColor::hex(0, 100));
-    const QXMarkupNode bar = QXMarkupNode::drawView()
-                                 .attribute("qxBackPainter", QXMarkupPainter::make(black.attributes))
-                                 .size(2, 10)
-                                 .attribute("qxDenyHitTest", markupInteger(kDenyHitTestWithSubtree));
-    QXMarkupSymbolOptions options;
-    options.color = QXMarkupColor::catalog("warningYellow", 100);
-    options.size = 15;
-    const QXMarkupNode sign = QXMarkupNode::symbol("exclamationmark.triangle.fill", options)
-                                  .size(20, 20)
-                                  .attribute("qxDenyHitTest", markupInteger(kDenyHitTestWithSubtree));
-    return {bar, sign};
-}
-
-QXMarkupNode warningBadgeMarkup(const std::optional<std::string>& accessibilityTitle)
-{
-    const std::vector<QXMarkupNode> sign = warningTriangleMarkup();
-    QXMarkupNode badge = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] { return sign; })
-                             .size(15, 20)
-                             .attribute("qxClipsToBounds", false)
-                             .flexOffset(0.5, 0);
-    if (accessibilityTitle)
-        return badge.accessibilityTitle(*accessibilityTitle);
-    return badge.attribute("axIsIgnored", true);
-}

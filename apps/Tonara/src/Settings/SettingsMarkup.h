@@ -1,5 +1,4 @@
-// SettingsMarkup: the settings window's tab button, the check-box row other windows share, and the warning sign
-// alone and as a badge.
+// SettingsMarkup: the settings window's tab button and the check-box row other windows share.
 #pragma once
 
 // Markup values, built on the main thread as all markup is. The tab button
@@ -42,9 +41,5 @@ QXMarkupNode settingsTabButtonMarkup(
     const std::string& title, const std::string& selectedKey, const std::string& iconName, std::function<void()> action);
 // A check box bound to `row.keyPath`, beside its label.
 QXMarkupNode settingsCheckboxRowMarkup(const SettingsCheckboxRow& row);
-// The warning sign: a dark bar behind the exclamation mark of a yellow triangle, as two nodes laid over each other.
-std::vector<QXMarkupNode> warningTriangleMarkup();
-// The warning sign in a frame 15 wide and 20 high; read out by its title, or skipped without one.
-QXMarkupNode warningBadgeMarkup(const std::optional<std::string>& accessibilityTitle);
 // The node with "axSubrole" set to `subrole`, or without it for none.
 QXMarkupNode accessibilitySubrole(const QXMarkupNode& node, const std::optional<std::string_view>& subrole);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/URLOpening.h"
@@ -10,6 +11,12 @@
 #include "platform/Foundation/URL.h"
 
 #include "DeviceSelectionController.h"
+#include "QXComputedBindingMembers.h"
+#include "QXEnclosingModel.h"
+#include "QXEnvironmentRuntime.h"
+#include "QXMarkupText.h"
+#include "SourceRowKeys.h"
+#include "TNQXWarningBadgeMarkup.h"
 #include "HDXDevice+TNAudioOverrides.h"
 #include "HDXDevice.h"
 #include "MWConditionalAlert.h"
@@ -51,6 +58,30 @@ std::shared_ptr<platform::appkit::Window> alertWindow()
     if (auto key = platform::appkit::keyWindow())
         return key;
     return platform::appkit::mainWindow();
+}
+
+// The row's alert title, as its model answers it; empty without one.
+std::string rowAlertTitle(QXModelBase& row)
+{
+    const platform::observation::AnyValue title = row.valueForKey("alertTitle");
+    const std::string* text = title.get<std::string>();
+    return text ? *text : std::string();
+}
+
+// Computed from any row model, so that a model standing in for a source's row (a sheet's) binds it too.
+QXMarkupText alertTitleText(std::function<std::string(const std::string& title)> shaped)
+{
+    return QXMarkupText::bound(std::make_shared<QXModelBaseTextBinding>(
+        "QXComputedBinding", [shaped = std::move(shaped)](QXModelBase& row) { return shaped(rowAlertTitle(row)); }));
+}
+
+// The source of the row the pressed view sits in.
+std::shared_ptr<TNModelSource> pressedRowSource(const std::shared_ptr<platform::appkit::View>& view)
+{
+    QXEnvironmentRuntime::pushView(view);
+    std::shared_ptr<TNModelSource> source = enclosingModelOfType<TNModelSource>();
+    QXEnvironmentRuntime::popView();
+    return source;
 }
 
 } // namespace
@@ -108,6 +139,27 @@ std::optional<SourceViewAlertButton::AlertState> SourceViewAlertButton::alertSta
                 + device + ".",
             "OK", "Reactivate Processing", true, ""};
     return std::nullopt;
+}
+
+std::optional<SourceViewAlertButton::AlertState> SourceViewAlertButton::rowState(TNModelSource& source)
+{
+    const platform::observation::AnyValue state = SourceRowKeys::value(source, kStateKey);
+    if (const AlertState* answered = state.get<AlertState>())
+        return *answered;
+    return std::nullopt;
+}
+
+QXMarkupNode SourceViewAlertButton::markup()
+{
+    return warningBadgeMarkup("Alert")
+        .button([](const std::shared_ptr<platform::appkit::View>& view) {
+            if (auto source = pressedRowSource(view))
+                SourceViewAlertButton(source).showAlert(rowState(*source));
+        })
+        .attribute("axRoleDescription", kRoleDescription)
+        .accessibilityTitleText(alertTitleText([](const std::string& title) { return title; }))
+        .toolTip(alertTitleText([](const std::string& title) { return title + " Alert"; }))
+        .showOnKey("alertVisible");
 }
 
 SourceViewAlertButton::Panel SourceViewAlertButton::makeAlertPanel(const std::optional<std::string>& suppressionKey,

@@ -19,13 +19,21 @@
 // the help page when its address parses. Every answer tells the source it
 // changed.
 //
+// The button's markup is the alert badge, shown while the row's
+// "alertVisible" is true; it is read out as the row's alert title, an "Alert
+// Button", and its tool tip is that title followed by " Alert". A press shows
+// the alert the row answers under "alertState" (the row keys the layer above
+// fills), for the row's source found from the pressed view.
+//
 //     auto state = SourceViewAlertButton::alertState(conditions);
 //     if (state) SourceViewAlertButton(source).showAlert(*state);
+//     row.push_back(SourceViewAlertButton::markup());
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "QXMarkupNode.h"
 #include "TNTahoeCompatibilityModeFlags.h"
 
 class HDXDevice;
@@ -42,6 +50,9 @@ public:
     static constexpr int kSecondButton = 1001;
     static constexpr int kThirdButton = 1002;
     static constexpr const char* kLearnMoreTitle = "Learn More…";
+    static constexpr const char* kRoleDescription = "Alert Button";
+    // The row key under which a source answers its alert.
+    static constexpr const char* kStateKey = "alertState";
 
     struct AlertState {
         std::string kind;
@@ -88,6 +99,10 @@ public:
     const std::shared_ptr<TNModelSource>& model() const { return m_model; }
 
     static std::optional<AlertState> alertState(const Conditions& conditions);
+    // The alert `source`'s row answers; none when the row keys hold none.
+    static std::optional<AlertState> rowState(TNModelSource& source);
+    // The button as a row places it.
+    static QXMarkupNode markup();
     // With a suppression key, a panel with the "do not show again" box (a
     // second button "Cancel" when none is given); without, a plain alert.
     // Buttons whose title has "delete" or "reset" in it are destructive.

@@ -12,6 +12,7 @@
 #include "QXMarkupLabel.h"
 #include "QXMarkupPainter.h"
 #include "QXView.h"
+#include "SourceViewAlertButton.h"
 #include "TNQXMeterDisabledView.h"
 #include "TNQXMuteGlyphModels.h"
 #include "TNQXMuteView.h"
@@ -89,6 +90,8 @@ TNQXSourceRowSheetModel::TNQXSourceRowSheetModel()
     registerKey("volumeLimit", [this] { return volumeLimit ? AnyValue(*volumeLimit) : AnyValue(); });
     registerKey("boost", [this] { return AnyValue(boost); });
     registerKey("progress", [this] { return AnyValue(progress); });
+    registerKey("alertVisible", [this] { return AnyValue(alertTitle.has_value()); });
+    registerKey("alertTitle", [this] { return AnyValue(alertTitle.value_or("")); });
 }
 
 std::vector<double> TNQXSourceRowSheet::headerWidths(int steps)
@@ -171,6 +174,8 @@ std::vector<TNQXSourceRowSheet::Piece> TNQXSourceRowSheet::pieces(int headerStep
         {220, 20}});
     all.push_back(
         {"Boost chevrons", TNQXBoostToggleFace::makeBoostChevronColumn("boost"), model([](auto&) {}), {16, 16}});
+    all.push_back({"Alert button", SourceViewAlertButton::markup(),
+        model([](auto& m) { m.alertTitle = "Output Device Muted"; }), {15, 20}});
     all.push_back({"Disabled meter, 10 × 25", classed(QXMarkupNode::drawView(), "TNQXMeterDisabledView"), model([](auto&) {}), {10, 25}});
     return all;
 }

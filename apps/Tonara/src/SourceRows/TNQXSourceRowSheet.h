@@ -1,8 +1,8 @@
 // TNQXSourceRowSheet: the pieces a source row is drawn with, in one window for a person to look at: a film strip of
 // a row's header line from the compact to the expanded width, the mute glyph at each speaker level and as a live
 // and a muted microphone, the timed-mute ring at three points of its countdown, the excluded stripes, the
-// disabled meter's hatch, the volume slider in a boost range with its limit mark, and the boost chevrons (which
-// surge when the chevrons' model turns boost on).
+// disabled meter's hatch, the volume slider in a boost range with its limit mark, the boost chevrons (which
+// surge when the chevrons' model turns boost on) and the alert button.
 #pragma once
 
 // Each piece is built from markup through the builder renderer and bound to
@@ -40,6 +40,8 @@ public:
     double volumeRangeMax = 1;
     std::optional<double> volumeLimit;
     bool boost = false;
+    // The alert button's title; none hides the button.
+    std::optional<std::string> alertTitle;
 };
 
 class TNQXSourceRowSheet : public TNQXCaptionedSheet {

@@ -1,6 +1,7 @@
 // SourceAlertTests: the exclusive-audio alert in its precedence, the per-pass scan, the mute warning and the
 // order in which a row decides it carries an alert; the row's alert button pressed on a real source: its panel,
-// the remedies by answer, the silenced unsupported-device alert, and which answer opens the help page.
+// the remedies by answer, the silenced unsupported-device alert, and which answer opens the help page; the button's
+// markup built over a row's source: what it reads out and shows, and a press reaching the row's alert.
 #include <memory>
 #include <string>
 
@@ -8,6 +9,11 @@
 
 #include "HDXDevice+TNAudioPlaceholder.h"
 #include "MainModelTesting.h"
+#include "QXBuilderButtonView.h"
+#include "QXBuilderRenderer.h"
+#include "QXElement.h"
+#include "QXView.h"
+#include "TNApplicationMarkup.h"
 #include "RLYDeviceConnectionState.h"
 #include "TNModelSource+Alerts.h"
 #include "TNSourceAlertScan.h"
@@ -384,4 +390,67 @@ TEST_F(SourceAlerts, LearnMoreIsTheButtonAfterTheRemedyAndOpensOnlyAnAddressThat
         SourceViewAlertButton::handleResponse(row.response, "exclusive", *source, row.hasSecondary, row.learnMore);
         EXPECT_EQ(platform::appkit::openedURLs().size(), row.opens ? 1u : 0u);
     }
+}
+
+namespace {
+
+// The alert button's markup built as a row holds it, bound to `source`; the button view, or none.
+struct BuiltAlertButton {
+    std::shared_ptr<QXView> root;
+    std::shared_ptr<QXBuilderButtonView> button;
+};
+
+BuiltAlertButton buildAlertButton(const std::shared_ptr<TNModelSource>& source)
+{
+    TNInstallApplicationMarkup();
+    BuiltAlertButton built;
+    // In a row, as a source row holds it: a host made of the button alone would take its place.
+    const QXMarkupNode row = QXMarkupNode::stack("row", "left", std::nullopt, "x", {}, {SourceViewAlertButton::markup()});
+    const QXMarkupNode root = QXMarkupNode::frameHost(40, 40, false, {row});
+    auto made = QXBuilderRenderer::viewFromMarkup(platform::foundation::Value(root.compileInfo()));
+    if (!made.ok()) {
+        ADD_FAILURE() << made.error().message;
+        return built;
+    }
+    built.root = std::dynamic_pointer_cast<QXView>(made.value());
+    vlAttachViewsToModel(*built.root, source);
+    built.root->setFrame(CGRectMake(0, 0, 40, 40));
+    built.root->vlLayoutFlexNow();
+    vlForViewAndSubviews(*built.root, [&](platform::appkit::View& view) {
+        if (auto* found = dynamic_cast<QXBuilderButtonView*>(&view); found && !built.button)
+            built.button = std::static_pointer_cast<QXBuilderButtonView>(found->shared_from_this());
+    });
+    return built;
+}
+
+} // namespace
+
+TEST_F(SourceAlerts, TheAlertButtonReadsOutTheRowsAlertAndAPressShowsIt)
+{
+    WindowMode::shared().setShowingAlerts(true);
+    auto source = routedTo("Music", system.speakers());
+    source->tahoeCompatibilityModeFlags.rawValue = 1;
+    const BuiltAlertButton built = buildAlertButton(source);
+    ASSERT_TRUE(built.button);
+    EXPECT_FALSE(built.button->isHidden()) << "the row has an alert";
+    EXPECT_EQ(built.button->accessibilityRoleDescription(), std::optional<std::string>("Alert Button"));
+    EXPECT_EQ(built.button->accessibilityLabel(), std::optional<std::string>("MacOS 26 (Tahoe) Compatibility Issue"));
+    EXPECT_EQ(built.button->vlHelper().toolTip(), std::optional<std::string>("MacOS 26 (Tahoe) Compatibility Issue Alert"));
+
+    const size_t before = alertsShown();
+    EXPECT_TRUE(built.button->accessibilityPerformPress());
+    ASSERT_EQ(alertsShown(), before + 1) << "a press shows the row's alert";
+    const auto shown = platform::appkit::Application::shared().alerts().back();
+    EXPECT_EQ(shown.messageText, "MacOS 26 (Tahoe) Compatibility Issue");
+    EXPECT_EQ(shown.buttons, (std::vector<std::string> {"OK", "Learn More…"}));
+
+    // A row without an alert, and one while the popover shows none, keep the button hidden.
+    auto quiet = routedTo("Podcasts", system.speakers());
+    const BuiltAlertButton calm = buildAlertButton(quiet);
+    ASSERT_TRUE(calm.button);
+    EXPECT_TRUE(calm.button->isHidden());
+    WindowMode::shared().setShowingAlerts(false);
+    const BuiltAlertButton off = buildAlertButton(source);
+    ASSERT_TRUE(off.button);
+    EXPECT_TRUE(off.button->isHidden()) << "the popover shows no alerts";
 }

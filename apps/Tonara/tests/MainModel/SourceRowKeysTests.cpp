@@ -63,7 +63,7 @@ TEST_F(SourceRowKeysByName, EveryRowPropertyAndAlertFlagIsInTheTableOnce)
         "volumeStyles", "volumeIdentity", "muteSpeaker", "muteMic", "muteTimerProgress", "rowBackgroundStyles", "iconImage",
         "deviceIconImage", "deviceName", "expansionSampleRateDevice", "meterStrategy", "meterStrategySummary",
         "meterDrawDisabled", "bypassEffectsKeyEquivalent", "qxListItemHeight", "showMuteWarning", "showScreenCaptureAlert",
-        "showUnsupportedDeviceAlert", "showExclusiveAlert", "isShowingAlert", "alertVisible", "alertTitle"};
+        "showUnsupportedDeviceAlert", "showExclusiveAlert", "isShowingAlert", "alertVisible", "alertTitle", "alertState"};
     const std::vector<std::string> keys = SourceRowKeys::keys();
     for (const char* key : expected)
         EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 1) << key;

@@ -1,7 +1,7 @@
 // TNQXSourceRowSheetPicturesTests: the source rows' pieces built through the application's start-up and drawn: the
 // header's film strip with its name wiped in as the width grows, every glyph and ring drawn and the ring's three
-// points told apart, the stripes only on the excluded row, the hatch, the limit mark on a boosted slider and the
-// chevrons mid-surge; written where TONARA_PICTURE_DIR says, and shown in a real X11 window of a private Xvfb server.
+// points told apart, the stripes only on the excluded row, the hatch, the alert button, the limit
+// mark on a boosted slider and the chevrons mid-surge; written where TONARA_PICTURE_DIR says, and shown in a real X11 window of a private Xvfb server.
 #include "TNQXSourceRowSheet.h"
 
 #include <gtest/gtest.h>

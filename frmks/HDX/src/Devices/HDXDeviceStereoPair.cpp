@@ -1,22 +1,17 @@
 // HDXDevice: the stereo pair of an output device written as its preferred layout and its preferred channels.
 #include "HDXDevice.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <cstring>
 #include <new>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "HDXPropertyAddress.h"
+#include "HDXStereoPairLayout.h"
 #include "MWDebugCenter.h"
 
 namespace {
 
 constexpr const char* kDebuggerName = "Tonara";
-constexpr size_t kDescriptionSize = sizeof(AudioChannelDescription);
-constexpr UInt32 kSphericalCoordinates = 2;
 
 // Asked of the debug centre once per process, at the first failure that has something to say.
 bool debugLogIsActive()
@@ -33,18 +28,6 @@ bool fail(const char* message)
     if (debugLogIsActive())
         MWLogDebuggerMessage(kDebuggerName, message);
     return false;
-}
-
-AudioChannelDescription readDescription(std::span<const uint8_t> layout, size_t index)
-{
-    AudioChannelDescription description;
-    std::memcpy(&description, layout.data() + kAudioChannelLayoutHeaderSize + index * kDescriptionSize, kDescriptionSize);
-    return description;
-}
-
-void writeDescription(std::span<uint8_t> layout, size_t index, const AudioChannelDescription& description)
-{
-    std::memcpy(layout.data() + kAudioChannelLayoutHeaderSize + index * kDescriptionSize, &description, kDescriptionSize);
 }
 
 } // namespace
@@ -68,32 +51,13 @@ bool HDXDevice::setPreferredStereoChannels(UInt32 left, UInt32 right)
 
     UInt32 returned = size;
     if (AudioObjectGetPropertyData(device, &layoutAddress.address(), 0, nullptr, &returned, layout.data()) != kAudioHardwareNoError
-        || returned < kAudioChannelLayoutHeaderSize || returned > layout.size())
+        || returned > layout.size())
         return fail("Error: Failed to get property data.");
     layout.resize(returned);
 
-    // The count the header announces is trusted only as far as the answer holds descriptions.
-    UInt32 announced = 0;
-    std::memcpy(&announced, layout.data() + offsetof(AudioChannelLayout, mNumberChannelDescriptions), sizeof announced);
-    const size_t held = (returned - kAudioChannelLayoutHeaderSize) / kDescriptionSize;
-    const size_t count = std::min<size_t>(announced, held);
-    if (left == 0 || right == 0 || left > count || right > count)
-        return fail("Error: Left or right channel index out of bounds.");
-
-    for (size_t index = 0; index < count; ++index) {
-        AudioChannelDescription description = readDescription(layout, index);
-        description.mChannelLabel = kAudioChannelLabel_Unknown;
-        writeDescription(layout, index, description);
-    }
-    // Right after left, so that one channel asked for both sides plays right.
-    for (auto [channel, label] : {std::pair{left, kAudioChannelLabel_Left}, std::pair{right, kAudioChannelLabel_Right}}) {
-        AudioChannelDescription description;
-        description.mChannelLabel = label;
-        description.mChannelFlags = kSphericalCoordinates;
-        writeDescription(layout, channel - 1, description);
-    }
-    const AudioChannelLayoutTag tag = kAudioChannelLayoutTag_UseChannelDescriptions;
-    std::memcpy(layout.data() + offsetof(AudioChannelLayout, mChannelLayoutTag), &tag, sizeof tag);
+    if (auto refused = HDXRewriteLayoutForStereoPair(layout, left, right))
+        return fail(*refused == HDXStereoPairRefusal::shortLayout ? "Error: Failed to get property data."
+                                                                  : "Error: Left or right channel index out of bounds.");
 
     if (!layoutAddress.setData(layout, device))
         return fail("Error: Failed to set property data.");
