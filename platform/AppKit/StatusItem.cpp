@@ -5,6 +5,7 @@
 #include "platform/AppKit/MenuPopUp.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/StatusItemExpandedInterface.h"
+#include "platform/AppKit/StatusNotifierItem.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 #include "platform/CoreGraphics/Path.h"
 #include "platform/Defaults/StandardDefaults.h"
@@ -87,6 +88,17 @@ void StatusBarButton::highlight(bool on)
         return;
     m_highlighted = on;
     setNeedsDisplay(true);
+    if (auto item = m_item.lock(); item && item->m_tray)
+        item->m_tray->iconChanged();
+}
+
+void StatusBarButton::setToolTip(std::optional<std::string> toolTip)
+{
+    if (toolTip == this->toolTip())
+        return;
+    View::setToolTip(std::move(toolTip));
+    if (auto item = m_item.lock(); item && item->m_tray)
+        item->m_tray->toolTipChanged();
 }
 
 void StatusBarButton::performClick()
@@ -238,6 +250,8 @@ void StatusItem::setVisible(bool visible)
         m_window->orderOut();
     if (!changed)
         return;
+    if (m_tray)
+        m_tray->statusChanged();
     // A copy: an observer may add or drop observers.
     const auto observers = m_visibilityObservers->observers;
     for (const auto& weak : observers) {
@@ -290,6 +304,8 @@ void StatusItem::followButtonWidth()
     frame.size.width = width;
     m_window->setFrame(frame);
     m_button->setFrameOrigin(CGPointZero);
+    if (m_tray)
+        m_tray->iconChanged();
     // An autosaved item keeps the place it is known by.
     if (!m_autosaveName.empty())
         placeByPreferredPosition();
@@ -369,6 +385,7 @@ std::shared_ptr<StatusItem> StatusBar::statusItemWithLength(CGFloat length)
     auto window = Window::create<StatusBarWindow>(CGRectMake(right - width, CGRectGetMaxY(primary) - thickness, width, thickness));
     auto item = std::make_shared<StatusItem>(length, std::move(window));
     item->m_button->m_item = item;
+    item->m_tray = StatusNotifierItem::publish(item);
     m_items.push_back(item);
     return item;
 }
@@ -381,6 +398,7 @@ void StatusBar::removeStatusItem(const std::shared_ptr<StatusItem>& item)
     if (item->m_button)
         item->m_button->removeFromSuperview();
     item->m_window->orderOut();
+    item->m_tray.reset();
 }
 
 std::vector<std::shared_ptr<StatusItem>> StatusBar::items()

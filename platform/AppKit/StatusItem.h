@@ -15,6 +15,9 @@
 // platform places autosaved items: a number, the points from the screen's
 // right edge to the item's centre.
 //
+// Where the session has a bus, each item is also an entry in the desktop's
+// tray (StatusNotifierItem.h) until it is removed.
+//
 //     auto item = StatusBar::systemStatusBar().statusItemWithLength(30);
 //     CGRect inWindow = item->button()->convertRectToView(item->button()->bounds(), nullptr);
 
@@ -37,6 +40,7 @@ class StatusBarButton;
 class StatusItem;
 class StatusItemExpandedInterfaceDelegate;
 class StatusItemExpandedInterfaceSession;
+class StatusNotifierItem;
 
 inline constexpr CGFloat kVariableStatusItemLength = -1;
 inline constexpr const char* kStatusItemPreferredPositionKeyPrefix = "NSStatusItem Preferred Position ";
@@ -80,6 +84,8 @@ public:
     bool sendAction();
     bool isHighlighted() const { return m_highlighted; }
     void highlight(bool on);
+    // The tool tip, also shown by the item's entry in the desktop's tray.
+    void setToolTip(std::optional<std::string> toolTip);
     // A click without an event: the item's menu is tracked (returns once it closes), else the action is sent.
     void performClick();
     std::shared_ptr<StatusItem> statusItem() const { return m_item.lock(); }
@@ -201,6 +207,8 @@ private:
     std::shared_ptr<StatusItemExpandedInterfaceSession> m_session;
     struct VisibilityObservers;
     std::shared_ptr<VisibilityObservers> m_visibilityObservers;
+    // The item's entry in the desktop's tray; none without a session bus, and once removed.
+    std::unique_ptr<StatusNotifierItem> m_tray;
     friend class StatusBarButton;
 };
 
@@ -213,6 +221,8 @@ public:
     // The private "contentPadding"; none where the bar does not answer it (the default).
     std::optional<CGFloat> contentPadding() const { return m_contentPadding; }
     void setContentPadding(std::optional<CGFloat> padding) { m_contentPadding = padding; }
+    // The item's entry in the desktop's tray (StatusNotifierItem.h), as long as it is in the bar.
+    static const StatusNotifierItem* trayEntry(const StatusItem& item) { return item.m_tray.get(); }
     // The items made and not removed, oldest first.
     std::vector<std::shared_ptr<StatusItem>> items();
 
