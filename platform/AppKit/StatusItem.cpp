@@ -284,11 +284,14 @@ void StatusItem::placeByPreferredPosition()
         return;
     auto screen = m_window->screen();
     auto scene = system::WindowServerScene::current();
-    CGFloat right = screen ? CGRectGetMaxX(screen->frame())
-                           : (scene->screens.empty() ? 0 : CGRectGetMaxX(scene->screens.front().frame));
+    const CGRect primary = scene->screens.empty() ? CGRectZero : scene->screens.front().frame;
+    const bool onPrimary = !screen || CGRectEqualToRect(screen->frame(), primary);
+    const CGFloat right = screen ? CGRectGetMaxX(screen->frame()) : CGRectGetMaxX(primary);
+    // Where the bar's items end: the system's own take the rest of the primary screen's bar.
+    const CGFloat itemsEnd = onPrimary ? std::min(right, scene->statusItemsRightEdge.value_or(right)) : right;
     CGRect frame = m_window->frame();
-    // Never past the screen's right edge: the bar shows every item whole.
-    frame.origin.x = std::min(right - std::max(0.0, *position) - frame.size.width / 2, right - frame.size.width);
+    // Never past the items' end: the bar shows every item whole.
+    frame.origin.x = std::min(right - std::max(0.0, *position) - frame.size.width / 2, itemsEnd - frame.size.width);
     m_window->setFrame(frame);
 }
 

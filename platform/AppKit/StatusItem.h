@@ -13,7 +13,8 @@
 // button's frame, its right edge kept. Giving an item an autosave name reads
 // "NSStatusItem Preferred Position <name>" from the standard defaults, as the
 // platform places autosaved items: a number, the points from the screen's
-// right edge to the item's centre.
+// right edge to the item's centre, the item kept whole left of where the
+// bar's items end.
 //
 // Where the session has a bus, each item is also an entry in the desktop's
 // tray (StatusNotifierItem.h) until it is removed.
