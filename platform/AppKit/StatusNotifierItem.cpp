@@ -228,16 +228,22 @@ StatusNotifierItem::StatusNotifierItem(DBusConnection* connection, std::string b
     registerWithWatcher();
     int fd = -1;
     dbus_connection_get_unix_fd(m_connection, &fd);
-    m_source = dispatch::Source::createRead(fd, dispatch::Queue::main(), [this] { readBus(); });
+    m_source = dispatch::Source::createRead(fd, dispatch::Queue::main(), whileAlive([this] { readBus(); }));
     // What arrived while the name was being asked for waits in the library, not on the socket.
-    dispatch::Queue::main()->async([source = std::weak_ptr<dispatch::Source>(m_source), this] {
-        if (source.lock())
-            readBus();
-    });
+    dispatch::Queue::main()->async(whileAlive([this] { readBus(); }));
+}
+
+std::function<void()> StatusNotifierItem::whileAlive(std::function<void()> work) const
+{
+    return [alive = std::weak_ptr<const bool>(m_alive), work = std::move(work)] {
+        if (alive.lock())
+            work();
+    };
 }
 
 StatusNotifierItem::~StatusNotifierItem()
 {
+    m_alive.reset();
     m_source->cancel();
     dbus_connection_remove_filter(m_connection, &StatusNotifierItem::handleMessage, this);
     dbus_connection_flush(m_connection);
@@ -409,9 +415,10 @@ DBusHandlerResult StatusNotifierItem::answer(DBusMessage* message)
     case Kind::Activate:
     case Kind::SecondaryActivate:
     case Kind::ContextMenu:
-        // Answered first: the press may run a menu that waits for its closing.
+        // On a later turn: the press may track a menu, whose run would read the bus again from inside this
+        // dispatch, which the library does not allow.
         send(reply);
-        press(request.kind != Kind::Activate);
+        dispatch::Queue::main()->async(whileAlive([this, alternate = request.kind != Kind::Activate] { press(alternate); }));
         return DBUS_HANDLER_RESULT_HANDLED;
     case Kind::GetProperty: {
         bool known = false;

@@ -20,6 +20,7 @@
 #include <dbus/dbus.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,11 +82,14 @@ private:
     void press(bool alternate);
     void send(DBusMessage* message);
     void appendProperty(DBusMessageIter& variantHolder, const std::string& name, bool& known);
+    // `work`, unless the item is gone by the time it runs.
+    std::function<void()> whileAlive(std::function<void()> work) const;
 
     DBusConnection* m_connection;
     std::string m_busName;
     std::weak_ptr<StatusItem> m_item;
     std::shared_ptr<dispatch::Source> m_source;
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 } // namespace platform::appkit

@@ -295,6 +295,7 @@ TEST_F(StatusItemInTray, RegistersKeepsItsToolTipAndStatusInStepTurnsTrayClicksI
     });
     EXPECT_TRUE(dbus_message_is_error(refused, DBUS_ERROR_INVALID_ARGS));
     EXPECT_EQ(watcher.stringProperty(name, "Nothing"), "(no answer)");
+    world.runUntilIdle();
     EXPECT_TRUE(recorder->presses.empty());
 
     watcher.signals.clear();
@@ -304,6 +305,7 @@ TEST_F(StatusItemInTray, RegistersKeepsItsToolTipAndStatusInStepTurnsTrayClicksI
     EXPECT_EQ(watcher.stringProperty(name, "Status"), "Passive");
     // A hidden item is not there to press.
     watcher.activate(name, "Activate");
+    world.runUntilIdle();
     EXPECT_TRUE(recorder->presses.empty());
 
     bar.removeStatusItem(item);
