@@ -15,6 +15,7 @@ packages=(
     tmux
     liblilv-dev lv2-dev swh-lv2 mda-lv2
     pipewire pipewire-bin wireplumber dbus dbus-daemon libpipewire-0.3-dev libspa-0.2-dev
+    libdbus-1-dev
 )
 
 missing=()

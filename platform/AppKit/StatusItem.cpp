@@ -5,6 +5,7 @@
 #include "platform/AppKit/MenuPopUp.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/StatusItemExpandedInterface.h"
+#include "platform/AppKit/StatusNotifierItem.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 #include "platform/CoreGraphics/Path.h"
 #include "platform/Defaults/StandardDefaults.h"
@@ -87,6 +88,17 @@ void StatusBarButton::highlight(bool on)
         return;
     m_highlighted = on;
     setNeedsDisplay(true);
+    if (auto item = m_item.lock(); item && item->m_tray)
+        item->m_tray->iconChanged();
+}
+
+void StatusBarButton::setToolTip(std::optional<std::string> toolTip)
+{
+    if (toolTip == this->toolTip())
+        return;
+    View::setToolTip(std::move(toolTip));
+    if (auto item = m_item.lock(); item && item->m_tray)
+        item->m_tray->toolTipChanged();
 }
 
 void StatusBarButton::performClick()
@@ -238,6 +250,8 @@ void StatusItem::setVisible(bool visible)
         m_window->orderOut();
     if (!changed)
         return;
+    if (m_tray)
+        m_tray->statusChanged();
     // A copy: an observer may add or drop observers.
     const auto observers = m_visibilityObservers->observers;
     for (const auto& weak : observers) {
@@ -270,11 +284,14 @@ void StatusItem::placeByPreferredPosition()
         return;
     auto screen = m_window->screen();
     auto scene = system::WindowServerScene::current();
-    CGFloat right = screen ? CGRectGetMaxX(screen->frame())
-                           : (scene->screens.empty() ? 0 : CGRectGetMaxX(scene->screens.front().frame));
+    const CGRect primary = scene->screens.empty() ? CGRectZero : scene->screens.front().frame;
+    const bool onPrimary = !screen || CGRectEqualToRect(screen->frame(), primary);
+    const CGFloat right = screen ? CGRectGetMaxX(screen->frame()) : CGRectGetMaxX(primary);
+    // Where the bar's items end: the system's own take the rest of the primary screen's bar.
+    const CGFloat itemsEnd = onPrimary ? std::min(right, scene->statusItemsRightEdge.value_or(right)) : right;
     CGRect frame = m_window->frame();
-    // Never past the screen's right edge: the bar shows every item whole.
-    frame.origin.x = std::min(right - std::max(0.0, *position) - frame.size.width / 2, right - frame.size.width);
+    // Never past the items' end: the bar shows every item whole.
+    frame.origin.x = std::min(right - std::max(0.0, *position) - frame.size.width / 2, itemsEnd - frame.size.width);
     m_window->setFrame(frame);
 }
 
@@ -290,6 +307,8 @@ void StatusItem::followButtonWidth()
     frame.size.width = width;
     m_window->setFrame(frame);
     m_button->setFrameOrigin(CGPointZero);
+    if (m_tray)
+        m_tray->iconChanged();
     // An autosaved item keeps the place it is known by.
     if (!m_autosaveName.empty())
         placeByPreferredPosition();
@@ -369,6 +388,7 @@ std::shared_ptr<StatusItem> StatusBar::statusItemWithLength(CGFloat length)
     auto window = Window::create<StatusBarWindow>(CGRectMake(right - width, CGRectGetMaxY(primary) - thickness, width, thickness));
     auto item = std::make_shared<StatusItem>(length, std::move(window));
     item->m_button->m_item = item;
+    item->m_tray = StatusNotifierItem::publish(item);
     m_items.push_back(item);
     return item;
 }
@@ -381,6 +401,7 @@ void StatusBar::removeStatusItem(const std::shared_ptr<StatusItem>& item)
     if (item->m_button)
         item->m_button->removeFromSuperview();
     item->m_window->orderOut();
+    item->m_tray.reset();
 }
 
 std::vector<std::shared_ptr<StatusItem>> StatusBar::items()

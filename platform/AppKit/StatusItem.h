@@ -13,7 +13,11 @@
 // button's frame, its right edge kept. Giving an item an autosave name reads
 // "NSStatusItem Preferred Position <name>" from the standard defaults, as the
 // platform places autosaved items: a number, the points from the screen's
-// right edge to the item's centre.
+// right edge to the item's centre, the item kept whole left of where the
+// bar's items end.
+//
+// Where the session has a bus, each item is also an entry in the desktop's
+// tray (StatusNotifierItem.h) until it is removed.
 //
 //     auto item = StatusBar::systemStatusBar().statusItemWithLength(30);
 //     CGRect inWindow = item->button()->convertRectToView(item->button()->bounds(), nullptr);
@@ -37,6 +41,7 @@ class StatusBarButton;
 class StatusItem;
 class StatusItemExpandedInterfaceDelegate;
 class StatusItemExpandedInterfaceSession;
+class StatusNotifierItem;
 
 inline constexpr CGFloat kVariableStatusItemLength = -1;
 inline constexpr const char* kStatusItemPreferredPositionKeyPrefix = "NSStatusItem Preferred Position ";
@@ -80,6 +85,8 @@ public:
     bool sendAction();
     bool isHighlighted() const { return m_highlighted; }
     void highlight(bool on);
+    // The tool tip, also shown by the item's entry in the desktop's tray.
+    void setToolTip(std::optional<std::string> toolTip);
     // A click without an event: the item's menu is tracked (returns once it closes), else the action is sent.
     void performClick();
     std::shared_ptr<StatusItem> statusItem() const { return m_item.lock(); }
@@ -201,6 +208,8 @@ private:
     std::shared_ptr<StatusItemExpandedInterfaceSession> m_session;
     struct VisibilityObservers;
     std::shared_ptr<VisibilityObservers> m_visibilityObservers;
+    // The item's entry in the desktop's tray; none without a session bus, and once removed.
+    std::unique_ptr<StatusNotifierItem> m_tray;
     friend class StatusBarButton;
 };
 
@@ -213,6 +222,8 @@ public:
     // The private "contentPadding"; none where the bar does not answer it (the default).
     std::optional<CGFloat> contentPadding() const { return m_contentPadding; }
     void setContentPadding(std::optional<CGFloat> padding) { m_contentPadding = padding; }
+    // The item's entry in the desktop's tray (StatusNotifierItem.h), as long as it is in the bar.
+    static const StatusNotifierItem* trayEntry(const StatusItem& item) { return item.m_tray.get(); }
     // The items made and not removed, oldest first.
     std::vector<std::shared_ptr<StatusItem>> items();
 

@@ -37,7 +37,9 @@ const char* const kUsage =
     "Control-left, Command-left. With --x11 the item stands in the top strip of the X11 display $DISPLAY names,\n"
     "is read back (\"x11 status item shown as drawn: yes\") and, with --stay, stays there for a person to click\n"
     "until the display goes or the tool is interrupted: a left click opens and closes the primary session, a right\n"
-    "or Control click opens the alternate menu, a click elsewhere on the display ends the primary session.\n";
+    "or Control click opens the alternate menu, a click elsewhere on the display ends the primary session.\n"
+    "Where the session has a bus (DBUS_SESSION_BUS_ADDRESS), the item is also an entry of the desktop's tray\n"
+    "while the tool runs: choosing it there is a left press, its menu in the tray a right one.\n";
 
 void runMainQueue()
 {

@@ -1,8 +1,10 @@
-// StatusItemEventTests: status items placed in the menu bar right to left, buttons leaving their window on
-// removal; global monitors hearing only events outside this application's windows, on the main queue.
+// StatusItemEventTests: status items placed in the menu bar right to left, autosaved ones by their stored place
+// and never past where the bar's items end, buttons leaving their window on removal; global monitors hearing only events outside this application's windows, on the main queue.
 #include "platform/AppKit/Event.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/StatusItem.h"
+#include "platform/Defaults/StandardDefaults.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,36 @@ TEST(StatusItem, ItemsLineUpRightToLeftInTheMenuBar)
     EXPECT_EQ(first->button()->window(), nullptr);
     bar.removeStatusItem(second);
     Screen::setScene(nullptr);
+}
+
+TEST(StatusItem, AnAutosavedItemStandsAtItsStoredPlaceWholeLeftOfWhereTheBarsItemsEnd)
+{
+    struct Row {
+        const char* name;
+        const char* scene;
+        double stored;
+        CGFloat expectedRightEdge;
+    };
+    const Row rows[] = {
+        {"far from the edge", R"({"screens": [{"frame": [0, 0, 1440, 900]}], "statusBarThickness": 24, "statusItemsRightEdge": 1180})", 400, 1440 - 400 + 15},
+        {"past where the items end", R"({"screens": [{"frame": [0, 0, 1440, 900]}], "statusBarThickness": 24, "statusItemsRightEdge": 1180})", 20, 1180},
+        {"no end given: the screen's edge", R"({"screens": [{"frame": [0, 0, 1440, 900]}], "statusBarThickness": 24})", 5, 1440},
+        {"a place past the screen's edge", R"({"screens": [{"frame": [0, 0, 1440, 900]}], "statusBarThickness": 24})", -50, 1440},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::defaults::testing::ScratchDirectory settings;
+        auto scene = WindowServerScene::read(row.scene);
+        ASSERT_TRUE(scene.ok());
+        Screen::setScene(std::make_shared<WindowServerScene>(scene.value()));
+        (void)platform::defaults::standardUserDefaults()->setObject(
+            std::string(kStatusItemPreferredPositionKeyPrefix) + "Placed", platform::foundation::Value(row.stored));
+        auto item = StatusBar::systemStatusBar().statusItemWithLength(30);
+        item->setAutosaveName("Placed");
+        EXPECT_EQ(CGRectGetMaxX(*item->buttonFrameOnScreen()), row.expectedRightEdge);
+        StatusBar::systemStatusBar().removeStatusItem(item);
+        Screen::setScene(nullptr);
+    }
 }
 
 TEST(EventMonitor, GlobalMonitorsHearEventsOutsideOwnWindowsOnTheMainQueue)

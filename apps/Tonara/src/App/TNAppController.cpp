@@ -53,6 +53,7 @@
 #include "TNStatusItemGeometry.h"
 #include "TNDropPayloads.h"
 #include "QXMarkupTransition.h"
+#include "StatusButton.h"
 #include "StatusItemReplicantOverrides.h"
 #include "TNSwizzleScan.h"
 #include "TNVisualEffectExchanges.h"
@@ -102,8 +103,6 @@ constexpr auto kLevelDebounce = std::chrono::milliseconds(100);
 constexpr double kOnDemandTapsTimeout = 1.0;
 // The permissions manager's kind of the Bluetooth permission.
 constexpr int kBluetoothPermission = 5;
-// The status item's width: the icon's, as the menu bar draws it.
-constexpr CGFloat kStatusItemLength = 30;
 
 std::set<std::string, std::less<>>& stepsRunInProcess()
 {
@@ -753,10 +752,10 @@ void TNAppController::createStatusItem()
         return;
     using namespace platform::appkit;
     note("createStatusItem");
-    m_statusItem = StatusBar::systemStatusBar().statusItemWithLength(kStatusItemLength);
-    m_statusItem->setBehavior(m_statusItem->behavior() | kStatusItemBehaviorRemovalAllowed);
-    m_statusItem->setReclaimsActivationOnPress(false);
-    m_statusItem->setAutosaveName(TNMainStatusItemAutosaveName);
+    // The icon's own markup and model come with the menu-bar icon; until then the item shows an empty drawing.
+    m_statusButton = StatusButton::create(false, false, [](bool) {}, TNMainStatusItemAutosaveName, {},
+        [](CGFloat) { return std::vector<QXMarkupNode> {QXMarkupNode::drawView()}; });
+    m_statusItem = m_statusButton->statusItem();
     awaitStatusItemVisible(m_statusItem);
     // Where an effect's popover animates to or from.
     TNGenieTargets::setGenieTargets([weak = weak_from_this()](const QXModelBase* source) -> std::optional<TNGenieTarget> {

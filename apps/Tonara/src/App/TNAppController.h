@@ -55,6 +55,7 @@ enum class PriorityDeviceSheetPane;
 class GWWindowController;
 class HDXDevice;
 class QXModelBase;
+class StatusButton;
 class TNEffectModel;
 class TNQuickConfig;
 class TNPresetGroup;
@@ -135,7 +136,8 @@ public:
     // Whether the volume keys act for the device: always below its full volume, else while its software volume is on.
     static bool volumeKeysActFor(double maxVolume, bool softwareVolumeEnabled);
 
-    // The status item and the main popover's window, once made.
+    // The main menu-bar item (its status item) and the main popover's window, once made.
+    const std::shared_ptr<StatusButton>& statusButton() const { return m_statusButton; }
     const std::shared_ptr<platform::appkit::StatusItem>& statusItem() const { return m_statusItem; }
     const std::shared_ptr<TNQXMainPopoverWindow>& mainPopoverWindow() const { return m_mainPopoverWindow; }
     // Makes the status item, unless it is there.
@@ -351,6 +353,7 @@ private:
     bool m_hasWarnedOnQuit = false;
     std::optional<bool> m_reopenAnswer;   // The last reopen event's, until the delegate question takes it.
     std::vector<std::string> m_openerCalls;
+    std::shared_ptr<StatusButton> m_statusButton;   // Its release takes the item out of the bar.
     std::shared_ptr<platform::appkit::StatusItem> m_statusItem;
     std::shared_ptr<TNQXMainPopoverController> m_mainPopoverController;
     std::shared_ptr<TNQXMainPopoverWindow> m_mainPopoverWindow;

@@ -2,6 +2,9 @@
 // the status item at the first idle turn or the deadline, the graph latency, the volume-key rule, where Audio Units
 // are hosted, and a failed registration with the launch services.
 #include "TNAppController.h"
+#include "TNApplicationMarkup.h"
+#include "StatusButton.h"
+#include "StatusItemInteraction.h"
 #include "TNQXMainPopoverState.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +66,8 @@ class AppControllerLaunch : public ::testing::Test {
 protected:
     AppControllerLaunch()
     {
+        // The main item's content is markup, as at the application's start.
+        TNInstallApplicationMarkup();
         // The main popover's persisted state, read from this test's own settings.
         TNQXMainPopoverState::shared().reload();
         Application::shared().reset();
@@ -194,8 +199,12 @@ TEST_F(AppControllerLaunch, TheStatusItemComesAtTheFirstIdleTurnOrAtTheDeadlineN
     const auto& item = controller->statusItem();
     ASSERT_NE(item, nullptr) << "the loop idled at once";
     EXPECT_EQ(item->autosaveName(), TNMainStatusItemAutosaveName);
-    EXPECT_TRUE(item->behavior() & platform::appkit::kStatusItemBehaviorRemovalAllowed);
-    EXPECT_FALSE(item->reclaimsActivationOnPress());
+    // The main item is the application's own menu-bar button: never dragged out, and a press leaves activation alone.
+    ASSERT_NE(controller->statusButton(), nullptr);
+    EXPECT_EQ(controller->statusButton()->statusItem(), item);
+    EXPECT_FALSE(item->behavior() & platform::appkit::kStatusItemBehaviorRemovalAllowed);
+    EXPECT_FALSE(controller->statusButton()->interaction()->reclaimsActivationOnPress());
+    EXPECT_EQ(item->button()->className(), "TNStatusBarButton");
     world.advance(3s);
     EXPECT_EQ(controller->statusItem(), item) << "the deadline finds it made";
 

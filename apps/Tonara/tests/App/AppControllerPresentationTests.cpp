@@ -1,6 +1,7 @@
 // The application controller's status-item gate, the main popover shown by itself once the status item shows, and
 // where an effect's popover animates to.
 #include "TNAppController.h"
+#include "TNApplicationMarkup.h"
 #include "TNQXMainPopoverState.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ class StatusItemGate : public ::testing::Test {
 protected:
     StatusItemGate()
     {
+        // The main item's content is markup, as at the application's start.
+        TNInstallApplicationMarkup();
         // The main popover's persisted state, read from this test's own settings.
         TNQXMainPopoverState::shared().reload();
         Application::shared().reset();
@@ -247,11 +250,13 @@ TEST_F(StatusItemGate, AWarpGoesToTheSourcesRowElseItsOwnItemElseTheMainItemWhil
         << "its own item covered: the main item";
     EXPECT_EQ(TNGenieTargets::genieTarget(nullptr), (TNGenieTarget {bottomMiddle(*main), main->button()}))
         << "the effects reach the same answer";
+    // An item that becomes invisible has left the bar, as one dragged out does; it does not come back by itself.
     main->setVisible(false);
     EXPECT_FALSE(controller->genieTarget(source).has_value()) << "nothing can be seen";
     EXPECT_EQ(controller->mainStatusItemButton(), nullptr);
+    EXPECT_EQ(main->button()->window(), nullptr) << "taken out of the bar";
     main->setVisible(true);
-    EXPECT_EQ(controller->mainStatusItemButton(), main->button());
+    EXPECT_EQ(controller->mainStatusItemButton(), nullptr);
     StatusBar::systemStatusBar().removeStatusItem(own);
     platform::appkit::Screen::setScene(nullptr);
 }

@@ -116,7 +116,7 @@ TEST(StatusButton, TheStoredPlaceDecidesWhereTheItemStands)
     EXPECT_EQ(CGRectGetMidX(*button->statusItem()->buttonFrameOnScreen()), 1440 - 300);
     button->storePreferredPosition(-40);
     EXPECT_EQ(stored(kMeterKey), 0);
-    EXPECT_EQ(CGRectGetMaxX(*button->statusItem()->buttonFrameOnScreen()), 1440) << "whole, at the screen's edge";
+    EXPECT_EQ(CGRectGetMaxX(*button->statusItem()->buttonFrameOnScreen()), 1180) << "whole, where the bar's items end";
     EXPECT_EQ(button->statusItem()->autosaveName(), "TNMeterItem");
 }
 

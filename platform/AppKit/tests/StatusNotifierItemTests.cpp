@@ -1,0 +1,490 @@
+// StatusNotifierItemTests: status items as tray entries on a private session bus, with a watcher of the test's
+// own: registration, the tool tip and status in step, tray clicks becoming presses, leaving on removal; the
+// decoding of what the bus delivers and the icon's pixel order.
+#include "platform/AppKit/Screen.h"
+#include "platform/AppKit/StatusItem.h"
+#include "platform/AppKit/StatusNotifierItem.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/testing/World.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+extern char** environ;
+
+using namespace platform::appkit;
+using platform::system::WindowServerScene;
+
+namespace {
+
+// A session bus of the test's own in a scratch folder, named by DBUS_SESSION_BUS_ADDRESS while it lasts.
+class PrivateSessionBus {
+public:
+    static std::unique_ptr<PrivateSessionBus> start()
+    {
+        std::unique_ptr<PrivateSessionBus> bus(new PrivateSessionBus);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tonara-bus.XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            return nullptr;
+        bus->m_folder = pattern;
+        int out[2];
+        if (pipe(out) != 0)
+            return nullptr;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string address = "--address=unix:dir=" + bus->m_folder;
+        std::vector<std::string> words {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address", address};
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawnp(&bus->m_pid, "dbus-daemon", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // The address is printed once the bus listens.
+        std::string line;
+        char c;
+        while (spawned == 0 && read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        close(out[0]);
+        if (spawned != 0 || line.empty())
+            return nullptr;
+        if (const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            bus->m_previous = previous;
+        setenv("DBUS_SESSION_BUS_ADDRESS", line.c_str(), 1);
+        return bus;
+    }
+
+    ~PrivateSessionBus()
+    {
+        if (m_previous)
+            setenv("DBUS_SESSION_BUS_ADDRESS", m_previous->c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+private:
+    PrivateSessionBus() = default;
+    pid_t m_pid = -1;
+    std::string m_folder;
+    std::optional<std::string> m_previous;
+};
+
+// The tray's side: owns the watcher's name, records registrations and the items' signals, and calls the items.
+class TrayWatcher {
+public:
+    TrayWatcher()
+    {
+        // The library keeps the first session address it read: the bus is named afresh.
+        m_connection = dbus_connection_open_private(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+        if (!m_connection || !dbus_bus_register(m_connection, nullptr))
+            return;
+        dbus_connection_set_exit_on_disconnect(m_connection, false);
+        m_ownsName = dbus_bus_request_name(m_connection, kStatusNotifierWatcherName, DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr)
+            == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
+        dbus_bus_add_match(m_connection, "type='signal',interface='org.kde.StatusNotifierItem'", nullptr);
+        dbus_bus_add_match(m_connection, "type='signal',member='NameOwnerChanged'", nullptr);
+        dbus_connection_add_filter(m_connection, &TrayWatcher::filter, this, nullptr);
+        int fd = -1;
+        dbus_connection_get_unix_fd(m_connection, &fd);
+        m_source = platform::dispatch::Source::createRead(fd, platform::dispatch::Queue::main(), [this] { pump(); });
+    }
+
+    ~TrayWatcher()
+    {
+        if (!m_connection)
+            return;
+        m_source->cancel();
+        dbus_connection_remove_filter(m_connection, &TrayWatcher::filter, this);
+        dbus_connection_close(m_connection);
+        dbus_connection_unref(m_connection);
+    }
+
+    bool ready() const { return m_connection && m_ownsName; }
+
+    // Calls a member of the item's object; the reply (an error reply included), once the item answered.
+    DBusMessage* call(const std::string& item, const char* interface, const char* member,
+        const std::function<void(DBusMessage*)>& appendArguments = {})
+    {
+        DBusMessage* message = dbus_message_new_method_call(item.c_str(), kStatusNotifierItemPath, interface, member);
+        if (appendArguments)
+            appendArguments(message);
+        DBusPendingCall* pending = nullptr;
+        dbus_connection_send_with_reply(m_connection, message, &pending, 5000);
+        dbus_connection_flush(m_connection);
+        dbus_message_unref(message);
+        platform::testing::World::current()->runUntil([&] {
+            pump();
+            return dbus_pending_call_get_completed(pending);
+        });
+        DBusMessage* reply = dbus_pending_call_steal_reply(pending);
+        dbus_pending_call_unref(pending);
+        m_replies.emplace_back(reply, &dbus_message_unref);
+        return reply;
+    }
+
+    DBusMessage* activate(const std::string& item, const char* member)
+    {
+        return call(item, kStatusNotifierItemInterface, member, [](DBusMessage* message) {
+            dbus_int32_t x = 700;
+            dbus_int32_t y = 12;
+            dbus_message_append_args(message, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_INVALID);
+        });
+    }
+
+    // A string property, or the tool tip's title.
+    std::string stringProperty(const std::string& item, const char* property)
+    {
+        DBusMessage* reply = call(item, "org.freedesktop.DBus.Properties", "Get", [property](DBusMessage* message) {
+            const char* interface = kStatusNotifierItemInterface;
+            dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+        });
+        DBusMessageIter args;
+        DBusMessageIter variant;
+        if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN || !dbus_message_iter_init(reply, &args))
+            return "(no answer)";
+        dbus_message_iter_recurse(&args, &variant);
+        if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_STRUCT) {
+            DBusMessageIter tooltip;
+            dbus_message_iter_recurse(&variant, &tooltip);
+            dbus_message_iter_next(&tooltip);
+            dbus_message_iter_next(&tooltip);
+            variant = tooltip;
+        }
+        const char* value = nullptr;
+        if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_STRING)
+            return "(not a string)";
+        dbus_message_iter_get_basic(&variant, &value);
+        return value;
+    }
+
+    void pump()
+    {
+        dbus_connection_read_write(m_connection, 0);
+        while (dbus_connection_dispatch(m_connection) == DBUS_DISPATCH_DATA_REMAINS) { }
+    }
+
+    std::vector<std::string> registered;
+    std::vector<std::string> signals;   // "NewToolTip", "NewStatus Passive", …
+    std::vector<std::string> namesGone;
+
+private:
+    static DBusHandlerResult filter(DBusConnection*, DBusMessage* message, void* self)
+    {
+        auto& watcher = *static_cast<TrayWatcher*>(self);
+        const char* name = nullptr;
+        if (dbus_message_is_method_call(message, kStatusNotifierWatcherName, "RegisterStatusNotifierItem")
+            && dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
+            watcher.registered.emplace_back(name);
+            return DBUS_HANDLER_RESULT_HANDLED;
+        }
+        const char* oldOwner = nullptr;
+        const char* newOwner = nullptr;
+        if (dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")
+            && dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner, DBUS_TYPE_STRING,
+                &newOwner, DBUS_TYPE_INVALID)
+            && !*newOwner)
+            watcher.namesGone.emplace_back(name);
+        if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_SIGNAL && dbus_message_has_interface(message, kStatusNotifierItemInterface)) {
+            std::string signal = dbus_message_get_member(message);
+            const char* status = nullptr;
+            if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &status, DBUS_TYPE_INVALID))
+                signal += std::string(" ") + status;
+            watcher.signals.push_back(signal);
+        }
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }
+
+    DBusConnection* m_connection = nullptr;
+    bool m_ownsName = false;
+    std::shared_ptr<platform::dispatch::Source> m_source;
+    std::vector<std::unique_ptr<DBusMessage, void (*)(DBusMessage*)>> m_replies;
+};
+
+// The button's presses, as the class a button is changed to hears them.
+class PressRecorder : public StatusBarButtonClass {
+public:
+    std::string name() const override { return "PressRecorder"; }
+    void mouseDown(StatusBarButton& button, const Event& event) override
+    {
+        presses.push_back("primary");
+        StatusBarButtonClass::mouseDown(button, event);
+    }
+    void rightMouseDown(StatusBarButton& button, const Event& event) override
+    {
+        presses.push_back("alternate");
+        StatusBarButtonClass::rightMouseDown(button, event);
+    }
+    std::vector<std::string> presses;
+};
+
+class StatusItemInTray : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto scene = WindowServerScene::read(R"({"screens": [{"frame": [0, 0, 1440, 900]}], "statusBarThickness": 24})");
+        ASSERT_TRUE(scene.ok());
+        Screen::setScene(std::make_shared<WindowServerScene>(scene.value()));
+    }
+    void TearDown() override { Screen::setScene(nullptr); }
+};
+
+TEST_F(StatusItemInTray, RegistersKeepsItsToolTipAndStatusInStepTurnsTrayClicksIntoPressesAndLeavesOnRemoval)
+{
+    auto bus = PrivateSessionBus::start();
+    if (!bus)
+        GTEST_SKIP() << "no dbus-daemon to start a session bus with";
+    platform::testing::World world;
+    TrayWatcher watcher;
+    ASSERT_TRUE(watcher.ready());
+
+    StatusBar& bar = StatusBar::systemStatusBar();
+    auto item = bar.statusItemWithLength(30);
+    auto recorder = std::make_shared<PressRecorder>();
+    item->button()->setButtonClass(recorder);
+    item->setAutosaveName("TrayItem");
+    const StatusNotifierItem* entry = StatusBar::trayEntry(*item);
+    ASSERT_NE(entry, nullptr);
+    const std::string name = entry->busName();
+    world.runUntil([&] { return !watcher.registered.empty(); });
+    EXPECT_EQ(watcher.registered, std::vector<std::string> {name});
+    EXPECT_EQ(watcher.stringProperty(name, "Id"), "TrayItem");
+    EXPECT_EQ(watcher.stringProperty(name, "Status"), "Active");
+    EXPECT_EQ(watcher.stringProperty(name, "ToolTip"), "");
+
+    item->button()->setToolTip("Output at 40%");
+    world.runUntil([&] { return !watcher.signals.empty(); });
+    EXPECT_EQ(watcher.signals.back(), "NewToolTip");
+    EXPECT_EQ(watcher.stringProperty(name, "ToolTip"), "Output at 40%");
+
+    struct Click {
+        const char* member;
+        const char* press;
+    };
+    for (const Click click : {Click {"Activate", "primary"}, Click {"ContextMenu", "alternate"}, Click {"SecondaryActivate", "alternate"}}) {
+        SCOPED_TRACE(click.member);
+        recorder->presses.clear();
+        DBusMessage* reply = watcher.activate(name, click.member);
+        EXPECT_EQ(dbus_message_get_type(reply), DBUS_MESSAGE_TYPE_METHOD_RETURN);
+        world.runUntil([&] { return !recorder->presses.empty(); });
+        EXPECT_EQ(recorder->presses, std::vector<std::string> {click.press});
+    }
+
+    // Arguments of the wrong type are refused, and press nothing.
+    recorder->presses.clear();
+    DBusMessage* refused = watcher.call(name, kStatusNotifierItemInterface, "Activate", [](DBusMessage* message) {
+        const char* text = "left";
+        dbus_message_append_args(message, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+    });
+    EXPECT_TRUE(dbus_message_is_error(refused, DBUS_ERROR_INVALID_ARGS));
+    EXPECT_EQ(watcher.stringProperty(name, "Nothing"), "(no answer)");
+    world.runUntilIdle();
+    EXPECT_TRUE(recorder->presses.empty());
+
+    watcher.signals.clear();
+    item->setVisible(false);
+    world.runUntil([&] { return !watcher.signals.empty(); });
+    EXPECT_EQ(watcher.signals, std::vector<std::string> {"NewStatus Passive"});
+    EXPECT_EQ(watcher.stringProperty(name, "Status"), "Passive");
+    // A hidden item is not there to press.
+    watcher.activate(name, "Activate");
+    world.runUntilIdle();
+    EXPECT_TRUE(recorder->presses.empty());
+
+    bar.removeStatusItem(item);
+    EXPECT_EQ(StatusBar::trayEntry(*item), nullptr);
+    world.runUntil([&] { return std::find(watcher.namesGone.begin(), watcher.namesGone.end(), name) != watcher.namesGone.end(); });
+}
+
+TEST_F(StatusItemInTray, AWatcherComingLaterHearsOfTheItemWhoseIconIsTheButtonsDrawingInNetworkOrder)
+{
+    auto bus = PrivateSessionBus::start();
+    if (!bus)
+        GTEST_SKIP() << "no dbus-daemon to start a session bus with";
+    platform::testing::World world;
+    auto item = StatusBar::systemStatusBar().statusItemWithLength(30);
+    const std::string name = StatusBar::trayEntry(*item)->busName();
+    world.runUntilIdle();
+    TrayWatcher watcher;
+    ASSERT_TRUE(watcher.ready());
+    world.runUntil([&] { return !watcher.registered.empty(); });
+    EXPECT_EQ(watcher.registered, std::vector<std::string> {name});
+    item->button()->highlight(true);   // The highlight's plate is drawn.
+
+    DBusMessage* reply = watcher.call(name, "org.freedesktop.DBus.Properties", "Get", [](DBusMessage* message) {
+        const char* interface = kStatusNotifierItemInterface;
+        const char* property = "IconPixmap";
+        dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+    });
+    DBusMessageIter args, variant, pixmaps, pixmap, pixels;
+    ASSERT_TRUE(dbus_message_iter_init(reply, &args));
+    dbus_message_iter_recurse(&args, &variant);
+    ASSERT_EQ(std::string(dbus_message_iter_get_signature(&variant)), "a(iiay)");
+    dbus_message_iter_recurse(&variant, &pixmaps);
+    ASSERT_EQ(dbus_message_iter_get_arg_type(&pixmaps), DBUS_TYPE_STRUCT);
+    dbus_message_iter_recurse(&pixmaps, &pixmap);
+    dbus_int32_t width = 0, height = 0;
+    dbus_message_iter_get_basic(&pixmap, &width);
+    dbus_message_iter_next(&pixmap);
+    dbus_message_iter_get_basic(&pixmap, &height);
+    dbus_message_iter_next(&pixmap);
+    dbus_message_iter_recurse(&pixmap, &pixels);
+    const uint8_t* bytes = nullptr;
+    int count = 0;
+    dbus_message_iter_get_fixed_array(&pixels, &bytes, &count);
+    EXPECT_EQ(width, 30);
+    EXPECT_EQ(height, 24);
+    ASSERT_EQ(count, 30 * 24 * 4);
+    // The plate's middle is a grey of a fifth's alpha; its corners stay clear.
+    const uint8_t* middle = bytes + (12 * 30 + 15) * 4;
+    EXPECT_NEAR(middle[0], 51, 1);
+    EXPECT_EQ(middle[1], 0);
+    EXPECT_EQ(bytes[0], 0);
+    StatusBar::systemStatusBar().removeStatusItem(item);
+}
+
+TEST(StatusItemTray, WithoutASessionBusNothingIsPublished)
+{
+    const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::optional<std::string> kept = previous ? std::optional<std::string>(previous) : std::nullopt;
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    auto item = StatusBar::systemStatusBar().statusItemWithLength(30);
+    EXPECT_EQ(StatusBar::trayEntry(*item), nullptr);
+    item->button()->setToolTip("still a tool tip");
+    item->setVisible(false);
+    EXPECT_EQ(item->button()->toolTip(), "still a tool tip");
+    StatusBar::systemStatusBar().removeStatusItem(item);
+    if (kept)
+        setenv("DBUS_SESSION_BUS_ADDRESS", kept->c_str(), 1);
+}
+
+// What the bus may deliver, decoded; messages are built as another process would send them.
+TEST(StatusNotifierMessage, DecodesCallsAndRefusesArgumentsOfOtherTypesOrCounts)
+{
+    using Kind = StatusNotifierRequest::Kind;
+    struct Case {
+        const char* what;
+        const char* interface;
+        const char* member;
+        const char* path;
+        std::function<void(DBusMessage*)> arguments;
+        Kind kind;
+    };
+    auto ints = [](int count) {
+        return [count](DBusMessage* message) {
+            dbus_int32_t value = 3;
+            for (int i = 0; i < count; ++i)
+                dbus_message_append_args(message, DBUS_TYPE_INT32, &value, DBUS_TYPE_INVALID);
+        };
+    };
+    auto strings = [](std::vector<const char*> values) {
+        return [values](DBusMessage* message) {
+            for (const char* value : values)
+                dbus_message_append_args(message, DBUS_TYPE_STRING, &value, DBUS_TYPE_INVALID);
+        };
+    };
+    const char* item = kStatusNotifierItemInterface;
+    const char* properties = "org.freedesktop.DBus.Properties";
+    const std::vector<Case> cases {
+        {"activate", item, "Activate", kStatusNotifierItemPath, ints(2), Kind::Activate},
+        {"secondary", item, "SecondaryActivate", kStatusNotifierItemPath, ints(2), Kind::SecondaryActivate},
+        {"context menu", item, "ContextMenu", kStatusNotifierItemPath, ints(2), Kind::ContextMenu},
+        {"one coordinate", item, "Activate", kStatusNotifierItemPath, ints(1), Kind::Malformed},
+        {"three coordinates", item, "ContextMenu", kStatusNotifierItemPath, ints(3), Kind::Malformed},
+        {"coordinates as text", item, "Activate", kStatusNotifierItemPath, strings({"1", "2"}), Kind::Malformed},
+        {"scroll", item, "Scroll", kStatusNotifierItemPath, [](DBusMessage* m) {
+             dbus_int32_t delta = 1;
+             const char* orientation = "vertical";
+             dbus_message_append_args(m, DBUS_TYPE_INT32, &delta, DBUS_TYPE_STRING, &orientation, DBUS_TYPE_INVALID);
+         }, Kind::Scroll},
+        {"scroll without orientation", item, "Scroll", kStatusNotifierItemPath, ints(1), Kind::Malformed},
+        {"unknown member", item, "Explode", kStatusNotifierItemPath, ints(2), Kind::Unknown},
+        {"another path", item, "Activate", "/Elsewhere", ints(2), Kind::Unknown},
+        {"get", properties, "Get", kStatusNotifierItemPath, strings({item, "ToolTip"}), Kind::GetProperty},
+        {"get of another interface", properties, "Get", kStatusNotifierItemPath, strings({"org.example.Other", "Id"}), Kind::Malformed},
+        {"get without a name", properties, "Get", kStatusNotifierItemPath, strings({item}), Kind::Malformed},
+        {"get all", properties, "GetAll", kStatusNotifierItemPath, strings({item}), Kind::GetAllProperties},
+        {"get all with a number", properties, "GetAll", kStatusNotifierItemPath, ints(1), Kind::Malformed},
+        {"set", properties, "Set", kStatusNotifierItemPath, strings({item, "Id"}), Kind::Malformed},
+        {"introspect", "org.freedesktop.DBus.Introspectable", "Introspect", kStatusNotifierItemPath, {}, Kind::Introspect},
+        {"no interface", nullptr, "Activate", kStatusNotifierItemPath, ints(2), Kind::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DBusMessage* message = dbus_message_new_method_call("org.kde.StatusNotifierItem-1-1", c.path, c.interface, c.member);
+        if (c.arguments)
+            c.arguments(message);
+        const StatusNotifierRequest request = decodeStatusNotifierMessage(message);
+        EXPECT_EQ(request.kind, c.kind);
+        if (c.kind == Kind::Activate) {
+            EXPECT_EQ(request.x, 3);
+            EXPECT_EQ(request.y, 3);
+        }
+        if (c.kind == Kind::GetProperty) {
+            EXPECT_EQ(request.property, "ToolTip");
+        }
+        if (c.kind == Kind::Malformed) {
+            EXPECT_FALSE(request.error.empty());
+        }
+        dbus_message_unref(message);
+    }
+}
+
+TEST(StatusNotifierMessage, OnlyTheBusSayingAWatcherAppearedRegistersAgain)
+{
+    using Kind = StatusNotifierRequest::Kind;
+    struct Case {
+        const char* sender;
+        const char* name;
+        const char* newOwner;
+        Kind kind;
+    };
+    for (const Case c : {Case {DBUS_SERVICE_DBUS, kStatusNotifierWatcherName, ":1.9", Kind::WatcherAppeared},
+             Case {DBUS_SERVICE_DBUS, kStatusNotifierWatcherName, "", Kind::Unknown},
+             Case {DBUS_SERVICE_DBUS, "org.example.Other", ":1.9", Kind::Unknown},
+             Case {":1.40", kStatusNotifierWatcherName, ":1.9", Kind::Unknown}}) {
+        SCOPED_TRACE(std::string(c.sender) + " " + c.name + " '" + c.newOwner + "'");
+        DBusMessage* signal = dbus_message_new_signal(DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameOwnerChanged");
+        dbus_message_set_sender(signal, c.sender);
+        const char* oldOwner = "";
+        dbus_message_append_args(signal, DBUS_TYPE_STRING, &c.name, DBUS_TYPE_STRING, &oldOwner, DBUS_TYPE_STRING, &c.newOwner,
+            DBUS_TYPE_INVALID);
+        EXPECT_EQ(decodeStatusNotifierMessage(signal).kind, c.kind);
+        dbus_message_unref(signal);
+    }
+}
+
+TEST(StatusNotifierIcon, PixelsAreStraightAlphaMostSignificantByteFirst)
+{
+    struct Case {
+        uint32_t premultiplied;
+        std::array<uint8_t, 4> bytes;
+    };
+    for (const Case c : {Case {0xff112233, {0xff, 0x11, 0x22, 0x33}}, Case {0x80402010, {0x80, 0x80, 0x40, 0x20}},
+             Case {0x00000000, {0, 0, 0, 0}}, Case {0x01ffffff, {0x01, 0xff, 0xff, 0xff}}}) {
+        SCOPED_TRACE(c.premultiplied);
+        uint32_t row[2] = {c.premultiplied, 0};
+        const std::vector<uint8_t> out = networkOrderARGB(reinterpret_cast<const uint8_t*>(row), 1, 2, 4);
+        ASSERT_EQ(out.size(), 8u);
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+    }
+}
+
+} // namespace
