@@ -14,4 +14,5 @@ chmod 700 "$test_scratch/home" "$test_scratch/runtime"
 export HOME="$test_scratch/home" TMPDIR="$test_scratch/tmp" XDG_RUNTIME_DIR="$test_scratch/runtime"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_STATE_HOME="$HOME/.local/state" XDG_CACHE_HOME="$HOME/.cache"
 export HDX_LOG_RING=off
-unset TONARA_BOOTSTRAP_DIR TONARA_SYSTEM_ROOT TONARA_AUDIO_WORLD
+# Nor the user's session bus: a status item made by a test would stand in the person's tray.
+unset TONARA_BOOTSTRAP_DIR TONARA_SYSTEM_ROOT TONARA_AUDIO_WORLD DBUS_SESSION_BUS_ADDRESS
