@@ -11,6 +11,7 @@
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/StatusItemExpandedInterface.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/System/OperatingSystemVersion.h"
 #include "platform/System/WindowServerScene.h"
@@ -54,6 +55,9 @@ struct StatusItemWorld {
         StatusButtonMenuTracking::reset();
     }
 
+    // Items keep their places in the standard defaults: a settings folder of the test's own, so that tests running
+    // beside each other never move one another's items.
+    platform::defaults::testing::ScratchDirectory settings;
     platform::testing::World world;
 };
 
