@@ -336,7 +336,11 @@ TEST_F(StatusItemInTray, AWatcherComingLaterHearsOfTheItemWhoseIconIsTheButtonsD
     DBusMessageIter args, variant, pixmaps, pixmap, pixels;
     ASSERT_TRUE(dbus_message_iter_init(reply, &args));
     dbus_message_iter_recurse(&args, &variant);
-    ASSERT_EQ(std::string(dbus_message_iter_get_signature(&variant)), "a(iiay)");
+    // The library hands its signature text over to the caller.
+    char* signature = dbus_message_iter_get_signature(&variant);
+    const std::string variantSignature = signature ? signature : "";
+    dbus_free(signature);
+    ASSERT_EQ(variantSignature, "a(iiay)");
     dbus_message_iter_recurse(&variant, &pixmaps);
     ASSERT_EQ(dbus_message_iter_get_arg_type(&pixmaps), DBUS_TYPE_STRUCT);
     dbus_message_iter_recurse(&pixmaps, &pixmap);
