@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/AppKit/Event.h"
+
 #include "TNQXWindowController.h"
 
 class SettingsWindowController : public TNQXWindowController {
@@ -21,8 +23,8 @@ public:
     static constexpr double kMinimumWidth = 440;
     static constexpr double kMinimumHeight = 372;
     // Key codes of Delete and Forward Delete.
-    static constexpr uint16_t kDeleteKeyCode = 51;
-    static constexpr uint16_t kForwardDeleteKeyCode = 117;
+    static constexpr uint16_t kDeleteKeyCode = platform::appkit::kVK_Delete;
+    static constexpr uint16_t kForwardDeleteKeyCode = platform::appkit::kVK_ForwardDelete;
     static constexpr const char* kSystemSettingsBundleIdentifier = "com.apple.systempreferences";
 
     // Made and loaded on first use, once the launch registered the window markups; none before, or when its window

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/AppKit/Event.h"
+
 #include "ModelUndoBridge.h"
 #include "OutputGroupsMemberKeys.h"
 #include "TNAnimationStatus.h"
@@ -24,8 +26,8 @@ constexpr EventModifierFlags kControl = platform::appkit::kEventModifierFlagCont
 constexpr EventModifierFlags kOption = platform::appkit::kEventModifierFlagOption;
 constexpr EventModifierFlags kCommand = platform::appkit::kEventModifierFlagCommand;
 constexpr uint16_t kNKeyCode = 45;
-constexpr uint16_t kDeleteKeyCode = 51;
-constexpr uint16_t kForwardDeleteKeyCode = 117;
+constexpr uint16_t kDeleteKeyCode = platform::appkit::kVK_Delete;
+constexpr uint16_t kForwardDeleteKeyCode = platform::appkit::kVK_ForwardDelete;
 
 EventModifierFlags heldModifiers(const platform::appkit::Event& event)
 {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AppKit/Event.h"
 #include "platform/Combine/AnyCancellable.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/CoreGraphics/Image.h"
@@ -57,8 +58,8 @@ public:
     static constexpr const char* kExclusionsDropContext = "excludedApplications";
     static constexpr const char* kApplicationDragType = "com.velmora.tonara.application";
     static constexpr const char* kSystemSettingsBundleIdentifier = "com.apple.systempreferences";
-    static constexpr uint16_t kDeleteKeyCode = 51;
-    static constexpr uint16_t kForwardDeleteKeyCode = 117;
+    static constexpr uint16_t kDeleteKeyCode = platform::appkit::kVK_Delete;
+    static constexpr uint16_t kForwardDeleteKeyCode = platform::appkit::kVK_ForwardDelete;
 
     static const std::shared_ptr<TNQXSettingsModel>& shared();
     static void setOwners(TNSettingsModelOwners owners);
