@@ -1,5 +1,5 @@
 // platform::graphics::SystemSymbols: the shipped names, the speaker art on a 20 × 16 grid, the batteries and charging
-// cases, the checkmark, the chevron, the pencil, and the cross, U-turn, pencil and checkmark cut out of discs.
+// cases, the checkmark, the chevrons, the pencil, and the cross, U-turn, pencil, checkmark, plus and minus cut out of discs.
 #include "platform/CoreGraphics/SystemSymbols.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "speaker.fill", "speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill", "speaker.slash.fill",
         "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
         "laptopcomputer", "desktopcomputer", "mic.fill", "mic.slash.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
-        "chevron.compact.up",
+        "chevron.down", "chevron.compact.up", "plus.circle.fill", "minus.circle.fill",
         "battery.0", "battery.25", "battery.50", "battery.75", "battery.100", "airpods.chargingcase.fill",
         "airpods.gen3.chargingcase.wireless.fill", "airpodspro.chargingcase.wireless.fill",
         "beats.studiobuds.chargingcase.fill", "beats.powerbeatspro.chargingcase.fill", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
@@ -374,7 +374,7 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         return;
     }
     if (name == "xmark.circle.fill" || name == "arrow.uturn.left.circle.fill" || name == "pencil.circle.fill"
-        || name == "checkmark.circle.fill") {
+        || name == "checkmark.circle.fill" || name == "plus.circle.fill" || name == "minus.circle.fill") {
         // A disc on a 16 × 16 grid with its mark cut out of it.
         enterSquareGrid(context, r, 16);
         context.addEllipse(CGRectMake(0, 0, 16, 16));
@@ -383,6 +383,11 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
             addPathInDisc(context, kPencilCap, 0.6);
         } else if (name == "checkmark.circle.fill")
             addPathInDisc(context, kCheckmark, 0.6);
+        else if (name == "plus.circle.fill")
+            addPath(context, {{7.2, 4}, {8.8, 4}, {8.8, 7.2}, {12, 7.2}, {12, 8.8}, {8.8, 8.8}, {8.8, 12}, {7.2, 12}, {7.2, 8.8}, {4, 8.8},
+                {4, 7.2}, {7.2, 7.2}});
+        else if (name == "minus.circle.fill")
+            addPath(context, {{4, 7.2}, {12, 7.2}, {12, 8.8}, {4, 8.8}});
         else if (name == "xmark.circle.fill")
             addPath(context, {{4.6, 5.7}, {5.7, 4.6}, {8, 6.9}, {10.3, 4.6}, {11.4, 5.7}, {9.1, 8}, {11.4, 10.3}, {10.3, 11.4},
                 {8, 9.1}, {5.7, 11.4}, {4.6, 10.3}, {6.9, 8}});
@@ -423,6 +428,8 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         addPath(context, kPencilCap);
     } else if (name == "chevron.right") {
         addPolygon(context, r, 10, 16, {{2, 2.2}, {3.6, 0.8}, {9, 8}, {3.6, 15.2}, {2, 13.8}, {6.4, 8}});
+    } else if (name == "chevron.down") {
+        addPolygon(context, r, 16, 10, {{2.2, 2}, {0.8, 3.6}, {8, 9}, {15.2, 3.6}, {13.8, 2}, {8, 6.4}});
     } else if (name == "chevron.compact.up") {
         // A wide, flat chevron pointing up.
         addPolygon(context, r, 16, 6, {{0.6, 4.6}, {8, 0.2}, {15.4, 4.6}, {14.4, 5.8}, {8, 2.2}, {1.6, 5.8}});
@@ -462,6 +469,8 @@ CGSize SystemSymbols::naturalSize(std::string_view name, double pointSize)
         aspect = kCaseGridWidth / kCaseGridHeight;
     else if (name == "chevron.right")
         aspect = 10.0 / 16;
+    else if (name == "chevron.down")
+        aspect = 16.0 / 10;
     else if (name == "chevron.compact.up")
         aspect = 16.0 / 6;
     else if (name == "speaker.fill")

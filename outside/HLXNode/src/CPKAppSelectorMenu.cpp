@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "platform/AppKit/Actions.h"
+#include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/OpenPanel.h"
 #include "platform/AppKit/Responder.h"
 #include "platform/System/RunningApplications.h"
 
@@ -16,6 +18,7 @@ using platform::foundation::Value;
 namespace {
 
 constexpr const char* kChooseAction = "chooseApplication:";
+constexpr const char* kSelectAction = "selectApplication:";
 
 struct Offer {
     std::string title;
@@ -120,18 +123,76 @@ std::vector<Offer> specialOffers(const Exclusions& exclusions)
 
 } // namespace
 
-// The items' target: hands the chosen item's application to the menu's delegate.
+// The items' target: hands the chosen item's application to the menu's
+// delegate, and asks for a bundle when "Select Application..." is chosen.
 class CPKAppSelectorMenuTarget : public platform::appkit::Responder, public platform::appkit::ActionResponder {
 public:
-    bool respondsToAction(std::string_view action) const override { return action == kChooseAction; }
-    void performAction(std::string_view, const platform::appkit::MenuItem& sender) override
+    bool respondsToAction(std::string_view action) const override { return action == kChooseAction || action == kSelectAction; }
+    void performAction(std::string_view action, const platform::appkit::MenuItem& sender) override
     {
+        if (action == kSelectAction) {
+            askForApplication();
+            return;
+        }
         auto item = sender.item.lock();
         auto chosen = item ? CPKAudioSourceMenu::applicationForItem(item->representedObject()) : nullptr;
-        if (auto listener = delegate.lock(); listener && chosen)
-            listener->appSelectorMenuDidChoose(chosen);
+        if (chosen)
+            tell(delegate.lock(), chosen, false);
     }
     std::weak_ptr<CPKAppSelectorMenuDelegate> delegate;
+
+private:
+    // An item's application keeps all its item knows (its bundle identifier
+    // and path), so only a special source and a bundle from the panel go by path.
+    static void tell(const std::shared_ptr<CPKAppSelectorMenuDelegate>& listener, const std::shared_ptr<MWApplicationReference>& application,
+        bool chosenInPanel)
+    {
+        if (!listener)
+            return;
+        const std::optional<std::string> path = application->path();
+        if (chosenInPanel && path)
+            listener->sourceMenuDidSelectApplication(*path);
+        else if (application->customName() && path)
+            listener->sourceMenuDidSelectSpecialApplication(*path, application->customName(), std::nullopt);
+        else
+            listener->addApplicationWithRef(application);
+        const std::optional<std::string>& bundleID = application->bundleID();
+        const std::optional<std::string>& customName = application->customName();
+        remember(*listener, customName ? customName : bundleID ? bundleID : path);
+    }
+    static void remember(CPKAppSelectorMenuDelegate& listener, const std::optional<std::string>& recent)
+    {
+        if (!recent)
+            return;
+        std::vector<Value> recents;
+        listener.sourceMenuWillLoadRecents(recents);
+        std::erase_if(recents, [&](const Value& each) { return each.string() && *each.string() == *recent; });
+        recents.insert(recents.begin(), Value(*recent));
+        if (recents.size() > kAppSelectorRecentsLimit)
+            recents.resize(kAppSelectorRecentsLimit);
+        listener.sourceMenuDidUpdateRecents(recents);
+    }
+    void askForApplication()
+    {
+        using platform::appkit::OpenPanel;
+        auto listener = delegate.lock();
+        auto panel = OpenPanel::create();
+        panel->setCanChooseFiles(true);
+        panel->setAllowedContentTypes({platform::appkit::ContentType::kApplicationBundle});
+        // The panel answers later: the delegate then may have gone.
+        auto chosen = [weak = delegate, panel](int response) {
+            const std::optional<platform::foundation::URL> url = panel->URL();
+            if (response != OpenPanel::kOK || !url)
+                return;
+            if (auto application = MWApplicationReference::initWithPath(url->path()))
+                tell(weak.lock(), application, true);
+        };
+        auto window = listener ? listener->sourceMenuShouldPresentApplicationSelectorAsSheetInWindow() : nullptr;
+        if (window)
+            panel->beginSheetModalForWindow(window, std::move(chosen));
+        else
+            panel->begin(std::move(chosen));
+    }
 };
 
 CPKAudioSourceMenu::CPKAudioSourceMenu() : m_target(std::make_shared<CPKAppSelectorMenuTarget>()) { }
@@ -205,4 +266,9 @@ void CPKAudioSourceMenu::updateAppSelectorMenu(const std::shared_ptr<platform::a
             into->addItem(std::move(item));
         }
     }
+    if (menu->numberOfItems() > 0)
+        menu->addItem(MenuItemObject::separatorItem());
+    auto select = MenuItemObject::create(std::string(CPKAppSelectorSelectApplicationTitle), kSelectAction);
+    select->setTarget(m_target);
+    menu->addItem(std::move(select));
 }

@@ -20,6 +20,7 @@
 
 namespace platform::appkit {
 class Menu;
+class Window;
 }
 
 inline constexpr std::string_view CPKSpecialAppVoiceOver = "special:VoiceOver";
@@ -65,12 +66,27 @@ inline constexpr std::string_view CPKAppSelectorSpecialName = "CPKAppSelectorSpe
 inline constexpr std::string_view CPKAppSelectorBundleIdentifier = "CPKAppSelectorBundleIdentifier";
 inline constexpr std::string_view CPKAppSelectorPath = "CPKAppSelectorPath";
 
-// Hears the application chosen from a selector menu.
+// Hears the application chosen from a selector menu and keeps the menu's
+// recent applications. An application item comes as a reference (its bundle
+// identifier and path), a special source as its application's path and its
+// identifier, a bundle chosen after "Select Application..." as its path.
+// After every choice the menu reads the recent list, puts the chosen one
+// first (the special source's identifier, else its bundle identifier, else
+// its path; at most kAppSelectorRecentsLimit) and hands the list back.
 class CPKAppSelectorMenuDelegate {
 public:
     virtual ~CPKAppSelectorMenuDelegate() = default;
-    virtual void appSelectorMenuDidChoose(const std::shared_ptr<MWApplicationReference>& application) = 0;
+    virtual void sourceMenuDidSelectApplication(const std::string& path) = 0;
+    virtual void sourceMenuDidSelectSpecialApplication(const std::string& path, const std::optional<std::string>& customName,
+        const std::optional<MWImage>& customIcon) = 0;
+    virtual void addApplicationWithRef(const std::shared_ptr<MWApplicationReference>& application) = 0;
+    virtual void sourceMenuWillLoadRecents(std::vector<platform::foundation::Value>& recents) { (void)recents; }
+    virtual void sourceMenuDidUpdateRecents(const std::vector<platform::foundation::Value>& recents) { (void)recents; }
+    // The window "Select Application..." shows its panel on as a sheet; none shows it on its own.
+    virtual std::shared_ptr<platform::appkit::Window> sourceMenuShouldPresentApplicationSelectorAsSheetInWindow() { return nullptr; }
 };
+inline constexpr size_t kAppSelectorRecentsLimit = 10;
+inline constexpr std::string_view CPKAppSelectorSelectApplicationTitle = "Select Application...";
 
 class CPKAppSelectorMenuTarget;
 
@@ -88,8 +104,10 @@ public:
     std::shared_ptr<CPKAppSelectorMenuDelegate> delegate() const;
     // Empties `menu` and fills it with a header and the applications of each
     // section, sections apart by separators, leaving out the applications of
-    // `excluded` (by bundle identifier, path or special source). Choosing an
-    // application's item tells the delegate. Headers have neither target nor action.
+    // `excluded` (by bundle identifier, path or special source), and last
+    // "Select Application...", which asks for an application bundle with an
+    // open panel. Choosing an item tells the delegate. Headers have neither
+    // target nor action.
     void updateAppSelectorMenu(const std::shared_ptr<platform::appkit::Menu>& menu,
         const platform::foundation::Dictionary& options,
         const std::vector<std::shared_ptr<MWApplicationReference>>& excluded);

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/OpenPanel.h"
+#include "platform/AppKit/Window.h"
+#include "platform/Dispatch/testing/World.h"
 #include "platform/System/RunningApplicationsList.h"
 
 using platform::foundation::Array;
@@ -17,13 +21,26 @@ using platform::foundation::Value;
 
 namespace {
 
+// Every call as a line: "path <path>", "special <path> <name>", "ref <bundle identifier> <path>".
 class Chosen : public CPKAppSelectorMenuDelegate {
 public:
-    void appSelectorMenuDidChoose(const std::shared_ptr<MWApplicationReference>& application) override
+    void sourceMenuDidSelectApplication(const std::string& path) override { calls.push_back("path " + path); }
+    void sourceMenuDidSelectSpecialApplication(const std::string& path, const std::optional<std::string>& customName,
+        const std::optional<MWImage>&) override
     {
-        chosen.push_back(application);
+        calls.push_back("special " + path + " " + customName.value_or("-"));
     }
-    std::vector<std::shared_ptr<MWApplicationReference>> chosen;
+    void addApplicationWithRef(const std::shared_ptr<MWApplicationReference>& application) override
+    {
+        calls.push_back("ref " + application->bundleID().value_or("-") + " " + application->path().value_or("-"));
+    }
+    void sourceMenuWillLoadRecents(std::vector<Value>& list) override { list.insert(list.end(), recents.begin(), recents.end()); }
+    void sourceMenuDidUpdateRecents(const std::vector<Value>& list) override { recents = list; }
+    std::shared_ptr<platform::appkit::Window> sourceMenuShouldPresentApplicationSelectorAsSheetInWindow() override { return sheetWindow; }
+
+    std::vector<std::string> calls;
+    std::vector<Value> recents;
+    std::shared_ptr<platform::appkit::Window> sheetWindow;
 };
 
 // Each item as "title" (an application), "[title]" (a header), "-" (a separator) or "title>" (a submenu's holder).
@@ -86,20 +103,21 @@ TEST_F(AppSelectorMenu, SectionsFollowTheOptionsAndLeaveOutTheExcludedApplicatio
     };
     const Row rows[] = {
         {"no options: both sections, running first", {}, {},
-            {"[Applications]", "Music", "Mail", "-", "[System Sources]", "VoiceOver", "Finder"}},
+            {"[Applications]", "Music", "Mail", "-", "[System Sources]", "VoiceOver", "Finder", "-", "Select Application..."}},
         {"special first, defaults after the running ones and not twice",
             Dictionary {{Value(CPKAppSelectorMenuOptionSectionList), Value(texts({CPKAppSelectorMenuSectionSpecial, CPKAppSelectorMenuSectionRunning}))},
                 {Value(CPKAppSelectorMenuOptionDefaultApps), Value(texts({"com.example.Podcasts", "com.example.Music"}))}},
-            {}, {"[System Sources]", "VoiceOver", "Finder", "-", "[Applications]", "Music", "Mail", "Podcasts"}},
+            {}, {"[System Sources]", "VoiceOver", "Finder", "-", "[Applications]", "Music", "Mail", "Podcasts", "-", "Select Application..."}},
         {"excluded by bundle, by path and by special source",
             Dictionary {{Value(CPKAppSelectorMenuOptionDefaultApps), Value(texts({"com.example.Podcasts"}))}},
             {MWApplicationReference::initWithFileRef(nullptr, "com.example.Podcasts", std::nullopt),
                 MWApplicationReference::initWithPath("/Applications/Mail.app"), CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppFinder)},
-            {"[Applications]", "Music", "-", "[System Sources]", "VoiceOver"}},
+            {"[Applications]", "Music", "-", "[System Sources]", "VoiceOver", "-", "Select Application..."}},
         {"a section in the submenu list holds its items in a submenu",
             Dictionary {{Value(CPKAppSelectorMenuOptionSubmenuList), Value(texts({CPKAppSelectorMenuSectionSpecial}))}}, {},
-            {"[Applications]", "Music", "Mail", "-", "System Sources>"}},
-        {"an empty section list: nothing", Dictionary {{Value(CPKAppSelectorMenuOptionSectionList), Value(Array())}}, {}, {}},
+            {"[Applications]", "Music", "Mail", "-", "System Sources>", "-", "Select Application..."}},
+        {"an empty section list: only the choice of a bundle", Dictionary {{Value(CPKAppSelectorMenuOptionSectionList), Value(Array())}}, {},
+            {"Select Application..."}},
     };
     CPKAudioSourceMenu selector;
     for (const Row& row : rows) {
@@ -111,31 +129,69 @@ TEST_F(AppSelectorMenu, SectionsFollowTheOptionsAndLeaveOutTheExcludedApplicatio
     }
 }
 
-TEST_F(AppSelectorMenu, AChosenItemTellsTheDelegateItsApplication)
+TEST_F(AppSelectorMenu, AChosenItemTellsTheDelegateWhatItKnowsOfTheApplicationAndPutsItFirstAmongTheRecents)
 {
     CPKAudioSourceMenu selector;
     auto delegate = std::make_shared<Chosen>();
+    delegate->recents = {Value("com.example.Music"), Value("com.example.Mail")};
     selector.setDelegate(delegate);
     auto menu = platform::appkit::Menu::create();
-    selector.updateAppSelectorMenu(menu, {}, {});
+    selector.updateAppSelectorMenu(menu, Dictionary {{Value(CPKAppSelectorMenuOptionDefaultApps), Value(texts({"com.example.Podcasts"}))}}, {});
     const std::vector<std::string> items = listing(*menu);
     const auto at = [&](const std::string& title) { return int(std::find(items.begin(), items.end(), title) - items.begin()); };
 
     menu->performActionForItemAtIndex(at("Mail"));
     menu->performActionForItemAtIndex(at("VoiceOver"));
-    ASSERT_EQ(delegate->chosen.size(), 2u);
-    EXPECT_EQ(delegate->chosen[0]->bundleID(), "com.example.Mail");
-    EXPECT_EQ(delegate->chosen[0]->path(), "/Applications/Mail.app");
-    EXPECT_EQ(delegate->chosen[1]->customName(), std::string(CPKSpecialAppVoiceOver));
-    const Value* special = menu->itemAtIndex(at("VoiceOver"))->representedObject().dictionary()->find(CPKAppSelectorSpecialName);
-    ASSERT_TRUE(special);
-    EXPECT_EQ(*special, Value(std::string(CPKSpecialAppVoiceOver)));
+    menu->performActionForItemAtIndex(at("Podcasts"));
+    const Value voiceOverPath = *CPKAudioSourceMenu::specialSourcePaths().dictionary()->find(CPKSpecialAppVoiceOver);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string> {"ref com.example.Mail /Applications/Mail.app",
+                                   "special " + *voiceOverPath.string() + " " + std::string(CPKSpecialAppVoiceOver), "ref com.example.Podcasts -"}));
+    EXPECT_EQ(delegate->recents, (std::vector<Value> {Value("com.example.Podcasts"), Value(std::string(CPKSpecialAppVoiceOver)),
+                                     Value("com.example.Mail"), Value("com.example.Music")}))
+        << "newest first, a chosen one not twice";
 
     menu->performActionForItemAtIndex(at("[Applications]"));
-    EXPECT_EQ(delegate->chosen.size(), 2u) << "a header chooses nothing";
+    EXPECT_EQ(delegate->calls.size(), 3u) << "a header chooses nothing";
     EXPECT_FALSE(CPKAudioSourceMenu::applicationForItem(Value("not a dictionary")));
     EXPECT_FALSE(CPKAudioSourceMenu::applicationForItem(Value(Dictionary {{Value("other"), Value(1)}})));
 
+    for (int index = 0; index < int(kAppSelectorRecentsLimit) + 2; ++index)
+        delegate->recents.insert(delegate->recents.begin(), Value("com.example.App" + std::to_string(index)));
+    menu->performActionForItemAtIndex(at("Mail"));
+    EXPECT_EQ(delegate->recents.size(), kAppSelectorRecentsLimit);
+    EXPECT_EQ(delegate->recents.front(), Value("com.example.Mail"));
+
     delegate.reset();
     menu->performActionForItemAtIndex(at("Mail"));   // a delegate gone hears nothing, and nothing breaks
+}
+
+TEST_F(AppSelectorMenu, SelectApplicationAsksForABundleOnTheDelegatesWindowAndTellsTheChosenOne)
+{
+    using platform::appkit::OpenPanel;
+    platform::testing::World world;
+    OpenPanel::reset();
+    CPKAudioSourceMenu selector;
+    auto delegate = std::make_shared<Chosen>();
+    delegate->sheetWindow = platform::appkit::Window::create(CGRectMake(0, 0, 300, 200));
+    selector.setDelegate(delegate);
+    auto menu = platform::appkit::Menu::create();
+    selector.updateAppSelectorMenu(menu, {}, {});
+    const int select = menu->numberOfItems() - 1;
+
+    OpenPanel::scriptChoice({platform::foundation::URL::fileURL("/Applications/Notes.app")});
+    menu->performActionForItemAtIndex(select);
+    world.runUntilIdle();
+    ASSERT_EQ(OpenPanel::presented().size(), 1u);
+    EXPECT_EQ(OpenPanel::presented()[0].presentation, OpenPanel::Presentation::Sheet);
+    EXPECT_EQ(OpenPanel::presented()[0].allowedContentTypes, std::vector<std::string> {platform::appkit::ContentType::kApplicationBundle});
+    EXPECT_EQ(delegate->calls, std::vector<std::string> {"path /Applications/Notes.app"});
+
+    OpenPanel::scriptCancellation();
+    delegate->sheetWindow = nullptr;
+    menu->performActionForItemAtIndex(select);
+    world.runUntilIdle();
+    ASSERT_EQ(OpenPanel::presented().size(), 2u);
+    EXPECT_EQ(OpenPanel::presented()[1].presentation, OpenPanel::Presentation::Begin) << "no window: a panel of its own";
+    EXPECT_EQ(delegate->calls.size(), 1u) << "a cancelled panel chooses nothing";
+    OpenPanel::reset();
 }

@@ -1,79 +1,105 @@
-// SettingsApplicationPicker: the picker's options from the bundle, and the filled menu's items adjusted.
+// SettingsApplicationPicker: the "Add Exclusion" pop-up's menu, and a filled selector menu's items adjusted.
 #include "SettingsApplicationPicker.h"
 
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <map>
+#include <string>
 
-#include "platform/AppKit/MenuItemObject.h"
-#include "platform/Foundation/Array.h"
-#include "platform/Foundation/Data.h"
-#include "platform/Foundation/Dictionary.h"
-#include "platform/Foundation/PropertyList.h"
-
+#include "AppPopupViewMenuDelegate.h"
 #include "CPKAudioSourceMenu.h"
+#include "MenuGroup.h"
+#include "MenuPlatformItem.h"
+#include "QXEnvironmentRuntime.h"
+#include "TNAudioExclusions.h"
 #include "TNAudioPolicy.h"
+#include "TNQXDefaultApps.h"
+#include "TNQXSettingsModel.h"
+#include "platform/AppKit/MenuGeometry.h"
+#include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/SystemColors.h"
+#include "platform/AppKit/View.h"
+#include "platform/AppKit/Window.h"
+#include "platform/Foundation/Dictionary.h"
 
-using platform::foundation::Array;
+using platform::appkit::Menu;
+using platform::appkit::MenuItemObject;
 using platform::foundation::Dictionary;
-using platform::foundation::Value;
 
 namespace {
 
-// The file's texts in order; none when it cannot be read or holds anything but an array of texts.
-std::vector<Value> defaultApplications(const std::filesystem::path& path)
+void drawAsSectionHeader(MenuItemObject& item, const Menu& menu)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto read = platform::foundation::PropertyList::read(std::span<const uint8_t>(bytes));
-    if (!read.ok() || !read.value().array())
-        return {};
-    std::vector<Value> identifiers;
-    const Array& array = *read.value().array();
-    for (size_t index = 0; index < array.size(); ++index) {
-        if (!array[index].string())
-            return {};
-        identifiers.push_back(array[index]);
-    }
-    return identifiers;
+    platform::appkit::MenuItemAttributedTitle title;
+    title.text = item.title();
+    title.attributes.font = platform::graphics::Font::boldSystem(platform::appkit::menuFont(menu).size);
+    title.foregroundColor = platform::appkit::SystemColors::secondaryLabelColor();
+    item.setAttributedTitle(std::move(title));
+}
+
+void retitleSpecialSource(MenuItemObject& item)
+{
+    const Dictionary* represented = item.representedObject().dictionary();
+    const auto* special = represented ? represented->find(CPKAppSelectorSpecialName) : nullptr;
+    const std::string* identifier = special ? special->string() : nullptr;
+    if (!identifier)
+        return;
+    const std::map<std::string, std::string>& names = TNAudioPolicy::SpecialSourceNameMap();
+    if (const auto mapped = names.find(*identifier); mapped != names.end())
+        item.setTitle(mapped->second);
+}
+
+std::shared_ptr<platform::appkit::Window> pickerWindow()
+{
+    const QXEnvironmentRuntime::ViewStack views = QXEnvironmentRuntime::currentViewStack();
+    if (!views.empty() && views.back())
+        if (auto window = views.back()->window())
+            return window;
+    if (auto key = platform::appkit::keyWindow())
+        return key;
+    return platform::appkit::Window::create(CGRectZero);
 }
 
 } // namespace
 
-Value applicationPickerOptions(const platform::foundation::Bundle& bundle)
-{
-    const auto path = bundle.pathForResource("DefaultApps", "plist");
-    if (!path)
-        return Value(Dictionary());
-    Dictionary options;
-    options.set(Value(std::string(CPKAppSelectorMenuOptionSectionList)),
-        Value(Array {Value(std::string(CPKAppSelectorMenuSectionRunning)), Value(std::string(CPKAppSelectorMenuSectionSpecial))}));
-    options.set(Value(std::string(CPKAppSelectorMenuOptionSubmenuList)), Value(Array()));
-    options.set(Value(std::string(CPKAppSelectorMenuOptionDefaultApps)), Value(Array(defaultApplications(*path))));
-    return Value(std::move(options));
-}
-
-void adjustApplicationPickerItems(platform::appkit::Menu& menu)
+void adjustApplicationPickerItems(Menu& menu)
 {
     for (const auto& item : menu.items()) {
-        if (item->title() == "Select Application...") {
+        if (item->title() == CPKAppSelectorSelectApplicationTitle) {
             item->setEnabled(true);
             continue;
         }
         if (!item->target() && item->action().empty()) {
             item->setEnabled(false);
+            if (!item->view() && !item->title().empty() && !item->isSeparatorItem())
+                drawAsSectionHeader(*item, menu);
             continue;
         }
         item->setEnabled(true);
         if (item->hasSubmenu())
             for (const auto& inner : item->submenu()->items())
                 inner->setEnabled(true);
-        const Dictionary* represented = item->representedObject().dictionary();
-        const Value* special = represented ? represented->find(Value(std::string(CPKAppSelectorSpecialName))) : nullptr;
-        if (special && special->string()) {
-            const auto& names = TNAudioPolicy::SpecialSourceNameMap();
-            if (const auto mapped = names.find(*special->string()); mapped != names.end())
-                item->setTitle(mapped->second);
-        }
+        retitleSpecialSource(*item);
     }
+}
+
+std::shared_ptr<const MenuView> exclusionPickerMenuContent(TNQXSettingsModel& model)
+{
+    const TNAudioApplicationSet excludedSet = TNAudioExclusions::shared().exclusions();
+    const std::vector<TNAudioApplicationReference> excluded(excludedSet.begin(), excludedSet.end());
+    auto menu = Menu::create();
+    auto picker = std::make_shared<CPKAudioSourceMenu>();
+    std::weak_ptr<TNQXSettingsModel> weakModel = std::static_pointer_cast<TNQXSettingsModel>(model.shared_from_this());
+    auto delegate = std::make_shared<AppPopupViewMenuDelegate>(
+        [weakModel](const std::shared_ptr<MWApplicationReference>& application) {
+            if (auto owner = weakModel.lock())
+                owner->addExclusion(application);
+        },
+        pickerWindow());
+    picker->updateAppSelectorMenu(menu, defaultAppSelectorOptions(), excluded);
+    picker->setDelegate(delegate);
+    model.retainExclusionMenu(picker, delegate);
+    adjustApplicationPickerItems(*menu);
+    // An item is in one menu at a time: the pop-up's menu takes them over.
+    const std::vector<std::shared_ptr<MenuItemObject>> items = menu->items();
+    menu->removeAllItems();
+    return MenuGroup(std::vector<AnyMenuView> {std::make_shared<MenuComponents>(items)}).view();
 }

@@ -3,14 +3,19 @@
 
 #include <algorithm>
 
+#include "MenuView.h"
 #include "QXClasses.h"
+#include "QXMarkupAccessibilityChildren.h"
+#include "QXMarkupFont.h"
 #include "QXMarkupColor.h"
 #include "QXMarkupLabel.h"
 #include "QXMarkupPainter.h"
 #include "QXMarkupSymbolOptions.h"
+#include "SettingsApplicationPicker.h"
 #include "SettingsMarkup.h"
 #include "TNQXSettingsModel.h"
 #include "ThemeColours.h"
+#include "platform/CoreGraphics/FontWeights.h"
 
 using platform::foundation::Value;
 
@@ -177,13 +182,37 @@ std::vector<QXMarkupNode> appearancePaneMarkup()
     return {theme, divider(), menuBar, QXMarkupNode::spacer()};
 }
 
+// The pop-up is the one control: its face's parts are neither read nor hit on their own.
+QXMarkupNode addExclusionPopup()
+{
+    const QXMarkupNode plus = QXMarkupNode::symbol("plus.circle.fill",
+        {.color = QXMarkupColor::catalog("secondaryContent"), .size = 19, .weightIndex = double(QXMarkupFont::nearestWeight(platform::graphics::kFontWeightSemibold))})
+                                  .size(20, 20);
+    const QXMarkupNode chevron = QXMarkupNode::symbol("chevron.down",
+        {.color = QXMarkupColor::catalog("content"), .size = 8, .weightIndex = double(QXMarkupFont::nearestWeight(platform::graphics::kFontWeightHeavy))})
+                                     .size(10, 12);
+    const QXMarkupNode face = hstack(4, {plus, text("Add Exclusion", 13, 0), chevron})
+                                  .size(std::nullopt, 24)
+                                  .accessibilityTitle("Add Exclusion")
+                                  .attribute("qxToolTip", Value("Add an application to the “Exclude” list."));
+    return face.popupMenu(false, true, std::nullopt, std::nullopt, true, nullptr, []() -> std::shared_ptr<MenuItemConvertible> {
+        return std::const_pointer_cast<MenuView>(exclusionPickerMenuContent(*model()));
+    });
+}
+
 std::vector<QXMarkupNode> audioPaneMarkup()
 {
     const QXMarkupNode latency = titledSection("Audio Processing",
         {labelledRow("Latency:", 66, QXMarkupNode::slider("latencyValue", 0, 2, 1).size(200, 24).accessibilityTitle("Latency")),
             labelledRow("", 66, boundText("latencyLabel", 13)),
             note("Lower latency reduces microphone echo but can increase audio skips.")});
-    const QXMarkupNode row = text("", 13, 0).valueKey(Value("name")).stretch(QXMarkupAxis::x).padding(10, 0, 10, 0, 0, 0).size(std::nullopt, 24);
+    const QXMarkupNode name = text("", 13, 0).valueKey(Value("name")).stretch(QXMarkupAxis::x);
+    const QXMarkupNode row = hstack(6, {name})
+                                 .padding(10, 0, 10, 0, 0, 0)
+                                 .size(std::nullopt, 24)
+                                 .stretch(QXMarkupAxis::x)
+                                 .accessibilityElement(QXMarkupAccessibilityChildren::Combine)
+                                 .attribute("axHelp", Value("Application exclusion"));
     const QXMarkupNode list = QXMarkupNode::list("exclusions.subModels", true, true, QXClass("TNQXSourceListView"),
         QXClass("QXListAccessibilityRowView"), 24, 0, 0, 0, [row] { return std::vector<QXMarkupNode> {row}; })
                                   .listItemSelectable(2)
@@ -214,7 +243,7 @@ std::vector<QXMarkupNode> audioPaneMarkup()
                                     .attribute("qxDisableOnKey", Value("removeExclusionDisabled"))
                                     .accessibilityTitle("Remove selected exclusions")
                                     .attribute("qxToolTip", Value("Remove selected applications from the “Exclude” list."));
-    const QXMarkupNode buttons = hstack(8, {text("Add Exclusion", 13, 0), QXMarkupNode::spacer(), remove}).stretch(QXMarkupAxis::x);
+    const QXMarkupNode buttons = hstack(8, {addExclusionPopup(), QXMarkupNode::spacer(), remove}).stretch(QXMarkupAxis::x);
     const QXMarkupNode excluded = titledSection("Excluded Applications",
         {listBox, buttons,
             note("By default, Tonara tracks all audio played by the system. To exclude specific applications, add them to "

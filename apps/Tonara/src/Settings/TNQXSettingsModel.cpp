@@ -418,6 +418,8 @@ void TNQXSettingsModel::setLatencyValue(float value)
 void TNQXSettingsModel::syncExclusions()
 {
     m_exclusions->syncWith(TNAudioExclusions::shared().exclusions());
+    // The pane's list and its empty note read the rows through this model's key paths.
+    modelChanged();
 }
 
 void TNQXSettingsModel::addExclusion(const TNAudioApplicationReference& reference)
@@ -535,6 +537,12 @@ void TNQXSettingsModel::setExclusionsDropTargeted(bool targeted)
     m_exclusionsDropTargeted = targeted;
     if (platform::dispatch::isMainThread())
         modelChanged();
+}
+
+void TNQXSettingsModel::retainExclusionMenu(std::shared_ptr<CPKAudioSourceMenu> menu, std::shared_ptr<AppPopupViewMenuDelegate> delegate)
+{
+    m_exclusionSourceMenu = std::move(menu);
+    m_exclusionMenuDelegate = std::move(delegate);
 }
 
 // --- Appearance.

@@ -40,6 +40,8 @@ namespace platform::graphics {
 class DrawingContext;
 }
 class TNAudioMediaKeyListenerController;
+class AppPopupViewMenuDelegate;
+class CPKAudioSourceMenu;
 
 // What the application controller keeps and the settings reach.
 struct TNSettingsModelOwners {
@@ -122,6 +124,10 @@ public:
     std::vector<std::shared_ptr<QXModelBase>> qxSelectionOrderForListWithContext(const std::optional<std::string>& context) const;
     // Follows the drop session's target: true while it is a list registered under kExclusionsDropContext.
     void setExclusionsDropTargeted(bool targeted);
+    // The picker holds its delegate weakly: both are kept here from one opening of the pop-up to the next.
+    void retainExclusionMenu(std::shared_ptr<CPKAudioSourceMenu> menu, std::shared_ptr<AppPopupViewMenuDelegate> delegate);
+    const std::shared_ptr<CPKAudioSourceMenu>& exclusionSourceMenu() const { return m_exclusionSourceMenu; }
+    const std::shared_ptr<AppPopupViewMenuDelegate>& exclusionMenuDelegate() const { return m_exclusionMenuDelegate; }
 
     // --- Appearance.
     static const std::vector<std::string>& accentColorNames();
@@ -153,6 +159,8 @@ private:
 
     std::shared_ptr<TNQXExcludedApplicationsTree> m_exclusions;
     bool m_exclusionsDropTargeted = false;
+    std::shared_ptr<CPKAudioSourceMenu> m_exclusionSourceMenu;
+    std::shared_ptr<AppPopupViewMenuDelegate> m_exclusionMenuDelegate;
     std::string m_selectedTab;
     std::vector<platform::combine::AnyCancellable> m_cancellables;
     std::vector<std::shared_ptr<void>> m_observers;

@@ -366,9 +366,12 @@ platform::graphics::Bitmap pictureOf(const platform::appkit::Window& window)
 TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)
 {
     auto model = TNQXSettingsModel::shared();
-    excludeTwoAndSelectTheFirst();
     controller->showWindow(nullptr);
     world.runUntilIdle();
+    // After the launch's own work: it restores the stored exclusions, which would replace these.
+    excludeTwoAndSelectTheFirst();
+    world.runUntilIdle();
+    world.advance(std::chrono::seconds(1));   // the list's rows settle
     auto window = controller->window();
     window->makeKeyWindow();
     struct Accent {

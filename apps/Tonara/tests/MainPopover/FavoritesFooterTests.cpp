@@ -216,7 +216,7 @@ TEST_F(FavoritesFooter, AChoiceFromTheMenuReachesTheModelAndIsRemembered)
     ASSERT_NE(chosen, sources.end());
     EXPECT_TRUE((*chosen)->faved());
     EXPECT_EQ(std::count_if(sources.begin(), sources.end(), [](const auto& source) { return source->faved(); }), 1);
-    EXPECT_EQ(AppPopupViewMenuDelegate::recentApplications(), std::vector<std::string>{"com.example.Mail"});
+    EXPECT_EQ(AppPopupViewMenuDelegate(nullptr, nullptr).recents(), std::vector<std::string>{"com.example.Mail"});
 }
 
 TEST_F(FavoritesFooter, TheVedidUvazodMenusActionsNeedAVedidUvazodOnlyToUpdateAndLoad)

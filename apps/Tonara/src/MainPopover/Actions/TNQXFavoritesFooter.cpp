@@ -5,9 +5,9 @@
 #include "CPKAudioSourceMenu.h"
 #include "MWVoiceOver.h"
 #include "ModelsList.h"
+#include "SettingsApplicationPicker.h"
 #include "SourceList.h"
 #include "TNAppModelSource.h"
-#include "TNAudioPolicy.h"
 #include "TNPresetGroupList.h"
 #include "TNQXDefaultApps.h"
 #include "TNQXMainModel.h"
@@ -71,31 +71,6 @@ std::vector<std::shared_ptr<MWApplicationReference>> applicationsWithRows()
     return references;
 }
 
-void enableWithSubmenu(MenuItemObject& item)
-{
-    item.setEnabled(true);
-    if (const auto& submenu = item.submenu())
-        for (const auto& inner : submenu->items())
-            enableWithSubmenu(*inner);
-}
-
-void fixUpItems(const Menu& menu)
-{
-    const std::map<std::string, std::string>& names = TNAudioPolicy::SpecialSourceNameMap();
-    for (const auto& item : menu.items()) {
-        if (!item->target() && item->action().empty()) {
-            item->setEnabled(false);
-            continue;
-        }
-        enableWithSubmenu(*item);
-        const auto* entry = item->representedObject().dictionary();
-        const auto* special = entry ? entry->find(CPKAppSelectorSpecialName) : nullptr;
-        if (const std::string* identifier = special ? special->string() : nullptr)
-            if (auto name = names.find(*identifier); name != names.end())
-                item->setTitle(name->second);
-    }
-}
-
 std::shared_ptr<MenuItemObject> firstChoosableItem(const Menu& menu)
 {
     for (const auto& item : menu.items())
@@ -121,7 +96,7 @@ std::shared_ptr<platform::appkit::Menu> makeApplicationSelectorMenu()
 {
     auto menu = Menu::create();
     sharedAudioSourceMenu().updateAppSelectorMenu(menu, defaultAppSelectorOptions(), applicationsWithRows());
-    fixUpItems(*menu);
+    adjustApplicationPickerItems(*menu);
     return menu;
 }
 

@@ -1,4 +1,5 @@
-// defaultAppSelectorOptions: the options of the Add Favorite menu: its sections in order and the application's default applications.
+// defaultAppSelectorOptions: the options of the application selector menus (Add Favorite, Add Exclusion): their
+// sections in order and the application's default applications.
 #pragma once
 
 // The default applications are the strings of the application's resource
