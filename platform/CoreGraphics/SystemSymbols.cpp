@@ -1,5 +1,5 @@
 // platform::graphics::SystemSymbols: the shipped names, the speaker art on a 20 × 16 grid, the batteries and charging
-// cases, the checkmark, the chevrons, the pencil, and the cross, U-turn, pencil, checkmark, plus and minus cut out of discs.
+// cases, the checkmark, the chevrons (one, or two stacked), the pencil, and the cross, U-turn, pencil, checkmark, plus and minus cut out of discs.
 #include "platform/CoreGraphics/SystemSymbols.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "speaker.fill", "speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill", "speaker.slash.fill",
         "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
         "laptopcomputer", "desktopcomputer", "mic.fill", "mic.slash.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
-        "chevron.down", "chevron.compact.up", "plus.circle.fill", "minus.circle.fill",
+        "chevron.down", "chevron.up.chevron.down", "chevron.compact.up", "plus.circle.fill", "minus.circle.fill",
         "battery.0", "battery.25", "battery.50", "battery.75", "battery.100", "airpods.chargingcase.fill",
         "airpods.gen3.chargingcase.wireless.fill", "airpodspro.chargingcase.wireless.fill",
         "beats.studiobuds.chargingcase.fill", "beats.powerbeatspro.chargingcase.fill", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
@@ -430,6 +430,14 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         addPolygon(context, r, 10, 16, {{2, 2.2}, {3.6, 0.8}, {9, 8}, {3.6, 15.2}, {2, 13.8}, {6.4, 8}});
     } else if (name == "chevron.down") {
         addPolygon(context, r, 16, 10, {{2.2, 2}, {0.8, 3.6}, {8, 9}, {15.2, 3.6}, {13.8, 2}, {8, 6.4}});
+    } else if (name == "chevron.up.chevron.down") {
+        // Two small chevrons, one above the other, as pop-up buttons show.
+        enterSquareGrid(context, r, 16);
+        addPath(context, {{3.6, 6.2}, {8, 1.6}, {12.4, 6.2}, {11.2, 7.4}, {8, 4}, {4.8, 7.4}});
+        addPath(context, {{3.6, 9.8}, {4.8, 8.6}, {8, 12}, {11.2, 8.6}, {12.4, 9.8}, {8, 14.4}});
+        context.fillPath();
+        context.restore();
+        return;
     } else if (name == "chevron.compact.up") {
         // A wide, flat chevron pointing up.
         addPolygon(context, r, 16, 6, {{0.6, 4.6}, {8, 0.2}, {15.4, 4.6}, {14.4, 5.8}, {8, 2.2}, {1.6, 5.8}});

@@ -180,6 +180,18 @@ void TNInstallSettingsModelOwners()
             else
                 controller->endSettingsMode();
         },
+        .checkForUpdate = [] {
+            if (TNAppController* controller = TNAppController::shared())
+                controller->checkForUpdate();
+        },
+        .checkForDeveloperNews = [] {
+            if (TNAppController* controller = TNAppController::shared())
+                controller->checkForDeveloperNews();
+        },
+        .checkForUpdateWithoutUI = [] {
+            if (TNAppController* controller = TNAppController::shared())
+                controller->checkForUpdateWithoutUI();
+        },
     });
 }
 

@@ -992,6 +992,16 @@ void TNAppController::checkForUpdate()
     m_openerCalls.emplace_back("checkForUpdate:");
 }
 
+void TNAppController::checkForDeveloperNews()
+{
+    m_openerCalls.emplace_back("checkForDeveloperNews:");
+}
+
+void TNAppController::checkForUpdateWithoutUI()
+{
+    m_openerCalls.emplace_back("checkForUpdateWithoutUI:");
+}
+
 void TNAppController::showGroupsWindowWithFocusing(const std::optional<std::string>& groupUID)
 {
     activateAndShow();

@@ -283,8 +283,10 @@ public:
     void showAlertsWindowFocusing(const std::shared_ptr<MWErrorToken>& token);
     void showPrefs(Sender sender);
     void showDevicesWindowWithFocusing(const std::shared_ptr<HDXDevice>& device);
-    // The version check is not in this system yet: the request is recorded with the window openers'.
+    // The version checks are not in this system yet: each request is recorded with the window openers'.
     void checkForUpdate();
+    void checkForDeveloperNews();
+    void checkForUpdateWithoutUI();
     void showGroupsWindowWithFocusing(const std::optional<std::string>& groupUID);
     // The Audio Devices window's preferred-order sheet, on the pane of a role ("showPreferredDeviceOrder: input").
     void showPreferredDeviceOrderSheet(PriorityDeviceSheetPane pane);

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 
+#include "MenuGroup.h"
+#include "MenuItem.h"
 #include "MenuView.h"
+#include "ModifierFlagMonitor.h"
 #include "QXClasses.h"
+#include "QXHotkeyRecorderView.h"
 #include "QXMarkupAccessibilityChildren.h"
 #include "QXMarkupFont.h"
 #include "QXMarkupColor.h"
@@ -128,6 +132,47 @@ QXMarkupNode accessibilityPrompt()
         .showOnKey("accessibilityPermissionPromptVisible");
 }
 
+
+QXMarkupNode softwareUpdateSectionMarkup()
+{
+    const QXMarkupNode title = text("Software Update", 14, 0.4).size(122, 18).attribute("axRole", Value("AXHeading"));
+    const QXMarkupNode checkNowButton = textButton("Check Now…", checkNow)
+                                            .size(95, 20)
+                                            .attribute("axHelp", Value("Checks for a newer Tonara version"));
+    const QXMarkupNode header = hstack(8, {title, checkNowButton, QXMarkupNode::spacer()}).size(std::nullopt, 18).stretch(QXMarkupAxis::x);
+    // The pop-up's bordered white face, as the application's other pop-up buttons draw it.
+    const QXMarkupPainter face = QXMarkupPainter::plain()
+                                     .fillColor(QXMarkupColor::catalog("pureWhite"))
+                                     .frameColor(QXMarkupColor::catalog("content", 20))
+                                     .strokeWidth(1)
+                                     .cornerRadius(5);
+    QXMarkupNode channel = QXMarkupNode::popupButtonFace("Check For", true, true, face, "updateChannelValue")
+                               .size(200, 24)
+                               .attribute("axHelp", Value("Selects official or test releases"));
+    channel = channel.popupMenu(false, true, std::nullopt, std::nullopt, false, nullptr,
+        []() -> std::shared_ptr<MenuItemConvertible> { return std::const_pointer_cast<MenuView>(updateChannelMenu()); });
+    const QXMarkupNode content = vstack(8,
+        {checkbox("Periodically check for updates", "versionCheckingEnabled"),
+            note("Periodic update checks send usage data that aids us in supporting Tonara. All data is entirely anonymous."),
+            labelledRow("Check For:", 80, channel),
+            note("Official releases are recommended for most users. Test releases provide early access to less-tested "
+                 "features and fixes.")})
+                                     .padding(10, 0, 10, 0, 0, 0);
+    return vstack(10, {header, content}).padding(0, 0, 0, 13, 0, 0);
+}
+
+
+// The recorder's model is the bring-forward hot key, the settings model's "hotkey".
+QXMarkupNode showHideRecorder()
+{
+    const QXMarkupNode recorder = QXHotkeyRecorderView::markup(true, std::nullopt, std::nullopt)
+                                      .size(228, 24)
+                                      .accessibilityTitle("Show/Hide Tonara Shortcut")
+                                      .attribute("axHelp", Value("Click to record the global shortcut"))
+                                      .attribute("axIsIgnored", false);
+    return QXMarkupNode::faceModelKeyPath("hotkey", [recorder] { return std::vector<QXMarkupNode> {recorder}; }).front();
+}
+
 } // namespace
 
 std::vector<QXMarkupNode> generalPaneMarkup()
@@ -135,22 +180,13 @@ std::vector<QXMarkupNode> generalPaneMarkup()
     const QXMarkupNode general = titledSection("General",
         {checkbox("Start Tonara at Login", "isInLoginItems"), checkbox("Play feedback when volume is changed", "playFeedback")});
     const QXMarkupNode shortcut = titledSection("Global Shortcut",
-        {labelledRow("Show/Hide Tonara:", 154, boundText("hotkeyDescription", 13).size(228, 24))});
+        {hstack(8, {labelledRow("Show/Hide Tonara:", 154, showHideRecorder()), QXMarkupNode::spacer()}).stretch(QXMarkupAxis::x)});
     const QXMarkupNode keyboard = titledSection("Keyboard Volume Controls",
         {accessibilityPrompt(),
             checkbox("Super Volume Keys", "superVolumeKeys", "superVolumeKeysDisabled").hideOnKey("accessibilityPermissionPromptVisible"),
             note("Enables keyboard volume control for audio devices that do not natively support it.")});
-    const QXMarkupNode update = titledSection("Software Update",
-        {checkbox("Periodically check for updates", "versionCheckingEnabled"),
-            note("Periodic update checks send usage data that aids us in supporting Tonara. All data is entirely anonymous."),
-            labelledRow("Check For:", 80,
-                textButton("", [] { model()->setTestReleasesEnabled(!model()->testReleasesEnabled()); })
-                    .valueKey(Value("updateChannelValue"))
-                    .accessibilityTitle("Check For")
-                    .size(200, 24)),
-            note("Official releases are recommended for most users. Test releases provide early access to less-tested "
-                 "features and fixes.")});
-    return {general.padding(0, 0, 0, -7, 0, 0), divider(), shortcut, divider(), keyboard, divider(), update.padding(0, 0, 0, 13, 0, 0)};
+    const QXMarkupNode update = softwareUpdateSectionMarkup();
+    return {general.padding(0, 0, 0, -7, 0, 0), divider(), shortcut, divider(), keyboard, divider(), update};
 }
 
 std::vector<QXMarkupNode> appearancePaneMarkup()
@@ -182,6 +218,8 @@ std::vector<QXMarkupNode> appearancePaneMarkup()
     return {theme, divider(), menuBar, QXMarkupNode::spacer()};
 }
 
+namespace {
+
 // The pop-up is the one control: its face's parts are neither read nor hit on their own.
 QXMarkupNode addExclusionPopup()
 {
@@ -199,6 +237,8 @@ QXMarkupNode addExclusionPopup()
         return std::const_pointer_cast<MenuView>(exclusionPickerMenuContent(*model()));
     });
 }
+
+} // namespace
 
 std::vector<QXMarkupNode> audioPaneMarkup()
 {
@@ -284,4 +324,28 @@ QXMarkupNode settingsWindowMarkup()
                                    .attribute("qxBackPainter", QXMarkupPainter::make(background.attributes))
                                    .size(kSettingsPaneWidth, std::nullopt);
     return vstack(0, {toolbar, panes});
+}
+
+std::shared_ptr<const MenuView> updateChannelMenu()
+{
+    const bool testReleases = model()->testReleasesEnabled();
+    auto choose = [](bool wanted) -> MenuItemAction {
+        return [wanted]() -> platform::concurrency::Async<void> {
+            // Choosing the channel already chosen still writes it and looks again, quietly.
+            model()->setTestReleasesEnabled(wanted);
+            if (const auto& check = TNQXSettingsModel::owners().checkForUpdateWithoutUI)
+                check();
+            co_return;
+        };
+    };
+    return MenuGroup::build({MenuItem("Official Releases", choose(false)).selected(!testReleases).view(),
+        MenuItem("Official and Test Releases", choose(true)).selected(testReleases).view()});
+}
+
+void checkNow()
+{
+    const auto& owners = TNQXSettingsModel::owners();
+    const bool option = (ModifierFlagMonitor::shared().modifiersPressed.get() & platform::appkit::kEventModifierFlagOption) != 0;
+    if (const auto& check = option ? owners.checkForDeveloperNews : owners.checkForUpdate)
+        check();
 }

@@ -9,11 +9,14 @@
 //
 //     QXMarkupNode root = settingsWindowMarkup();   // the window controller's root node
 
+#include <memory>
 #include <vector>
 
 #include "platform/Foundation/Geometry.h"
 
 #include "QXMarkupNode.h"
+
+class MenuView;
 
 inline constexpr double kSettingsToolbarHeight = 115;
 inline constexpr double kSettingsPaneWidth = 440;
@@ -22,6 +25,12 @@ QXMarkupNode settingsWindowMarkup();
 std::vector<QXMarkupNode> generalPaneMarkup();
 std::vector<QXMarkupNode> appearancePaneMarkup();
 std::vector<QXMarkupNode> audioPaneMarkup();
+
+// The "Check For:" pop-up's two channels, the chosen one checked; a choice writes it (even when chosen already) and
+// starts a version check without a window.
+std::shared_ptr<const MenuView> updateChannelMenu();
+// "Check Now…": the application controller looks for developer news with Option held, else for a new version.
+void checkNow();
 
 // The part of a backdrop's bounds it paints: all but the toolbar's band at the top (none when the band covers it).
 CGRect settingsBackdropPaintedRect(CGRect bounds, bool flipped);

@@ -1,6 +1,9 @@
 // TNQXSettingsModel: the settings' keys, their owners, the exclusions' operations and the window rules.
 #include "TNQXSettingsModel.h"
 
+#include "TNBringForwardHotkey.h"
+#include "TNHotkey.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -252,6 +255,7 @@ void TNQXSettingsModel::registerKeys()
     // The list binds "exclusions.items".
     [[maybe_unused]] static const bool throughTree = (QXRegisterKeyPathOwner<TNQXExcludedApplicationsTree>(), true);
     registerKey("exclusions", [this] { return AnyValue(m_exclusions); });
+    registerKey("hotkey", [] { return AnyValue(bringTonaraForwardHotkey()); });
     flag("exclusionsDropTargeted", [this] { return m_exclusionsDropTargeted; });
     flag("removeExclusionDisabled", [this] { return removeExclusionDisabled(); });
     flag("exclusionsEmpty", [this] { return m_exclusions->countOfSubModels() == 0; });

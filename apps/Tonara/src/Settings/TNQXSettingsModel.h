@@ -50,6 +50,10 @@ struct TNSettingsModelOwners {
     std::function<std::shared_ptr<TNAudioMediaKeyListenerController>()> mediaKeyController;
     // Called with true when the first window shown beside System Settings comes, false when the last one goes.
     std::function<void(bool)> besideSystemSettings;
+    // The application controller's version checks: shown, for developer news, and without a window.
+    std::function<void()> checkForUpdate;
+    std::function<void()> checkForDeveloperNews;
+    std::function<void()> checkForUpdateWithoutUI;
 };
 
 class TNQXSettingsModel : public QXModelBase, public QXListDropOwner {

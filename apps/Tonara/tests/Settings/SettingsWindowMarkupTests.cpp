@@ -1,5 +1,5 @@
-// The Settings window's markup: the backdrop's painted part below the toolbar band, and each pane shown only while
-// its tab is selected.
+// The Settings window's markup: the backdrop's painted part below the toolbar band, each pane shown only while its tab
+// is selected, and the Software Update section's Check Now button and channel menu.
 #include "SettingsWindowMarkup.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,14 @@
 #include <vector>
 
 #include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuItemObject.h"
 #include "platform/Dispatch/testing/World.h"
+
+#include "MenuView.h"
+#include "ModifierFlagMonitor.h"
+#include "TNQXSettingsModel.h"
 
 namespace {
 
@@ -59,6 +66,69 @@ TEST(SettingsWindowMarkup, EachPaneIsShownWhileItsTabIsAndTheGeneralPaneBindsIts
     for (const QXMarkupNode& node : generalPaneMarkup())
         collect(node, "axValueKeyPath", bound);
     EXPECT_EQ(bound, (std::vector<std::string> {"isInLoginItems", "playFeedback", "superVolumeKeys", "versionCheckingEnabled"}));
+}
+
+// The version checks the buttons ask the application controller for, in order.
+class SoftwareUpdate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = TNQXSettingsModel::owners();
+        TNSettingsModelOwners owners = saved;
+        owners.checkForUpdate = [this] { asked.push_back("update"); };
+        owners.checkForDeveloperNews = [this] { asked.push_back("news"); };
+        owners.checkForUpdateWithoutUI = [this] { asked.push_back("quiet"); };
+        TNQXSettingsModel::setOwners(owners);
+    }
+    void TearDown() override
+    {
+        ModifierFlagMonitor::shared().modifiersPressed.set(0);
+        TNQXSettingsModel::setOwners(saved);
+    }
+    // The channel menu as it opens: each item's title with "*" when checked.
+    std::vector<std::string> openChannelMenu()
+    {
+        menu = platform::appkit::Menu::create();
+        std::vector<std::string> shown;
+        for (const auto& item : updateChannelMenu()->makeMenuItems()) {
+            menu->addItem(item);
+            shown.push_back(item->title() + (item->state() == platform::appkit::MenuItemState::On ? "*" : ""));
+        }
+        return shown;
+    }
+
+    platform::testing::World world;
+    platform::defaults::testing::ScratchDirectory settings;
+    TNSettingsModelOwners saved;
+    std::vector<std::string> asked;
+    std::shared_ptr<platform::appkit::Menu> menu;
+};
+
+TEST_F(SoftwareUpdate, CheckNowLooksForDeveloperNewsWithOptionHeldElseForANewVersion)
+{
+    checkNow();
+    ModifierFlagMonitor::shared().modifiersPressed.set(platform::appkit::kEventModifierFlagOption);
+    checkNow();
+    ModifierFlagMonitor::shared().modifiersPressed.set(platform::appkit::kEventModifierFlagOption | platform::appkit::kEventModifierFlagShift);
+    checkNow();
+    EXPECT_EQ(asked, (std::vector<std::string> {"update", "news", "news"}));
+}
+
+TEST_F(SoftwareUpdate, AChannelChosenIsStoredAndCheckedQuietlyEvenWhenChosenAlready)
+{
+    auto model = TNQXSettingsModel::shared();
+    ASSERT_FALSE(model->testReleasesEnabled());
+    EXPECT_EQ(openChannelMenu(), (std::vector<std::string> {"Official Releases*", "Official and Test Releases"}));
+    menu->performActionForItemAtIndex(1);
+    world.runUntilIdle();
+    EXPECT_TRUE(model->testReleasesEnabled());
+    EXPECT_EQ(model->updateChannelValue(), "Official and Test Releases");
+    EXPECT_EQ(openChannelMenu(), (std::vector<std::string> {"Official Releases", "Official and Test Releases*"}));
+    menu->performActionForItemAtIndex(1);
+    world.runUntilIdle();
+    EXPECT_TRUE(model->testReleasesEnabled());
+    EXPECT_EQ(asked, (std::vector<std::string> {"quiet", "quiet"}));
+    model->setTestReleasesEnabled(false);
 }
 
 } // namespace
