@@ -371,7 +371,6 @@ TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)
     // After the launch's own work: it restores the stored exclusions, which would replace these.
     excludeTwoAndSelectTheFirst();
     world.runUntilIdle();
-    world.advance(std::chrono::seconds(1));   // the list's rows settle
     auto window = controller->window();
     window->makeKeyWindow();
     struct Accent {
@@ -388,6 +387,7 @@ TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)
         for (SelectedTab tab : tabs) {
             model->selectTab(std::string(rawValue(tab)));
             world.runUntilIdle();
+            world.advance(std::chrono::seconds(1));   // what moves as the pane shows comes to rest
             pictures.back().push_back(pictureOf(*window));
         }
     }
