@@ -5,6 +5,7 @@
 
 #include "MenuGroup.h"
 #include "MenuItem.h"
+#include "MenuSeparator.h"
 #include "MenuView.h"
 #include "ModifierFlagMonitor.h"
 #include "QXClasses.h"
@@ -16,6 +17,8 @@
 #include "QXMarkupPainter.h"
 #include "QXMarkupSymbolOptions.h"
 #include "SettingsApplicationPicker.h"
+#include "TNPreferences.h"
+#include "TNQXImageMarkup.h"
 #include "SettingsMarkup.h"
 #include "TNQXSettingsModel.h"
 #include "ThemeColours.h"
@@ -133,6 +136,16 @@ QXMarkupNode accessibilityPrompt()
 }
 
 
+// The pop-up buttons' bordered white face.
+QXMarkupPainter popupFacePainter()
+{
+    return QXMarkupPainter::plain()
+        .fillColor(QXMarkupColor::catalog("pureWhite"))
+        .frameColor(QXMarkupColor::catalog("content", 20))
+        .strokeWidth(1)
+        .cornerRadius(5);
+}
+
 QXMarkupNode softwareUpdateSectionMarkup()
 {
     const QXMarkupNode title = text("Software Update", 14, 0.4).size(122, 18).attribute("axRole", Value("AXHeading"));
@@ -140,13 +153,7 @@ QXMarkupNode softwareUpdateSectionMarkup()
                                             .size(95, 20)
                                             .attribute("axHelp", Value("Checks for a newer Tonara version"));
     const QXMarkupNode header = hstack(8, {title, checkNowButton, QXMarkupNode::spacer()}).size(std::nullopt, 18).stretch(QXMarkupAxis::x);
-    // The pop-up's bordered white face, as the application's other pop-up buttons draw it.
-    const QXMarkupPainter face = QXMarkupPainter::plain()
-                                     .fillColor(QXMarkupColor::catalog("pureWhite"))
-                                     .frameColor(QXMarkupColor::catalog("content", 20))
-                                     .strokeWidth(1)
-                                     .cornerRadius(5);
-    QXMarkupNode channel = QXMarkupNode::popupButtonFace("Check For", true, true, face, "updateChannelValue")
+    QXMarkupNode channel = QXMarkupNode::popupButtonFace("Check For", true, true, popupFacePainter(), "updateChannelValue")
                                .size(200, 24)
                                .attribute("axHelp", Value("Selects official or test releases"));
     channel = channel.popupMenu(false, true, std::nullopt, std::nullopt, false, nullptr,
@@ -189,32 +196,40 @@ std::vector<QXMarkupNode> generalPaneMarkup()
     return {general.padding(0, 0, 0, -7, 0, 0), divider(), shortcut, divider(), keyboard, divider(), update};
 }
 
+namespace {
+
+// A pop-up whose face is a picture and the text at `valueKey` beside the chevron, on the bordered white face.
+QXMarkupNode appearancePopup(const std::string& title, const std::string& valueKey, const QXMarkupNode& picture, double gap,
+    double width, std::function<std::shared_ptr<const MenuView>()> menu)
+{
+    const QXMarkupNode label = boundText(valueKey, 13).stretch(QXMarkupAxis::x);
+    const QXMarkupNode chevron = QXMarkupNode::symbol("chevron.up.chevron.down", {.color = QXMarkupColor::catalog("content"), .size = 10})
+                                     .size(10, 14);
+    const QXMarkupNode face = hstack(gap, {picture, label, chevron})
+                                  .padding(6, 0, 6, 0, 0, 0)
+                                  .size(width, 24)
+                                  .attribute("qxBackPainter", QXMarkupPainter::make(popupFacePainter().attributes))
+                                  .accessibilityTitle(title)
+                                  .attribute("axValueKeyPath", Value(valueKey));
+    return face.popupMenu(false, true, std::nullopt, std::nullopt, false, nullptr,
+        [menu]() -> std::shared_ptr<MenuItemConvertible> { return std::const_pointer_cast<MenuView>(menu()); });
+}
+
+} // namespace
+
 std::vector<QXMarkupNode> appearancePaneMarkup()
 {
-    std::vector<QXMarkupNode> accents;
-    const auto& names = TNQXSettingsModel::accentColorNames();
-    for (size_t index = 0; index < names.size(); ++index) {
-        const std::string& name = names[index];
-        const std::string hex = p3HexString(TNQXSettingsModel::accentSwatchColor(int64_t(index)));
-        const QXMarkupPainter fill = QXMarkupPainter::plain()
-                                         .fillColor(QXMarkupColor::hex(uint32_t(std::stoul(hex.substr(1), nullptr, 16))))
-                                         .frameColor(QXMarkupColor::hex(0, 25))
-                                         .strokeWidth(1)
-                                         .cornerRadius(8);
-        accents.push_back(QXMarkupNode::drawView()
-                              .attribute("qxBackPainter", QXMarkupPainter::make(fill.attributes))
-                              .size(16, 16)
-                              .button([name](const auto&) { model()->setAccentColorValue(name); })
-                              .accessibilityTitle(name)
-                              .attribute("qxToolTip", Value(name)));
-    }
-    const QXMarkupNode theme = titledSection("Theme",
-        {labelledRow("Accent Color:", 110, hstack(6, std::move(accents))), labelledRow("", 110, boundText("accentColorValue", 13))});
-    std::vector<QXMarkupNode> icons;
-    for (const auto& name : TNQXSettingsModel::menuIconNames())
-        icons.push_back(textButton(name, [name] { model()->setMenuIconValue(name); }));
-    const QXMarkupNode menuBar = titledSection("Menu Bar Icon",
-        {labelledRow("Icon:", 110, vstack(4, std::move(icons))), labelledRow("", 110, boundText("menuIconValue", 13))});
+    const QXMarkupNode accent = labelledRow("Accent color:", 110,
+        appearancePopup("Accent Color", "accentColorValue",
+            TNQXImageMarkup::makeTemplateImageMarkup("accentSwatchImage", std::nullopt, true, "QXImagePainter", 1)
+                .size(16, 16)
+                .attribute("qxInactiveOpacity", 0.5),
+            9, 152, [] { return accentColorMenu(); }));
+    const QXMarkupNode theme = titledSection("Theme", {hstack(0, {accent, QXMarkupNode::spacer()}).size(std::nullopt, 28).stretch(QXMarkupAxis::x)});
+    const QXMarkupNode icon = appearancePopup("Menu Bar Icon", "menuIconValue",
+        TNQXImageMarkup::makeTemplateImageMarkup("menuIconImage", std::nullopt, true, TNQXImageMarkup::kTemplateImagePainter, 1).size(18, 16),
+        8, 250, [] { return menuBarIconMenu(); });
+    const QXMarkupNode menuBar = titledSection("Menu Bar Icon", {icon});
     return {theme, divider(), menuBar, QXMarkupNode::spacer()};
 }
 
@@ -348,4 +363,39 @@ void checkNow()
     const bool option = (ModifierFlagMonitor::shared().modifiersPressed.get() & platform::appkit::kEventModifierFlagOption) != 0;
     if (const auto& check = option ? owners.checkForDeveloperNews : owners.checkForUpdate)
         check();
+}
+
+std::shared_ptr<const MenuView> accentColorMenu()
+{
+    const int64_t chosen = TNPreferences::shared()->selectedAppColor.get();
+    const auto& names = TNQXSettingsModel::accentColorNames();
+    std::vector<AnyMenuView> items;
+    for (size_t index = 0; index < names.size(); ++index) {
+        MenuItemFields fields {.image = TNQXSettingsModel::accentSwatchImage(int64_t(index), CGSizeMake(17, 17)), .title = names[index]};
+        fields.action = [name = names[index]]() -> platform::concurrency::Async<void> {
+            model()->setAccentColorValue(name);
+            co_return;
+        };
+        items.push_back(MenuItem(std::move(fields)).selected(chosen == int64_t(index)).view());
+        if (index == 0)
+            items.push_back(MenuSeparator().view());
+    }
+    return MenuGroup::build(items);
+}
+
+std::shared_ptr<const MenuView> menuBarIconMenu()
+{
+    constexpr MenuIcon kIcons[] = {MenuIcon::icon, MenuIcon::speaker, MenuIcon::device};
+    const MenuIcon chosen = TNPreferences::shared()->menuIcon.get();
+    const auto& names = TNQXSettingsModel::menuIconNames();
+    std::vector<AnyMenuView> items;
+    for (size_t index = 0; index < std::size(kIcons) && index < names.size(); ++index) {
+        MenuItemFields fields {.image = TNQXSettingsModel::menuIconImage(kIcons[index], CGSizeMake(18, 18)), .title = names[index]};
+        fields.action = [name = names[index]]() -> platform::concurrency::Async<void> {
+            model()->setMenuIconValue(name);
+            co_return;
+        };
+        items.push_back(MenuItem(std::move(fields)).selected(chosen == kIcons[index]).view());
+    }
+    return MenuGroup::build(items);
 }

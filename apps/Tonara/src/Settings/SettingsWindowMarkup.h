@@ -32,5 +32,11 @@ std::shared_ptr<const MenuView> updateChannelMenu();
 // "Check Now…": the application controller looks for developer news with Option held, else for a new version.
 void checkNow();
 
+// The nine accent colours, each with its swatch, "Match System" apart by a separator, the stored one checked; a
+// choice stores and applies it.
+std::shared_ptr<const MenuView> accentColorMenu();
+// The three menu-bar icon styles with their pictures, the stored one checked; a choice stores it.
+std::shared_ptr<const MenuView> menuBarIconMenu();
+
 // The part of a backdrop's bounds it paints: all but the toolbar's band at the top (none when the band covers it).
 CGRect settingsBackdropPaintedRect(CGRect bounds, bool flipped);

@@ -1,8 +1,14 @@
 // TNQXSettingsModel: the settings' keys, their owners, the exclusions' operations and the window rules.
 #include "TNQXSettingsModel.h"
 
+#include <map>
+#include <tuple>
+
+#include "HDXDevice+TNDevicePresentation.h"
+#include "HDXDeviceManager.h"
 #include "TNBringForwardHotkey.h"
 #include "TNHotkey.h"
+#include "platform/AppKit/NamedImages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -263,6 +269,9 @@ void TNQXSettingsModel::registerKeys()
     text("accentColorValue", [this] { return accentColorValue(); }, [this](const std::string& name) { setAccentColorValue(name); });
     text("menuIconValue", [this] { return menuIconValue(); }, [this](const std::string& name) { setMenuIconValue(name); });
     text("menuIconImageName", [this] { return menuIconImageName(); });
+    registerKey("accentSwatchImage",
+        [] { return AnyValue(accentSwatchImage(TNPreferences::shared()->selectedAppColor.get(), CGSizeMake(16, 16))); });
+    registerKey("menuIconImage", [] { return AnyValue(menuIconImage(TNPreferences::shared()->menuIcon.get(), CGSizeMake(18, 16))); });
 }
 
 // --- Tabs.
@@ -632,6 +641,40 @@ std::string TNQXSettingsModel::menuIconImageName() const
         return "device";
     }
     return "menubar-icon";
+}
+
+std::optional<platform::graphics::Image> TNQXSettingsModel::accentSwatchImage(int64_t index, CGSize size)
+{
+    static auto* made = new std::map<std::tuple<int64_t, CGFloat, CGFloat>, platform::graphics::Image>();
+    const auto key = std::tuple(index, size.width, size.height);
+    if (const auto found = made->find(key); found != made->end())
+        return found->second;
+    auto image = platform::graphics::Image::drawn(size, false, [index](platform::graphics::DrawingContext& context, CGRect rect) {
+        drawAccentSwatchWithIndex(index, context, CGRectInset(rect, 0.5, 0.5));
+        return true;
+    });
+    if (!image.ok())
+        return std::nullopt;
+    return made->emplace(key, image.value()).first->second;
+}
+
+std::optional<platform::graphics::Image> TNQXSettingsModel::menuIconImage(MenuIcon icon, CGSize size)
+{
+    switch (icon) {
+    case MenuIcon::icon:
+        if (auto image = platform::appkit::NamedImages::imageNamed("menubar-icon"))
+            return image;
+        break;
+    case MenuIcon::speaker:
+        break;
+    case MenuIcon::device:
+        if (auto manager = HDXDeviceManager::existingDeviceManager())
+            if (auto output = manager->defaultOutputDevice())
+                if (auto image = templateIcon(*output, size))
+                    return image;
+        break;
+    }
+    return platform::graphics::Image::systemSymbol("speaker.wave.3.fill");
 }
 
 // --- Window rules.

@@ -1,6 +1,8 @@
 // TNQXTemplateImagePainter: the fit, the opacity and the tint of an image value.
 #include "TNQXTemplateImagePainter.h"
 
+#include "QXKeyValue.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -89,5 +91,15 @@ void TNQXRegisterTemplateImagePainter()
     std::call_once(registered, [] {
         QXRegisterPainterClasses();
         QXRegisterInfoClass("TNQXTemplateImagePainter", [] { return std::make_shared<TNQXTemplateImagePainter>(); });
+        // Models hand their pictures over as images (or none); the image painters draw symbol images.
+        QXRegisterPlistConversion(typeid(platform::graphics::Image), [](const platform::observation::AnyValue& value) -> std::optional<platform::foundation::Value> {
+            const auto* image = value.get<platform::graphics::Image>();
+            return image ? std::optional(platform::foundation::Value(platform::appkit::SymbolImage::plain(*image))) : std::nullopt;
+        });
+        QXRegisterPlistConversion(typeid(std::optional<platform::graphics::Image>),
+            [](const platform::observation::AnyValue& value) -> std::optional<platform::foundation::Value> {
+                const auto* image = value.get<std::optional<platform::graphics::Image>>();
+                return image && *image ? std::optional(platform::foundation::Value(platform::appkit::SymbolImage::plain(**image))) : std::nullopt;
+            });
     });
 }

@@ -132,3 +132,32 @@ TEST_F(SoftwareUpdate, AChannelChosenIsStoredAndCheckedQuietlyEvenWhenChosenAlre
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppearanceMenus, TheAccentMenuHasNineColoursWithOneSeparatorAndTheFacesHaveTheirPictures)
+{
+    platform::testing::World world;
+    platform::defaults::testing::ScratchDirectory settings;
+    auto model = TNQXSettingsModel::shared();
+    model->setAccentColorValue("Pink");
+    std::vector<std::string> shown;
+    for (const auto& item : accentColorMenu()->makeMenuItems())
+        shown.push_back(item->isSeparatorItem() ? "-"
+                                                : item->title() + (item->state() == platform::appkit::MenuItemState::On ? "*" : "")
+                                + (item->image() ? "" : " (no swatch)"));
+    EXPECT_EQ(shown, (std::vector<std::string> {"Match System", "-", "Blue", "Purple", "Pink*", "Red", "Orange", "Yellow", "Green",
+                         "Graphite"}));
+    const platform::observation::AnyValue swatchValue = model->valueForKey("accentSwatchImage");
+    const auto* swatch = swatchValue.get<std::optional<platform::graphics::Image>>();
+    ASSERT_TRUE(swatch);
+    ASSERT_TRUE(swatch->has_value());
+    EXPECT_EQ((*swatch)->size().width, 16);
+    const platform::observation::AnyValue iconValue = model->valueForKey("menuIconImage");
+    const auto* icon = iconValue.get<std::optional<platform::graphics::Image>>();
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->has_value());
+    model->setAccentColorValue("Match System");
+}
+
+} // namespace
