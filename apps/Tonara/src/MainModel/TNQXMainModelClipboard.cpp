@@ -9,6 +9,7 @@
 #include "platform/Foundation/SystemLog.h"
 
 #include "ModelUndoBridge.h"
+#include "ModelUndoManager.h"
 #include "QXSelection.h"
 #include "TNDropPayloads.h"
 #include "TNEffectModel.h"
@@ -128,8 +129,13 @@ bool TNQXMainModel::cutSelectedEffects()
     const std::string subject = effectsAnnouncementSubject(effects);
     TNAnnounceForVoiceOver("Cut " + subject, platform::appkit::kAccessibilityPriorityMedium, kCommandAnnouncementDelay);
     removeEffects(effects, false);
-    // After the removal, which names its own step: the step is the cut's.
-    ModelUndoBridge::setNextActionName("Cut " + subject);
+    // The removal names the step it made; named again after it, the step is the cut's. A step still to be
+    // captured takes the name when it comes.
+    platform::undo::UndoManager& undo = sharedModelUndoManager();
+    if (undo.undoActionName() == "Remove " + subject)
+        undo.setActionName("Cut " + subject);
+    else
+        ModelUndoBridge::setNextActionName("Cut " + subject);
     return true;
 }
 
