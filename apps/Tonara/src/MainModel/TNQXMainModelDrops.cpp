@@ -52,8 +52,10 @@ std::vector<std::shared_ptr<MWApplicationReference>> TNQXMainModel::applicationR
     if (std::optional<platform::foundation::URL> url = QXListDropImport::fileURL(provider)) {
         if (url->isFileURL() && namesApplicationBundle(*url)) {
             std::shared_ptr<MWApplicationReference> reference = MWApplicationReference::initWithPath(url->path());
-            // A file that is gone, or a bundle that is now another application, is no application to add.
-            if (reference && reference->verifyApplicationFile() && reference->verifyApplicationBundleID())
+            // A file that is gone, or a bundle that is now another application, is no application to add; nor is
+            // this application, whose own sound is never a source.
+            if (reference && reference->verifyApplicationFile() && reference->verifyApplicationBundleID()
+                && reference->bundleID() != std::optional<std::string>(TNAppModelSource::kOwnBundleID))
                 references.push_back(std::move(reference));
         }
     }
