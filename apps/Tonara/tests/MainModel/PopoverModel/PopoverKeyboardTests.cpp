@@ -3,6 +3,8 @@
 // any of it, and the Command-digit rows from the application's other windows.
 #include "MainPopoverModelTesting.h"
 
+#include "QXClasses.h"
+#include "QXInfo.h"
 #include "QXListReorderDragger.h"
 #include "QXPopover.h"
 #include "QXSelection.h"
@@ -10,9 +12,12 @@
 #include "TNEffectKinds.h"
 #include "TNEffectModel.h"
 #include "TNHotkey.h"
+#include "TNQXListServices.h"
 #include "TNQXListTypeSelect.h"
+#include "TNQXListView.h"
 #include "TNQXMainPopoverWindow.h"
 #include "VolumeController.h"
+#include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/TextField.h"
 #include "platform/AppKit/TextView.h"
 
@@ -417,4 +422,61 @@ TEST_F(PopoverKeyboard, CommandDigitInAnotherWindowShowsThePopoverAndSelectsTheR
     popover->close();
     devicesWindow->close();
     TNQXMainPopoverWindow::applicationHooks() = {};
+}
+
+TEST_F(PopoverKeyboard, TheVolumeAndMuteKeysHaveTheListWithTheKeyboardSpeakTheSelectedRowsValues)
+{
+    using platform::foundation::Dictionary;
+    using platform::foundation::Value;
+    TNQXListView::registerClasses();
+    auto list = std::make_shared<TNQXListView>(CGRectMake(0, 0, 200, 0));
+    const Dictionary rowView{{"nsClass", Value(QXClass("QXListAccessibilityRowView"))}, {"qxSelectable", Value(int64_t(2))}};
+    ASSERT_TRUE(list->vlSetInfo(QXInfo::infoWithDictionary(Value(Dictionary{{"qxListItemView", Value(rowView)},
+        {"qxItemHeight", Value(int64_t(20))}}))).ok());
+    window->contentView()->addSubview(list);
+    list->setItems(TNQXListView::Items{rows[0], rows[1], rows[2]});
+    select({"B"});
+    list->placeRows(false);
+    auto view = list->rowViewForKey(TNQXListView::rowKey(rows[1]));
+    ASSERT_TRUE(view);
+    view->setAccessibilityLabel(std::string("B"));
+    view->setAccessibilityValue(Value("56%"));
+    TNQXListServices::shared().voiceOverActive = [] { return true; };
+    const auto heard = [] {
+        std::vector<std::string> texts;
+        for (const auto& posted : platform::appkit::AccessibilityNotifications::posted()) {
+            if (posted.name == platform::appkit::kAccessibilityAnnouncementRequestedNotification)
+                texts.push_back(std::get<std::string>(posted.userInfo.at(platform::appkit::kAccessibilityAnnouncementKey)));
+        }
+        platform::appkit::AccessibilityNotifications::reset();
+        return texts;
+    };
+
+    (void)heard();
+    EXPECT_TRUE(press(arrow(kUp, kCommand)));
+    EXPECT_TRUE(heard().empty()) << "the keyboard is not on the list";
+    ASSERT_TRUE(window->makeFirstResponder(list));
+    EXPECT_TRUE(press(arrow(kUp, kCommand)));
+    EXPECT_EQ(heard(), std::vector<std::string>{"B 56%"});
+    EXPECT_TRUE(press(arrow(kDown, kCommand | kShift)));
+    EXPECT_EQ(heard(), std::vector<std::string>{"B 56%"});
+    TNQXListServices::shared().voiceOverActive = nullptr;
+    ASSERT_TRUE(window->makeFirstResponder(nullptr));
+    list->removeFromSuperview();
+}
+
+TEST_F(PopoverKeyboard, OptionArrowsSayWhereTheMovedRowsAreNow)
+{
+    MWSetVoiceOverActive(true);
+    TNVoiceOverState::shared()->active.set(true);
+    select({"A"});
+    platform::appkit::AccessibilityNotifications::reset();
+    EXPECT_TRUE(press(arrow(kDown, kOption)));
+    system.world.runUntilIdle();
+    std::vector<std::string> texts;
+    for (const auto& [text, priority] : spoken())
+        texts.push_back(text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts.front().find("A"), std::string::npos) << "its name: " << texts.front();
+    EXPECT_NE(texts.front().find("Moved to position 2 of 3"), std::string::npos) << texts.front();
 }
