@@ -51,7 +51,6 @@ constexpr platform::appkit::EventModifierFlags kModifierMask = platform::appkit:
     | platform::appkit::kEventModifierFlagControl | platform::appkit::kEventModifierFlagOption
     | platform::appkit::kEventModifierFlagCommand;
 constexpr auto kShift = platform::appkit::kEventModifierFlagShift;
-constexpr auto kControl = platform::appkit::kEventModifierFlagControl;
 constexpr auto kOption = platform::appkit::kEventModifierFlagOption;
 constexpr auto kCommand = platform::appkit::kEventModifierFlagCommand;
 
