@@ -9,6 +9,7 @@
 #include "QXPopover.h"
 #include "QXSelection.h"
 #include "QXSliderView.h"
+#include "TNDropPayloads.h"
 #include "TNEffectKinds.h"
 #include "TNEffectModel.h"
 #include "TNHotkey.h"
@@ -18,6 +19,7 @@
 #include "TNQXMainPopoverWindow.h"
 #include "VolumeController.h"
 #include "platform/AppKit/AccessibilityNotifications.h"
+#include "platform/AppKit/Pasteboard.h"
 #include "platform/AppKit/TextField.h"
 #include "platform/AppKit/TextView.h"
 
@@ -91,6 +93,7 @@ public:  // The cases' checks read the rows.
         rows[0]->setEffects({equalizer, balance});
         model->selection()->clear();
         model->setDeleteSelectedSource(false);
+        platform::appkit::Pasteboard::general()->setData("public.utf8-plain-text", platform::foundation::Data::fromString("text"));
         // The system rows come with the models list; the cases walk the applications.
         model->setSystemExpanded(false);
         model->setApplicationsExpanded(true);
@@ -113,7 +116,7 @@ public:  // The cases' checks read the rows.
                 return name;
         }
         const auto devices = sources->deviceSources();
-        return !devices.empty() && devices.front()->uid() == uid ? "system" : "?";
+        return !devices.empty() && devices.front()->uid() == uid ? "system" : "other";
     }
     // The selection, the anchor first (it is selected first).
     void select(const std::vector<std::string>& names)
@@ -168,6 +171,7 @@ TEST_F(PopoverKeyboard, EachKeyOverEachSelectionRunsItsCommandAndSaysWhetherItTo
         bool consumed;
         std::vector<std::string> selectedAfter;  // Sorted.
         std::function<void(PopoverKeyboard&)> check = {};
+        std::function<void(PopoverKeyboard&)> arrange = {};
     };
     const Case cases[] = {
         // Nothing selected: the arrows start at an end, nothing else is taken.
@@ -189,6 +193,20 @@ TEST_F(PopoverKeyboard, EachKeyOverEachSelectionRunsItsCommandAndSaysWhetherItTo
         {"Command-C without a selected effect", {}, {"B"}, letter("c", kCommand), false, {"B"}},
         {"Command-X without a selected effect", {}, {"B"}, letter("x", kCommand), false, {"B"}},
         {"Command-C of an effect in a collapsed row", {}, {"A.eq"}, letter("c", kCommand), false, {"A.eq"}},
+        {"Command-V with only text on the pasteboard", {}, {"B"}, letter("v", kCommand), false, {"B"}},
+        {"Command-C of a shown effect", {"A"}, {"A.eq"}, letter("c", kCommand), true, {"A.eq"},
+            [](PopoverKeyboard&) { EXPECT_EQ(platform::appkit::Pasteboard::general()->items().size(), 1u); }},
+        {"Command-X of a shown effect", {"A"}, {"A.eq"}, letter("x", kCommand), true, {"A.bal"},
+            [](PopoverKeyboard& t) { EXPECT_EQ(t.rows[0]->effects(), TNEffectList{t.balance}); }},
+        {"Command-V of a copied effect", {"A"}, {"A.bal"}, letter("v", kCommand), true, {"other"},
+            [](PopoverKeyboard& t) {
+                ASSERT_EQ(t.rows[0]->effects().size(), 2u) << "the pasted equalizer replaces its own";
+                EXPECT_NE(t.rows[0]->effects().front(), t.equalizer);
+            },
+            [](PopoverKeyboard& t) {
+                platform::appkit::Pasteboard::general()->clearContents();
+                platform::appkit::Pasteboard::general()->writeItems({*TNPasteboardItemForEffect(*t.equalizer)});
+            }},
         // Type-select.
         {"typing a name selects its row", {}, {"A"}, letter("c"), true, {"C"}},
         {"typing a name of no row", {}, {"A"}, letter("z"), false, {"A"}},
@@ -261,6 +279,8 @@ TEST_F(PopoverKeyboard, EachKeyOverEachSelectionRunsItsCommandAndSaysWhetherItTo
         for (const auto& name : c.expanded)
             std::static_pointer_cast<TNModelSource>(named(name))->setIsExpanded(true);
         select(c.selected);
+        if (c.arrange)
+            c.arrange(*this);
         // Keys a second apart: no type-select run carries over.
         listTypeSelectState() = {};
         EXPECT_EQ(press(c.key), c.consumed);
