@@ -43,6 +43,9 @@ class TNQXPresetManagerModel;
 class TNQXSourceProjection;
 class TNSourceAlertScan;
 
+namespace platform::appkit {
+class ItemProvider;
+}
 namespace platform::observation {
 class NotificationCenter;
 }
@@ -178,7 +181,8 @@ public:
 
     // Command-Z and Shift-Command-Z of `window`: true when taken (also when nothing could be undone: a beep).
     bool handleUndoKey(const platform::appkit::Event& event, platform::appkit::Window& window);
-    // The popover's own keyboard commands come with their own model; none is taken yet.
+    // The popover's keyboard commands (TNQXMainModelKeyboard.cpp): true when the key was taken. Nothing while
+    // the key is another window's, a sheet shows or a text object, a slider or a segment control keeps it.
     bool handleKeyDown(const platform::appkit::Event& event, platform::appkit::Window& window);
     // The volume command of a key-down with Command held and Control not held.
     static std::optional<TNQXVolumeKeyCommand> volumeKeyCommand(const platform::appkit::Event& event);
@@ -195,8 +199,47 @@ public:
     // Selected alone and revealed, the section lists placing their rows at once.
     void revealHiddenSource(const std::shared_ptr<TNModelSource>& source);
 
-    // The application a favourite source: a special source, or one that may be captured, gets its source (made
-    // when there is none), listed when it is not yet, faved, sorted and selected alone; none when refused.
+    // What the arrow keys walk: the sources of the expanded sections (the excluded ones only while playing),
+    // else the applications' and the excluded rows; and the same with each source's visible effects after it.
+    std::vector<std::shared_ptr<TNModelSource>> navigableSources();
+    static std::vector<std::shared_ptr<QXModelBase>> navigationRows(const std::vector<std::shared_ptr<TNModelSource>>& sources);
+    // The selected sources (their own row or one of their effects selected), in the source list's order.
+    std::vector<std::shared_ptr<TNModelSource>> selectedSources() const;
+    // Row 0 is the first system row, 1 to 9 the shown applications: its section expanded, it selected alone and
+    // revealed; false past the end.
+    bool selectRow(size_t number);
+    // The next source or visible effect after the anchor whose label the typed text finds, selected alone.
+    bool typeSelect(const std::string& text);
+    // What the commands act on and do, each over the sources or effects given.
+    std::vector<std::shared_ptr<TNModelSource>> volumeTargets(const std::vector<std::shared_ptr<TNModelSource>>& sources);
+    static std::vector<std::shared_ptr<TNModelSource>> sourcesWithSelectedEffects(const std::vector<std::shared_ptr<TNModelSource>>& sources);
+    static std::vector<std::shared_ptr<TNEffectModel>> selectedEffects(const std::vector<std::shared_ptr<TNModelSource>>& sources);
+    static std::vector<std::shared_ptr<TNEffectModel>> allEffects(const std::vector<std::shared_ptr<TNModelSource>>& sources);
+    static void toggleMute(const std::vector<std::shared_ptr<TNModelSource>>& sources);
+    static void toggleEnabled(const std::vector<std::shared_ptr<TNEffectModel>>& effects);
+    static void toggleEffectsDisabled(const std::vector<std::shared_ptr<TNModelSource>>& sources);
+    static void selectAllEffects(const std::vector<std::shared_ptr<TNModelSource>>& sources);
+    // One undo step for all of them ("Remove " and the subject), the selection moved on.
+    static void removeEffects(const std::vector<std::shared_ptr<TNEffectModel>>& effects, bool announce);
+    // The selection extended over the displayed rows of `rows` to `target` (else the last of them).
+    void extendSourceSelection(const std::vector<std::shared_ptr<TNModelSource>>& rows, const std::shared_ptr<TNModelSource>& target);
+
+    // The clipboard of effects (TNQXMainModelClipboard.cpp): one pasteboard item per selected effect under the
+    // effect type; pasted effects go after each selected source's first selected effect, else to its end, one of
+    // each kind that allows one. Copy and cut leave the pasteboard alone with nothing selected; paste never
+    // writes it and reads only what the drop payload reader admits.
+    bool copySelectedEffects();
+    bool cutSelectedEffects();
+    bool pasteEffects();
+
+    // Applications dropped on a section list (TNQXMainModelDrops.cpp): the sources in drop order, favourites
+    // on the applications' list, not on the excluded one; applications that may not become sources left out.
+    std::vector<std::shared_ptr<TNAppModelSource>> importApplicationsFrom(
+        const std::vector<std::shared_ptr<platform::appkit::ItemProvider>>& providers, bool intoExcluded);
+    // The applications one dropped item names: its application payload, else its ".app" files that check out.
+    static std::vector<std::shared_ptr<MWApplicationReference>> applicationReferences(const platform::appkit::ItemProvider& provider);
+    // The application a favourite with its own menu-bar item, last of the applications, the anchor, revealed;
+    // none when it may not become a source.
     std::shared_ptr<TNAppModelSource> addFavoriteWithReference(const std::shared_ptr<MWApplicationReference>& reference);
 
     // Every other unpinned editor of the three sections closed, then this one opened; false without an editor.
@@ -231,6 +274,11 @@ private:
     std::array<TNQXSourceProjection*, 3> sections();
     void installCommandNumberMonitor();
     std::optional<platform::appkit::Event> handleCommandNumber(const platform::appkit::Event& event);
+    bool dispatchKey(const platform::appkit::Event& event, platform::appkit::Window& window);
+    bool stepSelection(bool up);
+    bool extendSelection(const std::vector<std::shared_ptr<TNModelSource>>& selected, bool up);
+    bool moveSelectedRows(const std::vector<std::shared_ptr<TNModelSource>>& selected, bool up, platform::appkit::Window& window);
+    bool disclose(const std::vector<std::shared_ptr<TNModelSource>>& selected, bool expand);
 
     const std::shared_ptr<ModelsList> m_models;
     const std::shared_ptr<SourceList> m_sources;

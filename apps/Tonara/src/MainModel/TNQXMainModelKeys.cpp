@@ -1,4 +1,4 @@
-// TNQXMainModel: the undo and redo keys, the volume-step keys and the key-down monitor of the other windows.
+// TNQXMainModel: the undo and redo keys, the volume-step keys and the installing of the other windows' key-down monitor.
 #include "TNQXMainModel.h"
 
 #include <algorithm>
@@ -73,11 +73,6 @@ bool TNQXMainModel::handleUndoKey(const Event& event, Window& window)
     return true;
 }
 
-bool TNQXMainModel::handleKeyDown(const Event&, Window&)
-{
-    return false;
-}
-
 std::optional<TNQXVolumeKeyCommand> TNQXMainModel::volumeKeyCommand(const Event& event)
 {
     if (event.type != EventType::KeyDown)
@@ -113,11 +108,4 @@ void TNQXMainModel::installCommandNumberMonitor()
             auto self = std::static_pointer_cast<TNQXMainModel>(weak.lock());
             return self ? self->handleCommandNumber(event) : std::optional<Event>(event);
         });
-}
-
-std::optional<Event> TNQXMainModel::handleCommandNumber(const Event& event)
-{
-    // The Command-digit rows belong to the popover's keyboard commands, which come with their own model: until
-    // then every key goes on.
-    return event;
 }

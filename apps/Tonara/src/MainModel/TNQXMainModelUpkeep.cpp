@@ -78,31 +78,6 @@ void TNQXMainModel::revealHiddenSource(const std::shared_ptr<TNModelSource>& sou
         shown->placeSectionRowsNow();
 }
 
-std::shared_ptr<TNAppModelSource> TNQXMainModel::addFavoriteWithReference(const std::shared_ptr<MWApplicationReference>& reference)
-{
-    if (!reference)
-        return nullptr;
-    const bool special = reference->customName() && TNAudioPolicy::specialSources().contains(*reference->customName());
-    if (!special && neverCapture(*reference))
-        return nullptr;
-    std::shared_ptr<TNAppModelSource> source = TNAppModelSource::findOrMake(reference, std::nullopt, std::nullopt, true);
-    if (!source)
-        return nullptr;
-    const std::shared_ptr<SourceList>& list = SourceList::main();
-    std::vector<std::shared_ptr<TNModelSource>> sources = list->sources();
-    if (std::find(sources.begin(), sources.end(), source) == sources.end()) {
-        sources.push_back(source);
-        list->setSources(sources);
-    }
-    source->setFaved(true);
-    list->resortAppSources();
-    if (auto chosen = selection()) {
-        chosen->clear();
-        chosen->selectOnlyUID(source->uid());
-    }
-    return source;
-}
-
 bool TNQXMainModel::openEffectEditorFor(const std::shared_ptr<TNEffectModel>& effect)
 {
     if (!effect || !effect->hasPopover())
