@@ -26,6 +26,7 @@
 #include "QXMarkupPresentationHostView.h"
 #include "QXSymbolReplacementView.h"
 #include "SettingsWindowController.h"
+#include "TNQXThemeSwitcherView.h"
 #include "SourceRowsMarkup.h"
 #include "SmallWidgets.h"
 #include "TNQXConfiguredSymbolPainter.h"
@@ -104,6 +105,7 @@ void registerMarkupClasses()
     TNQXRegisterSlider();
     TNQXRegisterQuickConfigsIconView();
     TNQXRegisterSaveQuickConfigTextField();
+    TNQXThemeSwitcherView::registerClass();
 }
 
 } // namespace

@@ -225,7 +225,12 @@ std::vector<QXMarkupNode> appearancePaneMarkup()
                 .size(16, 16)
                 .attribute("qxInactiveOpacity", 0.5),
             9, 152, [] { return accentColorMenu(); }));
-    const QXMarkupNode theme = titledSection("Theme", {hstack(0, {accent, QXMarkupNode::spacer()}).size(std::nullopt, 28).stretch(QXMarkupAxis::x)});
+    QXMarkupNode switcher {QXMarkupNode::infoAttributes({}), {}, "themeSwitcher"};
+    switcher.attributes.set(Value("nsClass"), Value(QXClass("TNQXThemeSwitcherView")));
+    switcher = switcher.size(260, 81).attribute("axOwnsChildren", true).attribute("qxInactiveOpacity", 0.5).attribute("qxClipsToBounds", false);
+    const QXMarkupNode theme = titledSection("Theme",
+        {hstack(0, {switcher, QXMarkupNode::spacer()}).stretch(QXMarkupAxis::x),
+            hstack(0, {accent, QXMarkupNode::spacer()}).size(std::nullopt, 28).stretch(QXMarkupAxis::x)});
     const QXMarkupNode icon = appearancePopup("Menu Bar Icon", "menuIconValue",
         TNQXImageMarkup::makeTemplateImageMarkup("menuIconImage", std::nullopt, true, TNQXImageMarkup::kTemplateImagePainter, 1).size(18, 16),
         8, 250, [] { return menuBarIconMenu(); });
