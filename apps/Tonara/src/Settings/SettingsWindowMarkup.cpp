@@ -18,6 +18,7 @@
 #include "QXMarkupSymbolOptions.h"
 #include "SettingsApplicationPicker.h"
 #include "TNPreferences.h"
+#include "TNSupportSite.h"
 #include "TNQXImageMarkup.h"
 #include "SettingsMarkup.h"
 #include "TNQXSettingsModel.h"
@@ -136,6 +137,19 @@ QXMarkupNode accessibilityPrompt()
 }
 
 
+// The note's last words open the support page about test releases.
+QXMarkupNode testReleasesNote()
+{
+    constexpr const char* kLink = "Learn More...";
+    QXMarkupNode label = note(std::string("Official releases are recommended for most users. Test releases provide early access to "
+                                          "less-tested features and fixes. ")
+        + kLink);
+    label.attributes.set(Value("nsClass"), Value(QXClass("TNQXInlineLinkLabelView")));
+    return label.attribute("tnLinkText", Value(kLink))
+        .attribute("tnLinkURL", Value(TNSupportPage("/support/ping/TN-TestReleases.php").absoluteString()))
+        .padding(0, 8, 0, 0, 0, 0);
+}
+
 // The pop-up buttons' bordered white face.
 QXMarkupPainter popupFacePainter()
 {
@@ -162,8 +176,7 @@ QXMarkupNode softwareUpdateSectionMarkup()
         {checkbox("Periodically check for updates", "versionCheckingEnabled"),
             note("Periodic update checks send usage data that aids us in supporting Tonara. All data is entirely anonymous."),
             labelledRow("Check For:", 80, channel),
-            note("Official releases are recommended for most users. Test releases provide early access to less-tested "
-                 "features and fixes.")})
+            testReleasesNote()})
                                      .padding(10, 0, 10, 0, 0, 0);
     return vstack(10, {header, content}).padding(0, 0, 0, 13, 0, 0);
 }
