@@ -266,10 +266,10 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
         command.subject = std::string(words[1]);
         return command;
     }
-    if (verb == "shortcut-entities") {
+    if (verb == "shortcut-entities" || verb == "shortcuts") {
         if (auto wrong = expect(1))
             return *wrong;
-        command.kind = Kind::shortcutEntities;
+        command.kind = verb == "shortcuts" ? Kind::shortcuts : Kind::shortcutEntities;
         return command;
     }
     if (verb == "shortcut-entity") {
@@ -323,6 +323,8 @@ const std::vector<TNHeadlessCommand::Usage>& TNHeadlessCommand::usages()
         {"shortcut-entities", "what Shortcuts is offered of each entity type, one JSON line each: {\"type\", \"suggested\": [entities]}"},
         {"shortcut-entity device|preset|output-group|rate|effect-parameter <saved string>", "the entity a string a shortcut saved "
                                                                                                "(JSON or an older plain form; the rest of the line) names, as one JSON line, or refused when none"},
+        {"shortcuts", "the application's ready-made shortcut (its phrases, short title and image), the sources and the effects an "
+                      "action offers in their sections, and every device's own hot keys with what each is for, one JSON line each"},
         {"help", "this list"},
         {"quit", "the application quits, writing the arrangement (so does the end of the input)"},
     };
