@@ -34,7 +34,8 @@ std::shared_ptr<TNModelSource> owningSource(const EffectAppEntityID& id, const M
         if (std::shared_ptr<TNModelSource> found = models.source(id.sourceEnityID))
             return found;
     }
-    return models.source(id.sourceUUID);
+    // An older identifier names no source at all; an empty uid would otherwise match a source by its empty name.
+    return id.sourceUUID.empty() ? nullptr : models.source(id.sourceUUID);
 }
 
 } // namespace
