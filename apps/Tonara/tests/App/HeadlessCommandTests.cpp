@@ -77,6 +77,7 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
         {"reopen 4242", made(Kind::reopen, {}, 4242, 0, true)},
         {"reopen 2147483647", made(Kind::reopen, {}, 2147483647, 0, true)},
         {"shortcut-entities", made(Kind::shortcutEntities)},
+        {"shortcuts", made(Kind::shortcuts)},
         {"shortcut-entity preset Late  Night ", [] {
              TNHeadlessCommand command = made(Kind::shortcutEntity);
              command.entityType = "Preset";
