@@ -10,6 +10,8 @@
 #include "SourceList.h"
 #include "TNEffectKinds.h"
 #include "TNModelSource.h"
+#include "TNPreset.h"
+#include "TNPresetGroup.h"
 #include "TNPresetGroupList.h"
 #include "ShortcutsTestWorld.h"
 
@@ -224,4 +226,28 @@ TEST_F(EffectEntity, OptionsAreTheOutputThenFavouritesThatHostEffectsOneSectionE
 
     TNModelSource::output()->setEffects({});
     EXPECT_EQ(judged(titlesOf(options())), (std::vector<std::string> {"Favourite"})) << "the output without effects shows no section";
+}
+
+TEST_F(EffectEntity, ThePresetIsTheOneWhoseSettingsAreTheEffectsNow)
+{
+    auto player = listed("Player");
+    const EffectPtr equalizer = effect(kEqualizer10NodeUID, "Mine");
+    player->setEffects({equalizer});
+    const std::shared_ptr<TNPresetGroup> group = equalizer->presetGroup();
+    ASSERT_NE(group, nullptr);
+    group->addPresetAndSave(TNPreset::make("As It Is", equalizer->presetSettings()));
+    group->addPresetAndSave(TNPreset::make("Elsewhere", platform::foundation::Dictionary {{"unrelated", 1}}));
+
+    const std::vector<EffectAppEntity> found = entities({effectAppEntityID(*equalizer)});
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(found[0].preset.has_value());
+    EXPECT_TRUE(found[0].preset->model()->isEqualToSettings(equalizer->presetSettings(), false))
+        << found[0].preset->name << " holds other settings";
+
+    const auto plain = std::make_shared<TNEffectModel>();
+    player->setEffects({equalizer, plain});
+    const std::vector<EffectAppEntity> none = entities({effectAppEntityID(*plain)});
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_FALSE(none[0].preset.has_value()) << "an effect whose group holds no preset has none";
+    EXPECT_TRUE(none[0].properties()[1].value.isNull());
 }
