@@ -119,7 +119,7 @@ public:
     void updateSourceShortcuts();
     std::shared_ptr<TNModelSource> source(const std::string& uuid) const;
     // The first source with the identifier's uid, or an application source with its bundle identifier when it
-    // names one; else one with its name.
+    // names one; else one with its name, when it has one.
     std::shared_ptr<TNModelSource> source(const std::optional<SourceAppEntityID>& identifier) const;
     static std::string duplicateKey(const TNAppModelSource& source);
     static int duplicateScore(TNAppModelSource& source);

@@ -310,6 +310,9 @@ std::shared_ptr<TNModelSource> ModelsList::source(const std::optional<SourceAppE
             return matchesBundles && app && app->appRef() && app->appRef()->bundleID() == bundleID;
         }))
         return found;
+    // An older identifier carries no name; it must not fall on a source that has none either.
+    if (identifier->name.empty())
+        return nullptr;
     return sourceOrNone([&](const TNModelSource& source) { return source.name() == identifier->name; });
 }
 

@@ -90,6 +90,12 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
              command.entityString = R"({"a": "b c"})";
              return command;
          }()},
+        {"shortcut-entity source SystemOutputUUID", [] {
+             TNHeadlessCommand command = made(Kind::shortcutEntity);
+             command.entityType = "Source";
+             command.entityString = "SystemOutputUUID";
+             return command;
+         }()},
         {"shortcut-entity effect-parameter ", [] {
              TNHeadlessCommand command = made(Kind::shortcutEntity);
              command.entityType = "Effect Parameter";
@@ -278,7 +284,7 @@ TEST(HeadlessCommand, ASavedShortcutStringIsAnsweredWithTheEntityItNames)
     EXPECT_EQ(session.perform(parameter), "error the string names no Effect Parameter that exists now");
 
     const std::string listed = session.perform(made(Kind::shortcutEntities));
-    for (const char* type : {"Device", "Preset", "Output Group", "Rate", "Effect Parameter"}) {
+    for (const char* type : {"Source", "Effect", "Device", "Preset", "Output Group", "Rate", "Effect Parameter"}) {
         SCOPED_TRACE(type);
         EXPECT_NE(listed.find(std::string(R"({"type":")") + type + R"(","suggested":[)"), std::string::npos);
     }

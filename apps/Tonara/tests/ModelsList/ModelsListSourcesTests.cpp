@@ -163,6 +163,9 @@ TEST_F(ModelsListSourcesTest, LookupsByUUIDNameAndStoredIdentifier)
     const auto output = models->source(SourceAppEntityID{1, "SystemOutputUUID", "Output", false, std::nullopt});
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->uid(), "SystemOutputUUID") << "a system row's identifier finds the system row";
+    bundleless->setName("");
+    EXPECT_EQ(models->source(SourceAppEntityID{1, "3F2504E0-4F89-11D3-9A0C-0305E82C3302", "", true, std::string()}), nullptr)
+        << "an older identifier, without a name, never falls on a nameless source";
     sources->renumberPositions({named, player, twin});
 
     models->removeAllSubModels();
