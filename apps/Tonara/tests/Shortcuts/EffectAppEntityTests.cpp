@@ -41,7 +41,6 @@ class EffectEntity : public shortcuts_test::ShortcutsTest {
 protected:
     EffectEntity()
     {
-        TNPresetGroupList::setSettingsFolder(devices.settings.path());
         world.runUntilIdle();
         outputEffects = TNModelSource::output()->effects();
     }
@@ -75,6 +74,8 @@ protected:
         return finished(runTask([] { return AllEffectOptionsProvider().results(); }));
     }
 
+    // The models and presets files go to the test's own folder, named before the list is made.
+    const bool settingsInScratch = (TNPresetGroupList::setSettingsFolder(devices.settings.path()), true);
     std::shared_ptr<ModelsList> models = ModelsList::create(SourceList::main());
     TNEffectList outputEffects;
 };

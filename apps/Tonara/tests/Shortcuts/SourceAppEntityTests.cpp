@@ -40,7 +40,6 @@ class SourceEntity : public shortcuts_test::ShortcutsTest {
 protected:
     SourceEntity()
     {
-        TNPresetGroupList::setSettingsFolder(devices.settings.path());
         world.runUntilIdle();
     }
     ~SourceEntity() override
@@ -104,6 +103,8 @@ protected:
         return names;
     }
 
+    // The models and presets files go to the test's own folder, named before the list is made.
+    const bool settingsInScratch = (TNPresetGroupList::setSettingsFolder(devices.settings.path()), true);
     std::shared_ptr<ModelsList> models = ModelsList::create(SourceList::main());
 };
 
