@@ -23,6 +23,10 @@
 #include "HDXDevice.h"
 #include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice+TNDevicesWindow.h"
+#include "HDXDevice+TNDeviceHotkeys.h"
+#include "HDXDevice+TNDeviceObservers.h"
+#include "ShortcutsEntityTypes.h"
+#include "TNAppShortcuts.h"
 #include "SymbolPainterPixelSnap.h"
 #include "ViewRestyle.h"
 #include "HDXProcessInfo.h"
@@ -242,6 +246,18 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
         // The models list makes the first hot keys: they register with the desktop's display when there is one.
         (void)MWInstallSystemHotKeyRegistrar();
         (void)ModelsList::shared();
+    };
+    // After the models list, whose hot-key manager holds the devices' stored shortcuts.
+    services["TNAppShortcuts.updateParameters"] = [] {
+        TNAppShortcuts::setMainPopoverSource([]() -> std::shared_ptr<TNQXMainPopoverWindow> {
+            TNAppController* controller = TNAppController::shared();
+            return controller ? controller->mainPopover() : nullptr;
+        });
+        TNAppShortcuts::updateAppShortcutParameters();
+        registerShortcutsEntityTypes();
+        setActionPhrasePreparer(makeHotkeys);
+        for (const auto& [device, observers] : installedObservers())
+            makeHotkeys(device);
     };
     services["TNAudioMediaKeyListenerController"] = [] { (void)TNMediaKeyBridge::sharedController(); };
     services["TNBluetooth.shared"] = [] {

@@ -308,6 +308,8 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
         return TNShortcutEntitiesAnswer();
     case Kind::shortcutEntity:
         return TNShortcutEntityAnswer(command.entityType, command.entityString);
+    case Kind::shortcuts:
+        return TNShortcutsAnswer();
     case Kind::help:
         return TNHeadlessCommand::helpText() + "ok";
     case Kind::quit:

@@ -1,7 +1,15 @@
 // TNHeadlessShortcuts: the registry's queries run as tasks, waited for in a nested run of the main loop.
 #include "TNHeadlessShortcuts.h"
 
+#include "DeviceList.h"
+#include "EffectAppEntityQuery.h"
+#include "HDXDevice+TNDeviceHotkeys.h"
+#include "HDXDevice.h"
 #include "ShortcutsEntityTypes.h"
+#include "SourceAppEntityQuery.h"
+#include "TNAppShortcuts.h"
+#include "platform/AppIntents/AppShortcuts.h"
+#include "platform/Foundation/Array.h"
 #include "platform/AppIntents/EntityRegistry.h"
 #include "platform/Concurrency/Task.h"
 #include "platform/Dispatch/Clock.h"
@@ -31,6 +39,17 @@ std::string jsonLine(const Value& value)
     return text ? *text : "null";
 }
 
+template<typename Entity>
+Value sectionsOf(const platform::appintents::IntentItemCollection<Entity>& collection)
+{
+    platform::foundation::Array sections;
+    for (const auto& section : collection.sections) {
+        sections.append(Value(platform::foundation::Dictionary {
+            {"title", section.title}, {"items", platform::appintents::describeEntities(section.items)}}));
+    }
+    return Value(std::move(sections));
+}
+
 } // namespace
 
 std::string TNShortcutEntitiesAnswer()
@@ -55,4 +74,33 @@ std::string TNShortcutEntityAnswer(const std::string& type, const std::string& t
     if (!found)
         return "error the string names no " + type + " that exists now";
     return jsonLine(*found) + "\nok";
+}
+
+std::string TNShortcutsAnswer()
+{
+    using platform::foundation::Array;
+    using platform::foundation::Dictionary;
+    std::string lines;
+    for (const platform::appintents::AppShortcut& shortcut : TNAppShortcuts::appShortcuts()) {
+        Array phrases;
+        for (const std::string& phrase : shortcut.phrases)
+            phrases.append(platform::appintents::resolvedPhrase(phrase, "Tonara"));
+        lines += jsonLine(Value(Dictionary {{"shortcut", shortcut.intentTitle}, {"phrases", Value(std::move(phrases))},
+                     {"shortTitle", shortcut.shortTitle}, {"image", shortcut.systemImageName}}))
+            + "\n";
+    }
+    const auto sources = awaited(platform::concurrency::runTask([](SourceOptionsProvider provider) { return provider.results(); },
+        SourceOptionsProvider()));
+    lines += jsonLine(Value(Dictionary {{"options", "Source"}, {"sections", sectionsOf(sources)}})) + "\n";
+    const auto effects = awaited(platform::concurrency::runTask([](AllEffectOptionsProvider provider) { return provider.results(); },
+        AllEffectOptionsProvider()));
+    lines += jsonLine(Value(Dictionary {{"options", "Effect"}, {"sections", sectionsOf(effects)}})) + "\n";
+    for (const auto& device : DeviceList::applications()->displayDevices(true, false, true, {}, {})) {
+        Array hotkeys;
+        for (const TNHotkeyType type : deviceHotkeyTypes(*device)) {
+            hotkeys.append(Value(Dictionary {{"type", hotkeyTypeName(type)}, {"purpose", deviceHotkeyPurpose(*device, type)}}));
+        }
+        lines += jsonLine(Value(Dictionary {{"device", device->displayName()}, {"hotkeys", Value(std::move(hotkeys))}})) + "\n";
+    }
+    return lines + "ok";
 }

@@ -10,3 +10,7 @@
 std::string TNShortcutEntitiesAnswer();
 // The description of the entity `text` names as a JSON line and "ok", or an error line when it names none.
 std::string TNShortcutEntityAnswer(const std::string& type, const std::string& text);
+// One JSON line for the ready-made shortcut ({"shortcut", "phrases", "shortTitle", "image"}), one for each option
+// list ({"options": "Source"|"Effect", "sections": [{"title", "items": [entities]}]}), one per device
+// ({"device", "hotkeys": [{"type", "purpose"}]}), then "ok".
+std::string TNShortcutsAnswer();

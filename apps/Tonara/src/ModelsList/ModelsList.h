@@ -118,6 +118,8 @@ public:
     void removeDuplicates(const AppSourceList& sources, const std::function<void(AppSourceList)>& replace);
     void updateSourceShortcuts();
     std::shared_ptr<TNModelSource> source(const std::string& uuid) const;
+    // The first source with the identifier's uid, or an application source with its bundle identifier when it
+    // names one; else one with its name, when it has one.
     std::shared_ptr<TNModelSource> source(const std::optional<SourceAppEntityID>& identifier) const;
     static std::string duplicateKey(const TNAppModelSource& source);
     static int duplicateScore(TNAppModelSource& source);

@@ -299,13 +299,20 @@ std::shared_ptr<TNModelSource> ModelsList::source(const std::optional<SourceAppE
 {
     if (!identifier)
         return nullptr;
+    // Only an identifier that names a bundle matches by it: a system source's has none, and must not fall on
+    // the first application source that has none either.
+    const std::optional<std::string>& bundleID = identifier->bundleID;
+    const bool matchesBundles = bundleID && !bundleID->empty();
     if (auto found = sourceOrNone([&](const TNModelSource& source) {
             if (source.uid() == identifier->sourceUUID)
                 return true;
             auto app = dynamic_cast<const TNAppModelSource*>(&source);
-            return app && app->appRef()->bundleID() == identifier->bundleID;
+            return matchesBundles && app && app->appRef() && app->appRef()->bundleID() == bundleID;
         }))
         return found;
+    // An older identifier carries no name; it must not fall on a source that has none either.
+    if (identifier->name.empty())
+        return nullptr;
     return sourceOrNone([&](const TNModelSource& source) { return source.name() == identifier->name; });
 }
 

@@ -99,6 +99,24 @@ TEST_F(ApplicationProgram, ItListsTheOutputDevicesTheApplicationsMenusOffer)
     EXPECT_EQ(result.output, "ready\ndevice Speakers \"Speakers\"\nok\nok\n");
 }
 
+TEST_F(ApplicationProgram, ItPrintsTheShortcutTheOfferedSourcesAndEffectsAndTheDevicesHotKeys)
+{
+    const auto result = run("shortcuts\nquit\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string& out = result.output;
+    for (const char* expected : {
+             R"({"shortcut":"Open Tonara","phrases":["Open Tonara","Show Tonara","Launch Tonara"],"shortTitle":"Open Tonara","image":"speaker.wave.2"})",
+             R"({"options":"Source","sections":[{"title":"System","items":[)",
+             R"({"title":"Applications","items":[)",
+             R"({"options":"Effect","sections":[{"title":"Output","items":[)",
+             R"({"device":"Speakers","hotkeys":[{"type":"volumeUp","purpose":"for turning “Speakers”'s volume up."},)",
+             R"({"type":"setAsSystemEffects","purpose":"for setting “Speakers” as the system effects device."}]})",
+         }) {
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out.substr(0, 2000);
+    }
+    EXPECT_NE(out.find("\nok\nok\n"), std::string::npos) << "the answer and the quit";
+}
+
 TEST_F(ApplicationProgram, AVolumeGoesBackAndForthByUndoAndRedo)
 {
     const auto first = run("sources\nquit\n");

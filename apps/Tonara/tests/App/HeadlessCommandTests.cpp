@@ -77,6 +77,7 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
         {"reopen 4242", made(Kind::reopen, {}, 4242, 0, true)},
         {"reopen 2147483647", made(Kind::reopen, {}, 2147483647, 0, true)},
         {"shortcut-entities", made(Kind::shortcutEntities)},
+        {"shortcuts", made(Kind::shortcuts)},
         {"shortcut-entity preset Late  Night ", [] {
              TNHeadlessCommand command = made(Kind::shortcutEntity);
              command.entityType = "Preset";
@@ -87,6 +88,12 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
              TNHeadlessCommand command = made(Kind::shortcutEntity);
              command.entityType = "Output Group";
              command.entityString = R"({"a": "b c"})";
+             return command;
+         }()},
+        {"shortcut-entity source SystemOutputUUID", [] {
+             TNHeadlessCommand command = made(Kind::shortcutEntity);
+             command.entityType = "Source";
+             command.entityString = "SystemOutputUUID";
              return command;
          }()},
         {"shortcut-entity effect-parameter ", [] {
@@ -277,7 +284,7 @@ TEST(HeadlessCommand, ASavedShortcutStringIsAnsweredWithTheEntityItNames)
     EXPECT_EQ(session.perform(parameter), "error the string names no Effect Parameter that exists now");
 
     const std::string listed = session.perform(made(Kind::shortcutEntities));
-    for (const char* type : {"Device", "Preset", "Output Group", "Rate", "Effect Parameter"}) {
+    for (const char* type : {"Source", "Effect", "Device", "Preset", "Output Group", "Rate", "Effect Parameter"}) {
         SCOPED_TRACE(type);
         EXPECT_NE(listed.find(std::string(R"({"type":")") + type + R"(","suggested":[)"), std::string::npos);
     }

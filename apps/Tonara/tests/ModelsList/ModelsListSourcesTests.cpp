@@ -140,6 +140,34 @@ TEST_F(ModelsListSourcesTest, LookupsByUUIDNameAndStoredIdentifier)
     EXPECT_EQ(models->source(SourceAppEntityID{1, "none", "Twin", false, std::string("com.example.other")}), twin) << "by name at last";
     EXPECT_EQ(models->source(std::optional<SourceAppEntityID>()), nullptr);
 
+    // An application without a bundle identifier, listed first: identifiers that carry none never fall on it.
+    auto bundleless = TNAppModelSource::findOrMake(
+        MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/Applications/Tool"), std::nullopt, std::nullopt), std::nullopt,
+        std::nullopt, false);
+    bundleless->setName("Tool");
+    sources->renumberPositions({bundleless, named, player, twin});
+    struct Lookup {
+        const char* what;
+        SourceAppEntityID identifier;
+        std::shared_ptr<TNModelSource> found;
+    };
+    const Lookup lookups[] = {
+        {"no bundle, and a uid and name that match nothing", {1, "gone", "Gone", false, std::nullopt}, nullptr},
+        {"an older plain identifier, an empty bundle", {1, "none", "", true, std::string()}, nullptr},
+        {"no bundle, but the uid", {1, player->uid(), "", false, std::nullopt}, player},
+        {"no bundle, but the name", {1, "none", "Twin", false, std::nullopt}, twin},
+        {"the bundle-less application by its own uid", {1, bundleless->uid(), "", false, std::nullopt}, bundleless},
+    };
+    for (const Lookup& lookup : lookups)
+        EXPECT_EQ(models->source(lookup.identifier), lookup.found) << lookup.what;
+    const auto output = models->source(SourceAppEntityID{1, "SystemOutputUUID", "Output", false, std::nullopt});
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->uid(), "SystemOutputUUID") << "a system row's identifier finds the system row";
+    bundleless->setName("");
+    EXPECT_EQ(models->source(SourceAppEntityID{1, "3F2504E0-4F89-11D3-9A0C-0305E82C3302", "", true, std::string()}), nullptr)
+        << "an older identifier, without a name, never falls on a nameless source";
+    sources->renumberPositions({named, player, twin});
+
     models->removeAllSubModels();
     auto unloaded = ModelsList::create(SourceList::create());
     EXPECT_EQ(unloaded->source(std::string("Player")), nullptr) << "only a loaded list answers";

@@ -50,7 +50,7 @@ private:
 // On the shared test world, whose end also ends the device manager the models list starts.
 class EffectParameterQuery : public shortcuts_test::ShortcutsTest {
 protected:
-    EffectParameterQuery() { TNPresetGroupList::setSettingsFolder(devices.settings.path()); }
+    EffectParameterQuery() = default;
     ~EffectParameterQuery() override
     {
         SourceList::main()->removeAllSubModels();
@@ -64,6 +64,8 @@ protected:
             std::move(ids)));
     }
 
+    // The models and presets files go to the test's own folder, named before the list is made.
+    const bool settingsInScratch = (TNPresetGroupList::setSettingsFolder(devices.settings.path()), true);
     std::shared_ptr<ModelsList> models = ModelsList::create(SourceList::main());
 };
 

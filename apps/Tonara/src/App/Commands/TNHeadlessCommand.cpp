@@ -85,7 +85,8 @@ platform::Result<double> numberIn(std::string_view word, double lowest, double h
 // The entity types of Shortcuts by the word a command names them with.
 std::optional<std::string> shortcutEntityType(std::string_view word)
 {
-    static constexpr std::pair<std::string_view, const char*> kTypes[] = {{"device", "Device"}, {"preset", "Preset"},
+    static constexpr std::pair<std::string_view, const char*> kTypes[] = {{"source", "Source"}, {"effect", "Effect"},
+        {"device", "Device"}, {"preset", "Preset"},
         {"output-group", "Output Group"}, {"rate", "Rate"}, {"effect-parameter", "Effect Parameter"}};
     for (const auto& [name, type] : kTypes) {
         if (word == name)
@@ -266,10 +267,10 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
         command.subject = std::string(words[1]);
         return command;
     }
-    if (verb == "shortcut-entities") {
+    if (verb == "shortcut-entities" || verb == "shortcuts") {
         if (auto wrong = expect(1))
             return *wrong;
-        command.kind = Kind::shortcutEntities;
+        command.kind = verb == "shortcuts" ? Kind::shortcuts : Kind::shortcutEntities;
         return command;
     }
     if (verb == "shortcut-entity") {
@@ -277,7 +278,7 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
             return refused("shortcut-entity takes a type and a saved string");
         const std::optional<std::string> type = shortcutEntityType(words[1]);
         if (!type)
-            return refused("not an entity type: " + shown(words[1]) + " (device, preset, output-group, rate or effect-parameter)");
+            return refused("not an entity type: " + shown(words[1]) + " (source, effect, device, preset, output-group, rate or effect-parameter)");
         // The saved string is the rest of the line, spaces and all; it only ever goes into JSON text.
         const std::string_view text = line.substr(verb.size() + 1 + words[1].size() + 1);
         for (const char c : text) {
@@ -321,8 +322,10 @@ const std::vector<TNHeadlessCommand::Usage>& TNHeadlessCommand::usages()
         {"undo", "the last model edit undone, after the edits of the last 200 ms are steps: ok <step name>, or refused when there is none"},
         {"redo", "the last undone edit made again, the same way"},
         {"shortcut-entities", "what Shortcuts is offered of each entity type, one JSON line each: {\"type\", \"suggested\": [entities]}"},
-        {"shortcut-entity device|preset|output-group|rate|effect-parameter <saved string>", "the entity a string a shortcut saved "
+        {"shortcut-entity source|effect|device|preset|output-group|rate|effect-parameter <saved string>", "the entity a string a shortcut saved "
                                                                                                "(JSON or an older plain form; the rest of the line) names, as one JSON line, or refused when none"},
+        {"shortcuts", "the application's ready-made shortcut (its phrases, short title and image), the sources and the effects an "
+                      "action offers in their sections, and every device's own hot keys with what each is for, one JSON line each"},
         {"help", "this list"},
         {"quit", "the application quits, writing the arrangement (so does the end of the input)"},
     };

@@ -26,7 +26,7 @@ struct TNHeadlessCommand {
     // What names an output group in place of a device UID.
     static constexpr const char* kGroupPrefix = "group:";
 
-    enum class Kind { sources, devices, notices, volume, mute, boost, output, equalizer, level, group, groupVolume, saveConfig, applyConfig, store, reopen, undo, redo, preferredOrder, shortcutEntities, shortcutEntity, help, quit };
+    enum class Kind { sources, devices, notices, volume, mute, boost, output, equalizer, level, group, groupVolume, saveConfig, applyConfig, store, reopen, undo, redo, preferredOrder, shortcutEntities, shortcutEntity, shortcuts, help, quit };
 
     // A command as help lists it: its words, then what it does and answers.
     struct Usage {
