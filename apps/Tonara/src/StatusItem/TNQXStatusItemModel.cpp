@@ -13,7 +13,6 @@
 #include "MWVoiceOver.h"
 #include "ObservedPublishers.h"
 #include "TNBluetoothLookups.h"
-#include "TNImageHelpers.h"
 #include "TNVolumeRoundingForPercentageReadout.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Event.h"
@@ -262,7 +261,7 @@ std::shared_ptr<const SymbolImage> TNQXStatusItemModel::renderIcon(MenuIcon styl
     }
     if (!image)
         return nullptr;
-    Image copy = style == MenuIcon::icon ? cachedTemplateImage(*image) : *image;
+    Image copy = *image;
     copy.setTemplate(true);
     const CGSize size = copy.size();
     if (volume.muted() && size.width > 0 && size.height > 0)
