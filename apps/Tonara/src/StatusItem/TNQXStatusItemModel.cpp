@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "AXAnnounce.h"
+#include "DeviceList.h"
+#include "DeviceSelectionController.h"
 #include "HDXDevice+TNDevicePresentation.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
@@ -191,6 +193,15 @@ void TNQXStatusItemModel::subscribe()
         m_cancellables.push_back(
             observedDoublePublisher([](VolumeController& observed) { return observed.userSetVolume(); }, volume).sink(volumeChanged));
     }
+    // A device chosen or a device list changed may change the device style's icon.
+    auto iconMayHaveChanged = [weak](const auto&) {
+        if (auto model = weak.lock())
+            model->refreshIcon();
+    };
+    for (const auto& selection : {DeviceSelectionController::systemOutput(), DeviceSelectionController::systemInput()})
+        m_cancellables.push_back(selection->selectedDevicePublisher().dropFirst().sink(iconMayHaveChanged));
+    for (const auto& list : {DeviceList::systemOutput(), DeviceList::systemInput()})
+        m_cancellables.push_back(platform::combine::keyValuePublisher(list, "devices").dropFirst().sink(iconMayHaveChanged));
     // The preferences announce a change before they make it: the icon is rendered on the next turn, once the new
     // style is there to read.
     m_cancellables.push_back(TNPreferences::shared()->objectWillChange.publisher().receiveOn(main).sink([weak](const auto&) {
