@@ -46,6 +46,7 @@
 #include "TNQXQuickConfigsIconView.h"
 #include "TNQXSaveQuickConfigTextField.h"
 #include "TNQXSlider.h"
+#include "TNQXStatusItemFillPainter.h"
 #include "TNQXSwitchView.h"
 #include "TNQXTextField.h"
 #include "TNScrollView.h"
@@ -104,6 +105,7 @@ void registerMarkupClasses()
     TNQXRegisterSlider();
     TNQXRegisterQuickConfigsIconView();
     TNQXRegisterSaveQuickConfigTextField();
+    TNQXRegisterStatusItemPainters();
 }
 
 } // namespace

@@ -295,3 +295,29 @@ TEST_F(StatusItemBatteryTest, SmallChangesAreIgnoredAndAGoneModelTakesNothing)
     world.advance(60s);
     EXPECT_EQ(runReads(), 0u) << "the minute's timer ended with the model";
 }
+
+TEST(StatusItemSpeakerIcon, TheWavesFollowTheVolume)
+{
+    platform::testing::World world;
+    int previous = 0;
+    for (double level : {0.2, 0.5, 0.9}) {
+        SCOPED_TRACE(level);
+        VolumeController volume;
+        volume.setVolume(level);
+        const auto icon = TNQXStatusItemModel::renderIcon(MenuIcon::speaker, volume);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->name(), "speaker.wave.3.fill");
+        Bitmap bitmap = Bitmap::create(32, 32).value();
+        {
+            platform::graphics::CairoDrawingContext context(bitmap, 1);
+            icon->draw(context, CGRectMake(0, 0, 32, 32), platform::graphics::CompositeOperation::SourceOver, 1,
+                platform::graphics::Color::black());
+        }
+        int inked = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                inked += bitmap.pixel(x, y).alpha > 128;
+        EXPECT_GT(inked, previous) << "one more wave";
+        previous = inked;
+    }
+}

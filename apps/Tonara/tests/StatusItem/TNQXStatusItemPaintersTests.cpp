@@ -6,6 +6,7 @@
 #include "StatusItemPaintersTesting.h"
 #include "TNApplicationMarkup.h"
 #include "TNQXHoverKey.h"
+#include "TNQXMuteMarkPainter.h"
 #include "TNQXStatusColor.h"
 #include "TNQXStatusItemImagePainter.h"
 #include "platform/AppKit/SymbolImage.h"
@@ -147,4 +148,24 @@ TEST(StatusItemHoverKey, WritesTheKeyOrRemovesAnEarlierOne)
     const QXMarkupNode plain = hoverKey(hovering, std::nullopt);
     EXPECT_FALSE(plain.attributes.find("qxHoverKey"));
     EXPECT_EQ(plain, row);
+}
+
+TEST(StatusItemPainterClasses, MarkupFindsEachPainterByItsClassName)
+{
+    platform::testing::World world;
+    TNInstallApplicationMarkup();
+    const auto made = [](const char* name) {
+        auto painter = QXPainter::painterWithInfo(QXInfo::infoWithDictionary(Value(Dictionary {{"qxClass", name}})));
+        EXPECT_TRUE(painter) << name;
+        return painter ? *painter : nullptr;
+    };
+    EXPECT_TRUE(std::dynamic_pointer_cast<TNQXStatusItemImagePainter>(made("TNQXStatusItemImagePainter")));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TNQXStatusItemFillPainter>(made("TNQXStatusItemFillPainter")));
+    const auto mark = std::dynamic_pointer_cast<TNQXMuteMarkPainter>(made("TNQXMuteMarkPainter"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->drawsMark());
+    const auto knockout = std::dynamic_pointer_cast<TNQXMuteMarkPainter>(made("TNQXMuteKnockoutPainter"));
+    ASSERT_TRUE(knockout);
+    EXPECT_FALSE(knockout->drawsMark());
+    EXPECT_FALSE(std::dynamic_pointer_cast<TNQXMuteMarkPainter>(knockout->copy())->drawsMark()) << "a copy keeps its class";
 }
