@@ -18,9 +18,44 @@ SymbolImage::SymbolImage(PassKey, Kind kind, std::string name, graphics::Image i
 {
 }
 
+namespace {
+
+// A speaker with three waves shows as many as its variable value reaches, a third each. The speaker with fewer waves
+// is drawn where it sits in the art with all three (9.5, 14, 17 and 20 units of a 16-unit-high grid, the speaker at
+// the left), so the speaker keeps its size and place as waves come and go.
+std::optional<graphics::Image> wavesOfVariableValue(const std::string& name, std::optional<double> variableValue)
+{
+    if (name != "speaker.wave.3.fill" || !variableValue || !(*variableValue < 1))
+        return std::nullopt;
+    const int waves = int(std::ceil(std::clamp(*variableValue, 0.0, 1.0) * 3));
+    const std::string art = waves == 0 ? "speaker.fill" : "speaker.wave." + std::to_string(waves) + ".fill";
+    const std::optional<graphics::Image> part = graphics::Image::systemSymbol(art);
+    if (!part)
+        return std::nullopt;
+    const double partWidth = waves == 0 ? 9.5 : 11 + 3 * waves;
+    const CGFloat side = graphics::Image::kSymbolPointSize;
+    auto drawn = graphics::Image::drawn(CGSizeMake(side, side), true, [part = *part, partWidth](graphics::DrawingContext& context, CGRect destination) {
+        const CGRect r = CGRectStandardize(destination);
+        const double unit = std::min(r.size.width / 20, r.size.height / 16);
+        const double left = CGRectGetMidX(r) - 10 * unit;
+        part.draw(context, CGRectMake(left, CGRectGetMidY(r) - 8 * unit, partWidth * unit, 16 * unit));
+        return true;
+    });
+    if (!drawn)
+        return std::nullopt;
+    drawn->setTemplate(true);
+    return *drawn;
+}
+
+} // namespace
+
 std::shared_ptr<SymbolImage> SymbolImage::systemSymbol(const std::string& name, std::optional<double> variableValue)
 {
-    auto image = graphics::Image::systemSymbol(name);
+    std::optional<graphics::Image> image = graphics::Image::systemSymbol(name);
+    if (image) {
+        if (auto waves = wavesOfVariableValue(name, variableValue))
+            image = std::move(waves);
+    }
     if (!image)
         return nullptr;
     const CGFloat side = graphics::Image::kSymbolPointSize;

@@ -12,7 +12,9 @@
 // body sits for lining up with text) leaves a quarter of the point size
 // below it and an eighth above. Alignment rectangles are in the image's own
 // coordinates, from its bottom left, y upwards. The weight and the variable
-// value are recorded; the art does not change with them.
+// value are recorded; the art does not change with them, except that
+// "speaker.wave.3.fill" draws only the waves its variable value reaches (a
+// third each, none at 0).
 //
 //     auto mute = SymbolImage::systemSymbol("speaker.slash.fill")->withConfiguration({16, kFontWeightRegular});
 //     imageView->setImage(mute);

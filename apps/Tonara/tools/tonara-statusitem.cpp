@@ -22,15 +22,19 @@
 
 #include "ApplicationDrawing.h"
 #include "QXMarkupColor.h"
+#include "QXModelBase.h"
 #include "StatusButton.h"
 #include "StatusItemInteraction.h"
+#include "StatusItemLookOptions.h"
 #include "StatusItemReplicantOverrides.h"
+#include "TNQXImageMarkup.h"
 #include "TNSwizzleScan.h"
+#include "platform/Foundation/Bundle.h"
 
 namespace {
 
-const char* const kUsage =
-    "usage: tonara-statusitem [--x11 [--stay]]\n"
+const std::string kUsage = std::string(
+    "usage: tonara-statusitem [--x11 [--stay]] [--style icon|speaker|device] [--volume V] [--mute] [--battery L]\n"
     "Makes the application's menu-bar item (its markup content, its button class and its click handling) and\n"
     "prints what each press becomes: \"primary began\", \"primary ended (animated|not animated)\", \"alternate\n"
     "began\", \"alternate ended\". Without --x11 it presses the item itself: left, left again, right,\n"
@@ -39,7 +43,32 @@ const char* const kUsage =
     "until the display goes or the tool is interrupted: a left click opens and closes the primary session, a right\n"
     "or Control click opens the alternate menu, a click elsewhere on the display ends the primary session.\n"
     "Where the session has a bus (DBUS_SESSION_BUS_ADDRESS), the item is also an entry of the desktop's tray\n"
-    "while the tool runs: choosing it there is a left press, its menu in the tray a right one.\n";
+    "while the tool runs: choosing it there is a left press, its menu in the tray a right one.\n"
+    "The item shows the application's icon, volume segments, mute mark and battery gauge as chosen:\n")
+    + tools::kStatusItemLookUsage;
+
+// The item's picture under the key its content binds, drawn afresh at whatever scale the button draws it.
+class ItemPictureModel : public QXModelBase {
+public:
+    explicit ItemPictureModel(StatusItemLook look) : m_look(std::move(look))
+    {
+        const CGSize size = statusItemPictureSize(m_look);
+        auto drawn = platform::graphics::Image::drawn(size, true, [look = m_look](platform::graphics::DrawingContext&, CGRect destination) {
+            drawStatusItemPicture(look, destination.origin);
+            return true;
+        });
+        if (drawn)
+            m_picture = platform::appkit::SymbolImage::plain(*drawn);
+        registerKey("itemPicture", [this] {
+            return m_picture ? platform::observation::AnyValue(platform::foundation::Value(m_picture)) : platform::observation::AnyValue();
+        });
+    }
+    CGSize size() const { return statusItemPictureSize(m_look); }
+
+private:
+    StatusItemLook m_look;
+    std::shared_ptr<platform::appkit::SymbolImage> m_picture;
+};
 
 void runMainQueue()
 {
@@ -75,23 +104,28 @@ int main(int argc, char** argv)
 {
     bool x11 = false;
     bool stay = false;
+    tools::StatusItemLookOptions lookOptions;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(kUsage.c_str(), stdout);
             return 0;
         }
-        if (argument == "--x11") {
+        bool failed = false;
+        if (lookOptions.take(argc, argv, index, failed)) {
+            if (failed)
+                return 2;
+        } else if (argument == "--x11") {
             x11 = true;
         } else if (argument == "--stay") {
             stay = true;
         } else {
-            std::fprintf(stderr, "tonara-statusitem: unknown argument \"%s\"\n%s", argv[index], kUsage);
+            std::fprintf(stderr, "tonara-statusitem: unknown argument \"%s\"\n%s", argv[index], kUsage.c_str());
             return 2;
         }
     }
     if (stay && !x11) {
-        std::fprintf(stderr, "tonara-statusitem: --stay needs --x11\n%s", kUsage);
+        std::fprintf(stderr, "tonara-statusitem: --stay needs --x11\n%s", kUsage.c_str());
         return 2;
     }
     auto scene = platform::system::WindowServerScene::read(
@@ -110,8 +144,13 @@ int main(int argc, char** argv)
     registerReplicantOverrides();
     installOverrideCategories();
 
-    auto item = StatusButton::create(false, false, [](bool) {}, "TNStatusItemTool", {}, [](CGFloat) {
-        return std::vector<QXMarkupNode> {QXMarkupNode::backgroundColor(QXMarkupColor::hex(0x2E6FD8), 12)};
+    platform::foundation::Bundle::setMainBundlePath(TONARA_APP_BUNDLE_DIR);
+    auto picture = std::make_shared<ItemPictureModel>(lookOptions.look(lookOptions.muted ? 1 : 0));
+    auto item = StatusButton::create(false, false, [](bool) {}, "TNStatusItemTool", {picture}, [picture](CGFloat) {
+        const CGSize size = picture->size();
+        return std::vector<QXMarkupNode> {
+            TNQXImageMarkup::makeTemplateImageMarkup("itemPicture", std::nullopt, true, TNQXImageMarkup::kTemplateImagePainter, 1)
+                .size(size.width, size.height)};
     });
     StatusItemInteraction& interaction = *item->interaction();
     interaction.setToolTip("Tonara");

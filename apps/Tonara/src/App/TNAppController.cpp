@@ -58,6 +58,8 @@
 #include "TNDropPayloads.h"
 #include "QXMarkupTransition.h"
 #include "StatusButton.h"
+#include "TNQXMainPopoverState.h"
+#include "TNQXStatusItemModel.h"
 #include "StatusItemReplicantOverrides.h"
 #include "TNSwizzleScan.h"
 #include "TNVisualEffectExchanges.h"
@@ -773,6 +775,13 @@ void TNAppController::createStatusItem()
         [](CGFloat) { return std::vector<QXMarkupNode> {QXMarkupNode::drawView()}; });
     m_statusItem = m_statusButton->statusItem();
     awaitStatusItemVisible(m_statusItem);
+    // The item's notices wait until it is on screen, and stand apart from it while it cannot be seen or the main
+    // popover is up.
+    TNQXStatusItemModel::setShell({&TNAppController::statusItemVisible, &TNAppController::performWhenStatusItemVisible,
+        [weak = weak_from_this()] {
+            auto self = std::static_pointer_cast<TNAppController>(weak.lock());
+            return !self || !self->statusButtonFrame() || (self->mainPopoverController() && TNQXMainPopoverState::shared().isShown());
+        }});
     // Where an effect's popover animates to or from.
     TNGenieTargets::setGenieTargets([weak = weak_from_this()](const QXModelBase* source) -> std::optional<TNGenieTarget> {
         if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))

@@ -47,6 +47,7 @@
 #include "TNQXQuickConfigsIconView.h"
 #include "TNQXSaveQuickConfigTextField.h"
 #include "TNQXSlider.h"
+#include "TNQXStatusItemFillPainter.h"
 #include "TNQXSwitchView.h"
 #include "TNQXTextField.h"
 #include "TNScrollView.h"
@@ -106,6 +107,7 @@ void registerMarkupClasses()
     TNQXRegisterQuickConfigsIconView();
     TNQXRegisterSaveQuickConfigTextField();
     TNQXThemeSwitcherView::registerClass();
+    TNQXRegisterStatusItemPainters();
 }
 
 } // namespace
