@@ -17,6 +17,7 @@
 #include "QXMarkupPainter.h"
 #include "QXMarkupSymbolOptions.h"
 #include "SettingsApplicationPicker.h"
+#include "MenuIcon+Styles.h"
 #include "TNPreferences.h"
 #include "TNSupportSite.h"
 #include "TNQXImageMarkup.h"
@@ -403,17 +404,16 @@ std::shared_ptr<const MenuView> accentColorMenu()
 
 std::shared_ptr<const MenuView> menuBarIconMenu()
 {
-    constexpr MenuIcon kIcons[] = {MenuIcon::icon, MenuIcon::speaker, MenuIcon::device};
     const MenuIcon chosen = TNPreferences::shared()->menuIcon.get();
-    const auto& names = TNQXSettingsModel::menuIconNames();
     std::vector<AnyMenuView> items;
-    for (size_t index = 0; index < std::size(kIcons) && index < names.size(); ++index) {
-        MenuItemFields fields {.image = TNQXSettingsModel::menuIconImage(kIcons[index], CGSizeMake(18, 18)), .title = names[index]};
-        fields.action = [name = names[index]]() -> platform::concurrency::Async<void> {
+    for (const MenuIcon style : kAllMenuIcons) {
+        const auto preview = menuIconImage(style);
+        MenuItemFields fields {.image = preview ? std::optional(preview->image()) : std::nullopt, .title = menuIconTitle(style)};
+        fields.action = [name = menuIconTitle(style)]() -> platform::concurrency::Async<void> {
             model()->setMenuIconValue(name);
             co_return;
         };
-        items.push_back(MenuItem(std::move(fields)).selected(chosen == kIcons[index]).view());
+        items.push_back(MenuItem(std::move(fields)).selected(chosen == style).view());
     }
     return MenuGroup::build(items);
 }

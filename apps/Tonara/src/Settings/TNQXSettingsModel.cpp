@@ -4,11 +4,9 @@
 #include <map>
 #include <tuple>
 
-#include "HDXDevice+TNDevicePresentation.h"
-#include "HDXDeviceManager.h"
+#include "MenuIcon+Styles.h"
 #include "TNBringForwardHotkey.h"
 #include "TNHotkey.h"
-#include "platform/AppKit/NamedImages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -271,7 +269,10 @@ void TNQXSettingsModel::registerKeys()
     text("menuIconImageName", [this] { return menuIconImageName(); });
     registerKey("accentSwatchImage",
         [] { return AnyValue(accentSwatchImage(TNPreferences::shared()->selectedAppColor.get(), CGSizeMake(16, 16))); });
-    registerKey("menuIconImage", [] { return AnyValue(menuIconImage(TNPreferences::shared()->menuIcon.get(), CGSizeMake(18, 16))); });
+    registerKey("menuIconImage", [] {
+        auto image = ::menuIconImage(TNPreferences::shared()->menuIcon.get());
+        return image ? AnyValue(Value(std::const_pointer_cast<platform::appkit::SymbolImage>(image))) : AnyValue();
+    });
 }
 
 // --- Tabs.
@@ -610,7 +611,12 @@ void TNQXSettingsModel::drawAccentSwatchWithIndex(int64_t index, platform::graph
 
 const std::vector<std::string>& TNQXSettingsModel::menuIconNames()
 {
-    static const std::vector<std::string> names {"Speaker (Tonara)", "Speaker (System)", "Match Output Device"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> titles;
+        for (const MenuIcon style : kAllMenuIcons)
+            titles.push_back(menuIconTitle(style));
+        return titles;
+    }();
     return names;
 }
 
@@ -621,12 +627,11 @@ std::string TNQXSettingsModel::menuIconValue() const
 
 void TNQXSettingsModel::setMenuIconValue(const std::string& text)
 {
-    static constexpr MenuIcon kIcons[] = {MenuIcon::icon, MenuIcon::speaker, MenuIcon::device};
     const auto& names = menuIconNames();
     const auto found = std::find(names.begin(), names.end(), text);
     if (found == names.end())
         return;
-    (void)TNPreferences::shared()->menuIcon.set(kIcons[found - names.begin()]);
+    (void)TNPreferences::shared()->menuIcon.set(kAllMenuIcons[size_t(found - names.begin())]);
     modelChanged();
 }
 
@@ -656,25 +661,6 @@ std::optional<platform::graphics::Image> TNQXSettingsModel::accentSwatchImage(in
     if (!image.ok())
         return std::nullopt;
     return made->emplace(key, image.value()).first->second;
-}
-
-std::optional<platform::graphics::Image> TNQXSettingsModel::menuIconImage(MenuIcon icon, CGSize size)
-{
-    switch (icon) {
-    case MenuIcon::icon:
-        if (auto image = platform::appkit::NamedImages::imageNamed("menubar-icon"))
-            return image;
-        break;
-    case MenuIcon::speaker:
-        break;
-    case MenuIcon::device:
-        if (auto manager = HDXDeviceManager::existingDeviceManager())
-            if (auto output = manager->defaultOutputDevice())
-                if (auto image = templateIcon(*output, size))
-                    return image;
-        break;
-    }
-    return platform::graphics::Image::systemSymbol("speaker.wave.3.fill");
 }
 
 // --- Window rules.

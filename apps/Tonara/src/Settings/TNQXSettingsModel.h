@@ -40,7 +40,6 @@ namespace platform::graphics {
 class DrawingContext;
 }
 class TNAudioMediaKeyListenerController;
-enum class MenuIcon;
 class AppPopupViewMenuDelegate;
 class CPKAudioSourceMenu;
 
@@ -149,9 +148,7 @@ public:
     std::string menuIconImageName() const;
     // The swatch of an accent index as an image of `size`, made once per index and size.
     static std::optional<platform::graphics::Image> accentSwatchImage(int64_t index, CGSize size);
-    // A menu-bar icon style's picture: the bundle's "menubar-icon", the speaker symbol, or the system output
-    // device's icon at `size` (the speaker symbol while there is none).
-    static std::optional<platform::graphics::Image> menuIconImage(MenuIcon icon, CGSize size);
+
 
     // --- Window rules.
     // Delete or Forward Delete with Command as the only modifier: the selected exclusions go, and true.

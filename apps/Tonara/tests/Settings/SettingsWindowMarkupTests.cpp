@@ -11,6 +11,7 @@
 #include "platform/AppKit/Event.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/SymbolImage.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include "MenuView.h"
@@ -153,11 +154,13 @@ TEST(AppearanceMenus, TheAccentMenuHasNineColoursWithOneSeparatorAndTheFacesHave
     ASSERT_TRUE(swatch);
     ASSERT_TRUE(swatch->has_value());
     EXPECT_EQ((*swatch)->size().width, 16);
+    model->setMenuIconValue("Speaker (System)");   // a symbol: no bundle here holds the application's own icon
     const platform::observation::AnyValue iconValue = model->valueForKey("menuIconImage");
-    const auto* icon = iconValue.get<std::optional<platform::graphics::Image>>();
+    const auto* icon = iconValue.get<platform::foundation::Value>();
     ASSERT_TRUE(icon);
-    EXPECT_TRUE(icon->has_value());
+    EXPECT_TRUE(icon->objectAs<platform::appkit::SymbolImage>()) << "the style's template, as the image painters draw it";
     model->setAccentColorValue("Match System");
+    model->setMenuIconValue("Speaker (Tonara)");
 }
 
 } // namespace
