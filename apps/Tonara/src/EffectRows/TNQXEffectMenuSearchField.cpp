@@ -122,8 +122,9 @@ void TNQXEffectMenuSearchField::attachToWindow()
             field->keepWindowTop(window->frame());
     };
     auto& center = platform::observation::NotificationCenter::defaultCenter();
+    // Heard as the frame changes, so the window never shows a frame that moved its top.
     for (const char* name : {platform::appkit::kWindowDidMoveNotification, platform::appkit::kWindowDidResizeNotification})
-        m_windowMonitor.push_back(center.addObserver(name, host.get(), platform::dispatch::Queue::main(), frameChanged));
+        m_windowMonitor.push_back(center.addObserver(name, host.get(), nullptr, frameChanged));
     m_windowMonitor.push_back(center.addObserver(windowWillOrderOffScreenNotification(), host.get(),
         platform::dispatch::Queue::main(), [weak](const platform::observation::Notification&) {
             if (auto field = weak.lock())
