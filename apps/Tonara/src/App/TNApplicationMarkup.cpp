@@ -4,6 +4,7 @@
 #include "platform/Foundation/Bundle.h"
 
 #include "MainPopoverMarkup.h"
+#include "TNQXEffectMenuSearchField.h"
 #include "MarkupFlexHostView.h"
 #include "PopoverWidgets.h"
 #include "QXAssets.h"
@@ -104,6 +105,7 @@ void registerMarkupClasses()
     TNQXRegisterSlider();
     TNQXRegisterQuickConfigsIconView();
     TNQXRegisterSaveQuickConfigTextField();
+    TNQXEffectMenuSearchField::registerClass();
 }
 
 } // namespace

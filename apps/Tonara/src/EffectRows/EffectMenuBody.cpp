@@ -32,9 +32,8 @@ constexpr double kRowWidth = 320;
 
 QXMarkupView hostedRow(std::vector<std::shared_ptr<QXModelBase>> models, double height, QXMarkupNode content)
 {
-    QXMarkupView markup(std::move(models), kRowWidth, height, [] { return std::vector<QXMarkupNode> {}; });
-    markup.root = QXMarkupNode::frameHost(kRowWidth, height, false, {std::move(content)});
-    markup.size = CGSizeMake(kRowWidth, height);
+    // Built with the models on the build stack, so that the markup's bindings find them.
+    QXMarkupView markup(std::move(models), kRowWidth, height, [content = std::move(content)] { return std::vector<QXMarkupNode> {content}; });
     markup.initialWindowModeWidth = WindowMode::shared().currentWidth();
     return markup;
 }
@@ -78,6 +77,8 @@ AnyMenuView EffectMenu::row(const EffectListNode& node) const
     if (node.isSearchField) {
         MenuItemFields fields;
         fields.qxMarkup = hostedRow({m_searchModel}, kSearchRowHeight, searchFieldMarkup());
+        // The field takes clicks and keys itself; the row has nothing to choose.
+        fields.allowsDirectInteraction = true;
         return MenuItem(std::move(fields)).id(node.id).showStateColumn(false).showKeyEquivalentColumn(false).view();
     }
     if (node.isFavoriteHint) {

@@ -33,11 +33,14 @@ QXMarkupNode EffectMenu::searchFieldMarkup()
     options.insetBottom = 4;
     options.viewClass = QXClass(kSearchFieldClass);
     options.backPainter = QXMarkupPainter().fillColor(QXMarkupColor::catalog("windowBackground")).cornerRadius(1000);
-    return TNQXTextField::node(options)
-        .axTitle("Filter Audio Unit Effects")
-        .attribute("axRoleDescription", std::string("Search Field"))
-        .stretch(QXMarkupAxis::x)
-        .padding(0, 5, 0, 5, 0, 0);
+    const QXMarkupNode field = TNQXTextField::node(options)
+                                   .axTitle("Filter Audio Unit Effects")
+                                   .attribute("axRoleDescription", std::string("Search Field"))
+                                   .size(std::nullopt, 30)
+                                   .stretch(QXMarkupAxis::x);
+    return QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(0)}}, "x", {}, {field})
+        .padding(10, 5, 10, 5, 0, 0)
+        .stretch(QXMarkupAxis::x);
 }
 
 QXMarkupNode EffectMenu::favoritesHintMarkup(const EffectListNode& node)

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "NSMenuTrackingSessionInterceptor.h"
+#include "QXDrawView.h"
 #include "QXElement.h"
 #include "QXObjectFromInfo.h"
 #include "TNMenuDelegate.h"
@@ -70,6 +71,11 @@ TNQXEffectMenuSearchField::~TNQXEffectMenuSearchField()
 {
     if (m_menuToken)
         NSMenuTrackingSessionInterceptor::shared().removeHandler(*m_menuToken);
+}
+
+void TNQXEffectMenuSearchField::drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const
+{
+    QXDrawViewPainters(*this, context, [&] { TNQXTextField::drawRect(context, dirty); });
 }
 
 bool TNQXEffectMenuSearchField::vlSetViewValue(const std::optional<Value>& value)

@@ -35,6 +35,8 @@ public:
     static void registerClass();
 
     bool vlIsLeaf() const override { return true; }
+    // The capsule of its back painter under the text (a plain text field draws no painters).
+    void drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const override;
     bool vlSetViewValue(const std::optional<Value>& value) override;
     void viewDidMoveToWindow() override;
     void keyDown(const platform::appkit::Event& event) override;

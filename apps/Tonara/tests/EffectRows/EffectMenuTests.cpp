@@ -3,6 +3,7 @@
 #include <map>
 
 #include "EffectNSMenuItem.h"
+#include "TNApplicationMarkup.h"
 #include "MWVoiceOver.h"
 #include "MenuDelayedPerform.h"
 #include "MenuItemActionHandler.h"
@@ -13,6 +14,9 @@
 #include "TNEffectModel.h"
 #include "TNMenu.h"
 #include "TNMenuDelegate.h"
+#include "QXElement.h"
+#include "QXView.h"
+#include "TNQXEffectMenuSearchField.h"
 #include "TNQXEffectMenuSearchModel.h"
 #include "TNQXEffectRowFace.h"
 #include "platform/AppKit/Menu.h"
@@ -20,6 +24,7 @@
 
 using namespace effectrowstesting;
 using platform::appkit::Event;
+using platform::foundation::Value;
 using platform::appkit::EventType;
 using LeadingImage = EffectNSMenuItem::LeadingImage;
 
@@ -58,6 +63,7 @@ protected:
     void SetUp() override
     {
         EffectRowsTest::SetUp();
+        TNInstallApplicationMarkup();
         resetMenus();
     }
     void TearDown() override
@@ -286,4 +292,31 @@ TEST_F(EffectPickerMenu, ChoosingABuiltInEffectLeavesTheRecentsAlone)
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->isEnabled());
     EXPECT_EQ(again->accessibilityLabel(), TNEffectDisplayName(*again->descriptor()) + ", already added");
+}
+
+TEST_F(EffectPickerMenu, TheFilterRowHostsAFieldBoundToTheSearchText)
+{
+    auto search = std::make_shared<TNQXEffectMenuSearchModel>();
+    search->setFilterText("gain");
+    const EffectMenu picker({}, [] { return EffectModels(); }, nullptr, search);
+    menu = TNMenu::makeBackingMenu("Add Effect", [picker] { return picker.view(); });
+    rebuild(*menu);
+    std::shared_ptr<TNQXEffectMenuSearchField> field;
+    for (const auto& item : menu->items()) {
+        if (!item->view())
+            continue;
+        vlForViewAndSubviews(*item->view(), [&](platform::appkit::View& view) {
+            if (auto* found = dynamic_cast<TNQXEffectMenuSearchField*>(&view))
+                field = std::static_pointer_cast<TNQXEffectMenuSearchField>(found->shared_from_this());
+        });
+        if (field) {
+            EXPECT_TRUE(item->isEnabled()) << "the field's row takes clicks";
+            break;
+        }
+    }
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->vlHelper().model(), search);
+    EXPECT_EQ(field->stringValue(), "gain") << "a rebuilt field shows the text kept in the menu's state";
+    EXPECT_TRUE(field->vlHelper().editModelValue(Value("comp"), true));
+    EXPECT_EQ(search->filterText(), "comp") << "what is typed reaches the filter";
 }
