@@ -320,3 +320,14 @@ TEST_F(EffectPickerMenu, TheFilterRowHostsAFieldBoundToTheSearchText)
     EXPECT_TRUE(field->vlHelper().editModelValue(Value("comp"), true));
     EXPECT_EQ(search->filterText(), "comp") << "what is typed reaches the filter";
 }
+
+TEST_F(EffectPickerMenu, AUnitNoLongerUsableIsMarkedButCanStillBeChosen)
+{
+    auto gone = EffectNSMenuItem::create(std::make_shared<MadeUpKind>("aufx.Gone.unit", "Old Reverb", "Acme", false), [] {});
+    auto usable = EffectNSMenuItem::create(madeUp("aufx.Here.unit", "Reverb"), [] {});
+    EXPECT_EQ(gone->title(), "\u26A0\uFE0F Old Reverb");
+    EXPECT_EQ(usable->title(), "");
+    gone->redrawWithFlagsChanging(false);
+    EXPECT_TRUE(gone->isEnabled());
+    EXPECT_EQ(gone->attributedTitle()->text, " Old Reverb");
+}

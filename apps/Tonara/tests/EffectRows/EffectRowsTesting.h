@@ -22,13 +22,15 @@ namespace effectrowstesting {
 // A unit kind with the name, vendor and uid a case needs; never resolved by uid.
 class MadeUpKind : public PXNodeDescriptor {
 public:
-    MadeUpKind(std::string uid, std::string name, std::string vendor)
+    MadeUpKind(std::string uid, std::string name, std::string vendor, bool valid = true)
         : PXNodeDescriptor(nullptr)
         , m_uid(std::move(uid))
         , m_name(std::move(name))
         , m_vendor(std::move(vendor))
+        , m_valid(valid)
     {
     }
+    bool valid() const override { return m_valid; }
     std::string uid() const override { return m_uid; }
     std::string name() const override { return m_name; }
     std::string vendor() const override { return m_vendor; }
@@ -40,6 +42,7 @@ private:
     std::string m_uid;
     std::string m_name;
     std::string m_vendor;
+    bool m_valid;
 };
 
 inline std::shared_ptr<PXNodeDescriptor> madeUp(std::string uid, std::string name, std::string vendor = "Acme")
