@@ -27,8 +27,8 @@ std::atomic<bool>& itemForRowMissing()
 class PlainMenuRow : public View {
 public:
     PlainMenuRow(const Menu& menu, const MenuItemObject& item)
-        : View(CGRectZero), m_title(item.title()), m_font(menuFont(menu)), m_separator(item.isSeparatorItem()),
-          m_stateWidth(menu.showsStateColumn() ? 25 : 15)
+        : View(CGRectZero), m_title(item.title()), m_attributedTitle(item.attributedTitle()), m_font(menuFont(menu)),
+          m_separator(item.isSeparatorItem()), m_stateWidth(menu.showsStateColumn() ? 25 : 15)
     {
     }
 
@@ -45,12 +45,26 @@ public:
             context.fillPath();
             return;
         }
+        CGFloat x = m_stateWidth;
+        if (m_attributedTitle) {
+            // An attributed title in place of the plain one: its image (a template takes the text's colour), then its text.
+            if (const auto& image = m_attributedTitle->image) {
+                const CGSize size = image->size();
+                image->draw(context, CGRectMake(x, std::floor((box.size.height - size.height) / 2), size.width, size.height),
+                    graphics::CompositeOperation::SourceOver, 1, image->isTemplate() ? std::optional<graphics::Color>(color) : std::nullopt);
+                x += size.width;
+            }
+            drawString(context, m_attributedTitle->text, {m_attributedTitle->attributes.font, color, 0, 0.5, kLineBreakByTruncatingTail},
+                CGRectMake(x, 0, std::max<CGFloat>(box.size.width - x - 10, 0), box.size.height));
+            return;
+        }
         drawString(context, m_title, {m_font, color, 0, 0.5, kLineBreakByTruncatingTail},
-            CGRectMake(m_stateWidth, 0, std::max<CGFloat>(box.size.width - m_stateWidth - 10, 0), box.size.height));
+            CGRectMake(x, 0, std::max<CGFloat>(box.size.width - x - 10, 0), box.size.height));
     }
 
 private:
     std::string m_title;
+    std::optional<MenuItemAttributedTitle> m_attributedTitle;
     graphics::Font m_font;
     bool m_separator;
     CGFloat m_stateWidth;
@@ -118,6 +132,11 @@ void MenuTableView::setMenuItemForTableViewRowMissing(bool missing)
 double MenuWindow::plainRowWidth(const Menu& menu, const MenuItemObject& item)
 {
     double title = std::ceil(TextField::measure(item.title(), menuFont(menu)).width);
+    if (const auto& attributed = item.attributedTitle()) {
+        title = std::ceil(TextField::measure(attributed->text, attributed->attributes.font).width);
+        if (attributed->image)
+            title += attributed->image->size().width;
+    }
     if (item.image())
         title += item.image()->size().width + 5;
     const bool trailing = item.hasSubmenu() || !item.keyEquivalent().empty();

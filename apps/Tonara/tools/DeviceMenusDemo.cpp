@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ApplicationDrawing.h"
+#include "MenuDemoShowing.h"
 #include "DeviceList.h"
 #include "DeviceMenu.h"
 #include "DeviceSelectionController.h"
@@ -71,43 +72,11 @@ std::string worldText()
 }
 
 // Runs what the main queue holds now, and what that queues in turn.
-void runMainQueue()
-{
-    auto& loop = platform::dispatch::RunLoop::main();
-    for (int turn = 0; turn < 1000; ++turn) {
-        if (loop.runInMode(platform::dispatch::RunLoop::kDefaultMode, platform::dispatch::MonotonicClock::now(), true)
-            != platform::dispatch::RunLoop::Result::HandledSource)
-            return;
-    }
-}
-
 struct ShownMenu {
     std::string name;
     std::shared_ptr<platform::appkit::Menu> menu;
     std::shared_ptr<platform::appkit::MenuTrackingSession> session;
 };
-
-std::optional<Bitmap> pictureOf(platform::appkit::Window& window)
-{
-    const CGRect area = window.frame();
-    auto bitmap = Bitmap::create(int(area.size.width), int(area.size.height));
-    if (!bitmap)
-        return std::nullopt;
-    platform::graphics::CairoDrawingContext context(*bitmap);
-    platform::appkit::drawWindows(context, area);
-    return std::move(*bitmap);
-}
-
-bool write(const Bitmap& picture, const char* folder, const std::string& name)
-{
-    const std::filesystem::path path = std::filesystem::path(folder) / name;
-    if (auto written = picture.writePNG(path); !written) {
-        std::fprintf(stderr, "tonara-menus: %s\n", written.error().message.c_str());
-        return false;
-    }
-    std::printf("picture %s %d × %d\n", name.c_str(), picture.width(), picture.height());
-    return true;
-}
 
 // The earbuds' row face, and its battery read-out alone.
 bool writeEarbudsRow(platform::appkit::Menu& menu, const char* folder)
@@ -130,41 +99,6 @@ bool writeEarbudsRow(platform::appkit::Menu& menu, const char* folder)
         return picture && write(*picture, folder, "battery-readout.png");
     }
     return false;
-}
-
-// The menu's window as the server shows it, read back; the server shows a window in its own time, so the
-// comparison is given a couple of seconds to hold.
-bool showOnDisplay(platform::appkit::X11Display& display, platform::appkit::Window& window, const std::string& title)
-{
-    bool same = false;
-    for (int attempt = 0; attempt < 50 && !same; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        runMainQueue();
-        display.frame();
-        auto back = display.capture(window.windowNumber());
-        const Bitmap* drawn = display.drawnBitmap(window.windowNumber());
-        if (!back || !drawn || back->width() == 0)
-            continue;
-        const int y = back->height() / 2;
-        same = back->pixel(back->width() / 4, y) == drawn->pixel(back->width() / 4, y)
-            && back->pixel(back->width() * 3 / 4, y) == drawn->pixel(back->width() * 3 / 4, y);
-    }
-    std::printf("x11 \"%s\" shown as drawn: %s\n", title.c_str(), same ? "yes" : "no");
-    return same;
-}
-
-// Until the person closed the menu, or the display went.
-void stayWhileOpen(platform::appkit::X11Display& display, const platform::appkit::MenuTrackingSession& session)
-{
-    auto watch = platform::dispatch::RunLoopTimer::create(platform::dispatch::MonotonicClock::now(), std::chrono::milliseconds(100),
-        [&](platform::dispatch::RunLoopTimer&) {
-            if (!session.isTracking() || !display.isOpen())
-                platform::dispatch::RunLoop::main().stop();
-        });
-    platform::dispatch::RunLoop::main().addTimer(watch, platform::dispatch::RunLoop::kCommonModes);
-    platform::dispatch::RunLoop::main().run();
-    watch->invalidate();
 }
 
 } // namespace

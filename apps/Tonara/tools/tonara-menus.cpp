@@ -8,6 +8,7 @@
 //     tonara-menus --demo [--without-tracking-class]  # keys replayed on the virtual clock over a simulated device
 //     tonara-menus --devices [--x11 [--stay]]      # the device and timed-mute menus over simulated devices
 //     tonara-menus --row-menus                     # the Add Favorite menu and an effect row's preset menu
+//     tonara-menus --effect-picker [--x11 [--stay]]  # a source's effect picker, before and after a filter text
 //     tonara-menus --help
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "ApplicationDrawing.h"
 #include "RowMenusDemo.h"
 #include "DeviceMenusDemo.h"
+#include "EffectPickerDemo.h"
 #include "ForEachMenuItem.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
@@ -74,7 +76,8 @@ using platform::appkit::EventModifierFlags;
 using platform::appkit::MenuItemObject;
 
 constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | --popup-host [--activate-after MS] |\n"
-                               "  --demo [--without-tracking-class] | --devices [--x11 [--stay]] | --row-menus] [--help]\n"
+                               "  --demo [--without-tracking-class] | --devices [--x11 [--stay]] | --row-menus |\n"
+                               "  --effect-picker [--x11 [--stay]]] [--help]\n"
                                "  prints the sample output menu's items (identity, storage keys, state, key\n"
                                "  equivalent, submenu) and the column flags its build raised; with --track,\n"
                                "  opens the menu and sends KEYS, a comma-separated list of down, up, right,\n"
@@ -99,7 +102,12 @@ constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | -
                                "  an X11 window on $DISPLAY and read back, and with --stay as well it stays\n"
                                "  open for a person to look at until it is closed (Escape or a click\n"
                                "  elsewhere), then the next opens; with --row-menus, prints the Add Favorite\n"
-                               "  menu and an equaliser row's preset menu before and after a user preset\n";
+                               "  menu and an equaliser row's preset menu before and after a user preset;\n"
+                               "  with --effect-picker, opens a source's effect picker over the test units\n"
+                               "  (a favourite, a recent unit, built-in effects, one already in the chain),\n"
+                               "  prints it, types \"gain\" into its filter and prints it again; pictures\n"
+                               "  (effect-picker.png, effect-picker-filtered.png) and --x11 [--stay] as for\n"
+                               "  --devices\n";
 
 platform::concurrency::Async<void> nothing()
 {
@@ -622,6 +630,15 @@ int main(int argc, char** argv)
             return hosted();
         if (argument == "--row-menus" && index + 1 == argc)
             return tools::runRowMenusDemo();
+        if (argument == "--effect-picker") {
+            const std::vector<std::string_view> rest(argv + index + 1, argv + argc);
+            const bool x11 = !rest.empty() && rest[0] == "--x11";
+            const bool stay = rest.size() == 2 && x11 && rest[1] == "--stay";
+            if (rest.size() == size_t(x11) + size_t(stay))
+                return tools::runEffectPickerDemo(x11, stay);
+            std::fprintf(stderr, "tonara-menus: --effect-picker takes only --x11 [--stay]\n%s", kUsage);
+            return 2;
+        }
         if (argument == "--devices") {
             const std::vector<std::string_view> rest(argv + index + 1, argv + argc);
             const bool x11 = !rest.empty() && rest[0] == "--x11";

@@ -5,6 +5,7 @@
 #include "GWWindowController.h"
 
 #include "EffectEditorStandIns.h"
+#include "EffectMenu.h"
 #include "TNQXEffectRowFace.h"
 #include "TNQXFavoritesFooter.h"
 #include "TNQXPopoverActions.h"
@@ -599,6 +600,7 @@ void TNAppController::makeMainPopover()
                 self->showDevicesWindowWithFocusing(device);
         },
     };
+    EffectMenu::installFavorites();
     TNQXEffectRowFace::setNodeErrorPresenter([weak = weak_from_this()](const std::shared_ptr<MWErrorToken>& token) {
         if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
             self->showAlertsWindowFocusing(token);

@@ -4,6 +4,7 @@
 #include "platform/Foundation/Bundle.h"
 
 #include "MainPopoverMarkup.h"
+#include "TNQXEffectMenuSearchField.h"
 #include "MarkupFlexHostView.h"
 #include "PopoverWidgets.h"
 #include "QXAssets.h"
@@ -108,6 +109,7 @@ void registerMarkupClasses()
     TNQXRegisterSaveQuickConfigTextField();
     TNQXThemeSwitcherView::registerClass();
     TNQXRegisterStatusItemPainters();
+    TNQXEffectMenuSearchField::registerClass();
 }
 
 } // namespace

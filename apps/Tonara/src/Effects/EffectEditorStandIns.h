@@ -1,5 +1,5 @@
 // The interface pieces an effect's editor calls, as recorders: the application controller's genie targets, the
-// windows' key-view loops and the effects menu's favourites.
+// windows' key-view loops.
 #pragma once
 
 // They record what they are asked, so that tests read the calls, until the
@@ -17,7 +17,6 @@
 
 class TNEffectModel;
 class QXModelBase;
-class PXNodeDescriptor;
 
 // The application controller's genie targets: for a source, its target in the
 // main popover or the status item's menu; without one, the status item's
@@ -62,21 +61,5 @@ class QXKeyViewLoops {
 public:
     static void recalculateForVisibleWindows();
     static int recalculations();
-    static void reset();
-};
-
-// The effects menu's favourite kinds, by descriptor uid, in the order they were added, and its entries.
-class EffectMenu {
-public:
-    // One entry a kind, named by the kind's display name. A built-in kind's
-    // entry can be chosen only while every effect of the chain answers true
-    // for it (matchesDescriptor), so a chain holds one of each; a unit's
-    // entry always can. A favourite kind's entry is chosen.
-    static std::vector<TNMenuItem> entries(const std::vector<std::shared_ptr<TNEffectModel>>& chain,
-        const std::vector<std::shared_ptr<PXNodeDescriptor>>& kinds);
-    static std::vector<std::string> favoriteEffectIDs();
-    static bool isFavorite(const std::string& uid);
-    static void toggleFavorite(const std::string& uid);
-    static int toggles();
     static void reset();
 };

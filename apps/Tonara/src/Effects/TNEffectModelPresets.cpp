@@ -1,6 +1,7 @@
 // The effect's preset settings and current preset, its icon, the favourite flag and the parameters Shortcuts sees.
 #include "TNEffectModel.h"
 
+#include "TNEffectFavorites.h"
 #include "TNPresetIcon.h"
 #include "WLAudioUnitNode.h"
 #include "platform/Concurrency/Actor.h"
@@ -86,9 +87,8 @@ void TNEffectModel::setFavorite(bool favorite)
 {
     if (!m_favorite.set(favorite, *this))
         return;
-    const std::string kind = descriptor()->uid();
-    if (EffectMenu::isFavorite(kind) != this->favorite())
-        EffectMenu::toggleFavorite(kind);
+    if (TNEffectFavorites::isFavorite(descriptor()->uid()) != this->favorite())
+        TNEffectFavorites::toggleFavorite(descriptor());
 }
 
 std::vector<EffectParameterEntity> TNEffectModel::parameterEntities() const

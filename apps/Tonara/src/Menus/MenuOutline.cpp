@@ -45,6 +45,9 @@ std::string hostedText(platform::appkit::View& content)
 std::string menuItemOutlineText(const platform::appkit::MenuItemObject& item)
 {
     std::string text = item.title();
+    // An item that draws its own title (an image and the text) shows that text.
+    if (text.empty() && item.attributedTitle())
+        text = item.attributedTitle()->text;
     if (auto* hosted = dynamic_cast<QXMenuItemHostingRow*>(item.view().get()); hosted && hosted->content()) {
         const std::string face = hostedText(*hosted->content());
         if (!face.empty())

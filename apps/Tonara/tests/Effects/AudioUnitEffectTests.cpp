@@ -2,6 +2,8 @@
 // input, the group's preset class, the editor choice, recovery after a failed load, older records and parameters.
 #include "EffectsTesting.h"
 
+#include <map>
+
 #include "MWVoiceOver.h"
 #include "PXAudioUnitNode.h"
 #include "QXModelObserver.h"
@@ -704,27 +706,30 @@ TEST_F(AudioUnitEffect, TheEffectsMenuOffersAUnitAgainButABuiltInKindOnce)
     auto host = hostWith({balance, first, second});
     ASSERT_EQ(host->currentEffects().size(), 3u) << "any number of one unit in a chain";
 
+    const EffectMenu picker({TNEffectDescriptor(kBalanceNodeUID), TNEffectDescriptor(kPanNodeUID), TNEffectDescriptor(kVolumeNodeUID)},
+        [&] { return host->currentEffects(); }, nullptr, nullptr);
+    std::map<std::string, EffectListNode> rows;
+    for (const EffectListNode& node : picker.listNodes()) {
+        rows[node.id] = node;
+        for (const EffectListNode& child : node.children)
+            rows[child.id] = child;
+    }
     struct Row {
-        const char* uid;
-        bool enabled;
-        bool chosen;
+        std::string id;
+        bool selectable;
     };
-    const Row rows[] = {
-        {kBalanceNodeUID, false, false},
-        {kPanNodeUID, false, false},
-        {kVolumeNodeUID, true, false},
-        {"aufx.TnTs.gain", true, true},
-        {"aufx.TnTs.edit", true, false},
+    const Row expected[] = {
+        {std::string(kBalanceNodeUID) + "built-in", false},
+        {std::string(kPanNodeUID) + "built-in", false},
+        {std::string(kVolumeNodeUID) + "built-in", true},
+        {"aufx.TnTs.gainfaved", true},
+        {"aufx.TnTs.gain", true},
+        {"aufx.TnTs.edit", true},
     };
-    std::vector<std::shared_ptr<PXNodeDescriptor>> kinds;
-    for (const Row& row : rows)
-        kinds.push_back(TNEffectDescriptor(row.uid));
-    std::vector<TNMenuItem> entries = EffectMenu::entries(host->currentEffects(), kinds);
-    ASSERT_EQ(entries.size(), kinds.size());
-    for (size_t i = 0; i < kinds.size(); ++i) {
-        SCOPED_TRACE(rows[i].uid);
-        EXPECT_EQ(entries[i].title, TNEffectDisplayName(*kinds[i]));
-        EXPECT_EQ(entries[i].enabled, rows[i].enabled);
-        EXPECT_EQ(entries[i].chosen, rows[i].chosen);
+    for (const Row& row : expected) {
+        SCOPED_TRACE(row.id);
+        ASSERT_TRUE(rows.contains(row.id));
+        EXPECT_EQ(rows[row.id].title, TNEffectDisplayName(*rows[row.id].descriptor));
+        EXPECT_EQ(rows[row.id].isSelectable, row.selectable);
     }
 }

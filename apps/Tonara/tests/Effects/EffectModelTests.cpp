@@ -1,6 +1,7 @@
 // The effect over its node: name and enabled flag, bypass and processing with their styles, shared node errors,
 // the kind's validity, keep-alive, presets, favourites and the parameters Shortcuts sees.
 #include "EffectsTesting.h"
+#include "TNPreferences.h"
 
 #include "TNEqualizerEffectModel.h"
 #include "TNHeadphoneEQModel.h"
@@ -299,15 +300,16 @@ TEST_F(EffectModel, TheFavouriteFollowsTheEffectsMenu)
 {
     auto first = effect(kEqualizer10NodeUID);
     auto second = effect(kEqualizer10NodeUID);
+    const auto stored = [] { return TNPreferences::shared()->favedFX.get(); };
     first->setFavorite(true);
     EXPECT_TRUE(EffectMenu::isFavorite(kEqualizer10NodeUID));
+    EXPECT_EQ(stored(), std::vector<std::string> {kEqualizer10NodeUID});
     second->setFavorite(true);
-    EXPECT_EQ(EffectMenu::toggles(), 1) << "already a favourite: the menu is not toggled again";
     first->setFavorite(true);
-    EXPECT_EQ(EffectMenu::toggles(), 1);
+    EXPECT_EQ(stored(), std::vector<std::string> {kEqualizer10NodeUID}) << "already a favourite: not toggled away again";
     first->setFavorite(false);
     EXPECT_FALSE(EffectMenu::isFavorite(kEqualizer10NodeUID));
-    EXPECT_EQ(EffectMenu::toggles(), 2);
+    EXPECT_TRUE(stored().empty());
 }
 
 platform::concurrency::Async<void> setAndWait(std::shared_ptr<TNEffectModel> model, EffectParameterEntity entity, double value)

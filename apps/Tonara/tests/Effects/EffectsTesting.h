@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "AXAnnounce.h"
+#include "EffectMenu.h"
 #include "MWErrorWindow.h"
 #include "ModelUndoManager.h"
 #include "QXElement.h"
@@ -107,7 +108,8 @@ protected:
         AXAnnouncementRecorder::clear();
         TNEffectEditorHost::install(nullptr);
         QXKeyViewLoops::reset();
-        EffectMenu::reset();
+        effect_menu_testing::reset();
+        EffectMenu::installFavorites();
         TNGenieTargets::reset();
         sharedModelUndoManager().removeAllActions();
     }
