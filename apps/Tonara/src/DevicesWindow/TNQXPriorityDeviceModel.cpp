@@ -63,7 +63,34 @@ std::shared_ptr<TNQXPriorityDeviceModel> TNQXPriorityDeviceModel::create()
     return model;
 }
 
-TNQXPriorityDeviceModel::TNQXPriorityDeviceModel(PassKey) { }
+TNQXPriorityDeviceModel::TNQXPriorityDeviceModel(PassKey)
+{
+    using platform::observation::AnyValue;
+    setRegisteringClass("TNQXPriorityDeviceModel");
+    registerKey("pane", [this] { return AnyValue(int64_t(rawValue(pane()))); },
+        [this](const AnyValue& value) {
+            const int64_t* raw = value.get<int64_t>();
+            const std::optional<Pane> chosen = raw ? priorityPaneFromRawValue(int(*raw)) : std::nullopt;
+            if (chosen)
+                setPane(*chosen);
+            return chosen.has_value();
+        },
+        false);
+    registerKey("outputPaneSelected", [this] { return AnyValue(outputPaneSelected()); }, nullptr, false);
+    registerKey("inputPaneSelected", [this] { return AnyValue(inputPaneSelected()); }, nullptr, false);
+    registerKey("effectsPaneSelected", [this] { return AnyValue(effectsPaneSelected()); }, nullptr, false);
+    registerKey("sortingEnabled", [this] { return AnyValue(sortingEnabled()); },
+        [this](const AnyValue& value) {
+            const bool* enabled = value.get<bool>();
+            if (enabled)
+                setSortingEnabled(*enabled);
+            return enabled != nullptr;
+        },
+        false);
+    registerKey("deviceItems", [this] { return AnyValue(std::vector<std::shared_ptr<QXModelBase>>(m_deviceItems.begin(), m_deviceItems.end())); },
+        nullptr, false);
+    registerKey("deviceItemsEmpty", [this] { return AnyValue(deviceItemsEmpty()); }, nullptr, false);
+}
 
 void TNQXPriorityDeviceModel::setPane(Pane pane)
 {

@@ -9,6 +9,24 @@
 #include "HDXDeviceManager.h"
 #include "RLYDeviceConnectionState.h"
 
+using platform::observation::AnyValue;
+
+TNQXPriorityDeviceRowModel::TNQXPriorityDeviceRowModel()
+{
+    setRegisteringClass("TNQXPriorityDeviceRowModel");
+    registerKey("name", [this] { return AnyValue(name()); }, nullptr, false);
+    registerKey("deviceID", [this] { return AnyValue(deviceID()); }, nullptr, false);
+    registerKey("iconImage", [this] { return m_iconImage ? AnyValue(*m_iconImage) : AnyValue(); }, nullptr, false);
+    registerKey("deviceConnecting", [this] { return AnyValue(deviceConnecting()); }, nullptr, false);
+    registerKey("isDefault", [this] { return AnyValue(isDefault()); }, nullptr, false);
+    registerKey("speakerIconVisible", [this] { return AnyValue(speakerIconVisible()); }, nullptr, false);
+    registerKey("microphoneIconVisible", [this] { return AnyValue(microphoneIconVisible()); }, nullptr, false);
+    registerKey("effectsIconVisible", [this] { return AnyValue(effectsIconVisible()); }, nullptr, false);
+    registerKey("listPosition", [this] { return AnyValue(listPosition()); }, nullptr, false);
+    registerKey("listCount", [this] { return AnyValue(listCount()); }, nullptr, false);
+    registerKey("forgetVisible", [this] { return AnyValue(forgetVisible()); }, nullptr, false);
+}
+
 std::shared_ptr<TNQXPriorityDeviceRowModel> TNQXPriorityDeviceRowModel::create()
 {
     return std::make_shared<TNQXPriorityDeviceRowModel>();

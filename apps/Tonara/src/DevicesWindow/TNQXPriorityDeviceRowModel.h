@@ -5,6 +5,7 @@
 // The row holds its device weakly: once the device has gone it keeps its
 // place until the next sync, answers an empty name and is passed over by
 // moves and forgets. Every change of the device reaches the row's observers.
+// The row's markup reads every value below by key under its own name.
 // Main thread.
 //
 //     auto row = TNQXPriorityDeviceRowModel::createWithDevice(speakers);
@@ -30,6 +31,7 @@ class TNQXPriorityDeviceRowModel : public QXModelObject, public TNQXReorderable,
 public:
     static constexpr CGSize kIconSize {20, 16};
 
+    TNQXPriorityDeviceRowModel();
     static std::shared_ptr<TNQXPriorityDeviceRowModel> create();
     // Made and synced for the output pane.
     static std::shared_ptr<TNQXPriorityDeviceRowModel> createWithDevice(const std::shared_ptr<HDXDevice>& device);
