@@ -244,7 +244,6 @@ QXMarkupNode makePriorityDeviceSheetMarkup()
         .size(kPriorityDeviceSheetSize.width, kPriorityDeviceSheetSize.height)
         .stretch(QXMarkupAxis::x | QXMarkupAxis::y)
         .selectableBackground(QXMarkupColor::catalog("secondaryWindowBackground"), std::nullopt, 0)
-        .attribute("qxFaceModel", Value(MarkupDictionary {{"qxFaceModelKeyPath", Value("priorityDeviceModel")}}))
         .onAppear([](const auto& view) {
             auto model = enclosingOf<TNQXPriorityDeviceModel>(view);
             if (model && view->window())

@@ -3,8 +3,8 @@
 #pragma once
 
 // Both are declarative markup: the sheet evaluates against the Audio Devices
-// window model's "priorityDeviceModel" (a TNQXPriorityDeviceModel), each row
-// against its TNQXPriorityDeviceRowModel. OK, Escape and Return close the
+// window model's priorityDeviceModel() (a TNQXPriorityDeviceModel), which its
+// host attaches, each row against its TNQXPriorityDeviceRowModel. OK, Escape and Return close the
 // sheet; while it shows, the window's delete keys forget the selected
 // unreachable devices. Main thread, as markup is built.
 //
