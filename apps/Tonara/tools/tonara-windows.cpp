@@ -34,6 +34,7 @@
 #include "QXInfo.h"
 #include "QXView.h"
 #include "PresetManagerWindow.h"
+#include "PriorityDeviceSheetWindow.h"
 #include "SaveSheetWindow.h"
 #include "QXMarkupClipShapeView.h"
 #include "SettingsWindowController.h"
@@ -51,7 +52,8 @@ using platform::graphics::Bitmap;
 const std::string kUsage = std::string(
     "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N] [--tab TAB] [--latency N] [--accent NAME]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
-    "opens each window (Settings on each of its tabs, General, Appearance and Audio, in turn), then the \"Create New Config\" sheet with a name typed and the preset manager over an\n"
+    "opens each window (Settings on each of its tabs, General, Appearance and Audio, in turn), then the \"Create New Config\" sheet with a name typed, the\n"
+    "Preferred Device Order sheet over the Audio Devices window (its rows printed) and the preset manager over an\n"
     "effect's presets and over the Vedid Uvazods, each in a window of its own, and draws\n"
     "each window while key and while not key, saying whether its content was drawn light or dark. The picture\n"
     "goes to markup-windows.png in $TONARA_PICTURE_DIR when it is set (the look and scale after\n"
@@ -251,6 +253,17 @@ int main(int argc, char** argv)
     sheet->window->makeKeyAndOrderFront();
     runMainQueue();
     shown.push_back({"TNSaveQuickConfigSheet", nullptr, sheet->window, std::nullopt, std::nullopt, {}});
+    // The preferred device order sheet over the Audio Devices window, as its sidebar button opens it.
+    auto order = tools::priorityDeviceSheetWindow(shown.front().window->frame());
+    if (!order) {
+        std::fprintf(stderr, "tonara-windows: %s\n", order.error().message.c_str());
+        return 1;
+    }
+    order->window->makeKeyAndOrderFront();
+    runMainQueue();
+    shown.push_back({"TNPriorityDeviceSheet", nullptr, order->window, std::nullopt, std::nullopt, {}});
+    for (const std::string& row : tools::priorityDeviceSheetRows())
+        std::printf("TNPriorityDeviceSheet row: %s\n", row.c_str());
     // The two managers over fixture groups: an effect's presets, and the Vedid Uvazods.
     std::vector<tools::PresetManagerWindow> managers;
     for (const auto& [key, kind] : {std::pair{"TNPresetManager", tools::ManagedPresets::EffectPresets},

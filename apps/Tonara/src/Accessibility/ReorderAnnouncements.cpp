@@ -20,12 +20,12 @@ namespace {
 
 using Models = std::vector<std::shared_ptr<QXModelBase>>;
 
-std::string joinedByFormatter(const std::vector<std::string>& strings)
+std::string joinedByFormatter(const std::vector<std::string>& strings, const icu::Locale& locale = icu::Locale::getEnglish())
 {
     if (strings.empty())
         return {};
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(icu::Locale::getEnglish(), status));
+    std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(locale, status));
     std::vector<icu::UnicodeString> items;
     items.reserve(strings.size());
     for (const std::string& text : strings)
@@ -142,4 +142,9 @@ void announceReorderInList(const Models& models, platform::appkit::View& contain
     }
     if (auto sentence = reorderAnnouncement(models))
         postVoiceOverAnnouncement(*sentence);
+}
+
+std::string joinedInUserLanguage(const std::vector<std::string>& strings)
+{
+    return joinedByFormatter(strings, icu::Locale::getDefault());
 }

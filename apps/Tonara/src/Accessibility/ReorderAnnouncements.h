@@ -22,6 +22,8 @@ class View;
 void postVoiceOverAnnouncement(const std::string& text);
 // The strings joined as an English list; from four on, the first three and "N more".
 std::string abbreviatedList(const std::vector<std::string>& strings);
+// The texts joined as the list formatter of the user's language joins them ("A and B" in English).
+std::string joinedInUserLanguage(const std::vector<std::string>& strings);
 // The moved models that have a position, by position: their names, then
 // where they are now; none when no model has one.
 std::optional<std::string> reorderAnnouncement(const std::vector<std::shared_ptr<QXModelBase>>& objects);

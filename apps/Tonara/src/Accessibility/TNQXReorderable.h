@@ -40,3 +40,13 @@ public:
     // May be empty.
     virtual std::string reorderName() const = 0;
 };
+
+// The help of a row that can be moved: "Position 2 of 3. To move, press
+// Option-Up Arrow or Option-Down Arrow." in a list of two rows or more, and
+// empty for a row without a place.
+inline std::string reorderableRowHelp(int64_t position, int64_t count)
+{
+    if (count <= 1 || position <= 0)
+        return {};
+    return "Position " + std::to_string(position) + " of " + std::to_string(count) + ". To move, press Option-Up Arrow or Option-Down Arrow.";
+}

@@ -295,6 +295,12 @@ const DeviceSet& knownInputDevices()
     return state().knownInputs;
 }
 
+void forgetKnownDevice(const DevicePtr& device)
+{
+    state().knownOutputs.erase(device);
+    state().knownInputs.erase(device);
+}
+
 void forgetKnownDevices()
 {
     state() = ChangeState();

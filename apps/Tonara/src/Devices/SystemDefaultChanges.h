@@ -69,6 +69,8 @@ bool shouldKeepAnnouncingPick(const std::shared_ptr<HDXDevice>& device, const Pr
 void updateKnownDevices(const std::set<std::shared_ptr<HDXDevice>>& added, const std::set<std::shared_ptr<HDXDevice>>& removed);
 const std::set<std::shared_ptr<HDXDevice>>& knownOutputDevices();
 const std::set<std::shared_ptr<HDXDevice>>& knownInputDevices();
+// Takes `device` out of both known sets, as the user forgetting it asks.
+void forgetKnownDevice(const std::shared_ptr<HDXDevice>& device);
 
 // Empties the known sets and the last system input, for tests.
 void forgetKnownDevices();

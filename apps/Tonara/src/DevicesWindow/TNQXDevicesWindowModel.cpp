@@ -26,6 +26,7 @@
 #include "TNPreferences.h"
 #include "TNQXDeviceRowModel.h"
 #include "TNQXDeviceSectionModel.h"
+#include "TNQXPriorityDeviceModel.h"
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
@@ -106,6 +107,7 @@ std::shared_ptr<TNQXDevicesWindowModel> TNQXDevicesWindowModel::create(DeviceSou
     for (const auto& section : {model->m_inputSection, model->m_outputSection, model->m_dualSection, model->m_airplaySection,
              model->m_permissionsSection})
         section->setSuperModel(model);
+    model->priorityDeviceModel()->setSuperModel(model);
     model->installObservers();
     model->addChangeObserver(*model);
     return model;
@@ -119,6 +121,18 @@ TNQXDevicesWindowModel::TNQXDevicesWindowModel(PassKey, DeviceSource source)
     , m_airplaySection(TNQXDeviceSectionModel::create(SectionKind::airplay, "AirPlay Outputs"))
     , m_permissionsSection(TNQXDeviceSectionModel::create(SectionKind::permissions, "Permission Needed"))
 {
+    using platform::observation::AnyValue;
+    setRegisteringClass("TNQXDevicesWindowModel");
+    // The preferred device order sheet reads its face and its flag by key.
+    registerKey("priorityDeviceModel", [this] { return AnyValue(std::shared_ptr<QXModelBase>(priorityDeviceModel())); }, nullptr, false);
+    registerKey("priorityDeviceSheetPresented", [this] { return AnyValue(priorityDeviceSheetPresented()); },
+        [this](const AnyValue& value) {
+            const bool* presented = value.get<bool>();
+            if (presented)
+                setPriorityDeviceSheetPresented(*presented);
+            return presented != nullptr;
+        },
+        false);
 }
 
 TNQXDevicesWindowModel::~TNQXDevicesWindowModel()

@@ -38,6 +38,7 @@ class CYPermissionsManager;
 class HDXDevice;
 class TNQXDeviceRowModel;
 class TNQXDeviceSectionModel;
+class TNQXPriorityDeviceModel;
 
 namespace platform::appkit {
 class Window;
@@ -132,6 +133,10 @@ public:
     void openPermissions();
     bool priorityDeviceSheetPresented() const;
     void setPriorityDeviceSheetPresented(bool presented);
+    // The preferred device order sheet's model (the shared one), below this model.
+    const std::shared_ptr<TNQXPriorityDeviceModel>& priorityDeviceModel() const;
+    // Its rows brought up to date, then the sheet shown.
+    void openPreferredOrder();
 
     // "Grant “Local Network” and “Accessibility” access to connect to AirPlay devices." and its kin.
     static std::string airplayPermissionText(bool airplayMissing, bool localNetworkMissing, bool accessibilityMissing);

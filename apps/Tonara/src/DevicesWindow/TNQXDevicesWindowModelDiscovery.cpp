@@ -7,6 +7,7 @@
 #include "CYPermissionsManager.h"
 #include "TNPreferences.h"
 #include "TNQXDeviceSectionModel.h"
+#include "TNQXPriorityDeviceModel.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
@@ -185,6 +186,18 @@ void TNQXDevicesWindowModel::setPriorityDeviceSheetPresented(bool presented)
     if (presented == priorityDeviceSheetPresented())
         return;
     TNPreferences::shared()->setPriorityDeviceSheetPresented(presented);
+    modelChanged();
+}
+
+const std::shared_ptr<TNQXPriorityDeviceModel>& TNQXDevicesWindowModel::priorityDeviceModel() const
+{
+    return TNQXPriorityDeviceModel::shared();
+}
+
+void TNQXDevicesWindowModel::openPreferredOrder()
+{
+    priorityDeviceModel()->sync();
+    setPriorityDeviceSheetPresented(true);
     modelChanged();
 }
 

@@ -3,6 +3,8 @@
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include "platform/Foundation/Check.h"
 
@@ -59,4 +61,16 @@ std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view
 std::weak_ordering localizedStandardCompareIgnoringCase(std::string_view a, std::string_view b)
 {
     return compareWith(caseBlindNumericCollator(), a, b);
+}
+
+std::weak_ordering caseInsensitiveCompare(std::string_view a, std::string_view b)
+{
+    const icu::UnicodeString first = icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
+    const icu::UnicodeString second = icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
+    const int32_t result = first.caseCompare(second, U_FOLD_CASE_DEFAULT);
+    if (result < 0)
+        return std::weak_ordering::less;
+    if (result > 0)
+        return std::weak_ordering::greater;
+    return std::weak_ordering::equivalent;
 }

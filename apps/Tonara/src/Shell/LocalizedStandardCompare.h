@@ -14,3 +14,6 @@
 std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view b);
 // The same with letter case ignored as well ("Desk" and "desk" equivalent), as the file browser sorts names.
 std::weak_ordering localizedStandardCompareIgnoringCase(std::string_view a, std::string_view b);
+// Letter case folded, code point by code point, with no numeric or collation
+// rule ("Speaker 10" before "Speaker 9"): the plain case-insensitive order.
+std::weak_ordering caseInsensitiveCompare(std::string_view a, std::string_view b);

@@ -2,6 +2,7 @@
 #include "UserDefault.h"
 
 #include "HDXDeviceManager.h"
+#include "StoredLists.h"
 #include "StoredPreference.h"
 #include "TNPreferences.h"
 #include "platform/Defaults/StandardDefaults.h"
@@ -25,20 +26,7 @@ std::optional<Value> UserDefaultStoredForm<std::vector<std::string>>::toStored(c
 
 std::optional<UserDefaultDevices> UserDefaultStoredForm<UserDefaultDevices>::fromStored(const Value& stored)
 {
-    const Array* array = stored.array();
-    if (!array)
-        return std::nullopt;
-    std::shared_ptr<HDXDeviceManager> manager = HDXDeviceManager::sharedDeviceManager();
-    UserDefaultDevices devices;
-    devices.reserve(array->size());
-    for (const Value& element : *array) {
-        const Data* archive = element.data();
-        std::shared_ptr<HDXDevice> device = archive ? manager->deviceFromArchive(archive->asStringView()) : nullptr;
-        if (!device)
-            return std::nullopt;
-        devices.push_back(std::move(device));
-    }
-    return devices;
+    return decodeStoredDevices(stored);
 }
 
 std::optional<Value> UserDefaultStoredForm<UserDefaultDevices>::toStored(const UserDefaultDevices& value)
