@@ -27,6 +27,7 @@
 #include "QXSymbolReplacementView.h"
 #include "SettingsWindowController.h"
 #include "SourceRowsMarkup.h"
+#include "SourceRowMarkup.h"
 #include "SmallWidgets.h"
 #include "TNQXConfiguredSymbolPainter.h"
 #include "TNQXContainerView.h"
@@ -91,6 +92,7 @@ void registerMarkupClasses()
     TNQXRegisterPopoverWidgets();
     TNQXRegisterMainPopoverMarkup();
     TNQXRegisterSourceRowsMarkup();
+    TNQXRegisterSourceRowMarkup();
     // The widgets.
     TNQXRegisterSmallWidgets();
     TNQXRegisterHSplitView();
