@@ -26,7 +26,9 @@ constexpr double kDimmedOpacity = 0.5;
 
 QXMarkupNode centredSlot(double width, double height, std::vector<QXMarkupNode> content)
 {
-    return QXMarkupNode::zstack(QXMarkupAlignment::centre(), [content] { return content; }).size(width, height);
+    // Its children over one another in the middle: only one of them shows at a time.
+    std::vector<QXMarkupNode> centred = QXMarkupNode::alignEach(QXMarkupNode::alignEach(std::move(content), "x", 0), "y", 0);
+    return QXMarkupNode::stack("zstack", "top", std::nullopt, "y", {}, std::move(centred)).size(width, height);
 }
 
 Value textBinding(const char* label, std::function<std::string(TNModelSource&)> text)

@@ -42,7 +42,9 @@ MarkupDictionary gap(const char* axis, double amount)
 
 QXMarkupNode centredSlot(double width, double height, std::vector<QXMarkupNode> content)
 {
-    return QXMarkupNode::zstack(QXMarkupAlignment::centre(), [content] { return content; }).size(width, height);
+    // Its children over one another in the middle: only one of them shows at a time.
+    std::vector<QXMarkupNode> centred = QXMarkupNode::alignEach(QXMarkupNode::alignEach(std::move(content), "x", 0), "y", 0);
+    return QXMarkupNode::stack("zstack", "top", std::nullopt, "y", {}, std::move(centred)).size(width, height);
 }
 
 QXMarkupNode filledPart(const char* viewName, const QXMarkupPainter& painter)
@@ -55,12 +57,15 @@ QXMarkupNode filledPart(const char* viewName, const QXMarkupPainter& painter)
 
 QXMarkupNode plainDevicePopup(const std::string& disableKey, const std::string& iconKey, const std::string& titleKey)
 {
-    QXMarkupNode title = QXMarkupLabel::label("").valueKey(Value(titleKey)).grow(1);
+    QXMarkupNode title = QXMarkupLabel::textStyle(QXMarkupLabel::label("").valueKey(Value(titleKey)),
+        QXMarkupColor::catalog("content"), QXMarkupHAlign::Leading, QXMarkupVAlign::Centre, 4, std::nullopt, 12, platform::graphics::kFontWeightRegular)
+                             .size(140, 20);
     QXMarkupNode chevron = QXMarkupNode::symbol("chevron.up.chevron.down", {.color = QXMarkupColor::catalog("content", 50), .size = 9});
     return QXMarkupNode::stack("hstack", "left", gap("w", 4), "x", {},
         QXMarkupNode::alignEach({TNQXRowMarkup::iconSlot(iconKey, ""), title, chevron}, "y", 0))
         .attribute("qxDisableOnKey", Value(disableKey))
-        .size(190, 24);
+        .size(std::nullopt, 24)
+        .hug(QXMarkupAxis::x);
 }
 
 std::shared_ptr<TNModelSource> currentSource()
@@ -151,7 +156,8 @@ QXMarkupNode TNQXSourceRowMarkup::disclosureCell()
         chevron.accessibilityElement(QXMarkupAccessibilityChildren::Ignore), "Details")
                                   .showOnKey("showDisclosure");
     QXMarkupNode xmark = QXMarkupNode::symbol("xmark", {.size = 12, .weightIndex = double(QXMarkupFont::nearestWeight(0.56))});
-    QXMarkupNode stopExcludingButton = centredSlot(24, 24, {xmark})
+    QXMarkupNode stopExcludingButton = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [xmark] { return std::vector {xmark}; })
+                                           .size(24, 24)
                                      .button([](const std::shared_ptr<platform::appkit::View>& view) {
                                          if (std::shared_ptr<TNModelSource> source = TNQXSourceRowControls::rowSource(view))
                                              ::stopExcluding(*source);
@@ -165,9 +171,9 @@ QXMarkupNode TNQXSourceRowMarkup::disclosureCell()
 
 QXMarkupNode TNQXSourceRowMarkup::deviceMenuCell()
 {
+    // The slot places its content at the content's own width, right-aligned: the content hugs it.
     return devicePopup()("controlsDisabled", "deviceIconImage", "deviceName")
         .showOnKey("deviceMenuVisible")
-        .size(190, 24)
         .compactExpandingSlot(60, 190)
         .attribute("qxClipsToBounds", Value(true))
         .showOnKey("deviceMenuVisible");
@@ -179,7 +185,7 @@ QXMarkupNode TNQXSourceRowMarkup::header()
     std::vector<QXMarkupNode> cells {
         TNQXSourceRowControls::favoriteStar(),
         levelMeter(),
-        TNQXRowControlMarkup::makeSourceIconMarkup("iconImage").flexOffset(2.5, 0),
+        TNQXRowControlMarkup::makeSourceIconMarkup("iconImage"),
         TNQXRowControlMarkup::makeSourceNameLabelMarkup("name").attribute("qxWantsLayer", Value(true)),
         TNQXSourceRowControls::volumeControls().size(178, 20),
         TNQXSourceRowControls::boostToggle(),
