@@ -182,6 +182,9 @@ TEST_F(SourceMeter, APopoverShownAgainRestartsItsMeterAndAWindowThatShowsAgainTo
 TEST_F(SourceMeter, TwoViewsOfOneSourceCountOnceEachAndTheLastToGoStopsTheMeter)
 {
     auto& centre = platform::observation::NotificationCenter::defaultCenter();
+    // What the first row of a process sets up once (the meters' controller, the markup's shared observers) stays.
+    show(music, window).host->removeFromSuperview();
+    world.runUntilIdle();
     const size_t observersBefore = centre.observerCount();
     ShownMeter first = show(music, window);
     ShownMeter second = show(music, window);

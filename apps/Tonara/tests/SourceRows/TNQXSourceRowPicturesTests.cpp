@@ -15,6 +15,7 @@
 #include "platform/CoreGraphics/testing/XvfbServer.h"
 #include "platform/Dispatch/testing/World.h"
 
+#include "QXView.h"
 #include "SourceRowsTesting.h"
 #include "ThemeApplication.h"
 
@@ -97,6 +98,24 @@ TEST_F(RowPictures, EveryKindDrawsItsRowAndTheKindsDiffer)
     EXPECT_GT(rect("Application, expanded").size.width, compact);
     EXPECT_GT(differing(picture, rect("Application, compact"), rect("Application, expanded"), compact), 0)
         << "the columns move with the width";
+}
+
+TEST_F(RowPictures, TheBoostToggleLiesInsideItsRow)
+{
+    ASSERT_TRUE(rows.window);
+    // Its disc, backdrop and chevrons over one another, not stacked below the row.
+    size_t found = 0;
+    for (size_t index = 0; index < rows.views.size(); ++index) {
+        platform::appkit::View& row = *rows.views[index];
+        vlForViewAndSubviews(row, [&](platform::appkit::View& view) {
+            if (view.className() != "TNQXBoostChevronsView" || view.isHiddenOrHasHiddenAncestor())
+                return;
+            ++found;
+            const CGRect inRow = view.convertRectToView(view.bounds(), rows.views[index].get());
+            EXPECT_TRUE(CGRectContainsRect(row.bounds(), inRow)) << rows.shown[index].caption << " at y " << inRow.origin.y;
+        });
+    }
+    EXPECT_EQ(found, 4u) << "the application and the output, at both widths";
 }
 
 TEST_F(RowPictures, TheRowsAppearInARealX11Window)
