@@ -62,10 +62,9 @@ QXMarkupNode plainDevicePopup(const std::string& disableKey, const std::string& 
                              .size(140, 20);
     QXMarkupNode chevron = QXMarkupNode::symbol("chevron.up.chevron.down", {.color = QXMarkupColor::catalog("content", 50), .size = 9});
     return QXMarkupNode::stack("hstack", "left", gap("w", 4), "x", {},
-        QXMarkupNode::alignEach({TNQXRowMarkup::iconSlot(iconKey, ""), title, chevron}, "y", 0))
+        QXMarkupNode::alignEach({TNQXRowMarkup::iconSlot(iconKey, "").size(20, 16), title, chevron.size(10, 10)}, "y", 0))
         .attribute("qxDisableOnKey", Value(disableKey))
-        .size(std::nullopt, 24)
-        .hug(QXMarkupAxis::x);
+        .size(std::nullopt, 24);
 }
 
 std::shared_ptr<TNModelSource> currentSource()
