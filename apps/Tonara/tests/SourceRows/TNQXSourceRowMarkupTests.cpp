@@ -29,7 +29,9 @@
 #include "TNEffectModel.h"
 #include "TNQXSourceEffectDropTargetView.h"
 #include "TNQXSourceHeaderLayoutView.h"
+#include "TNQXContextMenuBuilderActionButtonView.h"
 #include "TNQXListView.h"
+#include "VolumeController.h"
 #include "TNQXSourceRowControls.h"
 
 using namespace sourcerows;
@@ -288,4 +290,22 @@ TEST_F(SourceRow, TheRowsDropTakesTheDecodedEffectsAndCopiesAsTheCursorSaid)
     EXPECT_TRUE(TNQXSourceRowMarkup::acceptDrop(*music, {}, false));
     EXPECT_EQ(music->currentEffects().back(), moving) << "moved";
     QXListDropSession::shared().endLocalDrag();
+}
+
+TEST_F(SourceRow, PressingTheMuteButtonTogglesItsRowsSource)
+{
+    auto music = TNAppModelSource::create();
+    music->setName("Music");
+    music->setSourceImageBuilder([] { return SourceImage::empty(30); });
+    SourceList::main()->addSubModel(music);
+    auto view = show(music);
+    auto buttons = viewsOf<TNQXContextMenuBuilderActionButtonView>(*view);
+    ASSERT_EQ(buttons.size(), 1u) << "the mute button";
+    ASSERT_FALSE(music->volumeController()->muted());
+    buttons.front()->performClick(nullptr);
+    world.runUntilIdle();
+    EXPECT_TRUE(music->volumeController()->muted()) << "found its source from the pressed view";
+    buttons.front()->performClick(nullptr);
+    world.runUntilIdle();
+    EXPECT_FALSE(music->volumeController()->muted());
 }
