@@ -14,6 +14,8 @@ std::optional<AnimationValue> PresentedProperties::valueForKeyPath(const std::st
         return opacity;
     if (keyPath == "position")
         return position;
+    if (keyPath == "position.y")
+        return position.y;
     if (keyPath == "contents")
         return contents;
     if (keyPath == "shadowOpacity")
@@ -29,6 +31,8 @@ void PresentedProperties::setValueForKeyPath(const std::string& keyPath, const A
         opacity = std::get<double>(value);
     else if (keyPath == "position" && std::holds_alternative<CGPoint>(value))
         position = std::get<CGPoint>(value);
+    else if (keyPath == "position.y" && std::holds_alternative<double>(value))
+        position.y = std::get<double>(value);
     else if (keyPath == "contents" && std::holds_alternative<std::shared_ptr<const graphics::Bitmap>>(value))
         contents = std::get<std::shared_ptr<const graphics::Bitmap>>(value);
     else if (keyPath == "shadowOpacity" && std::holds_alternative<double>(value))

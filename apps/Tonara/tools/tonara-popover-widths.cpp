@@ -46,6 +46,7 @@
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXSectionResizeHandleView.h"
 #include "TNQXSourceHeaderLayoutView.h"
+#include "TNQXSourceRowPictures.h"
 #include "TNQXSourceRowSheet.h"
 #include "TNQXWidthProgress.h"
 #include "WindowMode.h"
@@ -57,7 +58,7 @@ using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
 const std::string kUsage = std::string(
-    "usage: tonara-popover-widths [--steps N] [--look LOOK] [--scale N] [--window [--close-after S]]\n"
+    "usage: tonara-popover-widths [--steps N] [--look LOOK] [--scale N] [--window | --rows [--close-after S]]\n"
       "Widens a window from the main popover's compact content width (430 points) to its expanded one (696) in N\n"
       "steps (6 unless given, 1 to 100), telling the content at each step as the popover's width change does, and\n"
       "prints the width progress, the width of a slot running from 48 to 100 points, the alphas of expanded,\n"
@@ -72,6 +73,9 @@ const std::string kUsage = std::string(
       "--window: then shows the header at each step, the source rows' other pieces below it, in a window on the X11\n"
       "display $DISPLAY names, which stays until it is closed (also to source-row-pieces.png in TONARA_PICTURE_DIR\n"
       "when that is set); --close-after S closes it after S seconds instead.\n"
+      "--rows: instead shows whole collapsed source rows (an application, an excluded application, the system\n"
+      "output, input and sound effects, each at the compact and the expanded width) in such a window (also to\n"
+      "source-rows.png in TONARA_PICTURE_DIR when that is set).\n"
       "Settings are kept in a temporary folder of the run's own.\n")
     + tools::kPictureLooksUsage;
 
@@ -281,12 +285,37 @@ bool showHeaderSteps(int steps, std::optional<double> closeAfter)
     }) == 0;
 }
 
+// Whole rows of each kind of source at both widths, in a window on $DISPLAY until it is closed.
+bool showSourceRows(std::optional<double> closeAfter)
+{
+    auto display = platform::appkit::X11Display::open("");
+    if (!display) {
+        std::fprintf(stderr, "tonara-popover-widths: %s\n", display.error().message.c_str());
+        return false;
+    }
+    auto rows = TNQXSourceRowPictures::make();
+    if (!rows) {
+        std::fprintf(stderr, "tonara-popover-widths: %s\n", rows.error().message.c_str());
+        return false;
+    }
+    return tools::showUntilClosed(**display, *rows->window, closeAfter, "tonara-popover-widths", [&] {
+        const char* folder = std::getenv("TONARA_PICTURE_DIR");
+        if (!folder)
+            return true;
+        const auto written = rows->picture().writePNG(std::filesystem::path(folder) / "source-rows.png");
+        if (!written)
+            std::fprintf(stderr, "tonara-popover-widths: %s\n", written.error().message.c_str());
+        return written.ok();
+    }) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int steps = 6;
     bool window = false;
+    bool sourceRows = false;
     std::optional<double> closeAfter;
     tools::PictureLooks looks;
     for (int index = 1; index < argc; ++index) {
@@ -317,7 +346,11 @@ int main(int argc, char** argv)
             window = true;
             continue;
         }
-        if (argument == "--close-after" && window && index + 1 < argc) {
+        if (argument == "--rows") {
+            sourceRows = true;
+            continue;
+        }
+        if (argument == "--close-after" && (window || sourceRows) && index + 1 < argc) {
             char* end = nullptr;
             const double seconds = std::strtod(argv[++index], &end);
             if (!end || *end || !(seconds >= 0)) {
@@ -343,7 +376,7 @@ int main(int argc, char** argv)
 
     printWidthSteps(steps);
     const bool drawn = drawSectionStack(std::getenv("TONARA_PICTURE_DIR"), looks);
-    const bool shown = !window || showHeaderSteps(steps, closeAfter);
+    const bool shown = sourceRows ? showSourceRows(closeAfter) : !window || showHeaderSteps(steps, closeAfter);
 
     platform::defaults::UserDefaults::setDirectory(std::nullopt);
     std::error_code ignored;

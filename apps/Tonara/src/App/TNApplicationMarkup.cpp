@@ -29,6 +29,7 @@
 #include "SettingsWindowController.h"
 #include "TNQXThemeSwitcherView.h"
 #include "SourceRowsMarkup.h"
+#include "SourceRowMarkup.h"
 #include "SmallWidgets.h"
 #include "TNQXConfiguredSymbolPainter.h"
 #include "TNQXContainerView.h"
@@ -94,6 +95,7 @@ void registerMarkupClasses()
     TNQXRegisterPopoverWidgets();
     TNQXRegisterMainPopoverMarkup();
     TNQXRegisterSourceRowsMarkup();
+    TNQXRegisterSourceRowMarkup();
     // The widgets.
     TNQXRegisterSmallWidgets();
     TNQXRegisterHSplitView();

@@ -207,7 +207,8 @@ bool QXMarkupDisclosureView::buildDeferredContent()
 bool QXMarkupDisclosureView::vlUpdateCustom()
 {
     const bool changed = QXDrawView::vlUpdateCustom();
-    if (isHidden() || !vlHelper().model() || !buildDeferredContent())
+    // A disclosure being hidden (its key said no as it was bound) waits for its first showing too.
+    if (vlIsHidden() || !vlHelper().model() || !buildDeferredContent())
         return changed;
     forceFullUpdate();
     relayoutContent();

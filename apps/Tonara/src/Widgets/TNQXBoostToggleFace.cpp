@@ -73,6 +73,9 @@ std::vector<QXMarkupNode> TNQXBoostToggleFace::makeBoostToggleLayers(std::string
 QXMarkupNode TNQXBoostToggleFace::makeBoostToggleFace(std::string_view key)
 {
     std::vector<QXMarkupNode> layers = makeBoostToggleLayers(key);
+    // Over one another, in the middle of the toggle, not one below the other.
+    for (QXMarkupNode& layer : layers)
+        layer = layer.anchored();
     MarkupDictionary layout{{"flow", "top"}, {"hugx", true}, {"hugy", true}};
     if (auto stretch = QXMarkupNode::stretchFromChildren(layers, "y"))
         layout.set(Value("stretch"), Value(std::move(*stretch)));
