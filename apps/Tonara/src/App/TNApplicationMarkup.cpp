@@ -40,6 +40,7 @@
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNQXMaterialView.h"
+#include "TNQXOutputGroupChipView.h"
 #include "TNQXOutputGroupLatencyControls.h"
 #include "TNQXModifierRuntime.h"
 #include "TNQXPopupMenuHostView.h"
@@ -96,6 +97,7 @@ void registerMarkupClasses()
     TNQXRegisterHSplitView();
     TNQXRegisterInlineLinkLabelView();
     TNQXRegisterOutputGroupLatencyControls();
+    TNQXRegisterOutputGroupChipView();
     TNQXRegisterMaterialContainerView();
     TNQXRegisterEditableTextFields();
     TNQXRegisterEditableTextFieldHost();
