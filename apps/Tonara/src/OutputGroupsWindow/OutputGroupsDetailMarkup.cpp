@@ -88,7 +88,9 @@ QXMarkupNode iconButton()
         return std::vector<QXMarkupNode>{TNQXRowMarkup::iconSlot("selectedGroupIconImage", "")};
     }).stretch(QXMarkupAxis::both);
     const std::optional<std::string> buttonWords = platform::appkit::accessibilityRoleDescription(platform::appkit::kAccessibilityButtonRole, std::nullopt);
-    return image.wrapped(QXClass("QXMarkupPopoverHostView"), "popover", {})
+    // A press flips the picker's flag, which the host around the toggle presents and dismisses the browser by.
+    QXMarkupNode toggle = TNQXImageMarkup::makeToggleButtonMarkup("symbolPickerPresented", image).stretch(QXMarkupAxis::both);
+    return toggle.wrapped(QXClass("QXMarkupPopoverHostView"), "popover", {})
         .valueKey(Value("symbolPickerPresented"))
         .attribute("qxPresentationContentName", Value(iconBrowserContentName()))
         .attribute("qxPopoverStyle", Value(QXPopoverStyle::standard().info()))

@@ -23,6 +23,7 @@
 #include "TNQXHSplitView.h"
 #include "TNQXOutputGroupDeviceModel.h"
 #include "TNQXOutputGroupsModel.h"
+#include "TNQXSymbolBrowserModel.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Window.h"
@@ -214,6 +215,27 @@ TEST_F(OutputGroupsWindowViews, AMemberRowReadsCheckedOrNotAndItsPressChangesThe
     toggleMemberMembership(*desk);
     world.runUntilIdle();
     EXPECT_EQ(std::find(group->devices().begin(), group->devices().end(), device("Desk")), group->devices().end());
+}
+
+TEST_F(OutputGroupsWindowViews, TheIconButtonTogglesThePickerAndChoosingAnIconClosesIt)
+{
+    model->select(groupWith("Living Room", {device("Desk")}));
+    View& content = open();
+    View* toggle = nullptr;
+    for (View* view : viewsWith(content, "qxValueKey", "symbolPickerPresented"))
+        if (dynamic_cast<QXButtonView*>(view))
+            toggle = view;
+    ASSERT_TRUE(toggle);
+    ASSERT_FALSE(model->symbolPickerPresented());
+    press(*toggle);
+    EXPECT_TRUE(model->symbolPickerPresented());
+    press(*toggle);
+    EXPECT_FALSE(model->symbolPickerPresented());
+    model->setSymbolPickerPresented(true);
+    ASSERT_TRUE(model->symbolBrowser()->onChoose);
+    model->symbolBrowser()->onChoose(std::string("speaker.fill"));
+    world.runUntilIdle();
+    EXPECT_FALSE(model->symbolPickerPresented()) << "a choice closes the browser";
 }
 
 } // namespace
