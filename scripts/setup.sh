@@ -10,7 +10,7 @@ packages=(
     libsoxr-dev libspeexdsp-dev liblzma-dev libboost-dev
     libcairo2-dev libpango1.0-dev libxcb1-dev libpcre2-dev xvfb xauth fonts-inter
     libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-cursor-dev libxkbcommon-x11-dev libxcb-xtest0-dev xdg-utils
-    duktape-dev
+    duktape-dev libcmark-dev
     procps findutils openssl
     tmux
     liblilv-dev lv2-dev swh-lv2 mda-lv2

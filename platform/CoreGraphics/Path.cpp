@@ -2,6 +2,7 @@
 #include "platform/CoreGraphics/Path.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace platform::graphics {
@@ -101,6 +102,16 @@ Path Path::translated(CGFloat dx, CGFloat dy) const
         }
     }
     return moved;
+}
+
+bool Path::operator==(const Path& other) const
+{
+    return std::equal(m_elements.begin(), m_elements.end(), other.m_elements.begin(), other.m_elements.end(),
+        [](const Element& a, const Element& b) {
+            return a.kind == b.kind
+                && std::equal(std::begin(a.points), std::end(a.points), std::begin(b.points),
+                    [](CGPoint p, CGPoint q) { return p.x == q.x && p.y == q.y; });
+        });
 }
 
 void Path::addTo(PathBuilder& builder) const

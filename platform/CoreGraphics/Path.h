@@ -71,6 +71,8 @@ public:
 
     bool isEmpty() const { return m_elements.empty(); }
     const std::vector<Element>& elements() const { return m_elements; }
+    // The same calls with the same points.
+    bool operator==(const Path& other) const;
 
 private:
     std::vector<Element> m_elements;

@@ -174,6 +174,9 @@ public:
     void setShadowOffset(CGSize offset) { m_shadowOffset = offset; }
     graphics::Color shadowColor() const { return m_shadowColor; }
     void setShadowColor(graphics::Color color) { m_shadowColor = color; }
+    // The shape the shadow is cast from; none casts it from the layer's content.
+    const std::optional<graphics::Path>& shadowPath() const { return m_shadowPath; }
+    void setShadowPath(std::optional<graphics::Path> path) { m_shadowPath = std::move(path); }
 
     // Values under keys of the caller's own, as layers keep any key; nothing
     // removes the key.
@@ -295,6 +298,7 @@ private:
     CGFloat m_shadowRadius = 3;
     CGSize m_shadowOffset{0, -3};
     graphics::Color m_shadowColor = graphics::Color::black();
+    std::optional<graphics::Path> m_shadowPath;
     std::map<std::string, foundation::Value> m_values;
     std::weak_ptr<LayerDelegate> m_delegate;
     std::weak_ptr<Layer> m_superlayer;

@@ -40,7 +40,11 @@
 #include "SettingsWindowController.h"
 #include "TNQXSettingsModel.h"
 #include "TNApplicationWindowControllers.h"
+#include "DeviceList.h"
+#include "TNOutputGroup.h"
+#include "TNOutputGroupList.h"
 #include "TNOutputGroupsWindowController.h"
+#include "TNQXOutputGroupsModel.h"
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
 #include "TNSwizzleScan.h"
@@ -50,7 +54,7 @@ namespace {
 using platform::graphics::Bitmap;
 
 const std::string kUsage = std::string(
-    "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N] [--tab TAB] [--latency N] [--accent NAME]\n"
+    "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N] [--tab TAB] [--latency N] [--accent NAME] [--no-groups]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
     "opens each window (Settings on each of its tabs, General, Appearance and Audio, in turn), then the \"Create New Config\" sheet with a name typed, the\n"
     "Preferred Device Order sheet over the Audio Devices window (its rows printed) and the preset manager over an\n"
@@ -62,7 +66,9 @@ const std::string kUsage = std::string(
     "open for a person to use until each is closed. The settings live in the user's defaults: the run first says\n"
     "which tab Settings opened on and its latency and accent, and ends on the tab it opened on, or on TAB\n"
     "(general, appearance or audio) with --tab; --latency N (0 low, 1 medium, 2 high) and --accent NAME (\"Blue\",\n"
-    "\"Pink\", ...) choose those settings as the window's controls do, so the next run opens with them.\n")
+    "\"Pink\", ...) choose those settings as the window's controls do, so the next run opens with them.\n"
+    "Output Groups opens at its smallest size on two fixture groups of the outputs there are, the second selected;\n"
+    "with --no-groups on none, showing its empty state. The groups live only as long as the run.\n")
     + tools::kPictureLooksUsage;
 
 constexpr int kGap = 16;
@@ -134,6 +140,7 @@ int main(int argc, char** argv)
 {
     bool x11 = false;
     bool stay = false;
+    bool noGroups = false;
     std::optional<std::string> finalTab;
     std::optional<float> latency;
     std::optional<std::string> accent;
@@ -158,6 +165,10 @@ int main(int argc, char** argv)
         }
         if (argument == "--stay") {
             stay = true;
+            continue;
+        }
+        if (argument == "--no-groups") {
+            noGroups = true;
             continue;
         }
         if ((argument == "--tab" || argument == "--latency" || argument == "--accent") && index + 1 < argc) {
@@ -214,6 +225,22 @@ int main(int argc, char** argv)
     looks.applyToSystem();
     tools::installApplicationDrawing();
     runSwizzleScan();
+
+    // The Output Groups window's fixture: two groups over the outputs there are, the second shown.
+    if (!noGroups) {
+        const auto outputs = DeviceList::systemOutput()->displayDevices(true, false, true, {}, {});
+        const auto& groups = TNOutputGroupList::shared();
+        const auto living = groups->createGroup("Living Room");
+        living->setDevices({outputs.begin(), outputs.begin() + std::min<size_t>(2, outputs.size())});
+        const auto studio = groups->createGroup("Studio");
+        studio->setDevices({outputs.begin(), outputs.begin() + std::min<size_t>(1, outputs.size())});
+        TNQXOutputGroupsModel::shared()->select(studio);
+        runMainQueue();
+        std::printf("Output groups: %s (%zu), %s (%zu)\n", living->name().c_str(), living->devices().size(), studio->name().c_str(),
+            studio->devices().size());
+    } else {
+        std::printf("Output groups: none\n");
+    }
 
     const auto settings = TNQXSettingsModel::shared();
     const std::string openedOn = settings->selectedTab();

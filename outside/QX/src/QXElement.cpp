@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/AppKit/Control.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 
@@ -29,6 +30,7 @@ const std::pair<const char*, const char*> kBindingKeys[] = {
     {"hide", "qxHideOnKey"},
     {"shown", "qxShownKey"},
     {"shown", "qxShowOnKey"},
+    {"disable", "qxDisableOnKey"},
     {"toolTip", "qxToolTipKeyPath"},
     {"styles", "qxStylesKeyPath"},
     {"hover", "qxHoverKey"},
@@ -36,6 +38,20 @@ const std::pair<const char*, const char*> kBindingKeys[] = {
     {"loading", "qxLoadingKey"},
     {"lockOn", "qxLockOnKey"},
 };
+
+// While "qxDisableOnKey" is true the view is disabled (a control refuses clicks and the focus only through its own
+// flag), and drawn at "qxDisabledOpacity" when the info gives one. True when that changed anything.
+bool applyDisabled(QXView& view, const QXInfo* info, bool disabled)
+{
+    if (disabled == !view.vlIsEnabled())
+        return false;
+    view.vlSetEnabled(!disabled);
+    if (auto* control = dynamic_cast<platform::appkit::Control*>(&view))
+        control->setEnabled(!disabled);
+    if (info && info->hasKey("qxDisabledOpacity"))
+        view.vlSetOpacity(disabled ? info->floatForKey("qxDisabledOpacity", 0.5) : 1);
+    return true;
+}
 
 int& bindingHideDepth()
 {
@@ -467,6 +483,8 @@ bool QXElement::updateView()
         --bindingHideDepth();
         changed = true;
     }
+    if (auto disable = boundValue("disable"))
+        changed |= applyDisabled(m_view, m_info.get(), disable->boolValue().value_or(false));
     if (m_view.vlLockable())
         if (auto lockOn = boundValue("lockOn")) {
             bool locked = lockOn->boolValue().value_or(false);

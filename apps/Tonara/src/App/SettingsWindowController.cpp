@@ -15,6 +15,7 @@
 #include "QXView.h"
 #include "QXWindowMarkup.h"
 #include "TNApplicationWindowControllers.h"
+#include "TNOutputGroupsWindowController.h"
 #include "TNQXSwitchView.h"
 #include "SettingsWindowMarkup.h"
 #include "TNQXSettingsModel.h"
@@ -198,5 +199,5 @@ void TNInstallSettingsModelOwners()
 void TNRegisterApplicationWindowMarkups()
 {
     TNQXWindowController::registerWindowMarkups({TNDevicesWindowController::markupClass(),
-        outputGroupsWindowMarkupClass(), SettingsWindowController::markupClass()});
+        TNOutputGroupsWindowController::markupClass(), SettingsWindowController::markupClass()});
 }

@@ -43,6 +43,7 @@
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNQXMaterialView.h"
+#include "TNQXOutputGroupChipView.h"
 #include "TNQXOutputGroupLatencyControls.h"
 #include "TNQXModifierRuntime.h"
 #include "TNQXPopupMenuHostView.h"
@@ -101,6 +102,7 @@ void registerMarkupClasses()
     TNQXRegisterHSplitView();
     TNQXRegisterInlineLinkLabelView();
     TNQXRegisterOutputGroupLatencyControls();
+    TNQXRegisterOutputGroupChipView();
     TNQXRegisterMaterialContainerView();
     TNQXRegisterEditableTextFields();
     TNQXRegisterEditableTextFieldHost();

@@ -137,6 +137,21 @@ TNOutputGroup::TNOutputGroup(PassKey, DevicePtr device)
         }
         return false;
     }, false);
+    // What the Output Groups window's rows and header bind: the row's toggle selects, the header's field edits.
+    registerKey("selected", [this] { return AnyValue(selected()); }, [this](const AnyValue& value) {
+        const bool* selected = value.get<bool>();
+        if (selected)
+            setSelected(*selected);
+        return selected != nullptr;
+    });
+    registerKey("editingName", [this] { return AnyValue(editingName()); }, [this](const AnyValue& value) {
+        const bool* editing = value.get<bool>();
+        if (editing)
+            setEditingName(*editing);
+        return editing != nullptr;
+    });
+    registerKey("iconImage", [this] { return AnyValue(iconImage()); });
+    registerKey("deviceConnecting", [this] { return AnyValue(deviceConnecting()); });
 }
 
 TNOutputGroup::~TNOutputGroup()

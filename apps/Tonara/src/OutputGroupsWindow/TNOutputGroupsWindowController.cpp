@@ -1,13 +1,19 @@
 // TNOutputGroupsWindowController: the window's answers and its hand-offs to the model.
 #include "TNOutputGroupsWindowController.h"
 
+#include "OutputGroupsWindowMarkup.h"
+#include "QXView.h"
 #include "TNApplicationWindowControllers.h"
 #include "TNQXOutputGroupsModel.h"
 #include "platform/AppKit/Window.h"
 
 TNQXWindowController::MarkupClass TNOutputGroupsWindowController::markupClass()
 {
-    return outputGroupsWindowMarkupClass();
+    // The window's key, title and flags as the views' layer registers them, with the real content in place of its
+    // stand-in.
+    MarkupClass markup = outputGroupsWindowMarkupClass();
+    markup.windowMarkup->makeContent = [] { return outputGroupsWindowContent(); };
+    return markup;
 }
 
 std::shared_ptr<TNOutputGroupsWindowController> TNOutputGroupsWindowController::create()
@@ -26,6 +32,14 @@ std::shared_ptr<TNOutputGroupsWindowController> TNOutputGroupsWindowController::
         return alive ? alive->window() : nullptr;
     };
     return controller;
+}
+
+void TNOutputGroupsWindowController::setupNewWindow()
+{
+    TNQXWindowController::setupNewWindow();
+    const std::shared_ptr<QXModelBase> held = rootModel();
+    if (auto* content = dynamic_cast<QXView*>(contentHost().get()); content && held)
+        vlAttachViewsToModel(*content, held);
 }
 
 std::shared_ptr<QXModelBase> TNOutputGroupsWindowController::rootModel() const

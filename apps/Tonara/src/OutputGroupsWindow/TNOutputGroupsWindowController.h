@@ -38,6 +38,8 @@ public:
         const std::optional<std::string>& frontmostBundleID) override;
     void windowKeyStateDidChange(Window& window) override;
     bool handleKeyEquivalent(const Event& event, Window& window) override;
+    // Every view of the content, not only the host, reads the window's model.
+    void setupNewWindow() override;
 
 private:
     std::shared_ptr<TNQXOutputGroupsModel> model() const { return m_model.lock(); }

@@ -13,11 +13,13 @@
 #include "MWConditionalAlertPanel.h"
 #include "MWVoiceOver.h"
 #include "OutputGroupsOrdering.h"
+#include "QXKeyValue.h"
 #include "RLYDeviceList.h"
 #include "TNBluetooth.h"
 #include "TNOutputGroup.h"
 #include "TNOutputGroupList.h"
 #include "TNPreferences.h"
+#include "TNQXListItemValue.h"
 #include "TNQXOutputGroupDeviceModel.h"
 #include "TNQXSymbolBrowserModel.h"
 #include "TNVoiceOver.h"
@@ -68,6 +70,8 @@ TNQXOutputGroupsModel::TNQXOutputGroupsModel(PassKey, std::shared_ptr<TNOutputGr
 TNQXOutputGroupsModel::~TNQXOutputGroupsModel()
 {
     m_groupList->removeObserver(*this);
+    if (const GroupPtr followed = m_followedGroup.lock())
+        followed->removeObserver(*this);
 }
 
 std::weak_ptr<TNQXOutputGroupsModel> TNQXOutputGroupsModel::weakSelf()
@@ -109,8 +113,36 @@ void TNQXOutputGroupsModel::install()
     syncDisplayedGroup();
 }
 
+namespace {
+
+// A model's array of `Item`s, bound as a list's items, read as the items the list takes.
+template<typename Item>
+void registerListItems()
+{
+    QXRegisterPlistConversion(typeid(std::vector<std::shared_ptr<Item>>), [](const platform::observation::AnyValue& value) {
+        std::optional<platform::foundation::Value> items;
+        if (const auto* models = value.get<std::vector<std::shared_ptr<Item>>>()) {
+            platform::foundation::Array array;
+            for (const auto& model : *models)
+                array.append(platform::foundation::Value(std::make_shared<TNQXListItemValue>(model)));
+            items = platform::foundation::Value(std::move(array));
+        }
+        return items;
+    });
+}
+
+} // namespace
+
 void TNQXOutputGroupsModel::registerKeys()
 {
+    // The header binds "selectedGroup.name" and "selectedGroup.editingName", read and written through the group.
+    [[maybe_unused]] static const bool throughGroup = (QXRegisterKeyPathOwner<TNOutputGroup>(), true);
+    // The two lists take their rows as list items.
+    [[maybe_unused]] static const bool listed = [] {
+        registerListItems<TNOutputGroup>();
+        registerListItems<TNQXOutputGroupDeviceModel>();
+        return true;
+    }();
     setRegisteringClass("TNQXOutputGroupsModel");
     registerKey("groupItems", [this] { return AnyValue(groupItems()); });
     registerKey("deviceItems", [this] { return AnyValue(deviceItems()); });
@@ -230,8 +262,25 @@ std::string TNQXOutputGroupsModel::groupIconLabel() const
     return quoted(group ? group->name() : "") + " icon";
 }
 
+void TNQXOutputGroupsModel::followDisplayedGroup(const GroupPtr& group)
+{
+    const GroupPtr followed = m_followedGroup.lock();
+    if (followed == group)
+        return;
+    if (followed)
+        followed->removeObserver(*this);
+    m_followedGroup = group;
+    if (group)
+        group->addChangeObserver(*this);
+}
+
 void TNQXOutputGroupsModel::modelDidChange(QXModelBase& model)
 {
+    // The header binds through "selectedGroup": a change of the displayed group is one of this model's.
+    if (const GroupPtr followed = m_followedGroup.lock(); followed && &model == followed.get()) {
+        modelChanged();
+        return;
+    }
     if (&model != m_groupList.get())
         return;
     std::weak_ptr<TNQXOutputGroupsModel> weak = weakSelf();
@@ -274,9 +323,21 @@ void TNQXOutputGroupsModel::select(const GroupPtr& group)
 
 void TNQXOutputGroupsModel::createGroup()
 {
+    const GroupPtr previous = selectedGroup();
+    const bool wasEditing = previous && previous->editingName();
     const GroupPtr group = m_groupList->createGroup(kNewGroupName);
     select(group);
-    group->setEditingName(true);
+    if (!wasEditing) {
+        group->setEditingName(true);
+        return;
+    }
+    // The name field is still editing the previous group: it closes that edit first, which would otherwise carry
+    // its text over to this group, and opens on this one a turn later.
+    std::weak_ptr<TNOutputGroup> weak = group;
+    platform::dispatch::Queue::main()->async([weak] {
+        if (const GroupPtr created = weak.lock())
+            created->setEditingName(true);
+    });
 }
 
 void TNQXOutputGroupsModel::deleteSelectedGroup()

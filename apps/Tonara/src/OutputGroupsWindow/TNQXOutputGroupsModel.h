@@ -130,6 +130,8 @@ private:
     void registerKeys();
     void modelDidChange(QXModelBase& model) override;
     void syncDisplayedGroup();
+    // Changes of the displayed group reach this model's observers.
+    void followDisplayedGroup(const GroupPtr& group);
     void syncSymbolBrowser(const GroupPtr& group);
     void deleteGroup(const GroupPtr& group);
     bool isSceneActive(const Window& window) const;
@@ -152,6 +154,7 @@ private:
     bool m_isConfirmingDelete = false;
     std::vector<DevicePtr> m_displayedDevices;
     std::optional<std::string> m_displayedGroupUUID;
+    std::weak_ptr<TNOutputGroup> m_followedGroup;
     bool m_animatesItemChange = true;
     uint64_t m_syncCount = 0;
 };

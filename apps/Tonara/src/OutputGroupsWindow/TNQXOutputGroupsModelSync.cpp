@@ -75,6 +75,7 @@ void TNQXOutputGroupsModel::syncGroupDevices(bool force)
 {
     ++m_syncCount;
     const GroupPtr group = selectedGroup();
+    followDisplayedGroup(group);
     syncSymbolBrowser(group);
 
     OutputGroupDeviceSet members;

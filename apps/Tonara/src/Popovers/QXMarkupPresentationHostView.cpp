@@ -68,6 +68,11 @@ platform::Result<void> QXMarkupPresentationHostView::vlSetInfo(const std::shared
     } else if (auto child = info ? info->childInfoForKey("qxPresentationContent") : nullptr) {
         if (const MarkupDictionary* entries = child->dictionary().dictionary())
             m_contentMarkup = stringKeyed(*entries);
+    } else if (const std::string name = info ? info->stringForKey("qxPresentationContentName") : ""; !name.empty()) {
+        // Content registered by name: a deep presentation nested in a window's markup would pass the nesting limit.
+        if (auto registered = QXInfo::infoForKey(name))
+            if (const MarkupDictionary* entries = registered->dictionary().dictionary())
+                m_contentMarkup = stringKeyed(*entries);
     }
     if (const Value* style = info ? info->objectForKey("qxPopoverStyle") : nullptr; style && style->dictionary())
         m_popoverStyle = QXPopoverStyle::fromInfo(*style->dictionary());

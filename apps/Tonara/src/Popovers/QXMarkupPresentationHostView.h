@@ -10,7 +10,8 @@
 // isPresentingOnAttach() set, so a subclass can tell it from later ones.
 // Subclasses present as a popover (QXMarkupPopoverHostView) or a sheet
 // (QXMarkupSheetHostView); this base only reads the content
-// ("qxPresentationContent") and the popover style ("qxPopoverStyle").
+// ("qxPresentationContent", or the registered info "qxPresentationContentName"
+// names) and the popover style ("qxPopoverStyle").
 //
 //     QXMarkupPresentationHostView::registerHostClasses();
 //     auto host = vlObjectFromInfo<QXMarkupPopoverHostView>(info, "QXMarkupPopoverHostView").value();

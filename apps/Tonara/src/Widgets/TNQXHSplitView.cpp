@@ -20,6 +20,7 @@
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
 #include "QXClasses.h"
+#include "QXElement.h"
 #include "QXMarkupAccessibilityHostView.h"
 #include "TNQXListView.h"
 
@@ -445,6 +446,16 @@ std::optional<platform::appkit::AccessibilityElements> TNQXNativeHSplitView::acc
     for (auto& element : QXMarkupAccessibilityHostView::collectChildren(self))
         children.push_back(std::move(element));
     return children;
+}
+
+void TNQXHSplitView::vlDidAttachToModel()
+{
+    QXDrawView::vlDidAttachToModel();
+    const std::shared_ptr<QXModelBase>& model = vlHelper().model();
+    for (const auto& pane : panes()) {
+        if (auto* markup = dynamic_cast<QXView*>(pane.get()); markup && model)
+            vlAttachViewsToModel(*markup, model);
+    }
 }
 
 std::vector<QXMarkupNode> QXMarkupNodeHSplit(const std::string& widthKey, double defaultWidth, double minimumWidth,

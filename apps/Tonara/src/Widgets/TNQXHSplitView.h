@@ -59,6 +59,8 @@ public:
     void layout();
     void viewDidMoveToWindow() override;
     void viewDidChangeBackingProperties() override;
+    // A leaf keeps the runtime's binding out of its subviews: the panes are bound to its model here.
+    void vlDidAttachToModel() override;
 
     CGFloat splitViewConstrainSplitPosition(platform::appkit::SplitView& splitView, CGFloat proposed, int64_t dividerIndex) override;
     void splitViewDidResizeSubviews(platform::appkit::SplitView& splitView) override;

@@ -16,6 +16,7 @@
 #include "TNOutputGroupList.h"
 #include "apps/Tonara/tests/OutputGroups/OutputGroupTesting.h"
 #include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Foundation/Bundle.h"
 
 namespace groups_window_test {
@@ -101,6 +102,8 @@ protected:
         world.runUntilIdle();
     }
 
+    // The window's split view keeps its sidebar width in the standard defaults.
+    platform::defaults::testing::ScratchDirectory scratchDefaults;
     const bool installed = groups_test::installApplicationMembers();
     devices_test::DeviceTestWorld devices{kWindowWorld};
     platform::testing::World& world = devices.world;

@@ -344,8 +344,9 @@ TEST_F(OutputGroupsModel, ShiftCommandNMakesANewGroupEditingItsName)
     const GroupPtr made = list->groupNamed("New Group");
     ASSERT_TRUE(made);
     EXPECT_EQ(model->selectedGroup(), made);
-    EXPECT_TRUE(made->editingName());
     EXPECT_FALSE(room->editingName()) << "the name left editing ends";
+    world.runUntilIdle();
+    EXPECT_TRUE(made->editingName()) << "a turn later, once the field has closed the edit it left";
     EXPECT_TRUE(model->handleWindowKeyEquivalent(key(45, shiftCommand, "N"), *window));
     EXPECT_TRUE(list->groupNamed("New Group 2"));
 }
