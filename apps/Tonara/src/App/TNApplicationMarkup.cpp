@@ -3,6 +3,7 @@
 
 #include "platform/Foundation/Bundle.h"
 
+#include "EffectRowsMarkup.h"
 #include "MainPopoverMarkup.h"
 #include "MarkupFlexHostView.h"
 #include "PopoverWidgets.h"
@@ -91,6 +92,7 @@ void registerMarkupClasses()
     TNQXRegisterPopoverWidgets();
     TNQXRegisterMainPopoverMarkup();
     TNQXRegisterSourceRowsMarkup();
+    TNQXRegisterEffectRowsMarkup();
     // The widgets.
     TNQXRegisterSmallWidgets();
     TNQXRegisterHSplitView();

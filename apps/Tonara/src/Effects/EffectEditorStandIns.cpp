@@ -108,3 +108,17 @@ void EffectMenu::reset()
     state().favorites.clear();
     state().toggles = 0;
 }
+
+TNEffectRowMarkupMakers& TNEffectRowMarkupMakers::shared()
+{
+    static auto* makers = new TNEffectRowMarkupMakers();
+    return *makers;
+}
+
+std::function<std::vector<QXMarkupNode>()> TNEffectRowMarkupMakers::closure(Maker TNEffectRowMarkupMakers::*member)
+{
+    return [member] {
+        const Maker& maker = shared().*member;
+        return maker ? maker() : std::vector<QXMarkupNode> {};
+    };
+}

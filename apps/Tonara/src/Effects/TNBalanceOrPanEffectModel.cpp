@@ -33,7 +33,7 @@ std::optional<TNBalanceOrTNPanEffectModel::BalanceOrPan> TNBalanceOrTNPanEffectM
 
 TNBalanceOrTNPanEffectModel::TNBalanceOrTNPanEffectModel()
 {
-    qxEffectRowMarkup = [] { return TNQXBalanceEffectRowMarkup; };
+    qxEffectRowMarkup = TNEffectRowMarkupMakers::closure(&TNEffectRowMarkupMakers::balance);
     installNodeOfMode(BalanceOrPan::balance);
 }
 

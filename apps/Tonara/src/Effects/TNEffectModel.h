@@ -205,8 +205,9 @@ public:
     void finishPresetManagerModel();
     void presetManagerTakenOver() override;
 
-    // The row's markup: each class puts its own maker here in its initialiser.
-    std::function<TNQXEffectRowMarkup()> qxEffectRowMarkup = [] { return TNQXBasicEffectRowMarkup; };
+    // The row's own markup: a class with a row of its own puts it here in its initialiser; without one the row
+    // is the basic effect row.
+    std::function<std::vector<QXMarkupNode>()> qxEffectRowMarkup;
     // The row's context menu: the class's items, none for the base.
     std::vector<TNContextMenuItem> contextMenuItems() const { return makeContextMenuItems(); }
     virtual std::vector<TNContextMenuItem> makeContextMenuItems() const { return {}; }

@@ -47,7 +47,7 @@ platform::Result<void> upgradeStoredSettings(Dictionary& record, const char* key
 
 TNHeadphoneEQModel::TNHeadphoneEQModel() : m_browserModel(std::make_shared<TNQXHPEQBrowserModel>())
 {
-    qxEffectRowMarkup = [] { return TNQXHeadphoneEQEffectRowMarkup; };
+    qxEffectRowMarkup = TNEffectRowMarkupMakers::closure(&TNEffectRowMarkupMakers::headphoneEQ);
     if (auto kind = TNEffectDescriptor(kHeadphoneEQNodeUID)) {
         if (auto made = kind->createNode(); made.ok())
             setNode(*made);

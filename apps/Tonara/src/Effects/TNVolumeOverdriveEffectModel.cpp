@@ -39,7 +39,7 @@ Async<void> setOverdriveOnMain(std::weak_ptr<QXModelBase> weak, std::string iden
 
 TNVolumeOverdriveEffectModel::TNVolumeOverdriveEffectModel()
 {
-    qxEffectRowMarkup = [] { return TNQXVolumeOverdriveEffectRowMarkup; };
+    qxEffectRowMarkup = TNEffectRowMarkupMakers::closure(&TNEffectRowMarkupMakers::volumeOverdrive);
     // The plain effect's volume node is this class's own.
     setName(TNEffectDisplayName(*descriptor()));
     setNode(node());
