@@ -7,7 +7,10 @@
 #include "platform/Foundation/Bundle.h"
 
 #include "../Effects/EffectsTesting.h"
+#include "QXEnvironmentRuntime.h"
+#include "QXMarkupEnvironmentValues.h"
 #include "QXMarkupPrinter.h"
+#include "QXScriptContext.h"
 #include "TNApplicationMarkup.h"
 
 namespace effectrows {
@@ -48,6 +51,27 @@ inline const QXMarkupNode* findNode(const QXMarkupNode& node, const char* key, c
         if (const QXMarkupNode* found = findNode(child, key, text))
             return found;
     return nullptr;
+}
+
+// The text the getter bound under `key` answers for `model`, as the runtime calls it; "none" without one.
+inline std::string boundText(const QXMarkupNode& node, const char* key, const std::shared_ptr<QXModelBase>& model)
+{
+    const MarkupValue* value = node.attributes.find(key);
+    auto getter = value ? value->objectAs<QXScriptFunction>() : nullptr;
+    if (!getter)
+        return "none";
+    auto answer = getter->callWithModel(model);
+    if (!answer.ok() || !*answer || !(*answer)->string())
+        return "none";
+    return *(*answer)->string();
+}
+
+// The nodes a markup value builds with `model` as the environment's model.
+template<typename Markup>
+QXMarkupNode builtWith(const Markup& markup, const std::shared_ptr<QXModelBase>& model)
+{
+    QXEnvironmentRuntime::BuildScope building(QXMarkupEnvironmentValues(model).values());
+    return QXMarkupNode::reduced(markup.markup());
 }
 
 } // namespace effectrows
