@@ -62,11 +62,6 @@ QXMarkupNode sideMark(const char* side)
 
 } // namespace
 
-std::string effectModeSelectedTitle(const TNBalanceOrTNPanEffectModel& effect)
-{
-    return effect.currentMode() == Mode::balance ? "Balance" : "Pan";
-}
-
 std::string effectModeHelp(const TNBalanceOrTNPanEffectModel& effect)
 {
     return effect.currentMode() == Mode::pan ? "Direct all audio to the left or right channels"
@@ -84,7 +79,7 @@ QXMarkupNode effectModePopupMarkup()
 {
     QXMarkupNode face = QXMarkupNode::popupButtonFace("", false, true, QXMarkupPainter::rowControlBackground(), "selectedTitle");
     face = QXMarkupText("Effect mode").store(face, "axTitle");
-    face = QXMarkupText::bound(textBinding([](TNBalanceOrTNPanEffectModel& effect) { return effectModeSelectedTitle(effect); }))
+    face = QXMarkupText::bound(textBinding([](TNBalanceOrTNPanEffectModel& effect) { return effect.selectedTitle(); }))
                .store(face, "axValue");
     const auto help = textBinding([](TNBalanceOrTNPanEffectModel& effect) { return effectModeHelp(effect); });
     face = QXMarkupText::bound(help).store(face, "axHelp");

@@ -22,8 +22,6 @@ struct TNQXBalanceControlMarkup {
     std::vector<QXMarkupNode> markup() const;
 };
 
-// "Balance" in balance mode, "Pan" in pan mode.
-std::string effectModeSelectedTitle(const TNBalanceOrTNPanEffectModel& effect);
 // The mode pop-up's help and tool tip.
 std::string effectModeHelp(const TNBalanceOrTNPanEffectModel& effect);
 // The readout's text: the number being typed into the slider (a percentage) while there is one, else the value.

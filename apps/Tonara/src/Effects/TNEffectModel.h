@@ -291,6 +291,8 @@ public:
     void modelDidCommit(QXModelBase& model) override;
 
 protected:
+    // The values the effect's row reads by name.
+    void registerRowKeys();
     // Whether a decode for these contexts leaves the effect's settings as they are.
     static bool keepsItsSettings(const LoadContexts& contexts)
     {

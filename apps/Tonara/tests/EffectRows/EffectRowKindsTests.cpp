@@ -96,7 +96,7 @@ TEST_F(EffectRowKinds, TheBalanceModePopupFollowsTheModeAndItsMenuChoosesIt)
     balance->setMode(TNBalanceOrTNPanEffectModel::BalanceOrPan::pan);
     EXPECT_EQ(boundText(*popup, "axValueKeyPath", balance), "Pan");
     EXPECT_EQ(boundText(*popup, "axHelpKeyPath", balance), "Direct all audio to the left or right channels");
-    EXPECT_EQ(effectModeSelectedTitle(*balance), "Pan");
+    EXPECT_EQ(balance->valueForKey("selectedTitle"), platform::observation::AnyValue(std::string("Pan"))) << "the face's text";
 }
 
 TEST_F(EffectRowKinds, TheBalanceReadoutShowsATypedValueWhileThereIsOneAndTheSliderSaysItInWords)
