@@ -187,7 +187,10 @@ std::vector<QXMarkupNode> TNQXEffectRowShellMarkup::markup() const
     if (hasEditor)
         card = editorWrapped(card);
 
-    QXMarkupNode row = hstack(0, {card})
+    std::vector<QXMarkupNode> rowChildren {card};
+    for (const QXMarkupNode& presenter : attached)
+        rowChildren.push_back(presenter.anchored());
+    QXMarkupNode row = hstack(0, std::move(rowChildren))
                            .size(std::nullopt, 44)
                            .stretch(QXMarkupAxis::x)
                            .accessibilityElement(QXMarkupAccessibilityChildren::Contain)

@@ -25,6 +25,10 @@ struct TNQXEffectRowShellMarkup {
     std::optional<QXMarkupNode> trailing;
     // Shown instead of the name.
     std::optional<QXMarkupNode> titleAccessory;
+    // Presenters (a sheet) attached to the row, out of its flow. They sit on the outer row rather than beside the
+    // control that asks for them: what they present is compiled into the row, and the row must stay within the
+    // nesting the runtime takes.
+    std::vector<QXMarkupNode> attached;
 
     std::vector<QXMarkupNode> markup() const;
 };

@@ -42,6 +42,19 @@ QXMarkupNode caption(const char* text)
         true, false);
 }
 
+// `node` in a compact-expanding slot that it fills: a pop-up that hugged its text would be measured by the slot as
+// wide as any text could be.
+QXMarkupNode inFilledSlot(const QXMarkupNode& node, double compactWidth, double expandedWidth)
+{
+    QXMarkupNode slot = node.compactExpandingSlot(compactWidth, expandedWidth);
+    for (QXMarkupNode& child : slot.children) {
+        MarkupDictionary flex = child.flex();
+        QXMarkupNode::flexSetHugStretch(flex, QXMarkupAxis::x, false, 1);
+        child = child.withFlex(std::move(flex));
+    }
+    return slot;
+}
+
 } // namespace
 
 std::string presetTypeName(const TNEffectModel& effect)
@@ -78,35 +91,30 @@ QXMarkupNode effectPresetPopupMarkup(bool profiles)
 
 std::vector<QXMarkupNode> presetStyleRowMarkup(const QXMarkupNode& content, double gap)
 {
-    QXMarkupNode trailing = hstack(gap, {content});
-    const auto sheet = QXMarkupNode::sheet("rowFace.presetManagerPresentedInRow", std::nullopt, [] {
-        return QXMarkupNode::faceModelKeyPath("presetManagerModel", [] { return std::vector {presetManagerMarkup(false, false)}; });
-    });
-    trailing = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] {
-        std::vector<QXMarkupNode> layers {trailing};
-        layers.insert(layers.end(), sheet.begin(), sheet.end());
-        return layers;
-    });
+    // The manager's root takes its model itself rather than through a wrapper, and the sheet sits on the outer row:
+    // the row and the manager compiled into it come close to the deepest markup the runtime takes.
     TNQXEffectRowShellMarkup shell;
-    shell.trailing = trailing;
+    shell.trailing = hstack(gap, {content});
+    shell.attached = QXMarkupNode::sheet("rowFace.presetManagerPresentedInRow", std::nullopt, [] {
+        return std::vector {presetManagerMarkup(false, false).attribute("qxFaceModel",
+            Value(MarkupDictionary {{"qxFaceModelKeyPath", Value("presetManagerModel")}}))};
+    });
     return shell.markup();
 }
 
 std::vector<QXMarkupNode> TNQXPresetEffectRowMarkup::markup() const
 {
     const QXMarkupNode popup = keepsAttachedEditor(presetAccessibility(effectPresetPopupMarkup(false)))
-                                   .size(std::nullopt, 24)
-                                   .compactExpandingSlot(60, 200);
-    return presetStyleRowMarkup(hstack(8, {caption("Preset:"), popup}), 6);
+                                   .size(std::nullopt, 24);
+    return presetStyleRowMarkup(hstack(8, {caption("Preset:"), inFilledSlot(popup, 60, 200)}), 6);
 }
 
 std::vector<QXMarkupNode> TNQXHeadphoneEQEffectRowMarkup::markup() const
 {
-    QXMarkupNode popup = QXMarkupText("Profile").store(effectPresetPopupMarkup(true), "axTitle");
-    popup = popup.attribute("axValueKeyPath", Value("presetSummary"));
-    popup = QXMarkupText::bound(textBinding([](TNEffectModel& effect) { return presetHelp(effect); })).store(popup, "axHelp");
-    popup = keepsAttachedEditor(popup).size(std::nullopt, 24).compactExpandingSlot(160, 200);
+    QXMarkupNode popup = presetAccessibility(effectPresetPopupMarkup(true));
+    popup = QXMarkupText("Profile").store(popup, "axTitle");
+    popup = keepsAttachedEditor(popup).size(std::nullopt, 24);
     // FIXME: the profile browser's sheet ("profileBrowserPresented") waits for the browser's markup, which the
     // settings window's area (above this one) builds.
-    return presetStyleRowMarkup(hstack(8, {caption("Profile:"), popup}), 6);
+    return presetStyleRowMarkup(hstack(8, {caption("Profile:"), inFilledSlot(popup, 160, 200)}), 6);
 }
