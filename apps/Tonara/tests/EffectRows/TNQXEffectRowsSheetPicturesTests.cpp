@@ -12,6 +12,7 @@
 #include "platform/CoreGraphics/testing/XvfbServer.h"
 
 #include "EffectRowsTesting.h"
+#include "TNEffectKinds.h"
 #include "TNQXEffectRowDynamicView.h"
 #include "TNQXLoadingShimmerView.h"
 #include "ThemeApplication.h"
@@ -25,10 +26,12 @@ protected:
     void SetUp() override
     {
         effectrows::EffectRowTest::SetUp();
+        // The application's node kinds before the theme, which loads the kinds: offered later, the headphone EQ's
+        // kind would stay on the framework's deny list.
+        TNOfferApplicationNodeKinds();
+        ThemeApplication::applySelectedAppColor();
         auto made = TNQXEffectRowsSheet::make();
         ASSERT_TRUE(made) << made.error().message;
-        // After the effects are made: applied first, it leaves the headphone EQ's kind unknown to the factory.
-        ThemeApplication::applySelectedAppColor();
         sheet = std::move(*made);
         sheet.window->orderFront();
         world.runUntilIdle();
