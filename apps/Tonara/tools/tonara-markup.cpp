@@ -29,6 +29,8 @@
 #include "ApplicationDrawing.h"
 #include "MarkupAccessibilityTrees.h"
 #include "TNQXCellSheet.h"
+#include "TNEffectKinds.h"
+#include "TNQXEffectRowsSheet.h"
 #include "TNQXSourceRowSheet.h"
 #include "X11WindowShowing.h"
 #include "TNQXPresetManagerMarkup.h"
@@ -61,7 +63,7 @@ using platform::foundation::Value;
 namespace {
 
 constexpr const char* kUsage
-    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --accessibility | --window [rows] [--close-after S] | --help\n"
+    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --accessibility | --window [rows|effects] [--close-after S] | --help\n"
         "  SAMPLE       the sample to print (default row):\n"
         "               row          labels, a framed stack and an overlay in a row\n"
         "               stack        a row whose stretching children grow\n"
@@ -568,7 +570,8 @@ int main(int argc, char** argv)
         }
         if (argument == "--window") {
             const bool rows = i + 1 < argc && std::string_view(argv[i + 1]) == "rows";
-            if (rows)
+            const bool effects = i + 1 < argc && std::string_view(argv[i + 1]) == "effects";
+            if (rows || effects)
                 ++i;
             std::optional<double> closeAfter;
             if (i + 1 < argc && std::string_view(argv[i + 1]) == "--close-after") {
@@ -583,6 +586,12 @@ int main(int argc, char** argv)
             }
             if (i + 1 < argc)
                 return usage("unknown argument \"" + std::string(argv[i + 1]) + "\" after --window");
+            if (effects) {
+                // Before the drawing is installed, which loads the node kinds: offered later, the headphone EQ's
+                // kind would stay on the framework's deny list.
+                TNOfferApplicationNodeKinds();
+                return showSheet<TNQXEffectRowsSheet>(closeAfter, "effect-rows.png");
+            }
             return rows ? showSheet<TNQXSourceRowSheet>(closeAfter, "source-row-pieces.png")
                         : showSheet<TNQXCellSheet>(closeAfter, "popover-cells.png");
         }

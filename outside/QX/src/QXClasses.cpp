@@ -63,6 +63,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXPopupMenuHostView", "QXBuilderActionButtonView"},
     {"TNQXPopupMenuView", "QXPopupMenuView"},
     {"TNQXGenericAUGroupHeaderView", "QXBuilderButtonView"},
+    {"TNQXEffectCardToggleView", "QXBuilderButtonView"},
     {"TNQXSegmentButtonView", "QXBuilderActionButtonView"},  // open
     {"TNQXContextMenuBuilderActionButtonView", "QXBuilderActionButtonView"},
     {"QXSegmentedControlView", "QXDrawView"},                // open
@@ -84,6 +85,9 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXWrappingLabelView", "QXLabelView"},
     {"TNQXInlineLinkLabelView", "QXLabelView"},
     {"TNQXCountingLabelView", "QXLabelView"},
+    {"TNQXDeviceNameLabelView", "QXLabelView"},
+    {"TNQXEffectRowDynamicView", "QXDrawView"},
+    {"TNQXLoadingShimmerView", "QXDrawView"},
     {"TNQXTextField", "QXTextField"},
     {"TNQXEditableTextField", "TNQXTextField"},
     {"QXEditableTextFieldInput", "TNQXTextField"},

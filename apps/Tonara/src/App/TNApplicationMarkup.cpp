@@ -3,6 +3,7 @@
 
 #include "platform/Foundation/Bundle.h"
 
+#include "EffectRowsMarkup.h"
 #include "MainPopoverMarkup.h"
 #include "TNQXEffectMenuSearchField.h"
 #include "MarkupFlexHostView.h"
@@ -97,6 +98,7 @@ void registerMarkupClasses()
     TNQXRegisterMainPopoverMarkup();
     TNQXRegisterSourceRowsMarkup();
     TNQXRegisterSourceRowMarkup();
+    TNQXRegisterEffectRowsMarkup();
     // The widgets.
     TNQXRegisterSmallWidgets();
     TNQXRegisterHSplitView();

@@ -55,3 +55,17 @@ void QXKeyViewLoops::reset()
 {
     state().keyViewLoops = 0;
 }
+
+TNEffectRowMarkupMakers& TNEffectRowMarkupMakers::shared()
+{
+    static auto* makers = new TNEffectRowMarkupMakers();
+    return *makers;
+}
+
+std::function<std::vector<QXMarkupNode>()> TNEffectRowMarkupMakers::closure(Maker TNEffectRowMarkupMakers::*member)
+{
+    return [member] {
+        const Maker& maker = shared().*member;
+        return maker ? maker() : std::vector<QXMarkupNode> {};
+    };
+}

@@ -1,5 +1,5 @@
 // The interface pieces an effect's editor calls, as recorders: the application controller's genie targets, the
-// windows' key-view loops.
+// windows' key-view loops; and the makers of the kinds' row markups.
 #pragma once
 
 // They record what they are asked, so that tests read the calls, until the
@@ -13,6 +13,7 @@
 
 #include "platform/Foundation/Geometry.h"
 
+#include "QXMarkupNode.h"
 #include "TNGenieTarget.h"
 
 class TNEffectModel;
@@ -33,16 +34,21 @@ public:
     static void reset();
 };
 
-// The row markups an effect row is built from, by name.
-struct TNQXEffectRowMarkup {
-    std::string name;
-    friend bool operator==(const TNQXEffectRowMarkup&, const TNQXEffectRowMarkup&) = default;
+// The row markups of the effect kinds. They are built by the effect rows,
+// a layer above the effects, which fill these makers at start-up; a kind's
+// closure (qxEffectRowMarkup) answers its maker's markup, and no markup
+// while its maker is unset.
+struct TNEffectRowMarkupMakers {
+    using Maker = std::function<std::vector<QXMarkupNode>()>;
+    Maker preset;
+    Maker headphoneEQ;
+    Maker balance;
+    Maker volumeOverdrive;
+
+    static TNEffectRowMarkupMakers& shared();
+    // A closure that asks the maker `member` names when it runs, so that makers filled later are used.
+    static std::function<std::vector<QXMarkupNode>()> closure(Maker TNEffectRowMarkupMakers::*member);
 };
-inline const TNQXEffectRowMarkup TNQXBasicEffectRowMarkup{"TNQXBasicEffectRowMarkup"};
-inline const TNQXEffectRowMarkup TNQXPresetEffectRowMarkup{"TNQXPresetEffectRowMarkup"};
-inline const TNQXEffectRowMarkup TNQXHeadphoneEQEffectRowMarkup{"TNQXHeadphoneEQEffectRowMarkup"};
-inline const TNQXEffectRowMarkup TNQXBalanceEffectRowMarkup{"TNQXBalanceEffectRowMarkup"};
-inline const TNQXEffectRowMarkup TNQXVolumeOverdriveEffectRowMarkup{"TNQXVolumeOverdriveEffectRowMarkup"};
 
 // A menu item as the menus would show it: what it says, what choosing it
 // does, whether it can be chosen, whether it carries a check mark.

@@ -63,7 +63,7 @@ public:
     TNAudioUnitEffectModel()
     {
         setMaxAllowance(-1);
-        qxEffectRowMarkup = [] { return TNQXPresetEffectRowMarkup; };
+        qxEffectRowMarkup = TNEffectRowMarkupMakers::closure(&TNEffectRowMarkupMakers::preset);
     }
     ~TNAudioUnitEffectModel() override;
 

@@ -33,8 +33,21 @@ std::optional<TNBalanceOrTNPanEffectModel::BalanceOrPan> TNBalanceOrTNPanEffectM
 
 TNBalanceOrTNPanEffectModel::TNBalanceOrTNPanEffectModel()
 {
-    qxEffectRowMarkup = [] { return TNQXBalanceEffectRowMarkup; };
+    qxEffectRowMarkup = TNEffectRowMarkupMakers::closure(&TNEffectRowMarkupMakers::balance);
     installNodeOfMode(BalanceOrPan::balance);
+    using platform::observation::AnyValue;
+    setRegisteringClass("TNBalanceOrTNPanEffectModel");
+    registerKey("selectedTitle", [this] { return AnyValue(selectedTitle()); });
+    registerKey("currentMode", [this] { return AnyValue(int64_t(currentMode())); });
+    registerKey(
+        "balanceSliderValue", [this] { return AnyValue(double(balanceSliderValue())); },
+        [this](const AnyValue& value) {
+            const double* written = value.get<double>();
+            if (written)
+                setBalanceSliderValue(float(*written));
+            return written != nullptr;
+        },
+        false);
 }
 
 void TNBalanceOrTNPanEffectModel::installNodeOfMode(BalanceOrPan mode)

@@ -30,6 +30,8 @@ public:
     double value() const;
     void setValue(double value);
     float balanceSliderValue() const { return static_cast<float>(value()); }
+    // "Balance" in balance mode, "Pan" in pan mode.
+    std::string selectedTitle() const { return currentMode() == BalanceOrPan::balance ? "Balance" : "Pan"; }
     // Kept to -1 … 1.
     void setBalanceSliderValue(float value);
     // A fresh node of the mode's kind, carrying that mode's own last value.

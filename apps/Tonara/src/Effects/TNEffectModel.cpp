@@ -79,6 +79,33 @@ TNEffectModel::TNEffectModel() : m_node(freshVolumeNode()), m_presetGroup(TNPres
         popoverController();
         return platform::observation::AnyValue(m_popoverController);
     });
+    registerRowKeys();
+}
+
+void TNEffectModel::registerRowKeys()
+{
+    using platform::observation::AnyValue;
+    // The setters announce their own changes (modelChanged), so the written keys notify manually.
+    auto flag = [this](const char* key, bool (TNEffectModel::*get)() const, void (TNEffectModel::*set)(bool)) {
+        registerKey(
+            key, [this, get] { return AnyValue((this->*get)()); },
+            [this, set](const AnyValue& value) {
+                const bool* written = value.get<bool>();
+                if (written)
+                    (this->*set)(*written);
+                return written != nullptr;
+            },
+            false);
+    };
+    flag("enabled", &TNEffectModel::enabled, &TNEffectModel::setEnabled);
+    flag("favorite", &TNEffectModel::favorite, &TNEffectModel::setFavorite);
+    registerKey("name", [this] { return AnyValue(name()); });
+    registerKey("nameStyles", [this] { return AnyValue(nameStyles()); });
+    registerKey("nodeLoadingView", [this] { return AnyValue(nodeLoadingView()); });
+    registerKey("nodeErrorVisible", [this] { return AnyValue(nodeErrorVisible()); });
+    registerKey("nodeErrorMessage", [this] { return AnyValue(nodeErrorMessage()); });
+    registerKey("presetSummary", [this] { return AnyValue(presetSummary()); });
+    registerKey("presetManagerModel", [this] { return AnyValue(m_presetManagerModel); });
 }
 
 TNEffectModel::~TNEffectModel()

@@ -205,8 +205,9 @@ public:
     void finishPresetManagerModel();
     void presetManagerTakenOver() override;
 
-    // The row's markup: each class puts its own maker here in its initialiser.
-    std::function<TNQXEffectRowMarkup()> qxEffectRowMarkup = [] { return TNQXBasicEffectRowMarkup; };
+    // The row's own markup: a class with a row of its own puts it here in its initialiser; without one the row
+    // is the basic effect row.
+    std::function<std::vector<QXMarkupNode>()> qxEffectRowMarkup;
     // The row's context menu: the class's items, none for the base.
     std::vector<TNContextMenuItem> contextMenuItems() const { return makeContextMenuItems(); }
     virtual std::vector<TNContextMenuItem> makeContextMenuItems() const { return {}; }
@@ -290,6 +291,8 @@ public:
     void modelDidCommit(QXModelBase& model) override;
 
 protected:
+    // The values the effect's row reads by name.
+    void registerRowKeys();
     // Whether a decode for these contexts leaves the effect's settings as they are.
     static bool keepsItsSettings(const LoadContexts& contexts)
     {

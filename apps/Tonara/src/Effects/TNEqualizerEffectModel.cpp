@@ -52,7 +52,7 @@ void putGainsInNodeForm(Dictionary& graphNode)
 
 TNEqualizerEffectModel::TNEqualizerEffectModel()
 {
-    qxEffectRowMarkup = [] { return TNQXPresetEffectRowMarkup; };
+    qxEffectRowMarkup = TNEffectRowMarkupMakers::closure(&TNEffectRowMarkupMakers::preset);
     if (auto kind = TNEffectDescriptor(kEqualizer10NodeUID)) {
         if (auto made = kind->createNode(); made.ok())
             setNode(*made);

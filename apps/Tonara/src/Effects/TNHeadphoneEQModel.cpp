@@ -47,11 +47,23 @@ platform::Result<void> upgradeStoredSettings(Dictionary& record, const char* key
 
 TNHeadphoneEQModel::TNHeadphoneEQModel() : m_browserModel(std::make_shared<TNQXHPEQBrowserModel>())
 {
-    qxEffectRowMarkup = [] { return TNQXHeadphoneEQEffectRowMarkup; };
+    qxEffectRowMarkup = TNEffectRowMarkupMakers::closure(&TNEffectRowMarkupMakers::headphoneEQ);
     if (auto kind = TNEffectDescriptor(kHeadphoneEQNodeUID)) {
         if (auto made = kind->createNode(); made.ok())
             setNode(*made);
     }
+    using platform::observation::AnyValue;
+    setRegisteringClass("TNHeadphoneEQModel");
+    registerKey("browserModel", [this] { return AnyValue(m_browserModel); });
+    registerKey(
+        "profileBrowserPresented", [this] { return AnyValue(profileBrowserPresented()); },
+        [this](const AnyValue& value) {
+            const bool* written = value.get<bool>();
+            if (written)
+                setProfileBrowserPresented(*written);
+            return written != nullptr;
+        },
+        false);
 }
 
 bool TNHeadphoneEQModel::acceptsNode(const PXNode& node) const

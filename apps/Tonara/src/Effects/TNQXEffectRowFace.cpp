@@ -27,6 +27,12 @@ void TNQXEffectRowFace::setNodeErrorPresenter(NodeErrorPresenter presenter)
     nodeErrorPresenter() = std::move(presenter);
 }
 
+void TNQXEffectRowFace::presentNodeError(const std::shared_ptr<MWErrorToken>& token)
+{
+    if (token && nodeErrorPresenter())
+        nodeErrorPresenter()(token);
+}
+
 std::shared_ptr<TNEffectModel> TNQXEffectRowFace::effect() const
 {
     return std::dynamic_pointer_cast<TNEffectModel>(model());

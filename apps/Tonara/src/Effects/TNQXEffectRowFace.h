@@ -65,6 +65,8 @@ public:
     // effect's failure opens nothing.
     using NodeErrorPresenter = std::function<void(const std::shared_ptr<MWErrorToken>& token)>;
     static void setNodeErrorPresenter(NodeErrorPresenter presenter);
+    // Hands `token` to the presenter; nothing while none is set.
+    static void presentNodeError(const std::shared_ptr<MWErrorToken>& token);
 
 private:
     void registerKeys();

@@ -39,10 +39,17 @@ Async<void> setOverdriveOnMain(std::weak_ptr<QXModelBase> weak, std::string iden
 
 TNVolumeOverdriveEffectModel::TNVolumeOverdriveEffectModel()
 {
-    qxEffectRowMarkup = [] { return TNQXVolumeOverdriveEffectRowMarkup; };
+    qxEffectRowMarkup = TNEffectRowMarkupMakers::closure(&TNEffectRowMarkupMakers::volumeOverdrive);
     // The plain effect's volume node is this class's own.
     setName(TNEffectDisplayName(*descriptor()));
     setNode(node());
+    using platform::observation::AnyValue;
+    setRegisteringClass("TNVolumeOverdriveEffectModel");
+    registerKey("overdriveSelection", [this] { return AnyValue(overdriveSelection()); });
+    registerKey("overdrive1x", [this] { return AnyValue(overdrive1x()); });
+    registerKey("overdrive2x", [this] { return AnyValue(overdrive2x()); });
+    registerKey("overdrive3x", [this] { return AnyValue(overdrive3x()); });
+    registerKey("overdrive4x", [this] { return AnyValue(overdrive4x()); });
 }
 
 bool TNVolumeOverdriveEffectModel::acceptsNode(const PXNode& node) const

@@ -8,7 +8,6 @@
 #include "platform/AppKit/AccessibilityObject.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuPopUp.h"
-#include "platform/Dispatch/Uptime.h"
 
 #include "QXElement.h"
 #include "QXGestures.h"
@@ -64,7 +63,7 @@ std::shared_ptr<Menu> TNQXContextMenuBuilderActionButtonView::menuForEvent(const
         m_menuItems.push_back(entry);
         menu->addItem(item);
     }
-    m_contextMenuOpenedAt = platform::dispatch::systemUptime();
+    m_clickGuard.noteMenuHandedOut();
     return menu;
 }
 
@@ -81,7 +80,7 @@ void TNQXContextMenuBuilderActionButtonView::performAction(std::string_view, con
 void TNQXContextMenuBuilderActionButtonView::mouseDown(const platform::appkit::Event& event)
 {
     // A click queued while the menu opened (the one that closed it, say) is not meant for the button.
-    if (event.timestamp < m_contextMenuOpenedAt)
+    if (!m_clickGuard.admits(event))
         return;
     QXBuilderActionButtonView::mouseDown(event);
 }

@@ -21,6 +21,7 @@
 #include "platform/AppKit/Actions.h"
 
 #include "QXBuilderActionButtonView.h"
+#include "QXContextMenuClickGuard.h"
 #include "QXContextMenuSupplying.h"
 
 class QXMenuItem;
@@ -51,13 +52,13 @@ public:
     bool respondsToAction(std::string_view action) const override { return action == kChooseContextMenuItemAction; }
     void performAction(std::string_view action, const platform::appkit::MenuItem& sender) override;
 
-    double contextMenuOpenedAt() const { return m_contextMenuOpenedAt; }
+    double contextMenuOpenedAt() const { return m_clickGuard.menuOpenedAt(); }
     const std::optional<bool>& postedChecked() const { return m_postedChecked; }
 
 private:
     std::optional<std::string> checkedKeyPath() const;
 
-    double m_contextMenuOpenedAt = 0;
+    QXContextMenuClickGuard m_clickGuard;
     std::optional<bool> m_postedChecked;
     // The items of the menu last handed out, by tag.
     std::vector<std::weak_ptr<QXMenuItem>> m_menuItems;

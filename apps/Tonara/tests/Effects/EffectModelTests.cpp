@@ -422,32 +422,52 @@ public:
 
 TEST_F(EffectModel, TheRowTakesItsClassesMarkupAndContextMenu)
 {
+    // Each kind's maker answers a node naming it, so the row a class answers shows whose maker it asked.
+    auto tagged = [](const char* kind) {
+        return [kind] { return std::vector {QXMarkupNode::drawView().attribute("qxViewName", Value(kind))}; };
+    };
+    TNEffectRowMarkupMakers& makers = TNEffectRowMarkupMakers::shared();
+    const TNEffectRowMarkupMakers saved = makers;
+    makers.preset = tagged("preset");
+    makers.headphoneEQ = tagged("headphoneEQ");
+    makers.balance = tagged("balance");
+    makers.volumeOverdrive = tagged("volumeOverdrive");
+    auto rowOf = [](const TNEffectModel& effect) -> std::string {
+        if (!effect.qxEffectRowMarkup)
+            return "basic";
+        const std::vector<QXMarkupNode> nodes = effect.qxEffectRowMarkup();
+        const Value* name = nodes.size() == 1 ? nodes[0].attributes.find("qxViewName") : nullptr;
+        return name && name->string() ? *name->string() : "?";
+    };
     const struct {
         const char* uid;
         const char* className;
-        TNQXEffectRowMarkup markup;
+        const char* markup;
         size_t items;  // the base has none; a unit effect has its editor choice
     } rows[] = {
-        {kDehumNodeUID, "TNEffectModel", TNQXBasicEffectRowMarkup, 0},
-        {"aufx.TnTs.gain", "TNAudioUnitEffectModel", TNQXPresetEffectRowMarkup, 1},
-        {kEqualizer10NodeUID, "TNEqualizerEffectModel", TNQXPresetEffectRowMarkup, 0},
-        {kHeadphoneEQNodeUID, "TNHeadphoneEQModel", TNQXHeadphoneEQEffectRowMarkup, 0},
-        {kBalanceNodeUID, "TNBalanceOrTNPanEffectModel", TNQXBalanceEffectRowMarkup, 0},
-        {kPanNodeUID, "TNBalanceOrTNPanEffectModel", TNQXBalanceEffectRowMarkup, 0},
-        {kVolumeNodeUID, "TNVolumeOverdriveEffectModel", TNQXVolumeOverdriveEffectRowMarkup, 0},
+        {kDehumNodeUID, "TNEffectModel", "basic", 0},
+        {"aufx.TnTs.gain", "TNAudioUnitEffectModel", "preset", 1},
+        {kEqualizer10NodeUID, "TNEqualizerEffectModel", "preset", 0},
+        {kHeadphoneEQNodeUID, "TNHeadphoneEQModel", "headphoneEQ", 0},
+        {kBalanceNodeUID, "TNBalanceOrTNPanEffectModel", "balance", 0},
+        {kPanNodeUID, "TNBalanceOrTNPanEffectModel", "balance", 0},
+        {kVolumeNodeUID, "TNVolumeOverdriveEffectModel", "volumeOverdrive", 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.uid);
         auto made = effect(row.uid);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->className(), row.className);
-        EXPECT_EQ(made->qxEffectRowMarkup(), row.markup);
+        EXPECT_EQ(rowOf(*made), row.markup);
         EXPECT_EQ(made->contextMenuItems().size(), row.items);
         auto copy = made->effectCopyForDrop();
         ASSERT_TRUE(copy);
-        EXPECT_EQ(copy->qxEffectRowMarkup(), row.markup) << "a read record's effect has its class's row too";
+        EXPECT_EQ(rowOf(*copy), row.markup) << "a read record's effect has its class's row too";
     }
-    EXPECT_EQ(std::make_shared<TNEffectModel>()->qxEffectRowMarkup(), TNQXBasicEffectRowMarkup);
+    EXPECT_EQ(rowOf(*std::make_shared<TNEffectModel>()), "basic");
+    makers.balance = nullptr;
+    EXPECT_TRUE(effect(kBalanceNodeUID)->qxEffectRowMarkup().empty()) << "no maker yet, no markup";
+    makers = saved;
 
     auto own = std::make_shared<MenuEffect>();
     std::vector<TNContextMenuItem> items = own->contextMenuItems();

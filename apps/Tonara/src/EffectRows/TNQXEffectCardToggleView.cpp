@@ -1,9 +1,9 @@
-// TNQXEffectCardToggleView: the row's menu, asked once, with the row selected for it.
+// TNQXEffectCardToggleView: the row's menu, asked once, with the row selected for it; the stale click dropped.
 #include "TNQXEffectCardToggleView.h"
 
-#include "QXListAccessibilityRowView.h"
 #include "platform/AppKit/Menu.h"
-#include "platform/Dispatch/Uptime.h"
+
+#include "QXListAccessibilityRowView.h"
 
 std::shared_ptr<platform::appkit::Menu> TNQXEffectCardToggleView::menuForEvent(const platform::appkit::Event& event)
 {
@@ -21,6 +21,13 @@ std::shared_ptr<platform::appkit::Menu> TNQXEffectCardToggleView::menuForEvent(c
     auto menu = row->menuForEvent(event);
     m_askingRow = false;
     if (menu && !probing)
-        m_contextMenuOpenedAt = platform::dispatch::systemUptime();
+        m_clickGuard.noteMenuHandedOut();
     return menu;
+}
+
+void TNQXEffectCardToggleView::mouseDown(const platform::appkit::Event& event)
+{
+    if (!m_clickGuard.admits(event))
+        return;
+    QXBuilderButtonView::mouseDown(event);
 }

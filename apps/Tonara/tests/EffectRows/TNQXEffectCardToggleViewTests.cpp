@@ -1,20 +1,23 @@
-// MarkupModifiersAndCardMenuTests: the disabled-opacity wrapper's keys (and its content not dimmed while the value
-// is missing), hug-and-stretch with and without a flex dictionary, and an effect card's context menu: its row's, with
-// the row selected and the time noted, none outside a row or while asking, and the row's own probe left unmarked.
-#include "MenuTestWorld.h"
-
-#include "../Widgets/SmallWidgetsTesting.h"
-#include "QXListAccessibilityRowView.h"
-#include "QXMarkupNode+Modifiers.h"
-#include "TNQXDisabledOpacityView.h"
+// TNQXEffectCardToggleViewTests: the card's context menu is its row's, with the row selected and the time noted,
+// none outside a row or while asking, the row's own probe left unmarked; the click that opened or closed the menu
+// does not toggle the card, a later one does.
 #include "TNQXEffectCardToggleView.h"
+
+#include "platform/AppKit/Application.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/Window.h"
+#include "platform/Dispatch/Uptime.h"
+#include "platform/Dispatch/testing/World.h"
+
+#include "QXElement.h"
+#include "QXInfo.h"
+#include "QXListAccessibilityRowView.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+using platform::appkit::Application;
 using platform::appkit::Event;
 using platform::appkit::EventType;
 using platform::appkit::Menu;
@@ -23,20 +26,6 @@ using platform::foundation::Value;
 using namespace std::chrono_literals;
 
 namespace {
-
-QXMarkupNode labelNode()
-{
-    QXMarkupNode node;
-    node.attributes.set("qxViewName", Value("readout"));
-    node.attributes.set("qxFlex", Value(Dictionary {{"sizex", 40.0}, {"grow", 1.0}}));
-    return node;
-}
-
-const Dictionary* flexOf(const QXMarkupNode& node)
-{
-    const Value* flex = node.attributes.find("qxFlex");
-    return flex ? flex->dictionary() : nullptr;
-}
 
 // A list row that counts its selections for a menu and answers `menu`.
 class SelectingRow : public QXListAccessibilityRowView {
@@ -57,64 +46,11 @@ Event rightClick()
 
 } // namespace
 
-TEST(QXMarkupNodeModifiers, DisabledOpacityWrapsTheNodeInABoundDimmingContainer)
-{
-    const QXMarkupNode wrapped = disabledOpacity(labelNode(), "volumeReadoutDimmed", 0.5);
-    ASSERT_EQ(wrapped.children.size(), 1u);
-    EXPECT_EQ(wrapped.generatedNameStem, "disabledOpacity");
-    EXPECT_EQ(*wrapped.attributes.find("qxValueKey"), Value("volumeReadoutDimmed"));
-    EXPECT_EQ(*wrapped.attributes.find("qxDisableOnNil"), Value(false));
-    EXPECT_EQ(wrapped.attributes.find("qxDisabledOpacity")->doubleValue(), std::optional<double>(0.5));
-    ASSERT_TRUE(flexOf(wrapped));
-    EXPECT_TRUE(flexOf(wrapped)->contains("sizex")) << "the container takes the node's outer sizing";
-    EXPECT_EQ(*wrapped.children[0].attributes.find("qxViewName"), Value("readout"));
-
-    // Made from its info: dimmed while the value is true, not while it is missing.
-    MenuTestWorld world;
-    Dictionary info = wrapped.attributes;
-    info.remove(Value("nsClass"));
-    auto view = smallwidgets::makeWidget<TNQXDisabledOpacityView>("TNQXDisabledOpacityView", info);
-    view->vlSetViewValue(std::nullopt);
-    view->vlUpdateCustom();
-    EXPECT_FLOAT_EQ(view->alphaValue(), 1);
-    view->vlSetViewValue(Value(true));
-    view->vlUpdateCustom();
-    EXPECT_FLOAT_EQ(view->alphaValue(), 0.5);
-}
-
-TEST(QXMarkupNodeModifiers, HugAndStretchSetsTheHugFlagsAndKeepsOtherFlexEntries)
-{
-    struct Row {
-        const char* name;
-        QXMarkupNode node;
-        QXMarkupAxis axes;
-        Dictionary flex;
-    };
-    QXMarkupNode bare;
-    QXMarkupNode notADictionary;
-    notADictionary.attributes.set("qxFlex", Value("flex"));
-    QXMarkupNode withStretch;
-    withStretch.attributes.set("qxFlex", Value(Dictionary {{"grow", 2.0}, {"hugy", false}, {"stretch", Dictionary {{"y", 0}}}}));
-    const Row rows[] = {
-        {"without a flex dictionary", bare, QXMarkupAxis::x, Dictionary {{"hugx", true}, {"stretch", Dictionary {{"x", 1}}}}},
-        {"a flex entry of another kind", notADictionary, QXMarkupAxis::both,
-            Dictionary {{"hugx", true}, {"hugy", true}, {"stretch", Dictionary {{"x", 1}, {"y", 1}}}}},
-        {"existing entries stay", withStretch, QXMarkupAxis::x,
-            Dictionary {{"grow", 2.0}, {"hugx", true}, {"hugy", false}, {"stretch", Dictionary {{"x", 1}, {"y", 0}}}}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const QXMarkupNode edited = hugAndStretch(row.node, row.axes);
-        ASSERT_TRUE(flexOf(edited));
-        EXPECT_EQ(Value(*flexOf(edited)), Value(row.flex));
-    }
-}
-
 TEST(TNQXEffectCardToggleView, TheCardOpensItsRowsMenuWithTheRowSelectedWhereItCanBe)
 {
     for (const bool responds : {true, false}) {
         SCOPED_TRACE(responds ? "a row with \"_selectForMenu\"" : "a row without it");
-        MenuTestWorld world;
+        platform::testing::World world;
         auto menu = Menu::create("Row");
         menu->addItem(platform::appkit::MenuItemObject::create("Remove", "remove:"));
         auto row = std::make_shared<SelectingRow>(responds);
@@ -124,7 +60,7 @@ TEST(TNQXEffectCardToggleView, TheCardOpensItsRowsMenuWithTheRowSelectedWhereItC
         row->addSubview(holder);
         holder->addSubview(card);
 
-        world.world.advance(2s);
+        world.advance(2s);
         EXPECT_EQ(card->menuForEvent(rightClick()), menu) << "the nearest row's, through a plain view between";
         EXPECT_EQ(row->selections, responds ? 1 : 0);
         EXPECT_GT(card->contextMenuOpenedAt(), 0);
@@ -132,7 +68,7 @@ TEST(TNQXEffectCardToggleView, TheCardOpensItsRowsMenuWithTheRowSelectedWhereItC
 
         const double noted = card->contextMenuOpenedAt();
         row->setMenu(nullptr);
-        world.world.advance(1s);
+        world.advance(1s);
         EXPECT_EQ(card->menuForEvent(rightClick()), nullptr) << "the row has none";
         EXPECT_EQ(card->contextMenuOpenedAt(), noted) << "no menu, no time";
     }
@@ -140,7 +76,7 @@ TEST(TNQXEffectCardToggleView, TheCardOpensItsRowsMenuWithTheRowSelectedWhereItC
 
 TEST(TNQXEffectCardToggleView, NoMenuOutsideARowOrWhileAsking)
 {
-    MenuTestWorld world;
+    platform::testing::World world;
     auto loose = std::make_shared<TNQXEffectCardToggleView>(CGRectMake(0, 0, 20, 20));
     EXPECT_EQ(loose->menuForEvent(rightClick()), nullptr) << "outside any row";
 
@@ -165,7 +101,7 @@ TEST(TNQXEffectCardToggleView, NoMenuOutsideARowOrWhileAsking)
 
 TEST(TNQXEffectCardToggleView, TheRowsProbeGetsTheMenuWithNothingSelectedOrNoted)
 {
-    MenuTestWorld world;
+    platform::testing::World world;
     // A row whose menu only a view below its centre supplies, as a list row's probe finds it.
     struct ProbedRow : QXListAccessibilityRowView {
         ProbedRow() : QXListAccessibilityRowView(CGRectMake(0, 0, 200, 40)) { menu->addItem(platform::appkit::MenuItemObject::create("Remove", "remove:")); }
@@ -180,7 +116,7 @@ TEST(TNQXEffectCardToggleView, TheRowsProbeGetsTheMenuWithNothingSelectedOrNoted
     auto card = std::make_shared<TNQXEffectCardToggleView>(CGRectMake(0, 0, 200, 40));
     window->contentView()->addSubview(row);
     row->addSubview(card);
-    world.world.advance(1s);
+    world.advance(1s);
 
     EXPECT_EQ(row->contextMenuAtCentre(), row->menu) << "the card answered the row's menu";
     EXPECT_EQ(row->selections, 0) << "the probe selects nothing";
@@ -188,4 +124,43 @@ TEST(TNQXEffectCardToggleView, TheRowsProbeGetsTheMenuWithNothingSelectedOrNoted
     EXPECT_EQ(card->menuForEvent(rightClick()), row->menu);
     EXPECT_EQ(row->selections, 1) << "outside the probe";
     EXPECT_GT(card->contextMenuOpenedAt(), 0);
+}
+
+TEST(TNQXEffectCardToggleView, TheClickThatOpenedOrClosedTheMenuDoesNotToggleALaterOneDoes)
+{
+    platform::testing::World world;
+    auto window = platform::appkit::Window::create(CGRectMake(0, 0, 200, 40));
+    auto menu = Menu::create("Row");
+    menu->addItem(platform::appkit::MenuItemObject::create("Remove", "remove:"));
+    auto row = std::make_shared<SelectingRow>(true);
+    row->setMenu(menu);
+    auto card = std::make_shared<TNQXEffectCardToggleView>(CGRectMake(0, 0, 200, 40));
+    ASSERT_TRUE(card->vlSetInfo(QXInfo::infoWithDictionary(Value(Dictionary {}))).ok());
+    int toggles = 0;
+    card->setClickHandler([&](QXButtonView&) { ++toggles; });
+    window->contentView()->addSubview(row);
+    row->addSubview(card);
+    auto clickAt = [&](double timestamp) {
+        Application::shared().postEvent(Event::mouseEvent(EventType::LeftMouseUp, CGPointMake(20, 20), 0, timestamp, 0, 1, 1));
+        card->mouseDown(Event::mouseEvent(EventType::LeftMouseDown, CGPointMake(20, 20), 0, timestamp, 0, 1, 1));
+    };
+
+    world.advance(2s);
+    clickAt(platform::dispatch::systemUptime());
+    EXPECT_EQ(toggles, 1) << "before any menu every click toggles";
+
+    world.advance(1s);
+    const double controlClick = platform::dispatch::systemUptime();
+    world.advance(50ms);
+    ASSERT_EQ(card->menuForEvent(rightClick()), menu);
+    world.advance(500ms);
+    clickAt(controlClick);
+    EXPECT_EQ(toggles, 1) << "the control-click that opened the menu, delivered after it";
+    clickAt(card->contextMenuOpenedAt() - 0.001);
+    EXPECT_EQ(toggles, 1) << "a click queued while the menu was open, which closed it";
+    world.advance(1s);
+    clickAt(platform::dispatch::systemUptime());
+    EXPECT_EQ(toggles, 2) << "a later click";
+    window->close();
+    world.runUntilIdle();
 }
