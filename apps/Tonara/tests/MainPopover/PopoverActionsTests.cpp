@@ -12,6 +12,7 @@
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNEffectModel.h"
 #include "TNHotkey.h"
+#include "TNQXDevicesWindowModel.h"
 #include "TNQXPopoverActions.h"
 #include "apps/Tonara/tests/MainModel/MainModelTesting.h"
 #include "platform/Defaults/StandardDefaults.h"
@@ -80,6 +81,14 @@ TEST_F(PopoverActions, EachActionReachesTheModelThatEnclosesTheView)
                  EXPECT_EQ(balance->descriptor()->uid(), kBalanceNodeUID) << "its first mode";
              });
          }},
+        {"preferred device order", &TNQXPopoverActions::showPreferredDeviceOrder, [] {
+             auto window = TNQXDevicesWindowModel::shared();
+             window->setPriorityDeviceSheetPresented(false);
+             return std::pair<std::shared_ptr<QXModelBase>, std::function<void()>>(window, [window] {
+                 EXPECT_TRUE(window->priorityDeviceSheetPresented());
+                 window->setPriorityDeviceSheetPresented(false);
+             });
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -97,7 +106,9 @@ TEST_F(PopoverActions, AnActionWithoutItsModelAroundDoesNothing)
     music->setEffects({equalizer});
     const auto actions = {TNQXPopoverActions::removeEffect(), TNQXPopoverActions::recordShortcut(), TNQXPopoverActions::toggleAdvancedOptions(),
         TNQXPopoverActions::resetBalanceOrPanMode(), TNQXPopoverActions::deletePresetRow(), TNQXPopoverActions::finishPresetManager(),
-        TNQXPopoverActions::commitNewQuickConfig(), TNQXPopoverActions::cancelHeadphoneBrowser()};
+        TNQXPopoverActions::commitNewQuickConfig(), TNQXPopoverActions::cancelHeadphoneBrowser(), TNQXPopoverActions::openNotification(),
+        TNQXPopoverActions::dismissNotification(), TNQXPopoverActions::showPreferredDeviceOrder(), TNQXPopoverActions::forgetPriorityDevice(),
+        TNQXPopoverActions::chooseIcon()};
     auto unrelated = buttonIn(std::make_shared<QXModelObject>());
     for (const QXMarkupViewAction& action : actions)
         action(unrelated);

@@ -13,6 +13,12 @@
 #include "TNQXMainModel.h"
 #include "TNQXPresetManagerModel.h"
 #include "TNQXPresetManagerRowModel.h"
+#include "TNQXPriorityDeviceModel.h"
+#include "TNQXPriorityDeviceRowModel.h"
+#include "TNQXDevicesWindowModel.h"
+#include "TNQXStatusNotificationRowModel.h"
+#include "TNQXSymbolBrowserCellModel.h"
+#include "TNQXSymbolBrowserModel.h"
 #include "TNQXSaveQuickConfigModel.h"
 
 using platform::appkit::View;
@@ -126,6 +132,44 @@ QXMarkupViewAction resetBalanceOrPanMode()
 QXMarkupViewAction cancelHeadphoneBrowser()
 {
     return actingOn<TNQXHPEQBrowserModel>([](const std::shared_ptr<TNQXHPEQBrowserModel>& browser) { browser->cancel(); });
+}
+
+QXMarkupViewAction openNotification()
+{
+    return actingOn<TNQXStatusNotificationRowModel>([](const std::shared_ptr<TNQXStatusNotificationRowModel>& row) { row->activate(); });
+}
+
+QXMarkupViewAction dismissNotification()
+{
+    return actingOn<TNQXStatusNotificationRowModel>([](const std::shared_ptr<TNQXStatusNotificationRowModel>& row) { row->dismiss(); });
+}
+
+QXMarkupViewAction showPreferredDeviceOrder()
+{
+    return actingOn<TNQXDevicesWindowModel>([](const std::shared_ptr<TNQXDevicesWindowModel>& window) {
+        window->openPreferredOrder();
+        window->modelChanged();
+    });
+}
+
+QXMarkupViewAction forgetPriorityDevice()
+{
+    return [](const std::shared_ptr<View>& view) {
+        auto row = enclosing<TNQXPriorityDeviceRowModel>(view);
+        auto sheet = enclosing<TNQXPriorityDeviceModel>(view);
+        if (!row || !sheet || !row->device())
+            return;
+        sheet->forget(row);
+        sheet->sync();
+    };
+}
+
+QXMarkupViewAction chooseIcon()
+{
+    return actingOn<TNQXSymbolBrowserCellModel>([](const std::shared_ptr<TNQXSymbolBrowserCellModel>& cell) {
+        if (auto browser = cell->browser())
+            browser->choose(cell->symbolName());
+    });
 }
 
 } // namespace TNQXPopoverActions

@@ -50,5 +50,14 @@ QXMarkupViewAction commitNewQuickConfig();
 QXMarkupViewAction resetBalanceOrPanMode();
 // The headphone-EQ browser cancelled: the effect as it was when browsing began.
 QXMarkupViewAction cancelHeadphoneBrowser();
+// A notice's primary action run (the notice dismissed first), or the notice dismissed while it is still up.
+QXMarkupViewAction openNotification();
+QXMarkupViewAction dismissNotification();
+// The Audio Devices window's preferred-order sheet shown over rows brought up to date.
+QXMarkupViewAction showPreferredDeviceOrder();
+// A preferred-order row's device forgotten while it still exists, and the rows rebuilt.
+QXMarkupViewAction forgetPriorityDevice();
+// The icon browser of the cell, while it lives, chooses the cell's symbol.
+QXMarkupViewAction chooseIcon();
 
 } // namespace TNQXPopoverActions
