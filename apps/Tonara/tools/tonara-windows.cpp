@@ -82,6 +82,16 @@ void runMainQueue()
     }
 }
 
+// Runs the main queue for `duration` of the clock, so that what moves as a pane shows (rows gliding to their places,
+// content built on first opening and laid out) comes to rest before it is drawn.
+void runMainQueueFor(platform::dispatch::Duration duration)
+{
+    auto& loop = platform::dispatch::RunLoop::main();
+    const auto until = platform::dispatch::MonotonicClock::now() + duration;
+    while (platform::dispatch::MonotonicClock::now() < until)
+        loop.runInMode(platform::dispatch::RunLoop::kDefaultMode, until, true);
+}
+
 // The window drawn as it is now, at `scale`, over the window background of its look (the window's own background is
 // clear: a desktop of that look shows through).
 Bitmap pictureOf(const platform::appkit::Window& window, int scale)
@@ -312,8 +322,10 @@ int main(int argc, char** argv)
     // Each window drawn while it is key, then while the next one is.
     for (size_t index = 0; index < shown.size(); ++index) {
         auto window = shown[index].window;
-        if (!shown[index].tab.empty())
+        if (!shown[index].tab.empty()) {
             settings->selectTab(shown[index].tab);
+            runMainQueueFor(std::chrono::milliseconds(600));
+        }
         window->makeKeyWindow();
         runMainQueue();
         shown[index].asKey = pictureOf(*window, looks.scale());
