@@ -185,7 +185,8 @@ QXMarkupNode TNQXSourceRowMarkup::header()
         TNQXSourceRowControls::favoriteStar(),
         levelMeter(),
         TNQXRowControlMarkup::makeSourceIconMarkup("iconImage"),
-        TNQXRowControlMarkup::makeSourceNameLabelMarkup("name").attribute("qxWantsLayer", Value(true)),
+        // Greyed while the source's device is still connecting.
+        disabledOpacity(TNQXRowControlMarkup::makeSourceNameLabelMarkup("name").attribute("qxWantsLayer", Value(true)), "deviceConnecting", 0.5),
         TNQXSourceRowControls::volumeControls().size(178, 20),
         TNQXSourceRowControls::boostToggle(),
         QXMarkupNode::reduced(alerts),
