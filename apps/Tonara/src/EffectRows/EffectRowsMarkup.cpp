@@ -1,6 +1,9 @@
 // EffectRowsMarkup: the area's registrations.
 #include "EffectRowsMarkup.h"
 
+#include "TNQXSourceDeviceMenuMarkup.h"
+#include "TNQXSourceRowMarkup.h"
+
 #include <mutex>
 
 #include "QXObjectFromInfo.h"
@@ -27,5 +30,10 @@ void TNQXRegisterEffectRowsMarkup()
         makers.headphoneEQ = [] { return TNQXHeadphoneEQEffectRowMarkup {}.markup(); };
         makers.balance = [] { return TNQXBalanceEffectRowMarkup {}.markup(); };
         makers.volumeOverdrive = [] { return TNQXVolumeOverdriveEffectRowMarkup {}.markup(); };
+        // A source row's device cell shows the device button, disabled while the row's controls are.
+        TNQXSourceRowMarkup::devicePopup() = [](const std::string& disableKey, const std::string& iconKey, const std::string& titleKey) {
+            return QXMarkupNode::reduced(TNQXSourceDeviceMenuMarkup {iconKey, titleKey}.markup())
+                .attribute("qxDisableOnKey", platform::foundation::Value(disableKey));
+        };
     });
 }

@@ -177,6 +177,8 @@ TEST_F(SourceRow, TheRowIsOneElementAroundTheDropTargetAndTheHeaderHasItsNineCel
     EXPECT_NE(subtreeText(header->children[8]).find("showDisclosure"), std::string::npos) << "the disclosure over it";
     EXPECT_NE(subtreeText(header->children[8]).find("stopExcludingHelp"), std::string::npos);
     EXPECT_NE(subtreeText(header->children[7]).find("TNQXCompactExpandingSlotView"), std::string::npos);
+    EXPECT_NE(subtreeText(header->children[7]).find("TNQXPopupMenuHostView"), std::string::npos) << "the device button, a pop-up";
+    EXPECT_NE(subtreeText(header->children[7]).find("controlsDisabled"), std::string::npos);
     EXPECT_EQ(keyText(header->children[3], "qxValueKey"), "\"deviceConnecting\"") << "the name greyed while the device connects";
     EXPECT_EQ(keyText(header->children[3], "qxDisabledOpacity"), "0.5d");
 
