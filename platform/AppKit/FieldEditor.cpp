@@ -40,21 +40,25 @@ void FieldEditor::attach(View& field, CGRect titleRect, const std::shared_ptr<Fi
 {
     detach();
     m_client = client;
-    m_clip = ClipView::create(titleRect);
-    m_clip->setFlipped(true);
-    field.addSubview(m_clip);
+    // The field holds the clip and the clip the editor; the editor only points back, so that a field let go while it
+    // is edited (its window closed with the editing open) takes the two with it.
+    auto clip = ClipView::create(titleRect);
+    clip->setFlipped(true);
+    field.addSubview(clip);
     setFrame(CGRectMake(0, 0, titleRect.size.width, titleRect.size.height));
-    m_clip->setDocumentView(std::static_pointer_cast<View>(shared_from_this()));
+    clip->setDocumentView(std::static_pointer_cast<View>(shared_from_this()));
+    m_clip = clip;
 }
 
 void FieldEditor::detach()
 {
     m_client.reset();
-    if (!m_clip)
+    auto clip = m_clip.lock();
+    m_clip.reset();
+    if (!clip)
         return;
     removeFromSuperview();
-    m_clip->removeFromSuperview();
-    m_clip.reset();
+    clip->removeFromSuperview();
 }
 
 void FieldEditor::setString(std::string string)
@@ -66,7 +70,7 @@ void FieldEditor::setString(std::string string)
 
 void FieldEditor::fitWidthToText()
 {
-    if (!m_clip)
+    if (!m_clip.lock())
         return;
     const CGFloat padding = m_layout.textContainer().lineFragmentPadding;
     const CGFloat needed = textContainerOrigin().x + 2 * padding + TextField::measure(m_string, m_font).width;
@@ -162,7 +166,7 @@ void FieldEditor::doCommandBySelector(std::string_view command)
 
 bool FieldEditor::showsInsertionPoint() const
 {
-    if (!m_clip || m_selection.length > 0)
+    if (!m_clip.lock() || m_selection.length > 0)
         return false;
     const auto owner = window();
     return owner && owner->isKeyWindow() && Application::shared().isActive();

@@ -63,7 +63,7 @@ public:
     // Out of the field; the client hears nothing more.
     void detach();
     std::shared_ptr<FieldEditorClient> client() const { return m_client.lock(); }
-    std::shared_ptr<ClipView> clipView() const { return m_clip; }
+    std::shared_ptr<ClipView> clipView() const { return m_clip.lock(); }
 
     const std::string& string() const { return m_string; }
     // Without telling the client.
@@ -109,7 +109,7 @@ private:
     void fitWidthToText();
 
     std::weak_ptr<FieldEditorClient> m_client;
-    std::shared_ptr<ClipView> m_clip;
+    std::weak_ptr<ClipView> m_clip;
     std::string m_string;
     TextRange m_selection;
     graphics::Font m_font = graphics::Font::system(13);

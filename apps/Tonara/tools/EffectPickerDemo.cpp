@@ -29,10 +29,11 @@ namespace {
 
 constexpr const char* kFilterText = "gain";
 
-// The catalogue lists no units until its first scan has answered: a few seconds at most.
+// The catalogue lists no units until its first scan has answered: a few seconds, longer on a loaded machine or
+// under a sanitizer; thirty at most.
 bool waitForUnits()
 {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < 1500; ++attempt) {
         runMainQueue();
         const auto all = PXNodeDescriptor::availableNodes();
         if (std::any_of(all.begin(), all.end(), [](const auto& kind) { return !kind->isBuiltin(); }))

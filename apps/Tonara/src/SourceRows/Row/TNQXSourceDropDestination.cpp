@@ -57,7 +57,9 @@ QXMarkupNode dropDestination(const std::vector<std::string>& types, const std::s
     auto binding = std::make_shared<TNQXSourceDropDestinationBinding>(
         [targetedKeyPath](const std::shared_ptr<platform::appkit::View>& view) {
             std::shared_ptr<TNModelSource> source = enclosingSource(view);
-            const bool* flag = source ? source->valueForKeyPath(targetedKeyPath).get<bool>() : nullptr;
+            // Held while read: the flag lives in the value's own storage.
+            const platform::observation::AnyValue value = source ? source->valueForKeyPath(targetedKeyPath) : platform::observation::AnyValue();
+            const bool* flag = value.get<bool>();
             return flag && *flag;
         },
         [targetedKeyPath](bool flag, const std::shared_ptr<platform::appkit::View>& view) {
