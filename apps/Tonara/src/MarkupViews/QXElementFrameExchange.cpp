@@ -94,7 +94,9 @@ void QXElementFrameExchange::applyFrame(
     if (QXMarkupTransition::insertOnFirstFrame(view, frame))
         return;
     QXMotion* motion = element.motionIfExists();
-    if (!motion && CGRectEqualToRect(view.vlFrame(), frame))
+    // Against the frame the view has, in the coordinates `frame` comes in: a placement records its frame as the
+    // last placed before it reaches here, so that one would always match and a view would keep its first place.
+    if (!motion && CGRectEqualToRect(view.frame(), frame))
         return;
     const bool allowed = animated && !isAppearing(element);
 

@@ -21,8 +21,11 @@
 #include "ModifierFlagMonitor.h"
 #include "QXFlexHostView.h"
 #include "QXInfo.h"
+#include "QXMarkupTransition.h"
+#include "QXTransition.h"
 #include "QXView.h"
 #include "SettingsMarkup.h"
+#include "SettingsWindowMarkup.h"
 #include "TNAppController.h"
 #include "TNApplicationMarkup.h"
 #include "TNPreferences.h"
@@ -176,6 +179,9 @@ protected:
         // The markup's classes, as the application's start-up installs them; it registers the window markups too.
         TNInstallApplicationMarkup();
         TNRegisterApplicationWindowMarkups();
+        // The launch's transition exchanges, which every placement of the window's views goes through.
+        TNQXRegisterMarkupTransitions();
+        installTransitionSwizzles();
         TNPreferences::shared()->settingPaneState()->setSelectedTabAndStore(SelectedTab::general);
         controller = std::make_shared<SettingsWindowController>();
         auto loaded = controller->loadWindowFromInfo(std::shared_ptr<QXInfo>());
@@ -196,6 +202,7 @@ protected:
         world.runUntilIdle();
         platform::foundation::Bundle::setMainBundlePath(std::nullopt);
         platform::appkit::Screen::setScene(nullptr);
+        TNQXResetTransitionExchangesForTesting();
     }
 
     platform::testing::World world;
@@ -341,6 +348,58 @@ TEST_F(SettingsWindow, ShownBesideSystemSettingsTheApplicationIsInSettingsModeUn
     controller->windowStateDidChange(*window, false, false, std::string(SettingsWindowController::kSystemSettingsBundleIdentifier));
     world.runUntilIdle();
     EXPECT_EQ(appController->settingsModeFlag(), before) << "hidden is not beside anything";
+}
+
+// The pane the markup shows on `key`.
+std::shared_ptr<platform::appkit::View> paneShownOn(platform::appkit::View& content, const std::string& key)
+{
+    std::shared_ptr<platform::appkit::View> pane;
+    vlForViewAndSubviews(content, [&](platform::appkit::View& view) {
+        auto* markup = dynamic_cast<QXView*>(&view);
+        if (!pane && markup && markup->vlInfo() && markup->vlInfo()->stringForKey("qxShowOnKey") == key)
+            pane = view.shared_from_this();
+    });
+    return pane;
+}
+
+TEST_F(SettingsWindow, EachTabShowsItsPaneInsideTheWindowAndBelowTheToolbar)
+{
+    struct Row {
+        const char* tab;
+        const char* shownOn;
+    };
+    // Each pane but the first is hidden as the window is built and shown by its tab.
+    const Row rows[] = {
+        {TNQXSettingsModel::kGeneralTab, "showGeneral"},
+        {TNQXSettingsModel::kAppearanceTab, "showAppearance"},
+        {TNQXSettingsModel::kAudioTab, "showAudio"},
+        {TNQXSettingsModel::kGeneralTab, "showGeneral"},
+    };
+    auto model = TNQXSettingsModel::shared();
+    controller->showWindow(nullptr);
+    world.runUntilIdle();
+    auto window = controller->window();
+    auto& content = *window->contentView();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.tab) + " after the tab before");
+        model->selectTab(row.tab);
+        world.runUntilIdle();
+        world.advance(std::chrono::seconds(1));
+        auto pane = paneShownOn(content, row.shownOn);
+        ASSERT_TRUE(pane);
+        EXPECT_FALSE(pane->isHiddenOrHasHiddenAncestor());
+        const CGRect placed = pane->convertRectToView(pane->bounds(), &content);
+        EXPECT_TRUE(CGRectContainsRect(content.bounds(), placed))
+            << placed.origin.x << "," << placed.origin.y << " " << placed.size.width << "×" << placed.size.height;
+        EXPECT_GE(placed.origin.y, kSettingsToolbarHeight) << "below the toolbar";
+        EXPECT_LE(placed.origin.y, kSettingsToolbarHeight + 20) << "right below it, not after the panes it hides";
+        // The other panes are out of sight.
+        for (const Row& other : rows) {
+            if (std::string(other.shownOn) != row.shownOn) {
+                EXPECT_TRUE(paneShownOn(content, other.shownOn)->isHiddenOrHasHiddenAncestor()) << other.shownOn;
+            }
+        }
+    }
 }
 
 bool samePixels(const platform::graphics::Bitmap& a, const platform::graphics::Bitmap& b)

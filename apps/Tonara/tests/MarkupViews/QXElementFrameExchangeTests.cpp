@@ -291,3 +291,33 @@ TEST_F(FrameExchangeTest, TheExchangesGoInOnceInTheirOrderAndGlidingOnAppearLeav
     }
     platform::defaults::standardUserDefaultsHook().restore("test");
 }
+
+// Through the runtime's own placement, which records a frame as the last placed before the exchange sees it.
+TEST_F(FrameExchangeTest, ALayoutsPlacementAfterTheFirstReachesTheView)
+{
+    TNQXRegisterMarkupTransitions();
+    installTransitionSwizzles();
+    struct Row {
+        const char* name;
+        CGRect first;
+        CGRect then;
+    };
+    const Row rows[] = {
+        {"moved up, as a pane above it hides", CGRectMake(15, 571, 410, 243), CGRectMake(15, 15, 410, 243)},
+        {"narrowed", CGRectMake(0, 0, 300, 115), CGRectMake(0, 0, 280, 115)},
+        {"grown and moved", CGRectMake(10, 10, 20, 20), CGRectMake(30, 40, 50, 60)},
+        {"placed where it is", CGRectMake(5, 5, 40, 40), CGRectMake(5, 5, 40, 40)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto view = markupView();
+        container->addSubview(view);
+        view->vlSetFrame(row.first);
+        ASSERT_TRUE(CGRectEqualToRect(view->frame(), row.first));
+        view->vlSetFrame(row.then);
+        EXPECT_TRUE(CGRectEqualToRect(view->frame(), row.then));
+        EXPECT_TRUE(CGRectEqualToRect(view->vlFrame(), row.then));
+        EXPECT_FALSE(view->vlHelper().motionIfExists()) << "an unanimated placement makes no motion";
+    }
+    TNQXResetTransitionExchangesForTesting();
+}
