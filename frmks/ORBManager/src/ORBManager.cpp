@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <utility>
 
 using platform::dispatch::Queue;
@@ -65,9 +66,13 @@ std::string displayNameOfURL(const std::string& text)
     const std::optional<platform::foundation::URL> url = platform::foundation::URL::fromString(text);
     const std::string path = url ? url->path() : text;
     auto reference = MWApplicationReference::initWithPath(path);
-    if (reference && reference->displayName())
+    if (reference && reference->displayName() && !reference->displayName()->empty())
         return *reference->displayName();
-    return path;
+    // An application gone from its place is still named as its file was.
+    std::filesystem::path file(path);
+    if (file.filename().empty())
+        file = file.parent_path();
+    return file.stem().string();
 }
 
 KSInstallerError notUsedError()
