@@ -1,6 +1,7 @@
 #include "GWWindowController.h"
 
 #include "MWErrorLog.h"
+#include "MWPushButton.h"
 #include "platform/AppKit/Actions.h"
 #include "platform/AppKit/Application.h"
 #include "platform/Foundation/Array.h"
@@ -137,10 +138,10 @@ void GWWindowController::loadWindowContent(Window& window)
     auto content = std::make_shared<TourContent>(CGRectMake(0, 0, size.width, size.height), self());
     m_webContext = View::create(CGRectMake(0, kBarHeight, size.width, size.height - kBarHeight));
     m_nativeContext = View::create(CGRectMake(0, 0, size.width, kBarHeight));
-    m_leftNavButton = Button::create(CGRectMake(20, 14, 100, 32));
+    m_leftNavButton = MWPushButton::create(CGRectMake(20, 14, 100, 32));
     m_leftNavButton->setAction("backClicked:");
     m_leftNavButton->setTitle("Back");
-    m_rightNavButton = Button::create(CGRectMake(size.width - 140, 14, 120, 32));
+    m_rightNavButton = MWPushButton::create(CGRectMake(size.width - 140, 14, 120, 32));
     m_rightNavButton->setAction("forwardClicked:");
     m_rightNavButton->setTitle("Next");
     m_tourCounterView = GWTourCounterView::create(CGRectMake(140, 14, size.width - 280, 32));

@@ -8,6 +8,7 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/URL.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -268,6 +269,7 @@ void ORBManager::uninstallORB(bool forceVADCheck, ErrorCompletion completion)
     std::vector<std::string> names;
     for (const std::string& url : urls)
         names.push_back(displayNameOfURL(url));
+    std::sort(names.begin(), names.end());
     const std::string joined = ORBJoinedAppNames(names);
     KSInstallerError error = KSInstallerError::blocked("The ORB Plugin is still used by " + joined + ".",
         "The ORB Plugin stays installed while " + joined + (names.size() == 1 ? " uses" : " use") + " it.", joined);

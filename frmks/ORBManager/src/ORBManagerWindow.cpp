@@ -4,6 +4,7 @@
 #include "MWApplicationReference.h"
 #include "MWErrorLog.h"
 #include "MWMessage.h"
+#include "MWPushButton.h"
 #include "ORBInstallerSide.h"
 #include "platform/AppKit/Actions.h"
 #include "platform/AppKit/Application.h"
@@ -117,9 +118,9 @@ void ORBManagerWindow::loadWindowContent(Window& window)
     auto content = std::make_shared<WindowContent>(CGRectMake(0, 0, size.width, size.height), self());
     m_webContext = View::create(CGRectMake(0, 64, size.width, size.height - 64));
     m_nativeContext = View::create(CGRectMake(0, 0, size.width, 64));
-    m_leftButton = Button::create(CGRectMake(20, 16, 120, 32));
+    m_leftButton = MWPushButton::create(CGRectMake(20, 16, 120, 32));
     m_leftButton->setAction("leftButtonClicked:");
-    m_rightButton = Button::create(CGRectMake(size.width - 140, 16, 120, 32));
+    m_rightButton = MWPushButton::create(CGRectMake(size.width - 140, 16, 120, 32));
     m_rightButton->setAction("rightButtonClicked:");
     m_progressSpinner = ProgressIndicator::create(CGRectMake(size.width / 2 - 16, 16, 32, 32));
     m_progressSpinner->setIndeterminate(true);

@@ -154,7 +154,7 @@ TEST_F(Manager, UninstallWhileOthersUseTheDriverRemovesNothingAndNamesThem)
     ASSERT_EQ(answers.size(), 1u) << "at once";
     ASSERT_TRUE(answers[0].has_value()) << "nothing was removed: no success";
     EXPECT_EQ(answers[0]->code, KSErrorBlocked);
-    EXPECT_NE(answers[0]->description.find("Beta Mixer and Alpha"), std::string::npos) << answers[0]->description;
+    EXPECT_NE(answers[0]->description.find("Alpha and Beta Mixer"), std::string::npos) << answers[0]->description;
     EXPECT_TRUE(installer->performedActions().empty());
     EXPECT_EQ(logCount("(file:///Applications/Beta%20Mixer.app/, file:///Applications/Alpha.app/) using ORB, bypassing full uninstall."), 1u);
 

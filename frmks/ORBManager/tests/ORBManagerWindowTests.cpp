@@ -87,6 +87,7 @@ TEST_F(DriverWindow, EachFlowShowsItsFirstPageTitleAndButtons)
         EXPECT_EQ(window().quitOnClose(), c.quitOnClose);
         EXPECT_TRUE(window().window()->isVisible()) << "in front once the page loaded";
         EXPECT_EQ(window().webView()->superview(), window().webContext());
+        EXPECT_FALSE(window().webView()->pageTitle().empty()) << "the page's heading, for the picture";
     }
 }
 

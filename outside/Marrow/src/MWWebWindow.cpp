@@ -1,9 +1,72 @@
 #include "MWWebWindow.h"
 
+#include "platform/AppKit/StringDrawing.h"
+
+#include <fstream>
+#include <regex>
 #include <utility>
 
 using platform::appkit::View;
 using platform::appkit::Window;
+
+namespace {
+
+constexpr std::streamsize kMaxPageBytes = 64 << 10;
+
+// The text of HTML without its tags and with its few entities spelled out, white space folded.
+std::string plainText(const std::string& html)
+{
+    std::string text = std::regex_replace(html, std::regex("<[^>]*>"), "");
+    for (const auto& [entity, character] : {std::pair {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&#39;", "'"}, {"&quot;", "\""}})
+        text = std::regex_replace(text, std::regex(entity), character);
+    text = std::regex_replace(text, std::regex("\\s+"), " ");
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+void MWWebPageView::showPage(const std::optional<std::filesystem::path>& file)
+{
+    m_title.clear();
+    m_paragraphs.clear();
+    if (file) {
+        std::ifstream in(*file, std::ios::binary);
+        std::string html(size_t(kMaxPageBytes), '\0');
+        in.read(html.data(), kMaxPageBytes);
+        html.resize(size_t(in.gcount()));
+        const std::regex heading("<h1[^>]*>([\\s\\S]*?)</h1>"), paragraph("<p[^>]*>([\\s\\S]*?)</p>");
+        if (std::smatch match; std::regex_search(html, match, heading))
+            m_title = plainText(match[1]);
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), paragraph); it != std::sregex_iterator(); ++it)
+            if (std::string text = plainText((*it)[1]); !text.empty())
+                m_paragraphs.push_back(std::move(text));
+    }
+    setNeedsDisplay(true);
+}
+
+void MWWebPageView::drawRect(platform::graphics::DrawingContext& context, CGRect) const
+{
+    const CGRect area = CGRectInset(bounds(), 32, 28);
+    platform::appkit::StringAttributes heading;
+    heading.font = platform::graphics::Font::boldSystem(20);
+    heading.lineBreakMode = 0;
+    heading.verticalAlignment = 0;
+    CGFloat top = CGRectGetMaxY(area);
+    const auto place = [&](const std::string& text, const platform::appkit::StringAttributes& attributes) {
+        const CGSize size = platform::appkit::sizeWithString(text, attributes.font, area, attributes.lineBreakMode);
+        top -= size.height;
+        platform::appkit::drawString(context, text, attributes, CGRectMake(area.origin.x, top, area.size.width, size.height));
+        top -= 12;
+    };
+    if (!m_title.empty())
+        place(m_title, heading);
+    platform::appkit::StringAttributes body;
+    body.lineBreakMode = 0;
+    body.color = platform::graphics::Color::black(0.8);
+    for (const std::string& text : m_paragraphs)
+        place(text, body);
+}
 
 MWWebWindow::~MWWebWindow()
 {
@@ -26,7 +89,7 @@ const std::shared_ptr<Window>& MWWebWindow::window()
                 if (auto delegate = self->delegate())
                     delegate->webWindowWillClose(*self);
         });
-    m_webView = View::create(CGRectZero);
+    m_webView = std::make_shared<MWWebPageView>(CGRectZero);
     attachWebView(m_webView);
     windowDidLoad();
     return m_window;
@@ -48,6 +111,7 @@ void MWWebWindow::getContentFromURL(const std::filesystem::path& file, std::func
         return;
     }
     m_loads.push_back(file);
+    m_webView->showPage(file);
     if (preload)
         preload();
     if (auto observer = delegate())

@@ -28,6 +28,21 @@
 
 class MWWebWindow;
 
+// What stands for the page on screen: its title and its paragraphs' text, as read from the page's file.
+class MWWebPageView : public platform::appkit::View {
+public:
+    explicit MWWebPageView(CGRect frame) : View(frame) { }
+    // Reads at most 64 KiB of the page; none clears the view.
+    void showPage(const std::optional<std::filesystem::path>& file);
+    const std::string& pageTitle() const { return m_title; }
+    const std::vector<std::string>& paragraphs() const { return m_paragraphs; }
+    void drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const override;
+
+private:
+    std::string m_title;
+    std::vector<std::string> m_paragraphs;
+};
+
 class MWWebWindowDelegate {
 public:
     virtual ~MWWebWindowDelegate() = default;
@@ -51,7 +66,7 @@ public:
     // Made on first use.
     const std::shared_ptr<platform::appkit::Window>& window();
     bool isWindowLoaded() const { return static_cast<bool>(m_window); }
-    const std::shared_ptr<platform::appkit::View>& webView() const { return m_webView; }
+    const std::shared_ptr<MWWebPageView>& webView() const { return m_webView; }
     std::shared_ptr<MWWebWindowDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<MWWebWindowDelegate> delegate) { m_delegate = std::move(delegate); }
 
@@ -89,7 +104,7 @@ protected:
 
 private:
     std::shared_ptr<platform::appkit::Window> m_window;
-    std::shared_ptr<platform::appkit::View> m_webView;
+    std::shared_ptr<MWWebPageView> m_webView;
     std::weak_ptr<MWWebWindowDelegate> m_delegate;
     std::shared_ptr<platform::observation::NotificationCenter::Observer> m_closeObserver;
     std::vector<std::filesystem::path> m_loads;
