@@ -15,6 +15,8 @@ ActionResponder* answering(Responder* responder, std::string_view action)
 
 void Button::performClick()
 {
+    if (!m_enabled)
+        return;
     if (m_cell.buttonType() != ButtonType::MomentaryPushIn)
         m_cell.setNextState();
     if (m_action.empty())

@@ -43,6 +43,13 @@ public:
     const std::string& action() const { return m_action; }
     void setAction(std::string action) { m_action = std::move(action); }
 
+    // A disabled button ignores clicks.
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    // The key that presses the button in its window ("\r": Return); empty: none.
+    const std::string& keyEquivalent() const { return m_keyEquivalent; }
+    void setKeyEquivalent(std::string key) { m_keyEquivalent = std::move(key); }
+
     void performClick();
 
     // A switch is read out as a check box; other buttons as their element says.
@@ -52,6 +59,8 @@ private:
     ButtonCell m_cell;
     std::weak_ptr<Responder> m_target;
     std::string m_action;
+    std::string m_keyEquivalent;
+    bool m_enabled = true;
 };
 
 } // namespace platform::appkit

@@ -1195,6 +1195,14 @@ runtime::HookSlot<void(Window&)>& Window::closeHook()
     return *slot;
 }
 
+bool Window::clickCloseControl()
+{
+    if (m_shouldClose && !m_shouldClose())
+        return false;
+    close();
+    return true;
+}
+
 void Window::performClose()
 {
     auto self = shared_from_this();

@@ -364,6 +364,10 @@ public:
     // gives up key and main; through closeHook().
     virtual void close() { closeHook()(*this); }
     static runtime::HookSlot<void(Window&)>& closeHook();
+    // The title bar's close control: asks the handler (the delegate's
+    // windowShouldClose:) and closes only when it allows; true when closed.
+    void setShouldCloseHandler(std::function<bool()> handler) { m_shouldClose = std::move(handler); }
+    bool clickCloseControl();
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { setProperty(WindowProperty::Title, [&] { m_title = std::move(title); }); }
 
@@ -569,6 +573,7 @@ private:
     std::string m_autosaveName;
     std::string m_title;
     std::string m_controllerTypeName;
+    std::function<bool()> m_shouldClose;
     bool m_excludedFromWindowsMenu = false;
     bool m_orderedFrontMarked = false;
     bool m_associatedFlag = false;

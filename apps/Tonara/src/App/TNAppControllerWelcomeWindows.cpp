@@ -120,11 +120,11 @@ void TNAppController::showUninstallWindowWithIsReinstalling(bool reinstalling)
         m_mainPopoverWindow->hideIfAllowed(false);
     }
     lockUserInterface();
-    auto completion = [weak = weak_from_this(), reinstalling](ORBManagerState state, const std::optional<platform::Error>&) {
+    auto completion = [weak = weak_from_this(), reinstalling](ORBManagerState state, const ORBError&) {
         auto self = std::static_pointer_cast<TNAppController>(weak.lock());
         if (!self)
             return;
-        if (state == ORBManagerState::Installed) {
+        if (state == ORBManagerState::closed) {
             self->unlockUserInterface();
             self->showMainPopoverWithActivate(false);
             return;
@@ -136,6 +136,8 @@ void TNAppController::showUninstallWindowWithIsReinstalling(bool reinstalling)
         (void)preferences->setLaunchCount(0);
         Application::shared().terminate();
     };
+    if (!ORBManager::shared().audioPolicies())
+        ORBManager::shared().setAudioPolicies(HDXAudioPolicies::policies());
     if (reinstalling)
         ORBManager::shared().showReinstallWindow(std::move(completion));
     else

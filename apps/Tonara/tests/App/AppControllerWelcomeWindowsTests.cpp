@@ -16,6 +16,10 @@
 #include "GWWindowController.h"
 #include "MWPreferences.h"
 #include "ORBManager.h"
+#include "ORBManagerWindow.h"
+#include "ScriptedInstallerSide.h"
+#include "TNWindowKinds.h"
+#include "HDXAudioPolicies.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/SavePanel.h"
 #include "platform/AppKit/Window.h"
@@ -41,13 +45,12 @@ protected:
         Application::shared().reset();
         Application::shared().setTerminateHook([this] { ++terminated; });
         ORBManager::shared().reset();
-        GWWindowController::setEndsToursAtOnce(false);
+        ORBManager::shared().setInstallerSide(installer);
         controller = std::make_shared<TNAppController>(TNAppController::Launch {});
         Application::shared().setDelegate(controller);
     }
     ~WelcomeWindows() override
     {
-        GWWindowController::setEndsToursAtOnce(true);
         platform::system::AccessibilityTrust::shared().setTrusted(trustedBefore);
         platform::foundation::Bundle::setMainBundlePath(std::nullopt);
         ORBManager::shared().reset();
@@ -68,6 +71,19 @@ protected:
             std::ofstream(root / "Contents" / "Resources" / "Tour" / "config.json", std::ios::binary) << *config;
         platform::foundation::Bundle::setMainBundlePath(root);
     }
+
+    // The person ends the driver manager's flow: Cancel closes the window; the action's button completes it.
+    void finish(ORBManagerState state)
+    {
+        ORBManagerWindow& window = *ORBManager::shared().window();
+        if (state == ORBManagerState::closed)
+            window.leftButton()->performClick();
+        else
+            window.rightButton()->performClick();
+        world.runUntilIdle();
+    }
+
+    std::shared_ptr<orbmanager::testing::ScriptedInstallerSide> installer = std::make_shared<orbmanager::testing::ScriptedInstallerSide>();
 
     std::shared_ptr<Window> markedWindow()
     {
@@ -124,7 +140,8 @@ TEST_F(WelcomeWindows, EachPermissionsWindowOpensInFrontAtItsPermissionAndTheNet
 
 TEST_F(WelcomeWindows, TheTourComesFromTheBundlesConfigurationAndHidesThePopoverFirst)
 {
-    const std::string config = R"({"version": 1, "pages": [{"id": "welcome", "title": "Bienvenue à Tonara"}]})";
+    // The configuration names itself as the tour's one page, so the page is there.
+    const std::string config = R"({"path": ["Tour/config.json"], "title": "Bienvenue à Tonara"})";
     bundleWithTour(config);
     const auto& popover = controller->mainPopover();
     popover->show(true);
@@ -132,8 +149,13 @@ TEST_F(WelcomeWindows, TheTourComesFromTheBundlesConfigurationAndHidesThePopover
     EXPECT_FALSE(popover->isShown());
     EXPECT_EQ(popover->animatesHide(), TNQXMarkupPopoverWindow::animationAllowed()) << "asked to animate";
     const auto& tour = controller->guidewellController();
-    EXPECT_EQ(tour->config(), config);
-    EXPECT_TRUE(tour->isTouring());
+    ASSERT_TRUE(tour->configuration());
+    const auto* title = tour->configuration()->find(std::string_view("title"));
+    ASSERT_TRUE(title && title->string());
+    EXPECT_EQ(*title->string(), "Bienvenue à Tonara");
+    ASSERT_EQ(tour->loads().size(), 1u);
+    EXPECT_EQ(tour->loads()[0].filename(), "config.json");
+    EXPECT_TRUE(tour->window()->isVisible()) << "the tour stays for the person";
     EXPECT_EQ(controller->guidewellController(), tour) << "made once";
 
     bundleWithTour("{\"title\": \"\xC3\x28\"}");
@@ -158,10 +180,10 @@ TEST_F(WelcomeWindows, AnUninstallClearsTheWindowsAndLocksThenEndsAsTheDriverMan
         bool quits;
     };
     const Case cases[] = {
-        {"uninstall, driver kept", false, ORBManagerState::Installed, true, false},
-        {"uninstall, driver removed", false, ORBManagerState::Removed, false, true},
-        {"reinstall, driver back", true, ORBManagerState::Installed, true, false},
-        {"reinstall, driver not back", true, ORBManagerState::Removed, false, false},
+        {"uninstall cancelled", false, ORBManagerState::closed, true, false},
+        {"uninstall completed", false, ORBManagerState::completed, false, true},
+        {"reinstall cancelled", true, ORBManagerState::closed, true, false},
+        {"reinstall completed, window still up", true, ORBManagerState::completed, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,15 +210,20 @@ TEST_F(WelcomeWindows, AnUninstallClearsTheWindowsAndLocksThenEndsAsTheDriverMan
         EXPECT_EQ(popover->state(), QXPopover::kStateTornOff);
         EXPECT_FALSE(popover->mainState().isShown());
         EXPECT_TRUE(controller->userInterfaceLocked());
-        ASSERT_TRUE(ORBManager::shared().isWaiting());
-        EXPECT_EQ(ORBManager::shared().requests().back(), c.reinstalling ? "reinstall" : "uninstall");
-        EXPECT_EQ(ORBManager::shared().window()->windowControllerTypeName(), ORBManagerWindowControllerType);
+        ASSERT_TRUE(ORBManager::shared().window());
+        ASSERT_TRUE(ORBManager::shared().window()->hasCompletion());
+        EXPECT_EQ(ORBManager::shared().window()->window()->title(),
+            ORBManagerWindow::applicationName() + (c.reinstalling ? " ORB Reinstaller" : " Uninstaller"));
+        EXPECT_EQ(ORBManager::shared().window()->window()->windowControllerTypeName(), TNDriverManagerWindowControllerType);
 
-        ORBManager::shared().finish(c.state, platform::Error {"ORBManager", 9, "not looked at"});
-        world.runUntilIdle();
+        EXPECT_TRUE(Application::shared().isActive()) << "the driver manager's page brings the application forward";
+        Application::shared().deactivate();
+        finish(c.state);
         EXPECT_EQ(controller->userInterfaceLocked(), !c.unlocked);
         EXPECT_EQ(controller->mainPopoverShows() - shows, c.unlocked ? 1 : 0);
-        EXPECT_FALSE(Application::shared().isActive()) << "shown without activating";
+        if (c.unlocked) {
+            EXPECT_FALSE(Application::shared().isActive()) << "shown without activating";
+        }
         EXPECT_EQ(terminated, c.quits ? 1 : 0);
         EXPECT_EQ(MWPreferences::sharedPrefs()->launchCount(), c.quits ? 0 : 7);
         EXPECT_EQ(MWPreferences::sharedPrefs()->versionHighestLaunched(), c.quits ? "0" : "3.2");
@@ -239,8 +266,7 @@ TEST_F(WelcomeWindows, AnUninstallLeavesThePopoverTheSaveSheetOrAModalWindowHold
         EXPECT_TRUE(popover->isVisible());
         EXPECT_TRUE(controller->userInterfaceLocked());
         release();
-        ORBManager::shared().finish(ORBManagerState::Installed);
-        world.runUntilIdle();
+        finish(ORBManagerState::closed);
     }
     // An ordinary sheet does not hold it.
     auto sheet = Window::create(CGRectMake(0, 0, 10, 10));
