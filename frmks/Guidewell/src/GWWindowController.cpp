@@ -2,6 +2,7 @@
 
 #include "MWErrorLog.h"
 #include "MWPushButton.h"
+#include "MWFrameworkBundle.h"
 #include "platform/AppKit/Actions.h"
 #include "platform/AppKit/Application.h"
 #include "platform/Foundation/Array.h"
@@ -25,15 +26,14 @@ constexpr int kStyleTitledClosable = 3;
 constexpr CGSize kDefaultSize {630, 750};
 constexpr CGFloat kBarHeight = 60;
 
-struct BundleSlot {
-    std::mutex mutex;
-    std::optional<std::filesystem::path> root;   // Guarded by mutex.
-};
-
-BundleSlot& bundleSlot()
+MWFrameworkBundle& resources()
 {
-    static auto* slot = new BundleSlot;
-    return *slot;
+#ifdef GUIDEWELL_BUNDLE_DIR
+    static auto* kept = new MWFrameworkBundle(std::filesystem::path(GUIDEWELL_BUNDLE_DIR));
+#else
+    static auto* kept = new MWFrameworkBundle(std::nullopt);
+#endif
+    return *kept;
 }
 
 // The content a nib would hold: its buttons send their actions here, which hands them to the controller.
@@ -111,25 +111,12 @@ std::shared_ptr<GWWindowController> GWWindowController::initWithJSONConfig(const
 
 std::shared_ptr<const platform::foundation::Bundle> GWWindowController::frameworkBundle()
 {
-    std::optional<std::filesystem::path> root;
-    {
-        std::lock_guard lock(bundleSlot().mutex);
-        root = bundleSlot().root;
-    }
-#ifdef GUIDEWELL_BUNDLE_DIR
-    if (!root)
-        root = std::filesystem::path(GUIDEWELL_BUNDLE_DIR);
-#endif
-    if (!root)
-        return nullptr;
-    auto bundle = platform::foundation::Bundle::atPath(*root);
-    return bundle.ok() ? bundle.value() : nullptr;
+    return resources().bundle();
 }
 
 void GWWindowController::setFrameworkBundlePath(std::optional<std::filesystem::path> root)
 {
-    std::lock_guard lock(bundleSlot().mutex);
-    bundleSlot().root = std::move(root);
+    resources().setPath(std::move(root));
 }
 
 void GWWindowController::loadWindowContent(Window& window)

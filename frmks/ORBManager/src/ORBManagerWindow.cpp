@@ -6,6 +6,7 @@
 #include "MWMessage.h"
 #include "MWPushButton.h"
 #include "ORBInstallerSide.h"
+#include "MWFrameworkBundle.h"
 #include "platform/AppKit/Actions.h"
 #include "platform/AppKit/Application.h"
 #include "platform/Dispatch/Queue.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -29,15 +29,14 @@ constexpr const char* kFallbackSuggestion = "This action could not be completed.
 constexpr int kStyleTitledClosable = 3;
 constexpr size_t kConflictedAppsShown = 4;
 
-struct BundleSlot {
-    std::mutex mutex;
-    std::optional<std::filesystem::path> root;   // Guarded by mutex.
-};
-
-BundleSlot& bundleSlot()
+MWFrameworkBundle& resources()
 {
-    static auto* slot = new BundleSlot;
-    return *slot;
+#ifdef ORBMANAGER_BUNDLE_DIR
+    static auto* kept = new MWFrameworkBundle(std::filesystem::path(ORBMANAGER_BUNDLE_DIR));
+#else
+    static auto* kept = new MWFrameworkBundle(std::nullopt);
+#endif
+    return *kept;
 }
 
 // The content a nib would hold: its buttons send their actions here, which hands them to the window.
@@ -85,25 +84,12 @@ std::shared_ptr<ORBManagerWindow> ORBManagerWindow::create()
 
 std::shared_ptr<const platform::foundation::Bundle> ORBManagerWindow::frameworkBundle()
 {
-    std::optional<std::filesystem::path> root;
-    {
-        std::lock_guard lock(bundleSlot().mutex);
-        root = bundleSlot().root;
-    }
-#ifdef ORBMANAGER_BUNDLE_DIR
-    if (!root)
-        root = std::filesystem::path(ORBMANAGER_BUNDLE_DIR);
-#endif
-    if (!root)
-        return nullptr;
-    auto bundle = platform::foundation::Bundle::atPath(*root);
-    return bundle.ok() ? bundle.value() : nullptr;
+    return resources().bundle();
 }
 
 void ORBManagerWindow::setFrameworkBundlePath(std::optional<std::filesystem::path> root)
 {
-    std::lock_guard lock(bundleSlot().mutex);
-    bundleSlot().root = std::move(root);
+    resources().setPath(std::move(root));
 }
 
 const std::string& ORBManagerWindow::applicationName()
