@@ -244,6 +244,24 @@ std::optional<std::string> bluetoothKey(const HDXDevice& device)
     return key;
 }
 
+std::optional<TNBluetoothCounterpart> bluetoothCounterpart(const HDXDevice& device)
+{
+    const std::optional<std::string> key = bluetoothKey(device);
+    if (!key)
+        return std::nullopt;
+    // The key names the direction after the address.
+    auto bluetooth = platform::iobluetooth::IOBluetoothDevice::deviceWithAddressString(key->substr(0, key->rfind(':')));
+    if (!bluetooth)
+        return std::nullopt;
+    std::string uid = bluetooth->addressString();
+    std::transform(uid.begin(), uid.end(), uid.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    uid += ":output";
+    auto output = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, false);
+    if (!output)
+        return std::nullopt;
+    return TNBluetoothCounterpart {std::move(bluetooth), std::move(output)};
+}
+
 bool awaitingConnection(const HDXDevice& device)
 {
     if (!device.isBluetooth())

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@
 #include "platform/Foundation/Geometry.h"
 
 class HDXDevice;
+namespace platform::iobluetooth {
+class IOBluetoothDevice;
+}
 struct HDXDeviceIcon;
 
 // The UID prefix of the placeholders of paired Bluetooth devices that are off.
@@ -40,6 +44,13 @@ bool tnConnecting(const HDXDevice& device);
 // ("aa-bb-cc-dd-ee-ff:output"); none for a device that is no Bluetooth
 // device or without the Bluetooth permission.
 std::optional<std::string> bluetoothKey(const HDXDevice& device);
+// The paired Bluetooth device a Bluetooth device's key names, with the audio output the manager lists for it (its
+// address in capitals, ":output"); none without a key, a paired device or such an output.
+struct TNBluetoothCounterpart {
+    std::shared_ptr<platform::iobluetooth::IOBluetoothDevice> bluetooth;
+    std::shared_ptr<HDXDevice> output;
+};
+std::optional<TNBluetoothCounterpart> bluetoothCounterpart(const HDXDevice& device);
 
 // An image of `imageSize` fitted into `rect`, centred. With a current
 // graphics context that draws, it lies on whole device pixels and never

@@ -57,19 +57,10 @@ std::optional<std::string> TNDeviceBatteryLevels::caseSymbolNameForProduct(uint3
 
 std::shared_ptr<TNDeviceBatteryLevels> TNDeviceBatteryLevels::currentFor(const HDXDevice& device)
 {
-    const std::optional<std::string> key = bluetoothKey(device);
-    if (!key)
+    const std::optional<TNBluetoothCounterpart> counterpart = bluetoothCounterpart(device);
+    if (!counterpart || !isVisible(*counterpart->output) || !counterpart->bluetooth->isConnected())
         return nullptr;
-    // The key names the direction after the address.
-    const std::shared_ptr<IOBluetoothDevice> bluetooth = IOBluetoothDevice::deviceWithAddressString(key->substr(0, key->rfind(':')));
-    if (!bluetooth)
-        return nullptr;
-    std::string uid = bluetooth->addressString();
-    std::transform(uid.begin(), uid.end(), uid.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    uid += ":output";
-    const std::shared_ptr<HDXDevice> output = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, false);
-    if (!output || !isVisible(*output) || !bluetooth->isConnected())
-        return nullptr;
+    const std::shared_ptr<IOBluetoothDevice>& bluetooth = counterpart->bluetooth;
     const auto reading = [&](IOBluetoothDevice::BatteryReading which) {
         const std::optional<uint8_t> answer = bluetooth->batteryPercent(which);
         return answer ? rounded(*answer) : 0;

@@ -66,20 +66,10 @@ std::shared_ptr<const SymbolImage> halfOpacity(const Image& image)
 // The Bluetooth device behind a Bluetooth output, when its output device is known and connected; none otherwise.
 std::shared_ptr<IOBluetoothDevice> connectedBluetoothDevice(const HDXDevice& output)
 {
-    const std::optional<std::string> key = bluetoothKey(output);
-    if (!key)
+    const std::optional<TNBluetoothCounterpart> counterpart = bluetoothCounterpart(output);
+    if (!counterpart || !counterpart->output->isConnected())
         return nullptr;
-    // The key names the direction after the address.
-    const std::shared_ptr<IOBluetoothDevice> bluetooth = IOBluetoothDevice::deviceWithAddressString(key->substr(0, key->rfind(':')));
-    if (!bluetooth)
-        return nullptr;
-    std::string uid = bluetooth->addressString();
-    std::transform(uid.begin(), uid.end(), uid.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    uid += ":output";
-    const std::shared_ptr<HDXDevice> device = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, false);
-    if (!device || !device->isConnected())
-        return nullptr;
-    return bluetooth;
+    return counterpart->bluetooth;
 }
 
 } // namespace
