@@ -106,14 +106,8 @@ bool writeEarbudsRow(platform::appkit::Menu& menu, const char* folder)
 int runDeviceMenusDemo(bool x11, bool stay)
 {
     std::shared_ptr<platform::appkit::X11Display> display;
-    if (x11) {
-        auto opened = platform::appkit::X11Display::open("");
-        if (!opened) {
-            std::fprintf(stderr, "tonara-menus: %s\n", opened.error().message.c_str());
-            return 1;
-        }
-        display = *opened;
-    }
+    if (!openDemoDisplay(x11, display))
+        return 1;
     installApplicationDrawing();
     auto description = platform::coreaudio::AudioWorldReader::read(worldText());
     if (!description) {

@@ -70,14 +70,8 @@ bool present(platform::appkit::Menu& menu, platform::appkit::MenuTrackingSession
 int runEffectPickerDemo(bool x11, bool stay)
 {
     std::shared_ptr<platform::appkit::X11Display> display;
-    if (x11) {
-        auto opened = platform::appkit::X11Display::open("");
-        if (!opened) {
-            std::fprintf(stderr, "tonara-menus: %s\n", opened.error().message.c_str());
-            return 1;
-        }
-        display = *opened;
-    }
+    if (!openDemoDisplay(x11, display))
+        return 1;
     // The test units alone, so that what is printed is the same on every machine.
     platform::audiotoolbox::ComponentRegistry::setCurrent(
         platform::audiotoolbox::ComponentRegistry::create({.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));

@@ -79,4 +79,17 @@ void stayWhileOpen(platform::appkit::X11Display& display, const platform::appkit
     watch->invalidate();
 }
 
+bool openDemoDisplay(bool x11, std::shared_ptr<platform::appkit::X11Display>& display)
+{
+    if (!x11)
+        return true;
+    auto opened = platform::appkit::X11Display::open("");
+    if (!opened) {
+        std::fprintf(stderr, "tonara-menus: %s\n", opened.error().message.c_str());
+        return false;
+    }
+    display = *opened;
+    return true;
+}
+
 } // namespace tools

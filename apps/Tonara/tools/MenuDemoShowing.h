@@ -3,6 +3,7 @@
 // the menu.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,9 @@ std::optional<platform::graphics::Bitmap> pictureOf(platform::appkit::Window& wi
 bool write(const platform::graphics::Bitmap& picture, const char* folder, const std::string& name);
 // Prints "x11 "<title>" shown as drawn: yes" (or "no") once the server shows the window as drawn, within about 2 s.
 bool showOnDisplay(platform::appkit::X11Display& display, platform::appkit::Window& window, const std::string& title);
+// The display a demonstration shows on with `x11`: none without it; false (and the error on standard error) when the
+// display does not open.
+bool openDemoDisplay(bool x11, std::shared_ptr<platform::appkit::X11Display>& display);
 // Until the person closed the menu, or the display went.
 void stayWhileOpen(platform::appkit::X11Display& display, const platform::appkit::MenuTrackingSession& session);
 
