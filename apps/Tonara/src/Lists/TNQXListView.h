@@ -270,6 +270,8 @@ public:
     virtual void layout();
     bool needsLayout() const { return m_needsLayout; }
     void setNeedsLayout(bool needs) { m_needsLayout = needs; }
+    // The rows whose content waits for a layout lay it out where they stand.
+    void layOutRowContent();
     void viewFrameDidChange(CGRect oldFrame) override;
     void viewDidMoveToWindow() override;
     virtual void parkRowsOutsideVisibleRect();
@@ -625,6 +627,7 @@ private:
     bool m_poolUnbindingScheduled = false;
     bool m_buildsRowsNow = false;
     bool m_needsLayout = true;
+    bool m_inLayout = false;
     bool m_adjustingFrame = false;
     uint64_t m_passCount = 0;
     std::vector<PassRecord> m_passRecords;

@@ -158,18 +158,28 @@ void TNQXListView::layout()
         recomputeGeometry();
         applyListFrame();
     }
-    if (!m_isPlacingRows)
+    if (!m_isPlacingRows) {
+        m_inLayout = true;
         placeRows(false);
+        m_inLayout = false;
+    }
+    layOutRowContent();
+    vlFlexLayout()->clearNeedsLayout();
+    m_needsLayout = false;
+}
+
+void TNQXListView::layOutRowContent()
+{
     for (const auto& subview : std::vector<std::shared_ptr<View>>(subviews())) {
         auto* markup = dynamic_cast<QXView*>(subview.get());
         if (subview->isHidden() || !markup)
             continue;
         const auto& flex = markup->vlFlexLayout();
+        // A row's layout root is placed where the list put the row: laid out at the origin, it would take every
+        // row there with it.
         if (flex->needsLayout())
-            flex->layoutInBounds(CGRectMake(0, 0, subview->bounds().size.width, subview->bounds().size.height));
+            flex->layoutInBounds(subview->frame());
     }
-    vlFlexLayout()->clearNeedsLayout();
-    m_needsLayout = false;
 }
 
 void TNQXListView::viewFrameDidChange(CGRect oldFrame)

@@ -422,8 +422,12 @@ void TNQXListView::placementPass(bool animated)
     auto window = this->window();
     if (!pass.built.empty() && window)
         services.rowsBuiltInWindow(*window);
-    if (!pass.built.empty() || anyRowNeedsFlexLayout(subviews()))
+    if (!pass.built.empty() || anyRowNeedsFlexLayout(subviews())) {
         m_needsLayout = true;
+        // A pass of its own (items that changed, a deferred build) has no layout after it to do this.
+        if (!m_inLayout)
+            layOutRowContent();
+    }
     refreshBuiltRows(pass.built);
 
     // L. Reveal.
@@ -565,7 +569,9 @@ void TNQXListView::realiseRow(PassState& pass, size_t index)
     // H. Place.
     auto* markup = dynamic_cast<QXView*>(view.get());
     const CGRect current = view->frame();
-    if (markup && (std::abs(current.size.width - target.size.width) > 0 || std::abs(current.size.height - height) > 0))
+    // A row new to its item (built, reused or prewarmed at the size it is given) has not laid out its content for it.
+    if (markup
+        && (!fromMap || std::abs(current.size.width - target.size.width) > 0 || std::abs(current.size.height - height) > 0))
         markup->vlFlexLayout()->markNeedsLayout();
     bool animate = false;
     auto* motion = helper ? helper->motionIfExists() : nullptr;

@@ -1,7 +1,8 @@
 // OutputGroupsWindowViewsTests: the Output Groups window as the views show it: without groups only the title row and
 // the empty state, the remove button disabled and dimmed; New Group twice giving two named groups, the second selected
 // and editing its name, which hides the header's spacer; the sidebar's width and the window's limits; the first
-// group row below the title bar's band; and a member row read out as checked or not, its press changing the group.
+// group row below the title bar's band; each group and each output a row of its own, laid out where it stands; and a
+// member row read out as checked or not, its press changing the group.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,6 +190,38 @@ TEST_F(OutputGroupsWindowViews, TheFirstGroupRowLiesBelowTheTitleBarsBand)
     View* sidebar = &only(content, "axTitle", "Sidebar");
     const CGRect inSidebar = rows.front()->convertRectToView(rows.front()->bounds(), sidebar);
     EXPECT_GE(inSidebar.origin.y, 40);
+}
+
+TEST_F(OutputGroupsWindowViews, EveryGroupAndEveryOutputHasARowOfItsOwnInsideItsList)
+{
+    model->select(groupWith("Living Room", {device("Desk")}));
+    groupWith("Studio", {device("Attic")});
+    View& content = open();
+    const auto rowsIn = [&](std::vector<View*> rows, View& list, size_t expected) {
+        ASSERT_EQ(rows.size(), expected);
+        std::vector<double> tops;
+        for (View* row : rows) {
+            const CGRect inList = row->convertRectToView(row->bounds(), &list);
+            EXPECT_TRUE(shown(*row));
+            vlForViewAndSubviews(*row, [&](View& piece) {
+                if (piece.className() == "TNQXLabelView" && shown(piece)) {
+                    EXPECT_GT(piece.frame().size.width, 0) << "a row's name is laid out with it";
+                }
+            });
+            EXPECT_GT(inList.size.height, 0);
+            EXPECT_LE(inList.origin.y + inList.size.height, list.bounds().size.height);
+            tops.push_back(inList.origin.y);
+        }
+        std::sort(tops.begin(), tops.end());
+        EXPECT_EQ(std::adjacent_find(tops.begin(), tops.end()), tops.end()) << "two rows on one line";
+    };
+    rowsIn(viewsWith(content, "axHelp", "Selects this output group"), only(content, "axTitle", "Sidebar"), 2);
+    std::vector<View*> members;
+    vlForViewAndSubviews(content, [&](View& view) {
+        if (infoText(view, "axTitleKeyPath") == "name")
+            members.push_back(&view);
+    });
+    rowsIn(members, *controller->window()->contentView(), model->deviceItems().size());
 }
 
 TEST_F(OutputGroupsWindowViews, AMemberRowReadsCheckedOrNotAndItsPressChangesTheGroup)
