@@ -131,6 +131,12 @@ void drawView(const View& view, const Window& window, graphics::DrawingContext& 
         context.addRect(device);
         context.clipToPath();
     }
+    // A masked layer masks the views inside its view as well, as their layers would be its sublayers.
+    if (const auto& layer = view.layer(); layer && layer->mask()) {
+        context.translate(device.origin.x, device.origin.y);
+        layer->clipToMask(context);
+        context.translate(-device.origin.x, -device.origin.y);
+    }
     context.save();
     context.translate(device.origin.x, device.origin.y);
     // A view backed by a layer of its own shows its drawing through the layer's contents.

@@ -407,6 +407,30 @@ void Layer::render(graphics::DrawingContext& context, double mediaTime) const
     renderAt(context, mediaTime);
 }
 
+void Layer::clipToMask(graphics::DrawingContext& context) const
+{
+    clipToMaskAt(context, CACurrentMediaTime());
+}
+
+void Layer::clipToMaskAt(graphics::DrawingContext& context, double mediaTime) const
+{
+    if (!m_mask)
+        return;
+    // The mask is drawn at the device's pixels, so its edge is as sharp as the layer's.
+    const CGPoint origin = context.convertPointToDeviceSpace(CGPointMake(0, 0));
+    const CGPoint corner = context.convertPointToDeviceSpace(CGPointMake(m_frame.size.width, m_frame.size.height));
+    const CGFloat deviceScale = m_frame.size.width > 0 ? std::abs(corner.x - origin.x) / m_frame.size.width : 1;
+    if (auto pixels = contentsPixels(m_frame.size, deviceScale > 0 ? deviceScale : 1)) {
+        if (auto maskBitmap = graphics::Bitmap::create(pixels->first, pixels->second); maskBitmap.ok()) {
+            {
+                graphics::CairoDrawingContext maskContext(*maskBitmap, deviceScale > 0 ? deviceScale : 1);
+                m_mask->renderAt(maskContext, mediaTime);
+            }
+            context.clipToMask(*maskBitmap, bounds());
+        }
+    }
+}
+
 void Layer::renderAt(graphics::DrawingContext& context, double mediaTime) const
 {
     if (m_hidden)
@@ -423,21 +447,7 @@ void Layer::renderAt(graphics::DrawingContext& context, double mediaTime) const
         context.scale(scale, scale);
     context.translate(-anchorX, -anchorY);
     context.setAlpha(std::clamp(presented.opacity, 0.0, 1.0));
-    if (m_mask) {
-        // The mask is drawn at the device's pixels, so its edge is as sharp as the layer's.
-        const CGPoint origin = context.convertPointToDeviceSpace(CGPointMake(0, 0));
-        const CGPoint corner = context.convertPointToDeviceSpace(CGPointMake(m_frame.size.width, m_frame.size.height));
-        const CGFloat deviceScale = m_frame.size.width > 0 ? std::abs(corner.x - origin.x) / m_frame.size.width : 1;
-        if (auto pixels = contentsPixels(m_frame.size, deviceScale > 0 ? deviceScale : 1)) {
-            if (auto maskBitmap = graphics::Bitmap::create(pixels->first, pixels->second); maskBitmap.ok()) {
-                {
-                    graphics::CairoDrawingContext maskContext(*maskBitmap, deviceScale > 0 ? deviceScale : 1);
-                    m_mask->renderAt(maskContext, mediaTime);
-                }
-                context.clipToMask(*maskBitmap, bounds());
-            }
-        }
-    }
+    clipToMaskAt(context, mediaTime);
     if (m_backgroundColor) {
         context.setFillColor(*m_backgroundColor);
         context.beginPath();

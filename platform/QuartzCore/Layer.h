@@ -141,6 +141,10 @@ public:
     // coordinates) is opaque. The mask has no superlayer.
     const std::shared_ptr<Layer>& mask() const { return m_mask; }
     void setMask(std::shared_ptr<Layer> mask);
+    // Clips `context`, in the layer's own coordinates, to where the mask as
+    // presented now is opaque, as render() does; nothing without a mask. A
+    // view's subviews drawn outside the layer tree are clipped so too.
+    void clipToMask(graphics::DrawingContext& context) const;
     // Sublayers are laid out with y upwards when set.
     bool isGeometryFlipped() const { return m_geometryFlipped; }
     void setGeometryFlipped(bool flipped) { m_geometryFlipped = flipped; }
@@ -262,6 +266,7 @@ private:
     // A time of this layer back in media time.
     double mediaTimeOfLocal(double local) const;
     void renderAt(graphics::DrawingContext& context, double mediaTime) const;
+    void clipToMaskAt(graphics::DrawingContext& context, double mediaTime) const;
     void change(AnimatedValue& property, const std::string& key, double value);
 
     CGRect m_frame = CGRectZero;

@@ -1,5 +1,5 @@
 // WindowDrawingTests: a titled window with a scroll view, a child window and a sheet, drawn back to front into a
-// bitmap and shown in a real X11 window of a private Xvfb server.
+// bitmap and shown in a real X11 window of a private Xvfb server; a masked layer masking the views inside its view.
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/ScrollView.h"
 #include "platform/AppKit/Screen.h"
@@ -10,6 +10,7 @@
 #include "platform/CoreGraphics/X11Window.h"
 #include "platform/CoreGraphics/testing/XvfbServer.h"
 #include "platform/Dispatch/testing/World.h"
+#include "platform/QuartzCore/Layer.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,36 @@ TEST(WindowDrawing, AWindowsPictureIsOfItsFrameWithTheBackdropWhereItIsClear)
     EXPECT_TRUE(near(picture.pixel(150, 60), pixelOf(backdrop))) << "the backdrop, not the window behind";
     clear->close();
     behind->close();
+}
+
+TEST(WindowDrawing, AViewsMaskedLayerMasksTheViewsInsideItToo)
+{
+    platform::testing::World world;
+    const Color backdrop {1, 1, 1, 1};
+    auto window = Window::create(CGRectMake(0, 0, 100, 40), kWindowStyleMaskBorderless);
+    window->setOpaque(false);
+    window->setBackgroundColor(std::nullopt);
+    auto masked = std::make_shared<View>(CGRectMake(0, 0, 100, 40));
+    masked->setWantsLayer(true);
+    masked->adoptBackingLayer();
+    // Opaque on the right half only.
+    auto mask = platform::quartz::Layer::create();
+    mask->setFrame(CGRectMake(0, 0, 100, 40));
+    mask->setContentDrawer([](DrawingContext& context, CGRect) {
+        context.setFillColor(Color::black());
+        context.beginPath();
+        context.addRect(CGRectMake(50, 0, 50, 40));
+        context.fillPath();
+    });
+    masked->layer()->setMask(mask);
+    masked->addSubview(std::make_shared<PaintedView>(CGRectMake(0, 0, 100, 40), kPalette, kPalette));
+    window->contentView()->addSubview(masked);
+    const Bitmap picture = pictureOfWindow(*window, backdrop);
+    EXPECT_TRUE(near(picture.pixel(25, 20), pixelOf(backdrop))) << "masked away, as the subview's layer would be";
+    EXPECT_TRUE(near(picture.pixel(75, 20), pixelOf(kPalette)));
+    masked->layer()->setMask(nullptr);
+    EXPECT_TRUE(near(pictureOfWindow(*window, backdrop).pixel(25, 20), pixelOf(kPalette))) << "whole without the mask";
+    window->close();
 }
 
 TEST(WindowDrawing, TheDrawnWindowsAppearInARealX11Window)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "TNQXMuteKnockoutView.h"
 #include "TNQXMuteMarkPainter.h"
 #include "TNQXStatusColor.h"
 #include "TNQXStatusItemImagePainter.h"
@@ -68,5 +69,6 @@ void TNQXRegisterStatusItemPainters()
         QXRegisterInfoClass("TNQXStatusItemFillPainter", [] { return std::make_shared<TNQXStatusItemFillPainter>(); });
         QXRegisterInfoClass("TNQXMuteMarkPainter", [] { return std::make_shared<TNQXMuteMarkPainter>(); });
         QXRegisterInfoClass("TNQXMuteKnockoutPainter", [] { return std::make_shared<TNQXMuteKnockoutPainter>(); });
+        TNQXRegisterMuteMarkViews();
     });
 }
