@@ -15,6 +15,7 @@
 #include "MWVoiceOver.h"
 #include "ObservedPublishers.h"
 #include "TNBluetoothLookups.h"
+#include "TNPresetGroupList.h"
 #include "TNVolumeRoundingForPercentageReadout.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Event.h"
@@ -105,6 +106,8 @@ TNQXStatusItemModel::TNQXStatusItemModel(PassKey, Sources sources) : m_sources(s
 
 TNQXStatusItemModel::~TNQXStatusItemModel()
 {
+    if (m_quickConfigs)
+        m_quickConfigs->removeObserver(m_quickConfigCommits);
     if (m_batteryRefreshTimer)
         m_batteryRefreshTimer->invalidate();
     for (const auto& item : m_batteryRetryWorkItems)
@@ -204,15 +207,45 @@ void TNQXStatusItemModel::subscribe()
                                      if (auto model = weak.lock()) {
                                          model->refreshBatteryLevel();
                                          model->scheduleBatteryRetries();
+                                         model->followOutputIcon();
                                          model->refreshIcon();
                                      }
                                  }));
+    // A network receiver coming or going changes the outputs the device style may show.
+    m_networkDevicesObservation = RLYDeviceList::shared()->observeAvailableDevices(nullptr, [weak, main](const RLYDeviceSet&) {
+        main->async([weak] {
+            if (auto model = weak.lock())
+                model->refreshIcon();
+        });
+    });
+    m_quickConfigs = TNPresetGroupList::quickConfigs();
+    if (m_quickConfigs)
+        m_quickConfigs->addCommitObserver(m_quickConfigCommits);
     if (const auto& notifications = m_sources.notifications) {
         m_cancellables.push_back(notifications->notificationContainers.publisher().receiveOn(main).sink([weak](const auto&) {
             if (auto model = weak.lock())
                 model->syncNotifications();
         }));
     }
+}
+
+void TNQXStatusItemModel::followOutputIcon()
+{
+    m_outputIconSubscriptions.clear();
+    const auto output = systemOutput();
+    if (!output)
+        return;
+    std::weak_ptr<TNQXStatusItemModel> weak = std::static_pointer_cast<TNQXStatusItemModel>(shared_from_this());
+    auto refresh = [weak](const AnyValue&) {
+        if (auto model = weak.lock())
+            model->refreshIcon();
+    };
+    // No initial values: the output's change itself has refreshed the icon. The symbol a person chose is a key of
+    // its own here, beside the hardware's icon.
+    for (const char* key : {"deviceIcon", "deviceIconName"})
+        m_outputIconSubscriptions.push_back(platform::combine::keyValuePublisher(output, key, platform::observation::Observable::New)
+                                                .receiveOn(Queue::main())
+                                                .sink(refresh));
 }
 
 // --- The icon and its gauges.

@@ -5,7 +5,8 @@
 
 // One shared model (shared()); tests make their own with create(). It
 // follows the system output's volume controller, the device manager's
-// current system output, the preferences and the notification center, and
+// current system output and its icon, the network devices, the saved Vedid
+// Uvazods, the preferences and the notification center, and
 // re-renders the icon only when its style, mute state or speaker level
 // changes; every other volume change only sends modelChanged for the gauges.
 // The battery level is read every 60 s, and 2, 5 and 10 s after the system
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "QXModelBase.h"
+#include "QXModelObserver.h"
+#include "RLYDeviceList.h"
 #include "TNPreferences.h"
 #include "TNQXStatusNotificationRowModel.h"
 #include "TNUserNotificationCenter.h"
@@ -139,6 +142,7 @@ private:
     void startUp();
     void registerKeys();
     void subscribe();
+    void followOutputIcon();
     void resetBatteryLevel();
     void updateEscapeMonitor();
     void setNotificationsShown(bool shown);
@@ -151,6 +155,20 @@ private:
     bool m_firstLaunchHighlightPresented = false;
     bool m_firstLaunchTitleVisible = true;
     std::vector<platform::combine::AnyCancellable> m_cancellables;
+    // The current system output's icon, followed from one output to the next.
+    std::vector<platform::combine::AnyCancellable> m_outputIconSubscriptions;
+    std::shared_ptr<RLYDeviceList::Observer> m_networkDevicesObservation;
+    // A Vedid Uvazod saved may change what the icon stands for.
+    class QuickConfigCommits : public QXModelObserver {
+    public:
+        explicit QuickConfigCommits(TNQXStatusItemModel& model) : m_model(model) { }
+        void modelDidCommit(QXModelBase&) override { m_model.refreshIcon(); }
+
+    private:
+        TNQXStatusItemModel& m_model;
+    };
+    QuickConfigCommits m_quickConfigCommits{*this};
+    std::shared_ptr<QXModelBase> m_quickConfigs;
     std::map<const TNUserNotificationContainer*, std::shared_ptr<TNQXStatusNotificationRowModel>> m_notificationRows;
     std::shared_ptr<platform::appkit::EventMonitor> m_notificationEscapeMonitor;
     std::shared_ptr<platform::dispatch::RunLoopTimer> m_batteryRefreshTimer;

@@ -1,5 +1,6 @@
 // TNQXStatusItemModelTests: the volume segments at the quarter marks, the icon for each style, mute and volume and
-// its object kept while its inputs stay, the tool tip and spoken value, and the Bluetooth battery on the virtual clock:
+// its object kept while its inputs stay, rendered afresh when the output's icon, the network outputs or the Vedid
+// Uvazods change, the tool tip and spoken value, and the Bluetooth battery on the virtual clock:
 // shown only for a Bluetooth output in the device style, refreshed every minute and three times after a device change,
 // small changes ignored, and no harm when the model is gone before the answer.
 #include "TNQXStatusItemModel.h"
@@ -7,6 +8,8 @@
 #include <thread>
 
 #include "MenuIcon+Styles.h"
+#include "RLYDeviceList.h"
+#include "TNPresetGroupList.h"
 #include "StatusItemModelTesting.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/Foundation/Bundle.h"
@@ -156,6 +159,35 @@ TEST_F(StatusItemModelTest, TheIconIsRenderedAgainOnlyWhenStyleMuteOrSpeakerLeve
     world.runUntilIdle();
     EXPECT_NE(model->iconImage(), speaker) << "the speaker's level is an input of its own";
     EXPECT_EQ(model->iconImage()->variableValue(), std::optional<double>(0.7));
+    platform::foundation::Bundle::setMainBundlePath(std::nullopt);
+}
+
+TEST_F(StatusItemModelTest, TheIconIsRenderedAgainWhenTheOutputsIconTheNetworkOutputsOrTheVedidUvazodsChange)
+{
+    platform::foundation::Bundle::setMainBundlePath(TONARA_APP_BUNDLE_DIR);
+    makeModel();
+    setStyle(MenuIcon::device);
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"the output's own icon", [&] { device("BuiltIn")->setDeviceIconName(std::string("hifispeaker.fill")); }},
+        {"the network receivers", [] { RLYDeviceList::shared()->clearDiscoveredDevices("another network"); }},
+        {"a Vedid Uvazod saved", [] { TNPresetGroupList::quickConfigs()->commitModel(); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.change);
+        const auto before = model->iconImage();
+        each.make();
+        world.runUntilIdle();
+        EXPECT_NE(model->iconImage(), before) << "rendered afresh";
+    }
+    setSystemOutput(device_menu_test::kEarbudsUID);
+    const auto before = model->iconImage();
+    device("BuiltIn")->setDeviceIconName(std::nullopt);
+    world.runUntilIdle();
+    EXPECT_EQ(model->iconImage(), before) << "an output no longer current is not followed";
     platform::foundation::Bundle::setMainBundlePath(std::nullopt);
 }
 
