@@ -52,7 +52,10 @@ QXMarkupText deviceTextBinding(std::string label, std::string keyPath, std::stri
 
 std::vector<QXMarkupNode> QXSharedSampleRatePopupView::markup() const
 {
-    QXMarkupNode face = QXMarkupNode::popupButtonFace("", false, true, background, deviceKeyPath + ".sampleRate");
+    const std::string shownRate = deviceKeyPath + ".sampleRateDisplayString";
+    const std::string disabledKey = deviceKeyPath + ".sampleRateControlDisabled";
+    QXMarkupNode face = QXMarkupNode::popupButtonFace("", true, true, background, shownRate);
+    face = face.size(std::nullopt, 24).attribute("axValueKeyPath", platform::foundation::Value(shownRate));
     // The host copies these from the face, so they are set before it wraps it.
     face = deviceTextBinding("accessibilityText", deviceKeyPath, &accessibilityText).store(face, "axTitle");
     const QXMarkupText tip = toolTip ? QXMarkupText(*toolTip) : deviceTextBinding("toolTipText", deviceKeyPath, &toolTipText);
@@ -61,7 +64,7 @@ std::vector<QXMarkupNode> QXSharedSampleRatePopupView::markup() const
         [popup = *this]() -> std::shared_ptr<MenuItemConvertible> {
             return std::const_pointer_cast<MenuView>(popup.menuContent());
         });
-    return {disabledOpacity(button, deviceKeyPath + ".sampleRateControlDisabled", 0.5)};
+    return {disabledOpacity(button.attribute("qxDisableOnKey", platform::foundation::Value(disabledKey)), disabledKey, 0.5)};
 }
 
 AnyMenuView QXSharedSampleRatePopupView::menuContent() const

@@ -165,7 +165,8 @@ TEST_F(SampleRatePopup, ItsMarkupIsAPopupButtonOverTheRatesDimmedByTheDevicesKey
     const QXMarkupNode& button = body.children[0];
     EXPECT_EQ(button.generatedNameStem, "popupMenu");
     EXPECT_EQ(*button.attributes.find("qxPullsDown"), platform::foundation::Value(false)) << "it pops up over the button";
-    EXPECT_TRUE(holdsValueKey(button, "output.device.sampleRate")) << "the face shows the device's rate";
+    EXPECT_TRUE(holdsValueKey(button, "output.device.sampleRateDisplayString")) << "the face shows the device's rate as text";
+    EXPECT_EQ(fixedText(button, "qxDisableOnKey"), "output.device.sampleRateControlDisabled") << "a gone device's pop-up does not open";
 
     // The menu content the button carries is the popup's own: the rates of the device its view's model holds.
     const platform::foundation::Value* held = button.attributes.find("qxMenuContent");
