@@ -10,6 +10,7 @@
 #include "QXComputedBindingMembers.h"
 #include "QXElement.h"
 #include "QXEnvironmentRuntime.h"
+#include "QXKeyValue.h"
 #include "QXMarkupNode+Modifiers.h"
 #include "QXMarkupText.h"
 #include "QXModelBase.h"
@@ -52,6 +53,8 @@ QXMarkupText deviceTextBinding(std::string label, std::string keyPath, std::stri
 
 std::vector<QXMarkupNode> QXSharedSampleRatePopupView::markup() const
 {
+    // The face's key paths step from the host's device into the device's own keys.
+    [[maybe_unused]] static const bool throughDevice = (QXRegisterKeyPathOwner<HDXDevice>(), true);
     const std::string shownRate = deviceKeyPath + ".sampleRateDisplayString";
     const std::string disabledKey = deviceKeyPath + ".sampleRateControlDisabled";
     QXMarkupNode face = QXMarkupNode::popupButtonFace("", true, true, background, shownRate);
