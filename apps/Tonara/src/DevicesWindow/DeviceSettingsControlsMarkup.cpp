@@ -15,6 +15,7 @@
 #include "QXSharedSampleRatePopupView.h"
 #include "TNQXDevicesWindowModel.h"
 #include "TNQXDevicesWindowTexts.h"
+#include "TNQXSliderKeyedEntry.h"
 #include "platform/CoreGraphics/FontWeights.h"
 #include "platform/Dispatch/Queue.h"
 
@@ -85,6 +86,28 @@ QXMarkupNode labelledRow(const std::string& label, double labelHeight, QXMarkupN
                              .size(100, labelHeight)
                              .attribute("axIsIgnored", true);
     return QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(8)}}, "x", {}, {title, std::move(control)});
+}
+
+QXMarkupNode noticeCardStyle(const std::string& colorName, const QXMarkupNode& content)
+{
+    const QXMarkupPainter card = QXMarkupPainter::plain()
+                                     .fillColor(QXMarkupColor::catalog(colorName, 8))
+                                     .frameColor(QXMarkupColor::catalog(colorName, 18))
+                                     .strokeWidth(1)
+                                     .cornerRadius(12);
+    return QXMarkupNode::edgeInsets(10, 10, 10, 10, [content] { return std::vector<QXMarkupNode> {content}; })
+        .attribute("qxBackPainter", QXMarkupPainter::make(card.attributes));
+}
+
+bool modelKeyGate(TNQXDevicesWindowModel& model, const std::string& key, const std::function<bool(TNQXDevicesWindowModel&)>& rule)
+{
+    const bool* flag = model.valueForKey(key).get<bool>();
+    return (flag && *flag) || (rule && rule(model));
+}
+
+std::string balanceReadoutText(const TNQXDevicesWindowModel& model)
+{
+    return balanceReadout(TNQXSliderKeyedEntry::value(model, "selectedBalance"), model.selectedBalance());
 }
 
 AnyMenuView modeMenu(const std::shared_ptr<TNQXDevicesWindowModel>& model)

@@ -12,6 +12,7 @@
 //
 //     std::vector<QXMarkupNode> rows = DeviceSettingsControlsMarkup::channelPickers();   // "Left Channel:", "Right Channel:"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ std::vector<QXMarkupNode> sampleRateRow();
 QXMarkupNode withMuteButtonBindings(const QXMarkupNode& button);
 QXMarkupNode withVolumeSliderBindings(const QXMarkupNode& slider);
 QXMarkupNode withMaxVolumeBindings(const QXMarkupNode& slider);
+
+// The content inset by 10 on a card of corner radius 12, filled with the colour at 8 % and outlined by 1 point of
+// it at 18 %; the panes' warning card uses the system orange.
+QXMarkupNode noticeCardStyle(const std::string& colorName, const QXMarkupNode& content);
+// True when the model's value at `key` is the Boolean true, else the rule's answer for the model.
+bool modelKeyGate(TNQXDevicesWindowModel& model, const std::string& key, const std::function<bool(TNQXDevicesWindowModel&)>& rule);
+// The balance readout's words: the number being typed for "selectedBalance" (in percent), else the balance.
+std::string balanceReadoutText(const TNQXDevicesWindowModel& model);
 
 // The menus, for the model given (none: no items).
 AnyMenuView modeMenu(const std::shared_ptr<TNQXDevicesWindowModel>& model);

@@ -11,6 +11,8 @@
 #include "QXScriptContext.h"
 #include "TNMenu.h"
 #include "TNMenuDelegate.h"
+#include "TNQXDevicesWindowTexts.h"
+#include "TNQXSliderKeyedEntry.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
 
@@ -125,6 +127,42 @@ TEST_F(DeviceSettingsControls, TheMuteButtonAndVolumeSliderSpeakOfTheShownDevice
     EXPECT_EQ(boundText(slider, "axTitleKeyPath", model), "“Desk Mic”, input volume");
     EXPECT_EQ(boundText(slider, "axValueKeyPath", model), "75%");
     EXPECT_EQ(boundText(slider, "axTitleKeyPath", std::make_shared<QXModelBase>()), "") << "another model reads nothing";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceSettingsControls, TheBalanceReadoutShowsANumberBeingTypedAndTheGateCombinesAFlagWithARule)
+{
+    select(speakers);
+    model->setSelectedBalance(0.5f);
+    EXPECT_EQ(DeviceSettingsControlsMarkup::balanceReadoutText(*model), balanceValueDescription(0.5));
+    TNQXSliderKeyedEntry::set(-25, model, "selectedBalance");
+    EXPECT_EQ(DeviceSettingsControlsMarkup::balanceReadoutText(*model), balanceValueDescription(-0.25)) << "typed in percent";
+    TNQXSliderKeyedEntry::set(std::nullopt, model, "selectedBalance");
+
+    int asked = 0;
+    const auto rule = [&](TNQXDevicesWindowModel&) { return ++asked > 0; };
+    EXPECT_TRUE(DeviceSettingsControlsMarkup::modelKeyGate(*model, "selectedBalanceEnabled", rule));
+    EXPECT_EQ(asked, 0) << "a true flag settles it";
+    EXPECT_TRUE(DeviceSettingsControlsMarkup::modelKeyGate(*model, "selectedPane", rule)) << "a key that is no Boolean asks the rule";
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(DeviceSettingsControls, TheNoticeCardInsetsItsContentOnAFaintRoundedCard)
+{
+    const QXMarkupNode card = DeviceSettingsControlsMarkup::noticeCardStyle("systemOrange", QXMarkupNode::spacer());
+    const platform::foundation::Value* painter = card.attributes.find("qxBackPainter");
+    ASSERT_NE(painter, nullptr);
+    const auto* fields = painter->dictionary();
+    ASSERT_NE(fields, nullptr);
+    EXPECT_EQ(fields->find(platform::foundation::Value("qxCornerRadius"))->doubleValue(), std::optional<double>(12));
+    EXPECT_EQ(fields->find(platform::foundation::Value("qxStrokeWidth"))->doubleValue(), std::optional<double>(1));
+    EXPECT_EQ(*fields->find(platform::foundation::Value("qxFillColor")),
+        platform::foundation::Value(QXMarkupColor::catalog("systemOrange", 8).info()));
+    EXPECT_EQ(*fields->find(platform::foundation::Value("qxFrameColor")),
+        platform::foundation::Value(QXMarkupColor::catalog("systemOrange", 18).info()));
 }
 
 } // namespace
