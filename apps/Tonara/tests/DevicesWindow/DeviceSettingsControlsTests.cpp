@@ -4,10 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "DeviceSettingsTesting.h"
 #include "MenuDelayedPerform.h"
 #include "MenuStorage.h"
 #include "MenuViewEnvironment.h"
+#include "QXBuilderRenderer.h"
+#include "QXView.h"
+#include "TNApplicationMarkup.h"
+#include "TNQXWindow.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/CoreGraphics/X11Window.h"
+#include "platform/CoreGraphics/testing/XvfbServer.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
 #include "QXScriptContext.h"
 #include "TNMenu.h"
 #include "TNMenuDelegate.h"
@@ -163,6 +177,95 @@ TEST_F(DeviceSettingsControls, TheNoticeCardInsetsItsContentOnAFaintRoundedCard)
         platform::foundation::Value(QXMarkupColor::catalog("systemOrange", 8).info()));
     EXPECT_EQ(*fields->find(platform::foundation::Value("qxFrameColor")),
         platform::foundation::Value(QXMarkupColor::catalog("systemOrange", 18).info()));
+}
+
+} // namespace
+
+namespace {
+
+class DeviceSettingsControlsPicture : public DeviceSettingsControls {
+protected:
+    DeviceSettingsControlsPicture()
+    {
+        (void)platform::appkit::Application::shared();
+        TNInstallApplicationMarkup();
+        TNQXWindow::registerWindowClass();
+    }
+    ~DeviceSettingsControlsPicture() override
+    {
+        if (window)
+            window->close();
+        world.runUntilIdle();
+    }
+
+    // The mode pop-up, the channel pickers and the rate row, stacked as a pane stacks them, over the window model.
+    void show()
+    {
+        const CGSize size {320, 150};
+        std::vector<QXMarkupNode> rows = DeviceSettingsControlsMarkup::bluetoothModePopup();
+        for (auto part : {DeviceSettingsControlsMarkup::channelPickers(), DeviceSettingsControlsMarkup::sampleRateRow()})
+            rows.insert(rows.end(), part.begin(), part.end());
+        const QXMarkupNode stack = QXMarkupNode::stack("vstack", "top", MarkupDictionary {{"h", markupCGFloat(8)}}, "y", {}, rows);
+        window = platform::appkit::Window::create<TNQXWindow>(CGRectMake(80, 80, size.width, size.height));
+        window->setContentSize(size);
+        const QXMarkupNode host = QXMarkupNode::frameHost(size.width, size.height, false, {stack.paddingUniform(10)});
+        auto made = QXBuilderRenderer::viewFromMarkup(platform::foundation::Value(host.compileInfo()));
+        ASSERT_TRUE(made.ok()) << made.error().message;
+        content = std::dynamic_pointer_cast<QXView>(*made);
+        ASSERT_TRUE(content);
+        vlAttachViewsToModel(*content, model);
+        content->setFrame(CGRectMake(0, 0, size.width, size.height));
+        window->contentView()->addSubview(content);
+        content->vlLayoutFlexNow();
+        window->makeKeyAndOrderFront();
+        world.runUntilIdle();
+    }
+    platform::graphics::Bitmap picture() const
+    {
+        const CGRect frame = window->frame();
+        auto bitmap = platform::graphics::Bitmap::create(int(frame.size.width), int(frame.size.height));
+        EXPECT_TRUE(bitmap.ok());
+        platform::graphics::CairoDrawingContext context(*bitmap);
+        context.setFillColor(platform::graphics::Color::white());
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, frame.size.width, frame.size.height));
+        context.fillPath();
+        platform::appkit::drawWindow(*window, context, frame);
+        return std::move(*bitmap);
+    }
+
+    std::shared_ptr<platform::appkit::Window> window;
+    std::shared_ptr<QXView> content;
+};
+
+TEST_F(DeviceSettingsControlsPicture, DrawnToAPictureAndShownInARealX11Window)
+{
+    select(octo);
+    show();
+    const platform::graphics::Bitmap drawn = picture();
+    const platform::foundation::testing::ScratchFolder folder("device-settings-controls");
+    ASSERT_TRUE(drawn.writePNG(folder.path() / "device-settings-controls.png"));
+    if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
+        ASSERT_TRUE(drawn.writePNG(std::filesystem::path(keep) / "device-settings-controls.png"));
+    }
+    // The labels' column is drawn: some pixel of it differs from the backdrop.
+    bool inked = false;
+    for (int y = 10; y < drawn.height() - 10 && !inked; ++y) {
+        for (int x = 10; x < 110 && !inked; ++x)
+            inked = drawn.pixel(x, y) != drawn.pixel(1, 1);
+    }
+    EXPECT_TRUE(inked);
+
+    auto server = platform::graphics::testing::XvfbServer::start(drawn.width(), drawn.height());
+    if (!server)
+        GTEST_SKIP() << server.error().message;
+    auto shown = platform::graphics::X11Window::open((*server)->displayName(), drawn.width(), drawn.height(), "Device settings");
+    ASSERT_TRUE(shown) << shown.error().message;
+    ASSERT_TRUE((*shown)->present(drawn));
+    auto captured = (*shown)->capture();
+    ASSERT_TRUE(captured) << captured.error().message;
+    for (const auto& [x, y] : {std::pair {1, 1}, std::pair {60, 40}, std::pair {200, 100}})
+        EXPECT_EQ(captured->pixel(x, y), drawn.pixel(x, y)) << x << "," << y;
 }
 
 } // namespace
