@@ -25,7 +25,6 @@ namespace DeviceSettingsControlsMarkup {
 namespace {
 
 constexpr uint64_t kTruncateTail = 4;
-constexpr const char* kChevron = "chevron.up.chevron.down";
 
 TNQXDevicesWindowModel* windowModelOf(QXModelBase& source)
 {
