@@ -1,6 +1,6 @@
 // TNQXDevicesWindowModel: the one model behind the Audio Devices window: the sidebar's sections and rows, the
-// selected device and the device the detail panes show, hiding devices, discovery while the window is in front,
-// and the permissions section.
+// selected device and the device the detail panes show with its settings, locks, actions and shortcut rows, hiding
+// devices, discovery while the window is in front, and the permissions section.
 #pragma once
 
 // The sidebar lists the sections input, output, input/output and AirPlay,

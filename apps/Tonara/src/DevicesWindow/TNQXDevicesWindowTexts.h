@@ -4,7 +4,7 @@
 
 // Each text is of the detail device (the one the panes show); a gone device
 // contributes an empty name, and device names stand between “ and ”.
-// Texts are joined from their pieces without added spaces. Main thread.
+// Texts are joined without added spaces. Main thread.
 //
 //     deviceHeaderTitle(usb);                       // "USB Audio (Desk)"
 //     muteButtonTitle(mic, true);                   // "Muted, “Desk Mic”, input mute status"

@@ -12,6 +12,7 @@
 #include "MWVoiceOver.h"
 #include "TNQXMuteGlyphModels.h"
 #include "VolumeController.h"
+#include "platform/AppKit/Application.h"
 
 using namespace devicesettings_testing;
 using platform::observation::AnyValue;
@@ -226,6 +227,26 @@ TEST_F(SelectedDeviceSettings, CapturingRefreshesThePanesAndPaneWritesAreStoredF
     ASSERT_TRUE(write("selectedPane", AnyValue(std::string("sideways"))));
     EXPECT_EQ(model->selectedPane(), "advanced") << "an unknown pane is ignored";
     MWSetVoiceOverActive(false);
+}
+
+TEST_F(SelectedDeviceSettings, AMuteUnderVoiceOverIsAskedAboutWhereTheControllerNamesWhatItSilences)
+{
+    select(speakers);
+    auto controller = VolumeController::forDevice(speakers);
+    controller->VOMuteRejection = "VoiceOver";
+    MWSetVoiceOverActive(true);
+    for (const auto& [button, muted] : {std::pair {0, false}, std::pair {1, true}}) {
+        controller->setMuted(false);
+        platform::appkit::Application::shared().setAlertResponse(button);
+        ASSERT_TRUE(write("selectedMuted", AnyValue(true)));
+        EXPECT_EQ(model->selectedMuted(), muted) << (button == 0 ? "cancelled" : "confirmed");
+    }
+    MWSetVoiceOverActive(false);
+    controller->VOMuteRejection.reset();
+    controller->setMuted(false);
+    ASSERT_TRUE(write("selectedMuted", AnyValue(true)));
+    EXPECT_TRUE(model->selectedMuted()) << "without a name to ask about, at once";
+    controller->setMuted(false);
 }
 
 TEST_F(SelectedDeviceSettings, ThePanesFollowChangesMadeElsewhere)
