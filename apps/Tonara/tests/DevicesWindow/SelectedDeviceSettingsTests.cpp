@@ -12,7 +12,9 @@
 #include "MWVoiceOver.h"
 #include "TNQXMuteGlyphModels.h"
 #include "VolumeController.h"
+#include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/Window.h"
 
 using namespace devicesettings_testing;
 using platform::observation::AnyValue;
@@ -220,13 +222,28 @@ TEST_F(SelectedDeviceSettings, CapturingRefreshesThePanesAndPaneWritesAreStoredF
     EXPECT_GT(counter.changes, 0);
 
     select(budsOut, TNDeviceDetailPane::output);
+    using namespace platform::appkit;
+    auto shown = Window::create<Window>(CGRectMake(0, 0, 800, 432));
+    shown->setWindowControllerTypeName(TNQXDevicesWindowModel::kDevicesWindowControllerTypeName);
+    shown->orderFrontRegardless();
+    const auto layoutChanges = [] {
+        size_t count = 0;
+        for (const auto& posted : AccessibilityNotifications::posted())
+            count += posted.name == kAccessibilityLayoutChangedNotification;
+        return count;
+    };
+    AccessibilityNotifications::reset();
     MWSetVoiceOverActive(true);
     ASSERT_TRUE(write("selectedPane", AnyValue(std::string("advanced"))));
     EXPECT_EQ(model->selectedPane(), "advanced");
+    EXPECT_EQ(layoutChanges(), 1u) << "VoiceOver is told the window's layout changed";
     EXPECT_EQ(detailPane(*budsIn), std::optional(TNDeviceDetailPane::advanced)) << "the other half remembers it too";
     ASSERT_TRUE(write("selectedPane", AnyValue(std::string("sideways"))));
     EXPECT_EQ(model->selectedPane(), "advanced") << "an unknown pane is ignored";
+    ASSERT_TRUE(write("selectedPane", AnyValue(std::string("advanced"))));
+    EXPECT_EQ(layoutChanges(), 1u) << "nor is the pane already shown written again";
     MWSetVoiceOverActive(false);
+    shown->close();
 }
 
 TEST_F(SelectedDeviceSettings, AMuteUnderVoiceOverIsAskedAboutWhereTheControllerNamesWhatItSilences)
