@@ -5,6 +5,7 @@
 //     tonara-devices --select NAME         # selects the row of that device first (its section opens)
 //     tonara-devices --collapse SECTION    # closes a section first ("Input Devices", ...), as the user would
 //     tonara-devices --stereo LEFT RIGHT   # plays stereo on those channels of "Octo Interface", then its layout and pair
+//     tonara-devices --select Speakers --set selectedVolume 0.4 --set lockVolume true   # the panes' values after each step
 //     tonara-devices --help
 //
 // Nothing of the user's own settings is read or written: the program keeps its settings in a scratch folder that
@@ -13,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DeviceWindowSelection.h"
@@ -36,8 +39,9 @@ namespace {
 constexpr const char* kWorld = R"({
   "devices": [
     {"uid": "Mic", "name": "Microphone", "transport": "usb ", "input": {"streams": [{"channels": 1}]}},
-    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}},
-    {"uid": "Octo", "name": "Octo Interface", "transport": "usb ",
+    {"uid": "Speakers", "name": "Speakers", "transport": "bltn",
+     "output": {"streams": [{"channels": 2}], "volume": 0.5, "mute": false, "pan": 0.5}},
+    {"uid": "Octo", "name": "Octo Interface", "transport": "usb ", "sampleRates": [44100, 48000],
      "output": {"streams": [{"channels": 8}], "layout": [1, 2, 3, 4, 5, 6, 7, 8]}},
     {"uid": "Duo", "name": "Duo Interface", "transport": "usb ",
      "input": {"streams": [{"channels": 2}]}, "output": {"streams": [{"channels": 2}]}}
@@ -45,10 +49,13 @@ constexpr const char* kWorld = R"({
   "defaults": {"input": "Mic", "output": "Speakers", "soundEffects": "Speakers"}
 })";
 
-const char* kUsage = "usage: tonara-devices [--select NAME] [--collapse SECTION] [--stereo LEFT RIGHT]\n"
+const char* kUsage = "usage: tonara-devices [--select NAME] [--collapse SECTION] [--set KEY VALUE]... [--stereo LEFT RIGHT]\n"
                      "  prints the Audio Devices window's sidebar over simulated devices and the selected device's state;\n"
                      "  --select NAME        selects the device shown as NAME first\n"
                      "  --collapse SECTION   closes the section titled SECTION first\n"
+                     "  --set KEY VALUE      then writes a setting of the panes' device by the name the panes bind to\n"
+                     "                       (selectedVolume 0.4, selectedLeftChannel 3, lockVolume true, selectedPane advanced, ...)\n"
+                     "                       and prints the panes' settings after each write\n"
                      "  --stereo LEFT RIGHT  plays stereo on channels LEFT and RIGHT (from 1) of \"Octo Interface\", then prints\n"
                      "                       the preferred layout and stereo pair the audio system holds\n"
                      "  TONARA_DEBUGGERS=Tonara prints why a stereo pair was refused\n";
@@ -108,6 +115,54 @@ void printStereoBytes(platform::coreaudio::HAL& hal, AudioObjectID device)
     std::printf("\n");
 }
 
+// What the panes show of their device, as the names they bind to read.
+constexpr const char* kPaneKeys[] = {"selectedPane", "deviceHeaderTitle", "selectedVolume", "selectedMaxVolume", "selectedBalance",
+    "selectedMuted", "selectedLeftChannel", "selectedRightChannel", "selectedOutputOnlyMenuValue", "selectedVolumeDisabled",
+    "selectedMuteDisabled", "selectedMaxVolumeDisabled", "selectedBalanceDisabled", "selectedChannelsDisabled", "lockVolume",
+    "lockBalance", "lockSampleRate", "lockSource", "lockMute", "lockSampleRateDisabled"};
+
+std::string shown(const platform::observation::AnyValue& value)
+{
+    if (const bool* flag = value.get<bool>())
+        return *flag ? "true" : "false";
+    if (const float* number = value.get<float>()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3g", double(*number));
+        return text;
+    }
+    if (const std::string* text = value.get<std::string>())
+        return *text;
+    return "-";
+}
+
+void printSettings(const TNQXDevicesWindowModel& model)
+{
+    std::printf("settings\n");
+    for (const char* key : kPaneKeys)
+        std::printf("  %-28s %s\n", key, shown(model.valueForKey(key)).c_str());
+}
+
+// The value in the kind the key reads; none when the text is not of that kind or the key is unknown.
+std::optional<platform::observation::AnyValue> valueFor(const TNQXDevicesWindowModel& model, const std::string& key, const std::string& text)
+{
+    const platform::observation::AnyValue current = model.valueForKey(key);
+    if (current.get<bool>()) {
+        if (text != "true" && text != "false")
+            return std::nullopt;
+        return platform::observation::AnyValue(text == "true");
+    }
+    if (current.get<float>()) {
+        char* end = nullptr;
+        const double number = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end)
+            return std::nullopt;
+        return platform::observation::AnyValue(number);
+    }
+    if (current.get<std::string>())
+        return platform::observation::AnyValue(text);
+    return std::nullopt;
+}
+
 std::shared_ptr<TNQXDeviceRowModel> rowNamed(const TNQXDevicesWindowModel& model, const std::string& name)
 {
     for (const auto& section : {model.inputSection(), model.outputSection(), model.dualSection(), model.airplaySection()}) {
@@ -135,6 +190,7 @@ bool parseChannel(const char* text, UInt32& channel)
 int main(int argc, char** argv)
 {
     std::vector<std::string_view> selects, collapses;
+    std::vector<std::pair<std::string, std::string>> writes;
     bool stereo = false;
     UInt32 left = 0, right = 0;
     for (int index = 1; index < argc; ++index) {
@@ -143,8 +199,14 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if ((argument == "--select" || argument == "--collapse") && index + 1 < argc) {
+        if (argument == "--select" && index + 1 < argc && !writes.empty()) {
+            // A device chosen between writes: the writes after it go to that device.
+            writes.emplace_back("--select", argv[++index]);
+        } else if ((argument == "--select" || argument == "--collapse") && index + 1 < argc) {
             (argument == "--select" ? selects : collapses).push_back(argv[++index]);
+        } else if (argument == "--set" && index + 2 < argc) {
+            writes.emplace_back(argv[index + 1], argv[index + 2]);
+            index += 2;
         } else if (argument == "--stereo" && index + 2 < argc) {
             if (!parseChannel(argv[index + 1], left) || !parseChannel(argv[index + 2], right)) {
                 std::fprintf(stderr, "tonara-devices: channels are whole numbers from 1: %s %s\n", argv[index + 1], argv[index + 2]);
@@ -205,6 +267,28 @@ int main(int argc, char** argv)
         world.runUntilIdle();
         printSidebar(*model);
         printSelection(*model);
+        for (const auto& [key, text] : writes) {
+            if (key == "--select") {
+                if (auto row = rowNamed(*model, text)) {
+                    model->select(*row);
+                    world.runUntilIdle();
+                    std::printf("select %s\n", text.c_str());
+                } else {
+                    std::fprintf(stderr, "tonara-devices: no device shown as %s\n", text.c_str());
+                    status = 2;
+                }
+                continue;
+            }
+            const auto value = valueFor(*model, key, text);
+            if (!value || !model->setValueForKey(*value, key)) {
+                std::fprintf(stderr, "tonara-devices: %s does not take %s\n", key.c_str(), text.c_str());
+                status = 2;
+                continue;
+            }
+            world.runUntilIdle();
+            std::printf("set %s %s\n", key.c_str(), text.c_str());
+            printSettings(*model);
+        }
 
         if (stereo) {
             const std::string uid = "Octo";

@@ -11,6 +11,7 @@
 #include "HDXDevice+TNAudioVirtualVolume.h"
 #include "HDXDevice+TNDeviceAnnouncement.h"
 #include "HDXDevice+TNDeviceAttached.h"
+#include "HDXDevice+TNDeviceFormatTexts.h"
 #include "HDXDevice+TNDeviceLocks.h"
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice.h"
@@ -334,6 +335,7 @@ void registerAddedKeys()
     HDXDevice::addExtensionKey("isDualDevice", {[](const DevicePtr& d) { return AnyValue(isDualDevice(*d)); }, nullptr, {}});
     HDXDevice::addExtensionKey("isBluetoothDual", {[](const DevicePtr& d) { return AnyValue(isBluetoothDual(*d)); }, nullptr, {}});
     registerDeviceLockKeys();
+    registerFormatTextKeys();
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "TNQXDeviceRowModel.h"
 #include "TNQXDeviceSectionModel.h"
 #include "TNQXPriorityDeviceModel.h"
+#include "TNQXSymbolBrowserModel.h"
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
@@ -133,6 +134,7 @@ TNQXDevicesWindowModel::TNQXDevicesWindowModel(PassKey, DeviceSource source)
             return presented != nullptr;
         },
         false);
+    registerSettingsKeys();
 }
 
 TNQXDevicesWindowModel::~TNQXDevicesWindowModel()
@@ -344,6 +346,11 @@ void TNQXDevicesWindowModel::selectionDidChange(const std::string& previous)
     }
     fallBackFromUnreachableSelection();
     refreshSelection();
+    announceLayoutChange();
+}
+
+void TNQXDevicesWindowModel::announceLayoutChange() const
+{
     if (MWIsVoiceOverActive()) {
         // VoiceOver reads the window's new arrangement once the change has been drawn.
         platform::dispatch::Queue::main()->async([] {
@@ -383,6 +390,9 @@ void TNQXDevicesWindowModel::expandSectionFor(const std::shared_ptr<HDXDevice>& 
 
 void TNQXDevicesWindowModel::refreshSelection()
 {
+    syncSymbolBrowser();
+    watchDetailDevice();
+    rebuildHotkeyItems();
     followSelectionInList();
     modelChanged();
 }

@@ -1,6 +1,6 @@
 // TNQXDevicesWindowModel: the one model behind the Audio Devices window: the sidebar's sections and rows, the
-// selected device and the device the detail panes show, hiding devices, discovery while the window is in front,
-// and the permissions section.
+// selected device and the device the detail panes show with its settings, locks, actions and shortcut rows, hiding
+// devices, discovery while the window is in front, and the permissions section.
 #pragma once
 
 // The sidebar lists the sections input, output, input/output and AirPlay,
@@ -28,20 +28,32 @@
 #include <string>
 #include <vector>
 
+#include "HDXDevice+TNDevicesWindow.h"
+#include "LockedSettings.h"
 #include "QXListModelProtocols.h"
 #include "QXModelBase.h"
 #include "QXModelObserver.h"
 #include "QXModelUpdating.h"
+#include "TNHotkeyIdentifier.h"
 #include "platform/Combine/AnyCancellable.h"
+#include "platform/Foundation/Value.h"
 
 class CYPermissionsManager;
 class HDXDevice;
+class TNQXDeviceHotkeyRowModel;
 class TNQXDeviceRowModel;
 class TNQXDeviceSectionModel;
+class TNQXMuteMicModel;
+class TNQXMuteSpeakerModel;
 class TNQXPriorityDeviceModel;
+class TNQXSymbolBrowserModel;
+class VolumeController;
 
 namespace platform::appkit {
 class Window;
+}
+namespace platform::graphics {
+class Image;
 }
 
 class TNQXDevicesWindowModel : public QXModelBase, public QXListSelectionOrderProviding, public QXModelObserver {
@@ -144,8 +156,101 @@ public:
     // The controller of the Audio Devices window, by the type name its windows carry.
     static constexpr const char* kDevicesWindowControllerTypeName = "TNDevicesWindowController";
 
+    // The settings of the device the panes show (TNQXDevicesWindowModelSettings.cpp): each reads the detail device
+    // (the selected device, or its other half on the other direction's pane) through its shared volume controller
+    // and its stored settings, reads a fixed value without one, and writes nothing without one. Volume and maximum
+    // read within 0…1, balance within −1…1.
+    std::string selectedPane() const;
+    // "input", "output", "shortcuts" or "advanced", stored for the selected device and its other half.
+    void setSelectedPane(const std::string& pane);
+    bool canShowPane(TNDeviceDetailPane pane) const;
+    bool selectedStatusConnected() const;
+    bool selectedStatusConnecting() const;
+    bool selectedStatusReadyToConnect() const;
+    bool selectedStatusVisible() const;
+    bool selectedCaptured() const;
+    // Captures (or releases) the device, then refreshes the panes.
+    void setSelectedCaptured(bool captured);
+    bool selectedOutputOnly() const;
+    void setSelectedOutputOnly(bool outputOnly);
+    // "Output Only" or "Input & Output"; writing any other text turns output-only off.
+    std::string selectedOutputOnlyMenuValue() const;
+    void setSelectedOutputOnlyMenuValue(const std::string& value);
+    float selectedVolume() const;
+    // Clamped to the device's maximum volume, as the user's change.
+    void setSelectedVolume(float volume);
+    bool selectedMuted() const;
+    // A mute under VoiceOver is asked about first where the controller names one.
+    void setSelectedMuted(bool muted);
+    bool selectedVolumeDisabled() const;
+    bool selectedMuteDisabled() const;
+    std::vector<std::string> selectedVolumeStyles() const;
+    std::shared_ptr<const TNQXMuteMicModel> selectedMuteMic() const;
+    std::shared_ptr<const TNQXMuteSpeakerModel> selectedMuteSpeaker() const;
+    float selectedMaxVolume() const;
+    // Lowering the maximum lowers the volume with it; raising it leaves the volume.
+    void setSelectedMaxVolume(float maxVolume);
+    bool selectedMaxVolumeDisabled() const;
+    bool selectedForceSoftwareVolume() const;
+    void setSelectedForceSoftwareVolume(bool force);
+    bool selectedForceSoftwareVolumeDisabled() const;
+    float selectedBalance() const;
+    // A locked balance takes the new value as its locked one first, so the lock keeps it.
+    void setSelectedBalance(float balance);
+    bool selectedBalanceEnabled() const;
+    bool selectedChannelsDisabled() const;
+    std::string selectedChannel(int position) const;
+    // A decimal channel number from 1 to the device's channel count; taking the other side's channel swaps the
+    // two. Anything else changes nothing.
+    void setSelectedChannel(int position, const std::string& text);
+    // The shared controller of the detail device; none without one.
+    std::shared_ptr<VolumeController> detailVolumeController() const;
+
+    // The lock switches of the detail device (TNQXDevicesWindowModelLocks.cpp): off and disabled where the device
+    // cannot hold the setting; a switch set to what it shows changes nothing.
+    bool lockState(LockedSettings setting) const;
+    void setLockState(LockedSettings setting, bool locked);
+    bool lockDisabled(LockedSettings setting) const;
+    // Whether the advanced pane shows the locks unfolded, as a blocked change's notice asks.
+    static bool showLockedSettings();
+
+    // Actions, icon and hot keys (TNQXDevicesWindowModelActions.cpp).
+    // The selected device, or its other half of the needed direction, made the system device; nothing while it is
+    // hidden. The panes are refreshed unless nothing was selected or it is hidden.
+    void makeInputDefault();
+    void makeOutputDefault();
+    void makeEffectsDefault();
+    // Connects the detail device; a failure other than a cancellation goes to the error window.
+    void connectSelectedDevice();
+    // The detail device's icon name, else its default symbol's, else empty.
+    std::string selectedIconValue() const;
+    // The empty name puts the default symbol back (or clears the icon where the device has none).
+    void setSelectedIconValue(const std::string& name);
+    std::optional<platform::graphics::Image> selectedIconImage() const;
+    bool symbolPickerPresented() const { return m_symbolPickerPresented.get(); }
+    void setSymbolPickerPresented(bool presented);
+    // Made on first use, since it reads the bundle's symbol lists.
+    const std::shared_ptr<TNQXSymbolBrowserModel>& symbolBrowser();
+    // The bundle's suggested icon names, without repeats, sorted; empty when the list is missing or malformed.
+    static const std::vector<std::string>& deviceIconNames();
+    // The names of a list of texts, without repeats, sorted; empty for anything else.
+    static std::vector<std::string> iconNamesFrom(const std::optional<platform::foundation::Value>& list);
+    using HotkeyRows = std::vector<std::shared_ptr<TNQXDeviceHotkeyRowModel>>;
+    const HotkeyRows& selectedHotkeyItems() const { return m_selectedHotkeyItems; }
+    const HotkeyRows& selectedHotkeyInputItems() const { return m_selectedHotkeyInputItems; }
+    const HotkeyRows& selectedHotkeyOutputItems() const { return m_selectedHotkeyOutputItems; }
+
 private:
     void installObservers();
+    void registerSettingsKeys();
+    void watchDetailDevice();
+    void rebuildHotkeyItems();
+    std::shared_ptr<TNQXDeviceHotkeyRowModel> hotkeyRow(const std::shared_ptr<HDXDevice>& device, TNHotkeyType type,
+        const std::string& title);
+    void makeSystemDefault(bool input, bool soundEffects);
+    void chooseIcon(const std::optional<std::string>& symbol);
+    void announceLayoutChange() const;
+    void syncSymbolBrowser();
     std::vector<std::shared_ptr<TNQXDeviceSectionModel>> deviceSections() const;
     std::shared_ptr<TNQXDeviceRowModel> rowFor(const std::shared_ptr<HDXDevice>& device);
     std::shared_ptr<HDXDevice> deviceWithReference(const std::string& identifier) const;
@@ -177,4 +282,12 @@ private:
     std::optional<bool> m_observedSelectedReachability;
     // Only the answer of the latest permissions refresh is applied.
     uint64_t m_permissionsRefreshes = 0;
+    std::vector<platform::combine::AnyCancellable> m_selectedVolumeCancellables;
+    std::vector<std::shared_ptr<void>> m_detailObservations;
+    std::shared_ptr<TNQXSymbolBrowserModel> m_symbolBrowser;
+    QXModelUpdating<bool> m_symbolPickerPresented {false};
+    std::map<std::string, std::shared_ptr<TNQXDeviceHotkeyRowModel>> m_hotkeyRows;
+    HotkeyRows m_selectedHotkeyItems;
+    HotkeyRows m_selectedHotkeyInputItems;
+    HotkeyRows m_selectedHotkeyOutputItems;
 };

@@ -10,6 +10,7 @@
 #include "QXComputedBindingMembers.h"
 #include "QXElement.h"
 #include "QXEnvironmentRuntime.h"
+#include "QXKeyValue.h"
 #include "QXMarkupNode+Modifiers.h"
 #include "QXMarkupText.h"
 #include "QXModelBase.h"
@@ -52,7 +53,12 @@ QXMarkupText deviceTextBinding(std::string label, std::string keyPath, std::stri
 
 std::vector<QXMarkupNode> QXSharedSampleRatePopupView::markup() const
 {
-    QXMarkupNode face = QXMarkupNode::popupButtonFace("", false, true, background, deviceKeyPath + ".sampleRate");
+    // The face's key paths step from the host's device into the device's own keys.
+    [[maybe_unused]] static const bool throughDevice = (QXRegisterKeyPathOwner<HDXDevice>(), true);
+    const std::string shownRate = deviceKeyPath + ".sampleRateDisplayString";
+    const std::string disabledKey = deviceKeyPath + ".sampleRateControlDisabled";
+    QXMarkupNode face = QXMarkupNode::popupButtonFace("", true, true, background, shownRate);
+    face = face.size(std::nullopt, 24).attribute("axValueKeyPath", platform::foundation::Value(shownRate));
     // The host copies these from the face, so they are set before it wraps it.
     face = deviceTextBinding("accessibilityText", deviceKeyPath, &accessibilityText).store(face, "axTitle");
     const QXMarkupText tip = toolTip ? QXMarkupText(*toolTip) : deviceTextBinding("toolTipText", deviceKeyPath, &toolTipText);
@@ -61,7 +67,7 @@ std::vector<QXMarkupNode> QXSharedSampleRatePopupView::markup() const
         [popup = *this]() -> std::shared_ptr<MenuItemConvertible> {
             return std::const_pointer_cast<MenuView>(popup.menuContent());
         });
-    return {disabledOpacity(button, deviceKeyPath + ".sampleRateControlDisabled", 0.5)};
+    return {disabledOpacity(button.attribute("qxDisableOnKey", platform::foundation::Value(disabledKey)), disabledKey, 0.5)};
 }
 
 AnyMenuView QXSharedSampleRatePopupView::menuContent() const

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
 #include "QXElement.h"
@@ -135,4 +136,33 @@ TEST_F(PopoverActions, TheApplicationsCommandsAreAskedOfTheControllerWithTheSyst
     TNQXPopoverActions::checkForUpdate()(anywhere);
     TNQXPopoverActions::showCurrentOutputDevice()(anywhere);
     EXPECT_EQ(asked.size(), 2u) << "nothing is asked before the controller fills them in";
+}
+
+TEST_F(PopoverActions, ResettingTheBalanceCentresTheAudioDevicesWindowsOutputButNotWhereItsBalanceIsDisabled)
+{
+    // Devices without a balance control of their own keep the application's.
+    installDeviceSwizzles();
+    auto window = TNQXDevicesWindowModel::shared();
+    window->sync();
+    const std::shared_ptr<HDXDevice> output = HDXDeviceManager::sharedDeviceManager()->defaultOutputDevice();
+    const std::shared_ptr<HDXDevice> input = HDXDeviceManager::sharedDeviceManager()->defaultInputDevice();
+    ASSERT_TRUE(output && input);
+    auto anywhere = std::make_shared<QXView>(CGRectMake(0, 0, 20, 20));
+
+    window->setSelectedDeviceID(output->reference().string());
+    ASSERT_TRUE(output->setBalance(0.5));
+    ASSERT_FALSE(window->valueForKey("selectedBalanceDisabled").get<bool>() == nullptr);
+    EXPECT_FALSE(*window->valueForKey("selectedBalanceDisabled").get<bool>());
+    TNQXPopoverActions::resetBalance()(anywhere);
+    system.world.runUntilIdle();
+    EXPECT_DOUBLE_EQ(output->balance(), 0.0) << "the selected output is centred";
+
+    // An input has no balance control: the action leaves every device alone.
+    ASSERT_TRUE(output->setBalance(0.5));
+    window->setSelectedDeviceID(input->reference().string());
+    EXPECT_TRUE(*window->valueForKey("selectedBalanceDisabled").get<bool>());
+    TNQXPopoverActions::resetBalance()(anywhere);
+    system.world.runUntilIdle();
+    EXPECT_DOUBLE_EQ(output->balance(), 0.5);
+    window->setSelectedDeviceID({});
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HDXDevice+TNDeviceFormatTexts.h"
 #include "HDXDevice.h"
 #include "MenuDelayedPerform.h"
 #include "MenuItemActionHandler.h"
@@ -95,6 +96,7 @@ struct RateMenu {
 
 class SampleRatePopup : public ::testing::Test {
 protected:
+    SampleRatePopup() { registerFormatTextKeys(); }
     ~SampleRatePopup() override
     {
         devices.world.runUntilIdle();
@@ -165,7 +167,11 @@ TEST_F(SampleRatePopup, ItsMarkupIsAPopupButtonOverTheRatesDimmedByTheDevicesKey
     const QXMarkupNode& button = body.children[0];
     EXPECT_EQ(button.generatedNameStem, "popupMenu");
     EXPECT_EQ(*button.attributes.find("qxPullsDown"), platform::foundation::Value(false)) << "it pops up over the button";
-    EXPECT_TRUE(holdsValueKey(button, "output.device.sampleRate")) << "the face shows the device's rate";
+    EXPECT_TRUE(holdsValueKey(button, "output.device.sampleRateDisplayString")) << "the face shows the device's rate as text";
+    EXPECT_EQ(fixedText(button, "qxDisableOnKey"), "output.device.sampleRateControlDisabled") << "a gone device's pop-up does not open";
+    const auto shown = model->valueForKeyPath("device.sampleRateDisplayString");
+    ASSERT_NE(shown.get<std::string>(), nullptr) << "the face's key path reaches into the device";
+    EXPECT_EQ(*shown.get<std::string>(), "48000 Hz");
 
     // The menu content the button carries is the popup's own: the rates of the device its view's model holds.
     const platform::foundation::Value* held = button.attributes.find("qxMenuContent");

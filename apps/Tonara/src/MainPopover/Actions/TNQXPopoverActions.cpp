@@ -16,6 +16,7 @@
 #include "TNQXPriorityDeviceModel.h"
 #include "TNQXPriorityDeviceRowModel.h"
 #include "TNQXDevicesWindowModel.h"
+#include "TNQXDevicesWindowTexts.h"
 #include "TNQXStatusNotificationRowModel.h"
 #include "TNQXSymbolBrowserCellModel.h"
 #include "TNQXSymbolBrowserModel.h"
@@ -150,6 +151,11 @@ QXMarkupViewAction showPreferredDeviceOrder()
         window->openPreferredOrder();
         window->modelChanged();
     });
+}
+
+QXMarkupViewAction resetBalance()
+{
+    return [](const std::shared_ptr<View>&) { resetDetailBalance(*TNQXDevicesWindowModel::shared()); };
 }
 
 QXMarkupViewAction forgetPriorityDevice()

@@ -55,6 +55,8 @@ QXMarkupViewAction openNotification();
 QXMarkupViewAction dismissNotification();
 // The Audio Devices window's preferred-order sheet shown over rows brought up to date.
 QXMarkupViewAction showPreferredDeviceOrder();
+// The balance of the Audio Devices window's device centred, unless its balance control is disabled.
+QXMarkupViewAction resetBalance();
 // A preferred-order row's device forgotten while it still exists, and the rows rebuilt.
 QXMarkupViewAction forgetPriorityDevice();
 // The icon browser of the cell, while it lives, chooses the cell's symbol.
