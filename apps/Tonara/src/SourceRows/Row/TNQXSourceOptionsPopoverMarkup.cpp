@@ -5,12 +5,15 @@
 #include "platform/AppKit/Event.h"
 #include "platform/CoreGraphics/FontWeights.h"
 
+#include "platform/Foundation/Check.h"
+
 #include "MenuGroup.h"
 #include "MenuItem.h"
 #include "QXClasses.h"
 #include "QXComputedBindingMembers.h"
 #include "QXEnclosingModel.h"
 #include "QXHotkeyRecorderView.h"
+#include "QXInfo.h"
 #include "QXMarkupColor.h"
 #include "QXMarkupFont.h"
 #include "QXMarkupLabel.h"
@@ -79,6 +82,20 @@ QXMarkupNode divider()
     QXMarkupColor colour = QXMarkupColor::catalog("content", 18);
     colour.alphaScalesTemplate = false;
     return withInsets(QXMarkupNode::backgroundColor(colour, 1).stretch(QXMarkupAxis::x), -20, 0, -20, 0);
+}
+
+// The popover's content, compiled once and registered by name: inside a row's markup it would nest too deep.
+const char* popoverContentName()
+{
+    static const char* const name = [] {
+        constexpr const char* kName = "TNQXSourceOptionsPopover";
+        MarkupDictionary entry;
+        entry.set(Value(kName), Value(QXMarkupNode::singleRoot(TNQXSourceOptionsPopoverMarkup::markup()).compileInfo()));
+        const auto merged = QXInfo::mergeInfoDictionary(Value(std::move(entry)));
+        platform::check(merged.ok(), "the source options popover's markup is refused by the registry");
+        return kName;
+    }();
+    return name;
 }
 
 std::shared_ptr<TNModelSource> sourceOf(const std::shared_ptr<platform::appkit::View>& view)
@@ -274,7 +291,7 @@ QXMarkupNode TNQXSourceOptionsPopoverMarkup::optionsToggle()
     QXMarkupNode toggle = QXMarkupNode::toggleButton("rowFace.optionsPresented", [face] { return std::vector {face}; });
     return toggle.wrapped(QXClass("QXMarkupPopoverHostView"), "popover", {})
         .valueKey(Value("rowFace.optionsPresented"))
-        .presentationContent(markup())
+        .attribute("qxPresentationContentName", Value(popoverContentName()))
         .attribute("qxPopoverStyle", Value(QXPopoverStyle::standard().info()))
         .attribute("qxPopoverArrowEdge", markupInteger(1))
         .attribute("axPopoverTitleKeyPath", Value("optionsPopoverTitle"))

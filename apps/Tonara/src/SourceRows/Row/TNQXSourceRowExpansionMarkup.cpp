@@ -61,18 +61,15 @@ QXMarkupNode insetRow(std::vector<QXMarkupNode> children)
     return row.withFlex(std::move(layout));
 }
 
-// A 32-point band of the expansion holding `row`.
+// A 32-point band of the expansion: the row itself, so that the row's markup stays within the toolkit's nesting.
 QXMarkupNode band(const char* shownKey, const QXMarkupNode& row)
 {
-    return QXMarkupNode::stack("vstack", "top", gap("h", 0), "y", {}, QXMarkupNode::alignEach({row}, "x", 0))
-        .size(std::nullopt, 32)
-        .stretch(QXMarkupAxis::x)
-        .showOnKey(shownKey);
+    return row.size(std::nullopt, 32).stretch(QXMarkupAxis::x).showOnKey(shownKey);
 }
 
 QXMarkupNode footerBand(const char* shownKey, std::vector<QXMarkupNode> children)
 {
-    return insetRow(std::move(children)).size(std::nullopt, 32).showOnKey(shownKey);
+    return band(shownKey, insetRow(std::move(children)));
 }
 
 std::shared_ptr<QXMarkupBindingBox> textBinding(const char* label, std::function<std::string(TNModelSource&)> compute)
@@ -133,7 +130,8 @@ AnyMenuView timedMuteMenuContent()
     return MenuGroup::build({TimerMenu("Mute", controller->muteTimer()).view()});
 }
 
-QXMarkupNode shortcutEntrySlot(std::size_t index)
+// The kind and the key of the entry at `index`, two labels shown while the source has that many entries.
+std::vector<QXMarkupNode> shortcutEntryLabels(std::size_t index)
 {
     const auto entry = [index](TNModelSource& source) {
         std::vector<TNQXSourceRowExpansionMarkup::ShortcutEntry> entries = TNQXSourceRowExpansionMarkup::shortcutEntries(source);
@@ -145,11 +143,15 @@ QXMarkupNode shortcutEntrySlot(std::size_t index)
     QXMarkupNode key = styledLabel(QXMarkupLabel::label("").valueKey(text("shortcutEntryKey",
                                        [entry](TNModelSource& source) { return entry(source).keyText; })),
         "secondaryContent", 10, platform::graphics::kFontWeightRegular, QXMarkupHAlign::Centre);
-    return hstack(kShortcutKeyGap, {title.fitContent(true, true).size(std::nullopt, 24), key.fitContent(true, true).size(std::nullopt, 24)})
-        .hug(QXMarkupAxis::x)
-        .showOnKey<TNModelSource>([index](TNModelSource& source) {
-            return index < TNQXSourceRowExpansionMarkup::shortcutEntries(source).size();
-        });
+    const auto shown = [index](TNModelSource& source) { return index < TNQXSourceRowExpansionMarkup::shortcutEntries(source).size(); };
+    // The entries' three spaces: the gap of the list and the title's leading margin.
+    title = title.fitContent(true, true).size(std::nullopt, 24);
+    if (index > 0) {
+        MarkupDictionary layout = title.flex();
+        QXMarkupNode::margins(layout, kShortcutEntryGap - kShortcutKeyGap, 0, 0, 0);
+        title = title.withFlex(std::move(layout));
+    }
+    return {title.showOnKey<TNModelSource>(shown), key.fitContent(true, true).size(std::nullopt, 24).showOnKey<TNModelSource>(shown)};
 }
 
 } // namespace
@@ -257,7 +259,8 @@ QXMarkupNode TNQXSourceRowExpansionMarkup::timedMutePopup()
             .size(15, 18)
             .attribute("qxDenyHitTest", markupInteger(2)),
         true);
-    QXMarkupNode compact = hstack(0, {speaker, QXMarkupNode::spacer()});
+    // Over the words, at the slot's leading edge.
+    QXMarkupNode compact = speaker.align("x", -1);
     QXMarkupNode words = TNQXPopoverModifiers::makeWidthProgressMarkup(
         styledLabel(QXMarkupLabel::label("Timed Mute"), "content", 13, platform::graphics::kFontWeightRegular, QXMarkupHAlign::Leading)
             .attribute("qxForegroundStyleLocked", Value(false))
@@ -289,13 +292,15 @@ QXMarkupNode TNQXSourceRowExpansionMarkup::shortcutsButton()
                                .attribute("qxScaleOffDamping", markupCGFloat(0.9))
                                .stretch(QXMarkupAxis::both)
                                .size(22, 24);
-    std::vector<QXMarkupNode> entries;
-    for (std::size_t index = 0; index < kShortcutSlots; ++index)
-        entries.push_back(shortcutEntrySlot(index));
-    QXMarkupNode list = hstack(kShortcutEntryGap, std::move(entries)).hug(QXMarkupAxis::x).minWidth(0).size(std::nullopt, 24);
     QXMarkupNode keyboard = QXMarkupNode::symbol("keyboard", {.size = 13, .weightIndex = double(QXMarkupFont::nearestWeight(platform::graphics::kFontWeightSemibold))})
                                 .size(15, 20);
-    QXMarkupNode shown = hstack(5, {keyboard, list}).hug(QXMarkupAxis::x).minWidth(0)
+    MarkupDictionary keyboardLayout = keyboard.flex();
+    QXMarkupNode::margins(keyboardLayout, 0, 0, 5 - kShortcutKeyGap, 0);
+    std::vector<QXMarkupNode> entries {keyboard.withFlex(std::move(keyboardLayout))};
+    for (std::size_t index = 0; index < kShortcutSlots; ++index)
+        for (QXMarkupNode& label : shortcutEntryLabels(index))
+            entries.push_back(std::move(label));
+    QXMarkupNode shown = hstack(kShortcutKeyGap, std::move(entries)).hug(QXMarkupAxis::x).minWidth(0)
                              .wrapped(QXClass("QXMarkupDisclosureView"), "showOnKey", {})
                              .showOnKey("hotkeysExpanded");
     QXMarkupNode content = hstack(0, {chevron, shown}).hug(QXMarkupAxis::x).size(std::nullopt, 24).minWidth(22)
