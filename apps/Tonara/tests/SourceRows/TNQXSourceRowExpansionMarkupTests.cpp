@@ -109,8 +109,7 @@ TEST_F(RowExpansion, TheSectionsShowOnTheirKeysAndTheFooterHoldsItsSevenItemsInO
     EXPECT_NE(subtreeText(sections[1]).find("deleteSelectedEffect"), std::string::npos);
 
     const QXMarkupNode footer = TNQXSourceRowExpansionMarkup::effectsFooterSection();
-    ASSERT_EQ(footer.children.size(), 1u);
-    const std::vector<QXMarkupNode>& items = footer.children.front().children;
+    const std::vector<QXMarkupNode>& items = footer.children;
     ASSERT_EQ(items.size(), 7u);
     const char* const marks[] = {"Add Effect", "effectsBypassed", "latencyWarningVisible", "TNQXFlexSpacerView", "Timed Mute",
         "hotkeyFooterVisible", "rowFace.optionsPresented"};
