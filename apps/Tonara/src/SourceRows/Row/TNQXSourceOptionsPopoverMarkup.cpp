@@ -236,9 +236,10 @@ QXMarkupNode TNQXSourceOptionsPopoverMarkup::shortcutsSection()
                                 .flexOffset(2, 0)
                                 .size(16, 20);
     QXMarkupNode title = text("Global Shortcuts", platform::graphics::kFontWeightBold, QXMarkupHAlign::Leading)
-                             .grow(1)
+                             .fitContent(true, false)
                              .accessibilityElement(QXMarkupAccessibilityChildren::Combine)
-                             .accessibilityRole("AXHeading");
+                             .accessibilityRole("AXHeading")
+                             .grow(1);
     QXMarkupNode header = row(12, {keyboard, title}).size(std::nullopt, 20).stretch(QXMarkupAxis::x);
     QXMarkupNode list = QXMarkupNode::list("hotkeys.rows", false, false, QXClass("TNQXSourceListView"),
         QXClass("QXListAccessibilityRowView"), 28, 0, 0, 0, [] { return std::vector {shortcutRow()}; })
@@ -253,7 +254,7 @@ QXMarkupNode TNQXSourceOptionsPopoverMarkup::advancedSection()
                                .size(16, 20)
                                .attribute("axIsIgnored", Value(true))
                                .valueKey(Value("rowFace.optionsAdvancedExpanded"))
-                               .attribute("qxRotation", markupCGFloat(90))
+                               .attribute("qxRotationDegrees", markupCGFloat(90))
                                .attribute("qxRotationValueDriven", Value(true))
                                .attribute("qxAnimationResponse", markupCGFloat(0.3))
                                .attribute("qxAnimationDamping", markupCGFloat(0.6));

@@ -270,9 +270,17 @@ QXMarkupNode TNQXSourceRowExpansionMarkup::timedMutePopup()
     QXMarkupNode slot = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] { return std::vector {compact, words}; })
                             .grow(1)
                             .stretch(QXMarkupAxis::both);
-    QXMarkupNode face = QXMarkupNode::popupButtonFace("", true, true, QXMarkupPainter::rowControlBackground(),
-        [timer, slot] { return std::vector {hstack(8, {timer, slot}).fitContent(true, true)}; })
-                            .size(110, std::nullopt);
+    QXMarkupNode chevron = QXMarkupNode::symbol("chevron.up.chevron.down", {.color = QXMarkupColor::catalog("content"), .size = 9})
+                               .size(10, 10)
+                               .attribute("axIsIgnored", Value(true));
+    // The content, then the toolkit's chevron, on the row controls' background.
+    QXMarkupNode face = hstack(8, {timer, slot.size(std::nullopt, 18), chevron})
+                            .attribute("qxTitle", Value(""))
+                            .attribute("qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::rowControlBackground().attributes))
+                            .size(110, 24);
+    MarkupDictionary faceLayout = face.flex();
+    QXMarkupNode::insets(faceLayout, 8, 0, 6, 0);
+    face = face.withFlex(std::move(faceLayout));
     return face.popupMenu(false, true, std::nullopt, std::nullopt, false, nullptr,
                    []() -> std::shared_ptr<MenuItemConvertible> { return std::const_pointer_cast<MenuView>(timedMuteMenuContent()); })
         .accessibilityTitle("Timed Mute")
