@@ -8,6 +8,7 @@
 #include "platform/Foundation/Check.h"
 
 #include "MenuGroup.h"
+#include "QXBuilderAction.h"
 #include "MenuItem.h"
 #include "QXClasses.h"
 #include "QXComputedBindingMembers.h"
@@ -155,7 +156,7 @@ QXMarkupNode shortcutRow()
                                 .attribute("axIsIgnored", Value(false))
                                 .accessibilityTitleText(rowText("sourceHotkeyLabel", sourceHotkeyLabel))
                                 .toolTip(rowText("sourceHotkeyHelp", sourceHotkeyHelp));
-    return withInsets(row(8, {title, recorder}).stretch(QXMarkupAxis::x), 2, 2, 12, 2);
+    return withInsets(row(8, {title, recorder}).stretch(QXMarkupAxis::x).size(std::nullopt, 24), 2, 2, 12, 2);
 }
 
 QXMarkupNode bypassOption()
@@ -194,17 +195,20 @@ QXMarkupNode fallbackOption()
 
 QXMarkupNode resetButton()
 {
-    QXMarkupNode title = QXMarkupLabel::textStyle(QXMarkupLabel::label("Reset to Defaults…"), QXMarkupColor::catalog("content"),
-        QXMarkupHAlign::Centre, QXMarkupVAlign::Centre, kTruncateTail, std::nullopt, 13, platform::graphics::kFontWeightRegular);
-    return title
-        .button([](const std::shared_ptr<platform::appkit::View>& view) {
+    // Plain, on the row controls' background; its title in "secondaryContent" while disabled.
+    QXMarkupNode button = QXMarkupNode::textButton("Reset to Defaults…", true,
+        QXBuilderAction::initWithViewBlock([](const std::shared_ptr<platform::appkit::View>& view) {
             if (std::shared_ptr<TNModelSource> source = sourceOf(view))
                 TNQXSourceOptionsPopoverMarkup::resetSourceOptions(*source);
-        })
-        .size(145, 24)
-        .attribute("qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::rowControlBackground().attributes))
+        }));
+    const MarkupValue* fore = button.attributes.find("qxForePainter");
+    if (fore && fore->dictionary()) {
+        const QXMarkupPainter disabledTitle = QXMarkupPainter(*fore->dictionary())
+            .style("disabled", QXMarkupPainter().fontColor(QXMarkupColor::catalog("secondaryContent")));
+        button = button.attribute("qxForePainter", QXMarkupPainter::make(disabledTitle.attributes));
+    }
+    return button.size(145, 24)
         .attribute("qxDisableOnKey", Value("resetOptionsDisabled"))
-        .accessibilityTitle("Reset to Defaults…")
         .toolTip(sourceText("resetToolTip", resetToolTip));
 }
 
@@ -244,7 +248,8 @@ QXMarkupNode TNQXSourceOptionsPopoverMarkup::shortcutsSection()
     QXMarkupNode list = QXMarkupNode::list("hotkeys.rows", false, false, QXClass("TNQXSourceListView"),
         QXClass("QXListAccessibilityRowView"), 28, 0, 0, 0, [] { return std::vector {shortcutRow()}; })
                             .noDefaultRowHighlight()
-                            .stretch(QXMarkupAxis::x);
+                            .stretch(QXMarkupAxis::x)
+                            .hug(QXMarkupAxis::y);
     return column(0, {header, list}).stretch(QXMarkupAxis::x);
 }
 
@@ -295,7 +300,7 @@ QXMarkupNode TNQXSourceOptionsPopoverMarkup::optionsToggle()
         .attribute("qxPresentationContentName", Value(popoverContentName()))
         .attribute("qxPopoverStyle", Value(QXPopoverStyle::standard().info()))
         .attribute("qxPopoverArrowEdge", markupInteger(1))
-        .attribute("axPopoverTitleKeyPath", Value("optionsPopoverTitle"))
+        .attribute("axPopoverTitleKey", Value("optionsPopoverTitle"))
         .attribute("qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::rowControlBackground().attributes))
         .accessibilityTitle("Options")
         .size(std::nullopt, 24)
