@@ -1,16 +1,22 @@
 // TNQXSourceOptionsPopoverMarkupTests: the options popover's controls on their keys, which of them each kind of
 // source shows, the switches writing through the source's keys, the Advanced disclosure shared by every source,
-// bypass flipped and committed, the meter strategy menu with its check mark, and the key equivalent's glyphs.
+// bypass flipped and committed (also by Option-Command-B), the reset's selection anchored at the source, the meter
+// strategy menu with its check mark, and the key equivalent's glyphs.
 #include "TNQXSourceOptionsPopoverMarkup.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/AppKit/Event.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/Window.h"
 #include "platform/Dispatch/testing/World.h"
 
+#include "QXBuilderRenderer.h"
 #include "QXMarkupPrinter.h"
 #include "QXModelObserver.h"
+#include "QXSelection.h"
+#include "QXView.h"
 #include "SourceList.h"
 #include "SourceRowFaces.h"
 #include "SourceRowsTesting.h"
@@ -182,4 +188,37 @@ TEST_F(OptionsPopover, TheMeterMenuOffersTheSourcesStrategiesAndChecksTheOneInEf
     delegate->menuDidClose(*menu);
     const std::vector<std::pair<std::string, bool>> expected {{"Active", false}, {"Passive", true}, {"Disabled", false}};
     EXPECT_EQ(shown, expected);
+}
+
+TEST_F(OptionsPopover, OptionCommandBInThePopoverFlipsBypassAndAResetAnchorsTheSelectionAtTheSource)
+{
+    auto music = application("Music");
+    const QXMarkupNode host = QXMarkupNode::frameHost(340, 200, true, {TNQXSourceOptionsPopoverMarkup::advancedSection()});
+    auto made = QXBuilderRenderer::viewFromMarkup(platform::foundation::Value(host.compileInfo()));
+    ASSERT_TRUE(made.ok());
+    auto view = std::dynamic_pointer_cast<QXView>(made.value());
+    view->setFrame(CGRectMake(0, 0, 340, 200));
+    vlAttachViewsToModel(*view, music);
+    auto window = platform::appkit::Window::create(CGRectMake(0, 0, 340, 200), platform::appkit::kWindowStyleMaskBorderless);
+    window->contentView()->addSubview(view);
+    view->vlLayoutFlexNow();
+    world.runUntilIdle();
+    const auto key = [&window](uint64_t flags) {
+        return platform::appkit::Event::keyEvent(platform::appkit::EventType::KeyDown, {}, flags, 0, window->windowNumber(), "b", "b", false, 11);
+    };
+    constexpr uint64_t kOption = platform::appkit::kEventModifierFlagOption, kCommand = platform::appkit::kEventModifierFlagCommand;
+    EXPECT_FALSE(music->disableEffects());
+    EXPECT_TRUE(window->performKeyEquivalent(key(kOption | kCommand)));
+    EXPECT_TRUE(music->disableEffects()) << "as a click on the switch";
+    EXPECT_FALSE(window->performKeyEquivalent(key(kCommand))) << "Command-B alone is not the bypass";
+    EXPECT_TRUE(music->disableEffects());
+    window->close();
+
+    auto radio = application("Radio");
+    std::shared_ptr<QXSelection> selection = music->selection();
+    ASSERT_NE(selection, nullptr) << "the source list's selection";
+    selection->setSelectedUIDs({radio->uid(), music->uid()});
+    TNQXSourceOptionsPopoverMarkup::selectSourceAsAnchor(*music);
+    EXPECT_EQ(selection->selectedUIDs(), std::vector<std::string> {music->uid()});
+    EXPECT_EQ(selection->anchorUID(), music->uid());
 }

@@ -163,11 +163,11 @@ QXMarkupNode bypassOption()
 {
     QXMarkupNode toggle = notificationFocusID(
         makeLabelledSwitchMarkup("disableEffects", QXMarkupColor::catalog("accentOrange"), "Bypass Effects"), std::string("FXBypass"));
-    QXMarkupNode keys = QXMarkupNode::drawView()
-                            .button([](const std::shared_ptr<platform::appkit::View>& view) {
-                                if (std::shared_ptr<TNModelSource> source = sourceOf(view))
-                                    TNQXSourceOptionsPopoverMarkup::toggleBypassEffects(*source);
-                            })
+    // The invisible button behind the row that takes ⌥⌘B while the popover shows.
+    QXMarkupNode keys = QXMarkupNode::textButton("", true, QXBuilderAction::initWithViewBlock([](const std::shared_ptr<platform::appkit::View>& view) {
+                            if (std::shared_ptr<TNModelSource> source = sourceOf(view))
+                                TNQXSourceOptionsPopoverMarkup::toggleBypassEffects(*source);
+                        }))
                             .keyEquivalent("b", platform::appkit::kEventModifierFlagOption | platform::appkit::kEventModifierFlagCommand)
                             .size(0, 0)
                             .attribute("axIsIgnored", Value(true));
