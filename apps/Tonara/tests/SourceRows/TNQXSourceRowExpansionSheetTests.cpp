@@ -33,6 +33,7 @@ protected:
         ThemeApplication::applySelectedAppColor();
         advancedWere = TNQXSourceRowFace::optionsAdvancedExpanded();
         WindowMode::shared().setWindowExpanded(true);
+        TNQXSourceRowFace::setOptionsAdvancedExpanded(true);
         auto made = TNQXSourceRowExpansionSheet::make();
         if (!made) {
             ADD_FAILURE() << made.error().message;

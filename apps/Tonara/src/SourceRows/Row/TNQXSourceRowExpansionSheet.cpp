@@ -71,7 +71,6 @@ platform::Result<TNQXSourceRowExpansionSheet> TNQXSourceRowExpansionSheet::make(
 {
     TNQXSourceRowExpansionSheet sheet;
     sheet.model = std::make_shared<TNQXSourceRowExpansionSheetModel>();
-    TNQXSourceRowFace::setOptionsAdvancedExpanded(true);
     const std::vector<Entry> entries {
         {"Application, expanded", TNQXSourceRowMarkup::body(), sheet.model, {double(WindowMode::expandedWidth), kRowHeight}},
         {"Options popover", QXMarkupNode::singleRoot(TNQXSourceOptionsPopoverMarkup::markup()), sheet.model,

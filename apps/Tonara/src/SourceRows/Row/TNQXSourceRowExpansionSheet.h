@@ -6,7 +6,8 @@
 // popover's content) built through the builder renderer over one model that
 // answers the row keys as the main popover's model answers them for an
 // expanded application with a significant delay, three shortcut rows and its
-// advanced options open. The markup's classes must be installed first (the
+// advanced options shown (the chevron turns as the stored "optionsAdvancedExpanded"
+// says; nothing is stored). The markup's classes must be installed first (the
 // application's start-up step). Main thread.
 //
 //     tools::installApplicationDrawing();
