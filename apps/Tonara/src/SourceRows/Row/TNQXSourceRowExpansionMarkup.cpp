@@ -20,6 +20,7 @@
 #include "QXMarkupPainter.h"
 #include "QXMarkupSymbolOptions.h"
 #include "QXMarkupText.h"
+#include "QXModelFace.h"
 #include "QXSharedSampleRatePopupView.h"
 #include "SourceRowFaces.h"
 #include "TNDropPayloads.h"
@@ -72,9 +73,23 @@ QXMarkupNode footerBand(const char* shownKey, std::vector<QXMarkupNode> children
     return band(shownKey, insetRow(std::move(children)));
 }
 
+// The source the model is (or the face over one presents); none for a model that stands in for a row.
+TNModelSource* sourceIn(QXModelBase& model)
+{
+    if (auto* source = dynamic_cast<TNModelSource*>(&model))
+        return source;
+    if (auto* face = dynamic_cast<QXModelFace*>(&model))
+        return dynamic_cast<TNModelSource*>(face->model().get());
+    return nullptr;
+}
+
+// Bindings over any model: a stand-in row model (the pictures') reads the empty text or false.
 std::shared_ptr<QXMarkupBindingBox> textBinding(const char* label, std::function<std::string(TNModelSource&)> compute)
 {
-    return std::make_shared<TNModelSourceTextBinding>(label, std::move(compute));
+    return std::make_shared<QXModelBaseTextBinding>(label, [compute = std::move(compute)](QXModelBase& model) {
+        TNModelSource* source = sourceIn(model);
+        return source ? compute(*source) : std::string();
+    });
 }
 
 Value text(const char* label, std::function<std::string(TNModelSource&)> compute)
@@ -84,7 +99,11 @@ Value text(const char* label, std::function<std::string(TNModelSource&)> compute
 
 Value truth(const char* label, std::function<bool(TNModelSource&)> compute)
 {
-    return Value(std::shared_ptr<QXMarkupBindingBox>(std::make_shared<TNModelSourceBoolBinding>(label, std::move(compute))));
+    return Value(std::shared_ptr<QXMarkupBindingBox>(std::make_shared<QXComputedBinding<QXModelBase, bool>>(
+        label, [compute = std::move(compute)](QXModelBase& model) {
+            TNModelSource* source = sourceIn(model);
+            return source && compute(*source);
+        })));
 }
 
 QXMarkupNode styledLabel(QXMarkupNode label, const char* colour, double size, double weight, QXMarkupHAlign alignment)
@@ -143,7 +162,10 @@ std::vector<QXMarkupNode> shortcutEntryLabels(std::size_t index)
     QXMarkupNode key = styledLabel(QXMarkupLabel::label("").valueKey(text("shortcutEntryKey",
                                        [entry](TNModelSource& source) { return entry(source).keyText; })),
         "secondaryContent", 10, platform::graphics::kFontWeightRegular, QXMarkupHAlign::Centre);
-    const auto shown = [index](TNModelSource& source) { return index < TNQXSourceRowExpansionMarkup::shortcutEntries(source).size(); };
+    const auto shown = [index](QXModelBase& model) {
+        TNModelSource* source = sourceIn(model);
+        return source && index < TNQXSourceRowExpansionMarkup::shortcutEntries(*source).size();
+    };
     // The entries' three spaces: the gap of the list and the title's leading margin.
     title = title.fitContent(true, true).size(std::nullopt, 24);
     if (index > 0) {
@@ -151,7 +173,7 @@ std::vector<QXMarkupNode> shortcutEntryLabels(std::size_t index)
         QXMarkupNode::margins(layout, kShortcutEntryGap - kShortcutKeyGap, 0, 0, 0);
         title = title.withFlex(std::move(layout));
     }
-    return {title.showOnKey<TNModelSource>(shown), key.fitContent(true, true).size(std::nullopt, 24).showOnKey<TNModelSource>(shown)};
+    return {title.showOnKey<QXModelBase>(shown), key.fitContent(true, true).size(std::nullopt, 24).showOnKey<QXModelBase>(shown)};
 }
 
 } // namespace
