@@ -6,6 +6,7 @@
 //     tonara-markup --finalize lists       # every list of the application, as its window builds it
 //     tonara-markup --accessibility        # the element trees of sample host trees
 //     tonara-markup --window               # the popover's cells drawn in a window on $DISPLAY, until it is closed
+//     tonara-markup --window expanded-row  # an expanded source row and its options popover, the same way
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "TNQXCellSheet.h"
 #include "TNEffectKinds.h"
 #include "TNQXEffectRowsSheet.h"
+#include "TNQXSourceRowExpansionSheet.h"
 #include "TNQXSourceRowSheet.h"
 #include "X11WindowShowing.h"
 #include "TNQXPresetManagerMarkup.h"
@@ -63,7 +65,7 @@ using platform::foundation::Value;
 namespace {
 
 constexpr const char* kUsage
-    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --accessibility | --window [rows|effects] [--close-after S] | --help\n"
+    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --accessibility | --window [rows|effects|expanded-row] [--close-after S] | --help\n"
         "  SAMPLE       the sample to print (default row):\n"
         "               row          labels, a framed stack and an overlay in a row\n"
         "               stack        a row whose stretching children grow\n"
@@ -98,6 +100,8 @@ constexpr const char* kUsage
         "  --window rows  the same for the pieces a source row is drawn with (the header's widths, the mute glyphs\n"
         "               and ring, the stripes and hatch, the slider in a boost range with its limit mark, the boost\n"
         "               chevrons); also to source-row-pieces.png\n"
+        "  --window expanded-row  an expanded application row with three effects, and its options popover;\n"
+        "               also to source-row-expanded.png\n"
         "  --close-after S  with --window: close it after S seconds instead\n"
         "Output: the canonical text of the info (sorted keys, number kinds and objects marked).\n";
 
@@ -571,7 +575,8 @@ int main(int argc, char** argv)
         if (argument == "--window") {
             const bool rows = i + 1 < argc && std::string_view(argv[i + 1]) == "rows";
             const bool effects = i + 1 < argc && std::string_view(argv[i + 1]) == "effects";
-            if (rows || effects)
+            const bool expandedRow = i + 1 < argc && std::string_view(argv[i + 1]) == "expanded-row";
+            if (rows || effects || expandedRow)
                 ++i;
             std::optional<double> closeAfter;
             if (i + 1 < argc && std::string_view(argv[i + 1]) == "--close-after") {
@@ -592,6 +597,8 @@ int main(int argc, char** argv)
                 TNOfferApplicationNodeKinds();
                 return showSheet<TNQXEffectRowsSheet>(closeAfter, "effect-rows.png");
             }
+            if (expandedRow)
+                return showSheet<TNQXSourceRowExpansionSheet>(closeAfter, "source-row-expanded.png");
             return rows ? showSheet<TNQXSourceRowSheet>(closeAfter, "source-row-pieces.png")
                         : showSheet<TNQXCellSheet>(closeAfter, "popover-cells.png");
         }

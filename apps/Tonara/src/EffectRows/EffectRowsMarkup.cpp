@@ -2,12 +2,16 @@
 #include "EffectRowsMarkup.h"
 
 #include "TNQXSourceDeviceMenuMarkup.h"
+#include "TNQXSourceRowExpansionMarkup.h"
 #include "TNQXSourceRowMarkup.h"
 
 #include <mutex>
 
 #include "QXObjectFromInfo.h"
 #include "EffectEditorStandIns.h"
+#include "EffectMenu.h"
+#include "TNModelSource.h"
+#include "TNQXEffectMenuSearchModel.h"
 #include "TNQXBalanceEffectRowMarkup.h"
 #include "TNQXDeviceNameLabelView.h"
 #include "TNQXEffectCardToggleView.h"
@@ -34,6 +38,22 @@ void TNQXRegisterEffectRowsMarkup()
         TNQXSourceRowMarkup::devicePopup() = [](const std::string& disableKey, const std::string& iconKey, const std::string& titleKey) {
             return QXMarkupNode::reduced(TNQXSourceDeviceMenuMarkup {iconKey, titleKey}.markup())
                 .attribute("qxDisableOnKey", platform::foundation::Value(disableKey));
+        };
+        // An expanded row lists its effects in these rows and adds them from the picker.
+        TNQXSourceRowExpansionMarkup::effectRowTemplate() = effectRowHostMarkup;
+        TNQXSourceRowExpansionMarkup::effectMenuContent() = [](const std::shared_ptr<TNModelSource>& source) {
+            std::weak_ptr<TNModelSource> weakSource = source;
+            EffectMenu picker(source->supportedEffects,
+                [weakSource]() -> EffectModels {
+                    std::shared_ptr<TNModelSource> current = weakSource.lock();
+                    return current ? current->effects() : EffectModels {};
+                },
+                [weakSource](EffectModels chosen) {
+                    if (std::shared_ptr<TNModelSource> current = weakSource.lock())
+                        current->setEffects(std::move(chosen));
+                },
+                std::make_shared<TNQXEffectMenuSearchModel>());
+            return picker.view();
         };
     });
 }

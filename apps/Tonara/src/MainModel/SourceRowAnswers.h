@@ -1,20 +1,16 @@
-// SourceRowAnswers: what the source rows' own layer answers the row state and the alerts: a source's
-// tool-tip word and the alert its row's alert button shows.
+// SourceRowAnswers: what the source rows' own layer answers the row state and the alerts: the alert a row's
+// alert button shows. A source's tool-tip word is the source rows' own (TNSourceOptionTexts.h).
 #pragma once
 
-// The tool-tip word stands in until the source rows' layer gives its own.
 // Main thread.
 
 #include <optional>
 #include <string>
 
 #include "SourceViewAlertButton.h"
+#include "TNSourceOptionTexts.h"
 
 class TNModelSource;
-
-// "output", "input" or "effects" for the system output, input and sound-effects sources; for an
-// application its name between “ and ”.
-std::string tooltipBase(const TNModelSource& source);
 
 // The alert a row's alert button shows for `source` (SourceViewAlertButton's
 // table over the source's alert conditions, alertConditions()).

@@ -11,7 +11,10 @@
 #include "TNModelSource+RowVisibility.h"
 #include "TNModelSource+RowVolume.h"
 #include "TNModelSource.h"
+#include "QXKeyValue.h"
+#include "SourceRowFaces.h"
 #include "TNQXMuteGlyphModels.h"
+#include "TNSourceOptionTexts.h"
 
 namespace {
 
@@ -119,6 +122,42 @@ void addLayoutAndMeter()
     add("latencyWarningVisible", latencyWarningVisible);
 }
 
+// A Boolean the options popover writes: anything else is refused.
+void addWritableFlag(const char* key, bool (*read)(const TNModelSource&), void (*write)(TNModelSource&, bool))
+{
+    add(key, read);
+    SourceRowKeys::addSetter(key, [write](TNModelSource& source, const AnyValue& value) {
+        const bool* flag = value.get<bool>();
+        if (flag)
+            write(source, *flag);
+        return flag != nullptr;
+    });
+}
+
+void addOptions()
+{
+    static const bool owners = (QXRegisterKeyPathOwner<TNQXSourceRowFace>(), QXRegisterKeyPathOwner<TNQXRowsFace>(), true);
+    (void)owners;
+    add("name", [](const TNModelSource& source) { return source.name(); });
+    add("rowFace", [](TNModelSource& source) { return source.rowFace(); });
+    add("hotkeys", [](TNModelSource& source) { return source.hotkeys(); });
+    add("canShowInMenuBar", [](const TNModelSource& source) { return source.canShowInMenuBar; });
+    add("tooltipBase", tooltipBase);
+    add("optionsPopoverTitle", optionsPopoverTitle);
+    add("sourceOptionsMenuBarTitle", sourceOptionsMenuBarTitle);
+    add("sourceOptionsMenuBarLabel", sourceOptionsMenuBarLabel);
+    add("meterUsesToggle", meterUsesToggle);
+    addWritableFlag("menuBar", [](const TNModelSource& source) { return source.menuBar(); },
+        [](TNModelSource& source, bool shown) { source.setMenuBar(shown); });
+    addWritableFlag("meteringEnabledForOptions", meteringEnabledForOptions, setMeteringEnabledForOptions);
+    addWritableFlag("disableEffects", [](const TNModelSource& source) { return source.disableEffects(); },
+        [](TNModelSource& source, bool bypassed) { source.setDisableEffects(bypassed); });
+    addWritableFlag("forceStereoMixdownMode", [](const TNModelSource& source) { return source.forceStereoMixdownMode(); },
+        [](TNModelSource& source, bool fallback) { source.setForceStereoMixdownMode(fallback); });
+    addWritableFlag("hotkeysExpanded", [](const TNModelSource& source) { return source.hotkeysExpanded(); },
+        [](TNModelSource& source, bool expanded) { source.setHotkeysExpanded(expanded); });
+}
+
 void addAlerts()
 {
     add("showMuteWarning", [](const TNModelSource& source) { return showMuteWarning(source); });
@@ -141,6 +180,7 @@ void TNInstallSourceRowKeys()
         addVisibility();
         addLayoutAndMeter();
         addAlerts();
+        addOptions();
         return true;
     }();
     (void)installed;

@@ -65,6 +65,12 @@ TNQXSourceRowFace::~TNQXSourceRowFace()
     std::erase(liveRowFaces(), this);
 }
 
+TNQXRowsFace::TNQXRowsFace(const std::shared_ptr<QXModelBase>& model) : m_model(model)
+{
+    setRegisteringClass("TNQXRowsFace");
+    registerKey("rows", [this] { return platform::observation::AnyValue(m_rows); }, nullptr, false);
+}
+
 void TNQXRowsFace::setRows(std::vector<std::shared_ptr<QXModelBase>> rows)
 {
     const bool changed = rows != m_rows;
@@ -72,6 +78,13 @@ void TNQXRowsFace::setRows(std::vector<std::shared_ptr<QXModelBase>> rows)
     std::vector<std::shared_ptr<QXModelBase>> old = std::exchange(m_rows, std::move(rows));
     if (changed && platform::dispatch::isMainThread())
         modelChanged();
+}
+
+TNQXSourceHotkeyRowModel::TNQXSourceHotkeyRowModel(std::shared_ptr<TNHotkey> hotkey) : m_model(std::move(hotkey))
+{
+    setRegisteringClass("TNQXSourceHotkeyRowModel");
+    registerKey("hotkey", [this] { return platform::observation::AnyValue(m_model); }, nullptr, false);
+    registerKey("model", [this] { return platform::observation::AnyValue(m_model); }, nullptr, false);
 }
 
 std::shared_ptr<TNHotkey> TNQXSourceHotkeyRowModel::hotkeyFrom(const std::shared_ptr<QXModelBase>& object)

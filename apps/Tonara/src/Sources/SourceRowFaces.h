@@ -13,7 +13,8 @@
 // A face that lists row models (a source's hot-key rows). Main thread.
 class TNQXRowsFace : public QXModelObject {
 public:
-    explicit TNQXRowsFace(const std::shared_ptr<QXModelBase>& model) : m_model(model) { }
+    // The rows read as "rows".
+    explicit TNQXRowsFace(const std::shared_ptr<QXModelBase>& model);
     std::shared_ptr<QXModelBase> model() const { return m_model.lock(); }
     const std::vector<std::shared_ptr<QXModelBase>>& rows() const { return m_rows; }
     // Rows compare by identity: a change is told only when the list holds other rows, or the same in
@@ -28,7 +29,8 @@ private:
 // One row of the hot-key list: the hot key it edits.
 class TNQXSourceHotkeyRowModel : public QXModelObject {
 public:
-    explicit TNQXSourceHotkeyRowModel(std::shared_ptr<TNHotkey> hotkey) : m_model(std::move(hotkey)) { }
+    // The hot key reads as "hotkey" and "model".
+    explicit TNQXSourceHotkeyRowModel(std::shared_ptr<TNHotkey> hotkey);
     const std::shared_ptr<TNHotkey>& model() const { return m_model; }
     const std::shared_ptr<TNHotkey>& hotkey() const { return m_model; }
 

@@ -9,6 +9,7 @@ namespace {
 struct Entry {
     std::string key;
     SourceRowKeys::Getter getter;
+    SourceRowKeys::Setter setter;
 };
 
 // Main thread, as the rows; made once and never destroyed.
@@ -25,17 +26,31 @@ const Entry* find(const std::string& key)
     return found == entries.end() ? nullptr : &*found;
 }
 
+Entry& entryFor(const std::string& key)
+{
+    for (Entry& entry : table())
+        if (entry.key == key)
+            return entry;
+    table().push_back({key, nullptr, nullptr});
+    return table().back();
+}
+
 } // namespace
 
 void SourceRowKeys::add(const std::string& key, Getter getter)
 {
-    for (Entry& entry : table()) {
-        if (entry.key == key) {
-            entry.getter = std::move(getter);
-            return;
-        }
-    }
-    table().push_back({key, std::move(getter)});
+    entryFor(key).getter = std::move(getter);
+}
+
+void SourceRowKeys::addSetter(const std::string& key, Setter setter)
+{
+    entryFor(key).setter = std::move(setter);
+}
+
+bool SourceRowKeys::setValue(TNModelSource& source, const std::string& key, const platform::observation::AnyValue& value)
+{
+    const Entry* entry = find(key);
+    return entry && entry->setter && entry->setter(source, value);
 }
 
 platform::observation::AnyValue SourceRowKeys::value(TNModelSource& source, const std::string& key)

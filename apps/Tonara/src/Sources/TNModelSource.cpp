@@ -386,6 +386,11 @@ platform::observation::AnyValue TNModelSource::valueForUndefinedKey(const std::s
     return SourceRowKeys::value(const_cast<TNModelSource&>(*this), key);
 }
 
+bool TNModelSource::setValueForUndefinedKey(const platform::observation::AnyValue& value, const std::string& key)
+{
+    return SourceRowKeys::setValue(*this, key, value);
+}
+
 CGFloat TNModelSource::qxListItemHeight() const
 {
     const platform::observation::AnyValue height = valueForUndefinedKey("qxListItemHeight");

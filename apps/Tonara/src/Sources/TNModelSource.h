@@ -366,6 +366,7 @@ public:
 protected:
     // The row keys markup binds to by name, beyond the keys the source registers itself.
     platform::observation::AnyValue valueForUndefinedKey(const std::string& key) const override;
+    bool setValueForUndefinedKey(const platform::observation::AnyValue& value, const std::string& key) override;
 
     Cancellables& volumeControllerCancellable() { return m_volumeControllerCancellable; }
     // Each key takes the reference record's value, or goes when the reference lacks it.

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "QXObjectFromInfo.h"
+#include "TNQXSourceRowExpansionMarkup.h"
+#include "TNQXSourceRowMarkup.h"
 #include "TNQXSourceEffectDropTargetView.h"
 #include "TNQXSourceMeterView.h"
 
@@ -14,5 +16,6 @@ void TNQXRegisterSourceRowMarkup()
         QXRegisterInfoClass("TNQXSourceMeterView", [] { return std::make_shared<TNQXSourceMeterView>(); });
         QXRegisterInfoClass(
             "TNQXSourceEffectDropTargetView", [] { return std::make_shared<TNQXSourceEffectDropTargetView>(); });
+        TNQXSourceRowMarkup::expansionSections() = TNQXSourceRowExpansionMarkup::sections;
     });
 }

@@ -1,5 +1,5 @@
 // SourceRowMarkup: the view classes a source row's markup names that the row itself makes (its meter and its effect
-// drop target), registered in one call.
+// drop target), and the sections of its expansion, installed in one call.
 #pragma once
 
 // Once per process, on the main thread; the application's start-up
