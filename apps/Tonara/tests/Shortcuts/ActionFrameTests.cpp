@@ -189,3 +189,17 @@ TEST_F(PickersWithoutDevices, NoDevicesGiveNoSections)
     EXPECT_EQ(offered(DeviceOptionsProvider {}), Sections {});
     EXPECT_TRUE(selectable(DeviceList::systemInput()).empty());
 }
+
+TEST_F(Pickers, TheOutputDeviceListHoldsNetworkReceiversAndNoInputs)
+{
+    GetDeviceList intent;
+    intent.inputs.value = false;
+    auto task = runTask([](GetDeviceList asked) { return asked.perform(); }, intent);
+    ASSERT_TRUE(world.advanceUntil([&] { return task.isFinished(); }, std::chrono::seconds(1)));
+    std::vector<std::string> names;
+    for (const DeviceAppEntity& each : task.result().value)
+        names.push_back(each.displayString);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Kitchen"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Speakers"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Microphone"), names.end());
+}

@@ -211,12 +211,21 @@ TEST_F(DeviceActions, TheSampleRateRefusesAnUnofferedRateNamingTheDeviceAndSkips
     EXPECT_EQ(error->code, TNTextHash("No sample rate selected ")) << "the same code in every run";
 
     const std::vector<DeviceAppEntity> saved = chosen({"Studio", "Speakers"});
+    const DevicePtr studio = device("Studio");
+    std::vector<AudioObjectID> written;
+    devices.hal->setCallObserver([&](const platform::coreaudio::HALCallRecord& record) {
+        if (record.call == platform::coreaudio::HALCall::SetData && record.address.mSelector == kFourCC("nsrt"))
+            written.push_back(record.objectID);
+    });
     ASSERT_TRUE(devices.hal->removeDevice(devices.id("Studio")));
     world.runUntilIdle();
     error = failure(rateIntent(saved, 96000));
+    devices.hal->setCallObserver(nullptr);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, "The sample rate 96000 Hz is not supported by the device \u201cSpeakers\u201d.");
     EXPECT_DOUBLE_EQ(device("Speakers")->sampleRate(), 48000);
+    EXPECT_TRUE(written.empty()) << "nothing was written, to the disconnected device or any other";
+    EXPECT_DOUBLE_EQ(studio->sampleRate(), 48000);
 
     // Devices before the refused one keep the rate they were given.
     error = failure(rateIntent(chosen({"Speakers", "Headset"}), 44100));
