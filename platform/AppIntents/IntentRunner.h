@@ -10,8 +10,9 @@
 // application's describer (a plain exception keeps its what() in the
 // domain "IntentRunner"). Main thread.
 //
-//     runner.add("GetGroup", GetGroup::definition(), [](const IntentParameters& given) { return describeGetGroup(given); });
+//     runner.add("GetGroup", definition, &runGetGroup);   // Async<std::optional<std::string>> runGetGroup(const IntentParameters&)
 //     auto task = runner.run("GetGroup", {{"group", "Living Room"}});
+//     world.runUntil([&] { return task.isFinished(); });   // task.result().result or .error
 
 #include <cstdint>
 #include <exception>
