@@ -52,10 +52,7 @@ protected:
         world.runUntilIdle();
         RLYDeviceList::install(receivers);
         receivers->setScanningEnabled(true);
-        // The shared lists outlive a test's world: they learn this one's devices.
-        for (const auto& list : {DeviceList::systemInput(), DeviceList::systemOutput(), DeviceList::applications(), DeviceList::systemEffects()})
-            list->updateDevices();
-        world.runUntilIdle();
+        shortcuts_test::refreshSharedDeviceLists(world);
     }
     ~Pickers() override
     {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DeviceAppEntity.h"
+#include "DeviceList.h"
 #include "ShortcutsTestWorld.h"
 #include "TNFailureReporting.h"
 #include "platform/Concurrency/Task.h"
@@ -31,9 +32,21 @@ inline const char* kActionsWorld = R"({
   "defaults": {"input": "Mic", "output": "Speakers", "soundEffects": "Speakers"}
 })";
 
+// The shared device lists outlive a test's world: they learn this one's devices.
+inline void refreshSharedDeviceLists(platform::testing::World& world)
+{
+    for (const auto& list : {DeviceList::systemInput(), DeviceList::systemOutput(), DeviceList::applications(), DeviceList::systemEffects()})
+        list->updateDevices();
+    world.runUntilIdle();
+}
+
 class ActionTest : public ShortcutsTest {
 protected:
-    ActionTest() : ShortcutsTest(kActionsWorld) { world.runUntilIdle(); }
+    ActionTest() : ShortcutsTest(kActionsWorld)
+    {
+        world.runUntilIdle();
+        refreshSharedDeviceLists(world);
+    }
 
     std::vector<DeviceAppEntity> chosen(std::initializer_list<const char*> uids)
     {
