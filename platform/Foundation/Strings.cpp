@@ -274,4 +274,23 @@ double stringDoubleValue(std::string_view text)
     return value;
 }
 
+bool containsCaseInsensitive(std::string_view text, std::string_view part)
+{
+    if (part.empty())
+        return false;
+    // Folded whole (full folding, so "ß" meets "ss"), then searched code unit by code unit.
+    const auto folded = [](std::string_view utf8) {
+        const std::u16string units = toUTF16(utf8);
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(nullptr, 0, reinterpret_cast<const UChar*>(units.data()), int32_t(units.size()),
+            U_FOLD_CASE_DEFAULT, &status);
+        std::u16string result(size_t(std::max(length, 0)), u'\0');
+        status = U_ZERO_ERROR;
+        u_strFoldCase(reinterpret_cast<UChar*>(result.data()), length, reinterpret_cast<const UChar*>(units.data()), int32_t(units.size()),
+            U_FOLD_CASE_DEFAULT, &status);
+        return U_FAILURE(status) ? units : result;
+    };
+    return folded(text).find(folded(part)) != std::u16string::npos;
+}
+
 } // namespace platform::foundation

@@ -40,6 +40,10 @@ constexpr bool hasOption(StringCompareOptions set, StringCompareOptions option)
 std::weak_ordering compareStrings(std::string_view a, std::string_view b,
     StringCompareOptions options = StringCompareOptions::Literal);
 
+// Whether `text` holds `part` anywhere, letters compared case folded (the
+// platform's case-insensitive containment); an empty part is held by no text.
+bool containsCaseInsensitive(std::string_view text, std::string_view part);
+
 // The platform's string-to-scalar conversions: leading white space is
 // skipped and the longest numeric prefix is read; no number reads as 0.
 bool stringBoolValue(std::string_view text);

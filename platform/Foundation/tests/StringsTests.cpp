@@ -78,6 +78,27 @@ TEST(Strings, ComparesWithTheRequestedOptions)
     }
 }
 
+TEST(Strings, ContainmentFoldsCaseAndFindsNothingEmpty)
+{
+    struct Row {
+        const char* text;
+        const char* part;
+        bool contains;
+    };
+    const Row rows[] = {
+        {"My Music", "music", true},
+        {"My Music", "MY M", true},
+        {"Stra\xC3\x9F" "e", "STRASSE", true},   // full folding: "ß" meets "ss"
+        {"\xC3\x89" "cole", "\xC3\xA9", true},      // "É" holds "é"
+        {"Music", "Music Box", false},
+        {"Music", "", false},
+        {"", "", false},
+        {"Radio", "dia", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(containsCaseInsensitive(row.text, row.part), row.contains) << row.text << " / " << row.part;
+}
+
 TEST(Strings, ReadsNumbersAsThePlatformDoes)
 {
     EXPECT_EQ(stringIntegerValue("-9223372036854775809"), INT64_MIN);

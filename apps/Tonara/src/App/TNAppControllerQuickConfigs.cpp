@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CYPermissionsManager.h"
+#include "ConfigActions.h"
 #include "MWApplicationReference+TNAudio.h"
 #include "MWDebugCenter.h"
 #include "MWVoiceOver.h"
@@ -53,6 +54,11 @@ void TNAppController::installQuickConfigLoading()
         TNQuickConfig::setLoader([](const std::shared_ptr<TNQuickConfig>& config) {
             if (TNAppController* controller = TNAppController::shared())
                 controller->loadQuickConfig(config, true, {});
+        });
+        // An action of Shortcuts loads one as the user does, announced but without the notice.
+        SetConfig::setQuickConfigLoader([](const std::shared_ptr<TNQuickConfig>& config) {
+            if (TNAppController* controller = TNAppController::shared())
+                controller->loadQuickConfig(config, false, {});
         });
         return true;
     }();

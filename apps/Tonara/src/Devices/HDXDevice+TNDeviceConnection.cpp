@@ -124,8 +124,18 @@ void forgetTask(const DevicePtr& device, const Task<DevicePtr>& task)
 
 TNTextFailure::TNTextFailure(const std::string& text)
     : std::runtime_error(text)
-    , error {TNErrorDomain, static_cast<int64_t>(std::hash<std::string> {}(text)), text}
+    , error {TNErrorDomain, TNTextHash(text), text}
 {
+}
+
+int64_t TNTextHash(std::string_view text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char byte : text) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ull;
+    }
+    return static_cast<int64_t>(hash);
 }
 
 TNConnectionTasks& connectionTasks()

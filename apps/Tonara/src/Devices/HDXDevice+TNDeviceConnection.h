@@ -7,10 +7,12 @@
 //
 //     auto device = co_await connectIfNeeded(placeholder, true, false);   // the real device once it is up
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/Concurrency/Async.h"
 #include "platform/Concurrency/Task.h"
@@ -34,6 +36,8 @@ public:
     explicit TNTextFailure(const std::string& text);
     platform::Error error;
 };
+// The code of a failure told as text: the same for the same text in every run (64-bit FNV-1a of its bytes).
+int64_t TNTextHash(std::string_view text);
 
 // The running connection task of each device; an entry goes when its task
 // ends. A selection that lets a device go cancels and removes its entry.

@@ -1,8 +1,6 @@
 // TNFailureReporting: error objects of thrown failures, the error window and the debug log.
 #include "TNFailureReporting.h"
 
-#include <functional>
-
 #include "HDXDevice+TNDeviceConnection.h"
 #include "MWDebugCenter.h"
 #include "MWErrorWindow.h"
@@ -16,10 +14,10 @@ platform::Error errorOf(std::exception_ptr failure)
         return text.error;
     } catch (const std::exception& other) {
         const std::string text = other.what();
-        return {TNErrorDomain, static_cast<int64_t>(std::hash<std::string>{}(text)), text};
+        return {TNErrorDomain, TNTextHash(text), text};
     } catch (...) {
         const std::string text = "unknown failure";
-        return {TNErrorDomain, static_cast<int64_t>(std::hash<std::string>{}(text)), text};
+        return {TNErrorDomain, TNTextHash(text), text};
     }
 }
 

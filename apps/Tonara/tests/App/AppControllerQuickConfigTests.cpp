@@ -18,6 +18,8 @@
 #include "platform/System/AccessibilityTrust.h"
 #include "TNQXMarkupPopoverWindow.h"
 #include "TNHotkey.h"
+#include "ConfigActions.h"
+#include "platform/Concurrency/Task.h"
 
 using namespace std::chrono_literals;
 using platform::appkit::AccessibilityNotifications;
@@ -161,6 +163,22 @@ TEST_F(QuickConfigLoading, AVedidUvazodsShortcutLoadsThroughTheControllerWithThe
     const auto shown = notices();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->title(), "Loading Vedid Uvazod \u201cNight\u201d");
+}
+
+TEST_F(QuickConfigLoading, AShortcutsActionLoadsThroughTheControllerAnnouncedWithoutTheNotice)
+{
+    std::shared_ptr<TNQuickConfig> config = models->makeQuickConfig("Night", false);
+    TNAppController::installQuickConfigLoading();
+    MWSetVoiceOverActive(true);
+    AccessibilityNotifications::reset();
+    SetConfig intent;
+    intent.config.value = PresetAppEntity(*config);
+    auto task = platform::concurrency::runTask([](SetConfig asked) { return asked.perform(); }, intent);
+    world.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_EQ(announcements(), std::vector<std::string> {"Loaded Vedid Uvazod \u201cNight\u201d"});
+    EXPECT_TRUE(notices().empty()) << "no in-app notice for an action";
+    MWSetVoiceOverActive(false);
 }
 
 class ProcessList : public app_testing::ControllerTest {

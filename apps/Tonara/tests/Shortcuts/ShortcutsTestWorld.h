@@ -50,7 +50,11 @@ inline bool installApplicationMembers()
 class ShortcutsTest : public ::testing::Test {
 protected:
     // The application's images (the no-redirect placeholders' among them) come from the staged bundle.
-    ShortcutsTest() { platform::foundation::Bundle::setMainBundlePath(std::filesystem::path(TONARA_APP_BUNDLE_DIR)); }
+    // `worldText`: another audio world than the shared one.
+    explicit ShortcutsTest(const char* worldText = kShortcutsWorld) : devices(worldText)
+    {
+        platform::foundation::Bundle::setMainBundlePath(std::filesystem::path(TONARA_APP_BUNDLE_DIR));
+    }
     ~ShortcutsTest() override { platform::foundation::Bundle::setMainBundlePath(std::nullopt); }
 
     DevicePtr device(const char* uid, bool input = false) const
