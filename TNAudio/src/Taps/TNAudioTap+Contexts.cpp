@@ -226,12 +226,12 @@ std::shared_ptr<HDXTapIOContext> TNAudioTap::tapCreateIOContext(const std::share
     });
     {
         std::lock_guard lock(m_contextsLock);
-        m_contexts.push_back(context);
+        m_contexts.emplace_back(context, state);
     }
     context->setOnDidInvalidate([weak, state, raw = context.get()] {
         if (auto tap = weak.lock()) {
             std::lock_guard lock(tap->m_contextsLock);
-            std::erase_if(tap->m_contexts, [raw](const auto& context) { return context.get() == raw; });
+            std::erase_if(tap->m_contexts, [raw](const auto& entry) { return entry.first.get() == raw; });
         }
         state->player.reset();
         state->bag->cancelAll();
@@ -242,7 +242,30 @@ std::shared_ptr<HDXTapIOContext> TNAudioTap::tapCreateIOContext(const std::share
 std::vector<std::shared_ptr<TNAudioTapContext>> TNAudioTap::contexts() const
 {
     std::lock_guard lock(m_contextsLock);
-    return m_contexts;
+    std::vector<std::shared_ptr<TNAudioTapContext>> contexts;
+    for (const auto& [context, state] : m_contexts)
+        contexts.push_back(context);
+    return contexts;
+}
+
+std::shared_ptr<TNAudioPlayer> TNAudioTap::localPlayer(const TNAudioTapContext& context) const
+{
+    std::lock_guard lock(m_contextsLock);
+    for (const auto& [made, state] : m_contexts) {
+        if (made.get() == &context)
+            return state->player;
+    }
+    return nullptr;
+}
+
+int64_t TNAudioTap::localPlayerSampleTime(const TNAudioTapContext& context) const
+{
+    std::lock_guard lock(m_contextsLock);
+    for (const auto& [made, state] : m_contexts) {
+        if (made.get() == &context)
+            return state->sampleTime;
+    }
+    return -1;
 }
 
 void TNAudioTap::onWillStart(const std::shared_ptr<ContextState>& state)

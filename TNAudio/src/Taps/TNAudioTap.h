@@ -32,6 +32,7 @@
 class HDXDeviceReference;
 class HDXProcessReference;
 class TNAudioDummyTapRunner;
+class TNAudioPlayer;
 class TNAudioTapContext;
 class TNTap;
 
@@ -135,6 +136,9 @@ public:
         const HDXTapIOContextConfig& config) override;
     // The contexts made and not yet invalidated. Any thread.
     std::vector<std::shared_ptr<TNAudioTapContext>> contexts() const;
+    // Context queue: the player of a context that plays locally, and where its next buffer goes.
+    std::shared_ptr<TNAudioPlayer> localPlayer(const TNAudioTapContext& context) const;
+    int64_t localPlayerSampleTime(const TNAudioTapContext& context) const;
 
     const std::shared_ptr<platform::dispatch::Queue>& updateQueue() const { return m_updateQueue; }
     const std::shared_ptr<HDXDispatchQueue>& contextQueue() const { return m_contextQueue; }
@@ -240,7 +244,7 @@ private:
 
     // Tap queue and context queue.
     mutable std::mutex m_contextsLock;
-    std::vector<std::shared_ptr<TNAudioTapContext>> m_contexts;   // Guarded by m_contextsLock.
+    std::vector<std::pair<std::shared_ptr<TNAudioTapContext>, std::shared_ptr<ContextState>>> m_contexts;   // Guarded by m_contextsLock.
 
     // Update queue.
     std::map<std::shared_ptr<HDXDevice>, std::vector<platform::combine::AnyCancellable>> m_deviceCancellable;

@@ -107,6 +107,11 @@ public:
         side.streams.push_back(stream);
         if (volume)
             side.volumes[0] = *volume;
+        // The usual layout of as many channels, left and right first.
+        std::vector<AudioChannelLabel> layout;
+        for (UInt32 label = 1; label <= channels; ++label)
+            layout.push_back(label);
+        side.layout = layout;
         description.output = side;
         description.sampleRates = {{44100, 44100}, {48000, 48000}};
         lastAddedID = hal->addDevice(description);
