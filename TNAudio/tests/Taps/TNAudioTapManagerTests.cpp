@@ -9,13 +9,17 @@
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
 #include "HDXDeviceReference+TNAudioTap.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXProcess.h"
 #include "HDXDevice+TNAudioReference.h"
 #include "HDXDevice+TNAudioVirtualVolume.h"
 #include "TNAudioDummyTapRunner.h"
+#include "TNAudioStandardDefaults.h"
+#include "TNAudioTahoeSampleRate.h"
 #include "TNAudioTapProcessor.h"
 #include "TNTap.h"
 #include "TNAudio/tests/Taps/TapManagerTestWorld.h"
 #include "platform/AppKit/Workspace.h"
+#include "platform/System/OperatingSystemVersion.h"
 
 using namespace std::chrono_literals;
 
@@ -382,4 +386,48 @@ TEST(TapDeviceReference, ResolvesVirtualReferencesToTheSystemDevicesAndVanishedO
     ASSERT_TRUE(gone);
     EXPECT_EQ(resolved(*gone), dummySystemOutput());
     EXPECT_EQ(resolved(HDXReference(*world.speakers(), false)), world.speakers());
+}
+
+TEST_F(TapManager, RemembersThatItMatchedSampleRatesOnceAndKeepsLeadoutsAtZero)
+{
+    using platform::system::OperatingSystemVersion;
+    OperatingSystemVersion::setCurrent(OperatingSystemVersion{26, 0, 0});
+    TNAudioDefaultsSet(TNAudioTahoeSampleRateCompatibilityModeKey, platform::foundation::Value(true));
+    platform::coreaudio::DeviceDescription description;
+    description.uid = description.name = "Playing";
+    description.sampleRate = 44100;
+    description.sampleRates = {{44100, 44100}, {48000, 48000}};
+    platform::coreaudio::DeviceSideDescription side;
+    platform::coreaudio::StreamDescription stream;
+    stream.format = {44100, kAudioFormatLinearPCM, 9, 8, 1, 8, 2, 32, 0};
+    side.streams.push_back(stream);
+    description.output = side;
+    hal->addDevice(description);
+    world.advance(100ms);
+    addAudioProcess(401, "Player", kPlayerBundleID, {}, {"Playing"}, false, true);
+    const auto reference = player();
+    ASSERT_TRUE(world.advanceUntil([&] {
+        const auto playing = device("Playing");
+        for (const auto& process : HDXProcessManager::sharedProcessManager()->processesWithReference(&reference)) {
+            if (process->activeDevices().count(playing) && isActive(playing))
+                return true;
+        }
+        return false;
+    }, 1s));
+
+    auto config = applicationConfig();
+    config.leadout = 5.0;
+    tap = TNAudioTap::create(config, model());
+    std::vector<bool> states;
+    auto token = tap->isTahoeCompatibilityModeActivePublisher().sink([&](bool active) { states.push_back(active); });
+    world.advance(3s);
+    // The first pass moved the device to the system output's rate; the passes after it had nothing to move.
+    EXPECT_EQ(device("Playing")->sampleRate(), 48000);
+    EXPECT_EQ(states, (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(tap->compatibilityModeFlags().isEmpty());
+    EXPECT_TRUE(tap->hasEverEnabledTahoeCompatibilityMode()) << "never cleared";
+    EXPECT_EQ(tap->leadout(*speakers()), 0.0);
+    token.cancel();
+    OperatingSystemVersion::setCurrent(std::nullopt);
+    TNAudioDefaultsSet(TNAudioTahoeSampleRateCompatibilityModeKey, std::nullopt);
 }
