@@ -197,7 +197,9 @@ std::shared_ptr<HDXTapIOContext> TNAudioTap::tapCreateIOContext(const std::share
     const auto model = this->model();
     m_processorPool.prepare(state->setup, model);
 
-    auto context = TNAudioTapContext::create(tap, config, tap ? tap->queue() : m_tapQueue, m_contextQueue);
+    // The context serves its ports on a real-time queue of its own: this call runs on the tap's queue, which the
+    // context's set-up waits on, so sharing it would wait on itself.
+    auto context = TNAudioTapContext::create(tap, config, nullptr, m_contextQueue);
     if (!context)
         return nullptr;
     state->smoother = std::make_unique<TNAudioVolumeSmoother>(44100.0f, startGain(model.volume()), 0.01f, true);

@@ -89,7 +89,9 @@ TEST_F(TapContexts, RefusesAStreamWithoutAProcessAndAnyOnceInvalidated)
     const auto on = unsetTap();
     EXPECT_EQ(context(on, stream({})), nullptr);
     EXPECT_EQ(count(" createIOContext without a process"), 1u);
-    EXPECT_NE(context(on, stream({process(501)})), nullptr);
+    const auto made = context(on, stream({process(501)}));
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->queue(), tap->tapQueue()) << "made on the tap's queue, whose ports it must not serve there too";
     tap->invalidate();
     EXPECT_EQ(context(on, stream({process(501)})), nullptr);
     EXPECT_EQ(count(" createIOContext invalid"), 1u);
