@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
@@ -121,15 +122,33 @@ TEST_F(TapManager, RunsOnlyTheInitialPassAfterCreationThenTheFinalOne)
 TEST_F(TapManager, ABurstOfChangesInsideTheDebounceMakesOnePass)
 {
     start();
-    world.advance(3s);
-    debugger()->clearLines();
     auto& engine = *TNAudio::shared();
-    for (int i = 0; i < 10; ++i) {
-        engine.setAllowDoubleCapture(i % 2 == 0);
-        world.advance(1ms);
+    int plugged = 0;
+    struct Row { const char* name; std::function<void(int)> change; };
+    const Row rows[] = {
+        {"outputs plugged in", [&](int) {
+             platform::coreaudio::DeviceDescription description;
+             description.uid = description.name = "Output " + std::to_string(++plugged);
+             platform::coreaudio::DeviceSideDescription side;
+             platform::coreaudio::StreamDescription stream;
+             stream.format = {48000, kAudioFormatLinearPCM, 9, 8, 1, 8, 2, 32, 0};
+             side.streams.push_back(stream);
+             description.output = side;
+             hal->addDevice(description);
+         }},
+        {"the double-capture switch flipped", [&](int i) { engine.setAllowDoubleCapture(i % 2 == 0); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.advance(3s);
+        debugger()->clearLines();
+        for (int i = 0; i < 10; ++i) {
+            row.change(i);
+            world.advance(1ms);
+        }
+        world.advance(100ms);
+        EXPECT_EQ(count(" pass:"), 1u);
     }
-    world.advance(50ms);
-    EXPECT_EQ(count(" pass:"), 1u);
     engine.setAllowDoubleCapture(false);
 }
 
