@@ -129,13 +129,15 @@ int runDeviceMenusDemo(bool x11, bool stay)
     platform::iobluetooth::IOBluetoothDevice::setBatteryAnswers(earbuds.address, {.left = 82, .right = 48, .caseLevel = 64});
     // The group is shown open in the output menu: its header, then its two members with their volumes.
     TNOutputGroupMenuView::install();
-    const std::shared_ptr<TNOutputGroup> party = TNOutputGroupList::shared()->createGroup("Party");
+    const auto device = [](const std::string& uid) { return HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, false); };
+    const std::shared_ptr<TNOutputGroup> party = TNOutputGroup::make(device("TNOutputGroup::Party"));
+    TNOutputGroupList::shared()->setGroups({party});
     runMainQueue();
-    for (const char* uid : {"BuiltIn", "AA-BB-CC-DD-EE-FF:output"}) {
-        const std::string member = uid;
-        if (auto device = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&member, false))
-            party->setDevices([&] { auto devices = party->devices(); devices.push_back(device); return devices; }());
-    }
+    TNOutputGroup::Members members;
+    for (const char* uid : {"BuiltIn", "AA-BB-CC-DD-EE-FF:output"})
+        if (auto member = device(uid))
+            members.push_back(member);
+    party->setDevices(std::move(members));
     party->setExpandedInMenu(true);
     runMainQueue();
     for (const auto& list : {DeviceList::systemOutput(), DeviceList::systemInput()})
