@@ -27,6 +27,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill", "pencil", "pencil.circle.fill",
         "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill", "exclamationmark.triangle.fill",
         "photo.circle.fill", "xmark", "keyboard", "person.fill", "star.fill", "arrow.turn.down.right",
+        "slider.horizontal.3",
     };
     return names;
 }
@@ -188,6 +189,7 @@ constexpr std::initializer_list<CGPoint> kPencilCap{{12.1, 1.4}, {13.0, 0.5}, {1
 
 constexpr std::string_view kSlidersAndRing = "slider.horizontal.2.arrow.trianglehead.counterclockwise";
 constexpr std::string_view kSaveArrow = "square.and.arrow.down";
+constexpr std::string_view kThreeSliders = "slider.horizontal.3";
 
 // Grid units of `side` square centred in `r`: the context is moved and scaled so that the grid's (0, 0) … (side, side) fills it.
 void enterSquareGrid(DrawingContext& context, CGRect r, double side)
@@ -204,6 +206,17 @@ void addSliders(DrawingContext& context)
     context.addEllipse(CGRectMake(6, 6, 4, 4));
     context.addRoundedRect(CGRectMake(5.5, 11.2, 9, 1.6), 0.8);
     context.addEllipse(CGRectMake(10, 10, 4, 4));
+}
+
+// Three slider tracks, their knobs at staggered places, on a 20-unit grid.
+void addThreeSliders(DrawingContext& context)
+{
+    constexpr double knobs[] = {12.5, 6.5, 10.5};
+    for (int row = 0; row < 3; ++row) {
+        const double y = 4.5 + row * 5.5;
+        context.addRoundedRect(CGRectMake(2, y - 0.9, 16, 1.8), 0.9);
+        context.addEllipse(CGRectMake(knobs[row] - 2.2, y - 2.2, 4.4, 4.4));
+    }
 }
 
 // A circular arrow around the sliders, its head at the gap, turning counterclockwise on screen.
@@ -323,6 +336,13 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
     }
     context.save();
     context.beginPath();
+    if (name == kThreeSliders) {
+        enterSquareGrid(context, r, 20);
+        addThreeSliders(context);
+        context.fillPath();
+        context.restore();
+        return;
+    }
     if (name == kSaveArrow) {
         enterSquareGrid(context, r, 20);
         addSaveArrow(context);

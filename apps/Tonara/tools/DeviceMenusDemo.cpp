@@ -1,6 +1,6 @@
 // DeviceMenusDemo: the built-in output, an eight-channel USB interface with two sources, earbuds with their battery
-// readings, sixteen receivers and an output group; the output, input and timed-mute menus printed, opened, drawn and
-// shown.
+// readings, sixteen receivers and an output group of two members, open in menus; the output, input and timed-mute
+// menus printed, opened, drawn and shown.
 #include "DeviceMenusDemo.h"
 
 #include <chrono>
@@ -24,7 +24,9 @@
 #include "TNBluetooth.h"
 #include "TNMenu.h"
 #include "TNMenuDelegate.h"
+#include "TNOutputGroup.h"
 #include "TNOutputGroupList.h"
+#include "TNOutputGroupMenuView.h"
 #include "TNQXDeviceBatteryView.h"
 #include "TimerMenu.h"
 #include "platform/AppKit/Menu.h"
@@ -125,7 +127,18 @@ int runDeviceMenusDemo(bool x11, bool stay)
     earbuds.productID = 0x2014;
     platform::iobluetooth::IOBluetoothDevice::setPairedDevices({earbuds});
     platform::iobluetooth::IOBluetoothDevice::setBatteryAnswers(earbuds.address, {.left = 82, .right = 48, .caseLevel = 64});
-    (void)TNOutputGroupList::shared()->createGroup("Party");
+    // The group is shown open in the output menu: its header, then its two members with their volumes.
+    TNOutputGroupMenuView::install();
+    const auto device = [](const std::string& uid) { return HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, false); };
+    const std::shared_ptr<TNOutputGroup> party = TNOutputGroup::make(device("TNOutputGroup::Party"));
+    TNOutputGroupList::shared()->setGroups({party});
+    runMainQueue();
+    TNOutputGroup::Members members;
+    for (const char* uid : {"BuiltIn", "AA-BB-CC-DD-EE-FF:output"})
+        if (auto member = device(uid))
+            members.push_back(member);
+    party->setDevices(std::move(members));
+    party->setExpandedInMenu(true);
     runMainQueue();
     for (const auto& list : {DeviceList::systemOutput(), DeviceList::systemInput()})
         list->updateDevices();

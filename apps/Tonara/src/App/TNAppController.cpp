@@ -6,6 +6,7 @@
 
 #include "EffectEditorStandIns.h"
 #include "EffectMenu.h"
+#include "TNOutputGroupMenuView.h"
 #include "TNQXEffectRowFace.h"
 #include "TNQXFavoritesFooter.h"
 #include "TNQXPopoverActions.h"
@@ -601,6 +602,7 @@ void TNAppController::makeMainPopover()
         },
     };
     EffectMenu::installFavorites();
+    TNOutputGroupMenuView::install();
     TNQXEffectRowFace::setNodeErrorPresenter([weak = weak_from_this()](const std::shared_ptr<MWErrorToken>& token) {
         if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
             self->showAlertsWindowFocusing(token);

@@ -86,7 +86,8 @@ RowRevealClipper::RowRevealClipper(PassKey, const std::shared_ptr<TNQXListView>&
 
 double RowRevealClipper::revealProgress(const QXSpring& spring, double seconds)
 {
-    const double t = std::max(seconds, 0.0);
+    // Written so that a time that is not a number starts the curve too, where std::max would pass it on.
+    const double t = seconds >= 0 ? seconds : 0.0;
     const double omega = std::sqrt(spring.stiffness / spring.mass);
     const double zeta = spring.damping / (2 * std::sqrt(spring.stiffness * spring.mass));
     if (zeta < 1) {

@@ -42,11 +42,16 @@ bool meterDrawDisabled(const TNModelSource& source)
 {
     if (source.meterActivationStrategy() == TNMeterActivationStrategy::disabled)
         return true;
-    switch (effectiveStrategy(source)) {
+    return meterDrawDisabledRule(effectiveStrategy(source), source.tapActivity() && source.tapActivity()->isActive());
+}
+
+bool meterDrawDisabledRule(TNMeterActivationStrategy strategy, bool tapActive)
+{
+    switch (strategy) {
     case TNMeterActivationStrategy::disabled:
         return true;
     case TNMeterActivationStrategy::passive:
-        return !(source.tapActivity() && source.tapActivity()->isActive());
+        return !tapActive;
     case TNMeterActivationStrategy::alwaysActive:
     case TNMeterActivationStrategy::enforcedActive:
         return false;

@@ -159,17 +159,28 @@ double TNQXOutputGroupDeviceModel::offsetSecondsForText(const std::string& text)
     return std::clamp(milliseconds / 1000, -kLatencyBoundMS / 1000, kLatencyBoundMS / 1000);
 }
 
+void TNQXOutputGroupDeviceModel::subscribeToChanges(const std::shared_ptr<HDXDevice>& device)
+{
+    installObservers(device);
+    std::weak_ptr<TNQXOutputGroupDeviceModel> weak = std::static_pointer_cast<TNQXOutputGroupDeviceModel>(shared_from_this());
+    m_deviceChanges = changes(*device).sink([weak](const platform::combine::Void&) {
+        if (auto self = weak.lock())
+            self->modelChanged();
+    });
+}
+
+void TNQXOutputGroupDeviceModel::followDeviceChanges()
+{
+    if (const std::shared_ptr<HDXDevice> device = m_device.lock())
+        subscribeToChanges(device);
+    else
+        m_deviceChanges.reset();
+}
+
 void TNQXOutputGroupDeviceModel::syncFrom(const std::shared_ptr<TNOutputGroup>& group, const std::shared_ptr<HDXDevice>& device)
 {
-    if (device && (!m_deviceChanges || m_device.lock() != device)) {
-        installObservers(device);
-        std::weak_ptr<TNQXOutputGroupDeviceModel> weak
-            = std::static_pointer_cast<TNQXOutputGroupDeviceModel>(shared_from_this());
-        m_deviceChanges = changes(*device).sink([weak](const platform::combine::Void&) {
-            if (auto self = weak.lock())
-                self->modelChanged();
-        });
-    }
+    if (device && (!m_deviceChanges || m_device.lock() != device))
+        subscribeToChanges(device);
     m_syncing = true;
     m_group = group;
     m_device = device;

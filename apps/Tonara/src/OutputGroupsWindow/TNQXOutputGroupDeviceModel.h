@@ -63,6 +63,10 @@ public:
     static double offsetSecondsForText(const std::string& text);
 
     void syncFrom(const std::shared_ptr<TNOutputGroup>& group, const std::shared_ptr<HDXDevice>& device);
+    // The device's changes announced as the row's own, replacing the subscription before; none once the device went.
+    void followDeviceChanges();
+    void stopFollowingDeviceChanges() { m_deviceChanges.reset(); }
+    bool followsDeviceChanges() const { return m_deviceChanges.has_value(); }
 
     std::shared_ptr<TNOutputGroup> group() const { return m_group.lock(); }
     void setGroup(const std::shared_ptr<TNOutputGroup>& group) { m_group = group; }
@@ -117,6 +121,7 @@ private:
     void registerKeys();
     void rebindVolumeSubscriptions();
     void changeMembership(bool member);
+    void subscribeToChanges(const std::shared_ptr<HDXDevice>& device);
 
     std::weak_ptr<TNOutputGroup> m_group;
     std::weak_ptr<HDXDevice> m_device;

@@ -1,9 +1,12 @@
 #include "StatusItemReplicantUpdater.h"
 
+#include <algorithm>
+
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/StatusItem.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Seconds.h"
+#include "platform/Dispatch/Timer.h"
 #include "platform/Dispatch/WorkItem.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/QuartzCore/MediaTime.h"
@@ -31,6 +34,7 @@ StatusItemReplicantUpdater::~StatusItemReplicantUpdater()
     if (m_screenChangeDebounce)
         m_screenChangeDebounce->cancel();
     cancelTrailingWork();
+    stopAnimationTimer();
 }
 
 void StatusItemReplicantUpdater::attach(const std::shared_ptr<platform::appkit::StatusItem>& item)
@@ -63,8 +67,10 @@ bool StatusItemReplicantUpdater::worthRefreshing() const
 void StatusItemReplicantUpdater::setVisible(bool visible)
 {
     m_isVisible = visible;
-    if (!visible)
+    if (!visible) {
+        stopAnimationTimer();
         cancelTrailingWork();
+    }
 }
 
 void StatusItemReplicantUpdater::updateNow()
@@ -95,6 +101,9 @@ void StatusItemReplicantUpdater::performCoalescedUpdate()
         cancelTrailingWork();
         return;
     }
+    // The timer refreshes on its own frames.
+    if (m_animationTimer)
+        return;
     const double now = CACurrentMediaTime();
     if (isMarkupAnimationGliding())
         m_lastTransitionSeen = now;
@@ -107,8 +116,9 @@ void StatusItemReplicantUpdater::performCoalescedUpdate()
         }
     }
     m_deferredSince = 0;
+    // A wait shorter than the clock can tell would come back at once to find the same wait left: it counts as over.
     const double remaining = m_lastExplicitUpdate + kMinimumInterval - now;
-    if (remaining > 0) {
+    if (durationFromSeconds(remaining) > platform::dispatch::Duration::zero()) {
         if (!m_trailingWork)
             scheduleTrailingUpdate(remaining);
         return;
@@ -116,6 +126,51 @@ void StatusItemReplicantUpdater::performCoalescedUpdate()
     cancelTrailingWork();
     m_lastExplicitUpdate = now;
     refresh();
+}
+
+void StatusItemReplicantUpdater::animate(double seconds)
+{
+    if (!worthRefreshing())
+        return;
+    if (!(seconds > 0)) {
+        setNeedsUpdate();
+        return;
+    }
+    m_animationUntil = std::max(m_animationUntil, CACurrentMediaTime() + seconds);
+    startAnimationTimer();
+}
+
+void StatusItemReplicantUpdater::startAnimationTimer()
+{
+    if (m_animationTimer)
+        return;
+    cancelTrailingWork();
+    m_animationTimer = platform::dispatch::Timer::create(Queue::main());
+    m_animationTimer->setHandler([weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->animationTick();
+    });
+    m_animationTimer->schedule(platform::dispatch::MonotonicClock::now(), durationFromSeconds(kAnimationFrame));
+}
+
+void StatusItemReplicantUpdater::animationTick()
+{
+    const double now = CACurrentMediaTime();
+    if (worthRefreshing()) {
+        m_lastExplicitUpdate = now;
+        refresh();
+        if (now < m_animationUntil)
+            return;
+    }
+    stopAnimationTimer();
+}
+
+void StatusItemReplicantUpdater::stopAnimationTimer()
+{
+    if (m_animationTimer)
+        m_animationTimer->cancel();
+    m_animationTimer.reset();
+    m_animationUntil = 0;
 }
 
 void StatusItemReplicantUpdater::scheduleTrailingUpdate(double after)

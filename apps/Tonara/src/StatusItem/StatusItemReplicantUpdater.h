@@ -1,5 +1,6 @@
 // StatusItemReplicantUpdater: when the copies of one status item on the other screens are redrawn: at most once a
-// second, a burst leaving one trailing refresh, put off while markup animations glide but never long.
+// second, a burst leaving one trailing refresh, put off while markup animations glide but never long, and 60 times a
+// second through an animation window asked for.
 #pragma once
 
 // The owning status button says whether copies are worth refreshing
@@ -12,6 +13,7 @@
 //     updater->attach(item);
 //     updater->setVisible(true);
 //     updater->setNeedsUpdate();   // one refresh, now or when the second since the last is over
+//     updater->animate(0.5);       // a refresh every 1/60 s for the next half second
 
 #include <memory>
 
@@ -20,6 +22,7 @@ class StatusItem;
 class View;
 }
 namespace platform::dispatch {
+class Timer;
 class WorkItem;
 }
 
@@ -30,6 +33,7 @@ public:
     static constexpr double kGlideRecheck = 1.0 / 30;
     static constexpr double kLongestDeferral = 2.0;
     static constexpr double kScreenChangeDebounce = 0.001;
+    static constexpr double kAnimationFrame = 1.0 / 60;
 
     StatusItemReplicantUpdater() = default;
     ~StatusItemReplicantUpdater();
@@ -43,6 +47,12 @@ public:
     void updateNow();
     void setNeedsUpdate();
     void invalidate() { setNeedsUpdate(); }
+    // A positive duration extends the animation window to now plus it (never
+    // shortening it) and refreshes each 1/60 s until it ends, at once first;
+    // none or less is setNeedsUpdate().
+    void animate(double seconds);
+    bool isAnimating() const { return m_animationTimer != nullptr; }
+    bool hasTrailingUpdate() const { return m_trailingWork != nullptr; }
 
 private:
     bool worthRefreshing() const;
@@ -50,6 +60,9 @@ private:
     void scheduleTrailingUpdate(double after);
     void cancelTrailingWork();
     void refresh();
+    void startAnimationTimer();
+    void animationTick();
+    void stopAnimationTimer();
 
     std::weak_ptr<platform::appkit::StatusItem> m_statusItem;
     bool m_isVisible = false;
@@ -60,6 +73,8 @@ private:
     std::shared_ptr<platform::dispatch::WorkItem> m_screenChangeDebounce;
     double m_deferredSince = 0;
     double m_lastTransitionSeen = 0;
+    double m_animationUntil = 0;
+    std::shared_ptr<platform::dispatch::Timer> m_animationTimer;
 };
 
 // From a view inside a status item's button: that item's updater asked for a refresh.

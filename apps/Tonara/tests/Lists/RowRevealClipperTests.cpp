@@ -127,6 +127,34 @@ TEST(RowRevealClipper, RevealProgressIsTheDampedSpringItself)
     }
 }
 
+TEST(RowRevealClipper, RevealProgressStartsAtZeroTakesTheCriticalCurvePastOneAndPeaksWhereTheSpringDoes)
+{
+    const auto progress = RowRevealClipper::revealProgress;
+    // Same ω (k / m = 400): ζ = 1, ζ = 2, and just under 1.
+    const QXSpring critical {400, 40, 1}, over {400, 80, 1}, nearlyCritical {400, 39.9999, 1};
+    for (const QXSpring& spring : {critical, over, QXSpringMake(0.5, 0.3)}) {
+        EXPECT_EQ(progress(spring, 0), 0);
+        EXPECT_EQ(progress(spring, -0.5), 0);
+        EXPECT_EQ(progress(spring, std::nan("")), 0) << "a time that is not a number starts the curve";
+        EXPECT_NEAR(progress(spring, 30), 1, 1e-9) << "settled";
+    }
+    for (double t : {0.01, 0.05, 0.1, 0.3, 1.0}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(progress(over, t), progress(critical, t)) << "an over-damped spring follows the critical curve";
+        EXPECT_NEAR(progress(nearlyCritical, t), progress(critical, t), 1e-5) << "the two branches meet at ζ = 1";
+    }
+
+    const QXSpring bouncy {100, 6, 1};  // ω 10, ζ 0.3
+    const double zeta = 0.3, damped = 10 * std::sqrt(1 - zeta * zeta);
+    const double peakTime = M_PI / damped;
+    const double peak = 1 + std::exp(-zeta * M_PI / std::sqrt(1 - zeta * zeta));
+    EXPECT_NEAR(progress(bouncy, peakTime), peak, 1e-12);
+    EXPECT_LT(progress(bouncy, peakTime - 0.01), peak);
+    EXPECT_LT(progress(bouncy, peakTime + 0.01), peak);
+    EXPECT_LT(progress(bouncy, 2 * peakTime), 1) << "then below 1 again";
+    EXPECT_LT(std::abs(progress(bouncy, 3 * peakTime) - 1), peak - 1) << "with a smaller swing";
+}
+
 TEST(RowRevealClipper, RowsInsertedTogetherShareOneEdgeAndAreNeverScaled)
 {
     MotionWorld w(4, scaledRowsInfo(0.9));

@@ -13,7 +13,9 @@
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNEffectModel.h"
 #include "TNHotkey.h"
+#include "TNOutputGroup.h"
 #include "TNQXDevicesWindowModel.h"
+#include "TNQXOutputGroupMenuHeaderModel.h"
 #include "TNQXPopoverActions.h"
 #include "apps/Tonara/tests/MainModel/MainModelTesting.h"
 #include "platform/Defaults/StandardDefaults.h"
@@ -90,6 +92,14 @@ TEST_F(PopoverActions, EachActionReachesTheModelThatEnclosesTheView)
                  window->setPriorityDeviceSheetPresented(false);
              });
          }},
+        {"output group in menu", &TNQXPopoverActions::toggleOutputGroupInMenu, [] {
+             auto group = TNOutputGroup::make(HDXDeviceManager::sharedDeviceManager()->defaultOutputDevice());
+             auto header = TNQXOutputGroupMenuHeaderModel::create();
+             header->configure(group, nullptr, nullptr);
+             return std::pair<std::shared_ptr<QXModelBase>, std::function<void()>>(header, [group] {
+                 EXPECT_TRUE(group->expandedInMenu());
+             });
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -109,7 +119,7 @@ TEST_F(PopoverActions, AnActionWithoutItsModelAroundDoesNothing)
         TNQXPopoverActions::resetBalanceOrPanMode(), TNQXPopoverActions::deletePresetRow(), TNQXPopoverActions::finishPresetManager(),
         TNQXPopoverActions::commitNewQuickConfig(), TNQXPopoverActions::cancelHeadphoneBrowser(), TNQXPopoverActions::openNotification(),
         TNQXPopoverActions::dismissNotification(), TNQXPopoverActions::showPreferredDeviceOrder(), TNQXPopoverActions::forgetPriorityDevice(),
-        TNQXPopoverActions::chooseIcon()};
+        TNQXPopoverActions::chooseIcon(), TNQXPopoverActions::toggleOutputGroupInMenu()};
     auto unrelated = buttonIn(std::make_shared<QXModelObject>());
     for (const QXMarkupViewAction& action : actions)
         action(unrelated);

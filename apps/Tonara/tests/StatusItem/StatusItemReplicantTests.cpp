@@ -1,6 +1,7 @@
 // StatusItemReplicantTests: refreshes of an item's copies on the virtual clock (none with one screen, at most one a
-// second with one trailing, put off while markup glides but never for long, at once on a new main screen) and one
-// drawing of the item shared by every copy of a refresh.
+// second with one trailing, one per main-queue turn however many asks, put off while markup glides but never for
+// long, at once on a new main screen, 60 a second through an animation window that a second ask extends, all of it
+// stopped by hiding the item) and one drawing of the item shared by every copy of a refresh.
 #include "StatusItemReplicantUpdater.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,94 @@ TEST(StatusItemReplicantUpdater, ABurstLeavesOneTrailingRefreshASecondAfterTheLa
     copies.updater->setVisible(false);
     world.world.advance(3s);
     EXPECT_EQ(StatusItemReplicants::updateCount(), 4);
+}
+
+TEST(StatusItemReplicantUpdater, AsksWithinOneTurnMakeOneRefreshAndALaterOneTakesTheOneTrailingRefresh)
+{
+    StatusItemWorld world(false, 2);
+    ItemWithCopies copies;
+    world.world.advance(2s);
+    copies.updater->setNeedsUpdate();
+    copies.updater->setNeedsUpdate();
+    world.world.advance(0ms);
+    EXPECT_EQ(StatusItemReplicants::updateCount(), 1) << "two asks in one turn";
+
+    world.world.advance(300ms);
+    copies.updater->setNeedsUpdate();
+    world.world.advance(0ms);
+    EXPECT_TRUE(copies.updater->hasTrailingUpdate());
+    world.world.advance(200ms);
+    copies.updater->setNeedsUpdate();
+    world.world.advance(0ms);
+    world.world.advance(499ms);
+    EXPECT_EQ(StatusItemReplicants::updateCount(), 1);
+    world.world.advance(1ms);
+    EXPECT_EQ(StatusItemReplicants::updateCount(), 2) << "0.7 s after the one 0.3 s after the refresh, once";
+    EXPECT_FALSE(copies.updater->hasTrailingUpdate());
+    world.world.advance(3s);
+    EXPECT_EQ(StatusItemReplicants::updateCount(), 2);
+}
+
+TEST(StatusItemReplicantUpdater, AnAnimationWindowRefreshesEachFrameUntilItEndsAndASecondAskExtendsIt)
+{
+    StatusItemWorld world(false, 2);
+    ItemWithCopies copies;
+    copies.updater->animate(0.5);
+    EXPECT_TRUE(copies.updater->isAnimating());
+    world.world.advance(1s);
+    const int frames = StatusItemReplicants::updateCount();
+    // At once, then every 1/60 s while the window lasts, the frame that finds it over included.
+    EXPECT_GE(frames, 30);
+    EXPECT_LE(frames, 32);
+    EXPECT_FALSE(copies.updater->isAnimating()) << "the window is over";
+
+    StatusItemReplicants::resetCounts();
+    copies.updater->animate(0.5);
+    world.world.advance(250ms);
+    copies.updater->animate(0.5);
+    copies.updater->setNeedsUpdate();
+    world.world.advance(2s);
+    const int extended = StatusItemReplicants::updateCount();
+    EXPECT_GE(extended, 45) << "0.75 s of frames";
+    EXPECT_LE(extended, 47) << "and the ask meanwhile made no refresh of its own";
+
+    StatusItemReplicants::resetCounts();
+    copies.updater->animate(0);
+    world.world.advance(0ms);
+    EXPECT_EQ(StatusItemReplicants::updateCount(), 1) << "no window: an ordinary ask, refreshed at once a second after the last frame";
+    EXPECT_FALSE(copies.updater->isAnimating());
+}
+
+TEST(StatusItemReplicantUpdater, HidingStopsTheFramesAndTheTrailingRefreshAndOneScreenStartsNothing)
+{
+    {
+        StatusItemWorld world(false, 2);
+        ItemWithCopies copies;
+        copies.updater->animate(5);
+        world.world.advance(100ms);
+        copies.updater->setVisible(false);
+        EXPECT_FALSE(copies.updater->isAnimating());
+        const int shown = StatusItemReplicants::updateCount();
+        world.world.advance(6s);
+        EXPECT_EQ(StatusItemReplicants::updateCount(), shown);
+
+        copies.updater->setVisible(true);
+        copies.updater->updateNow();
+        copies.updater->setNeedsUpdate();
+        world.world.advance(0ms);
+        ASSERT_TRUE(copies.updater->hasTrailingUpdate());
+        copies.updater->setVisible(false);
+        EXPECT_FALSE(copies.updater->hasTrailingUpdate());
+    }
+
+    StatusItemWorld single(false, 1);
+    ItemWithCopies alone;
+    alone.updater->animate(1);
+    alone.updater->setNeedsUpdate();
+    single.world.advance(3s);
+    EXPECT_FALSE(alone.updater->isAnimating());
+    EXPECT_FALSE(alone.updater->hasTrailingUpdate());
+    EXPECT_EQ(StatusItemReplicants::updateCount(), 0);
 }
 
 TEST(StatusItemReplicantUpdater, GlidingMarkupPutsRefreshesOffForAtMostTwoSeconds)

@@ -11,6 +11,7 @@
 #include "TNHotkey.h"
 #include "TNModelSource.h"
 #include "TNQXMainModel.h"
+#include "TNQXOutputGroupMenuHeaderModel.h"
 #include "TNQXPresetManagerModel.h"
 #include "TNQXPresetManagerRowModel.h"
 #include "TNQXPriorityDeviceModel.h"
@@ -176,6 +177,11 @@ QXMarkupViewAction chooseIcon()
         if (auto browser = cell->browser())
             browser->choose(cell->symbolName());
     });
+}
+
+QXMarkupViewAction toggleOutputGroupInMenu()
+{
+    return actingOn<TNQXOutputGroupMenuHeaderModel>([](const std::shared_ptr<TNQXOutputGroupMenuHeaderModel>& header) { header->toggleExpanded(); });
 }
 
 } // namespace TNQXPopoverActions

@@ -61,5 +61,7 @@ QXMarkupViewAction resetBalance();
 QXMarkupViewAction forgetPriorityDevice();
 // The icon browser of the cell, while it lives, chooses the cell's symbol.
 QXMarkupViewAction chooseIcon();
+// The header's output group, while it lives, expanded or collapsed in menus and the header's menu rebuilt.
+QXMarkupViewAction toggleOutputGroupInMenu();
 
 } // namespace TNQXPopoverActions
