@@ -323,11 +323,11 @@ void TNQXEffectNodeHostView::viewDidMoveToWindow()
 void TNQXEffectNodeHostView::viewFrameDidChange(CGRect oldFrame)
 {
     QXDrawView::viewFrameDidChange(oldFrame);
+    // Either lays the editor out.
     if (m_embeddedView)
         remeasure();
     else
         installEditor();
-    layoutEditor();
 }
 
 // MARK: - Installing and measuring
@@ -568,7 +568,7 @@ void TNQXEffectNodeHostView::fitToScreen()
         m_selfResizeScrollOffset.reset();
         invalidateSize();
     }
-    const CGSize available = popover->maxContentSize(popover->contentBodySize());
+    const CGSize available = popover->maxContentSize(contentSize());
     auto limitFor = [&](bool resizes, double room, double measured) {
         constexpr double unlimited = std::numeric_limits<double>::infinity();
         if (resizes)

@@ -99,6 +99,14 @@ public:
     bool cornerDragActive() const { return bool(m_tileCornerDragEnd); }
     const std::shared_ptr<TNQXEffectEditorKeyboard>& keyboardHandler() const { return m_keyboardHandler; }
 
+    // What the popover window's resize hooks call (TNQXEffectNodeHostViewResizing.cpp). A live resize's proposed
+    // change of the body, answered with the change the editor took.
+    CGSize liveResizeChange(CGSize change);
+    // A window-edge drag's change since it began; none when it ends.
+    void followTileFrame(std::optional<CGSize> change);
+    // A double-click in the chrome above the editor zooms it to the screen, and the next one back; true when taken.
+    bool zoomOnDoubleClick(const platform::appkit::Event& event);
+
 protected:
     // The node's editor view; a subclass may hand over another.
     virtual std::shared_ptr<platform::appkit::View> nodeEditorView(TNEffectModel& effect);
@@ -125,9 +133,6 @@ private:
     void configureWindowForRemoteView();
     void windowFrameDidResize();
     void contentFollowsWindow();
-    CGSize liveResizeChange(CGSize change);
-    void followTileFrame(std::optional<CGSize> change);
-    bool zoomOnDoubleClick(const platform::appkit::Event& event);
     void cornerDragChange(CGSize change, bool ended);
     void cornerDragDidTakeSize(const platform::observation::Notification& notice);
     void applyTileFrame();

@@ -16,6 +16,7 @@
 #include "QXMarkupAxis.h"
 #include "TNQXEffectEditorContainer.h"
 #include "TNQXMarkupPopoverWindow.h"
+#include "VLAURemoteViewCoding.h"
 #include "VLAUView.h"
 
 namespace {
@@ -220,8 +221,8 @@ bool TNQXEffectNodeHostView::zoomOnDoubleClick(const platform::appkit::Event& ev
         return true;
     popover->finishBodyGlide();
 
-    const auto& payload = popover->payloadView();
-    const CGSize payloadSize = payload ? payload->frame().size : popover->contentBodySize();
+    // The payload fills the body.
+    const CGSize payloadSize = popover->contentBodySize();
     const CGRect frame = popover->frame();
     const QXEdgeInsets& margins = popover->tnMargins();
     CGSize target;
@@ -330,15 +331,12 @@ void TNQXEffectNodeHostView::cornerDragChange(CGSize change, bool ended)
 
 void TNQXEffectNodeHostView::cornerDragDidTakeSize(const platform::observation::Notification& notice)
 {
-    const platform::foundation::Value* entry = notice.userInfo.find(VLAUViewAudioUnitCornerDragChangeKey);
-    const auto* pair = entry ? entry->array() : nullptr;
-    if (!pair || pair->size() != 2)
+    const platform::foundation::Dictionary* info = notice.userInfo.dictionary();
+    const platform::foundation::Value* entry = info ? info->find(VLAUViewAudioUnitCornerDragChangeKey) : nullptr;
+    const std::optional<CGSize> decoded = entry ? VLAURemoteViewDecodeSize(*entry) : std::nullopt;
+    if (!decoded || !std::isfinite(decoded->width) || !std::isfinite(decoded->height))
         return;
-    const auto width = (*pair)[0].doubleValue();
-    const auto height = (*pair)[1].doubleValue();
-    if (!width || !height || !std::isfinite(*width) || !std::isfinite(*height))
-        return;
-    const CGSize taken = CGSizeMake(*width, *height);
+    const CGSize taken = *decoded;
     if (!cornerDragActive()) {
         // The editor's own corner, dragged inside it: the window follows the editor's new size.
         remeasure();
