@@ -20,13 +20,12 @@
 #include "TNAudioUnitEffectModel.h"
 #include "TNEffectHost.h"
 #include "TNEffectModel.h"
-#include "TNQXEffectEditorContainer.h"
 #include "TNQXEffectEditorKeyboard.h"
 #include "TNQXEffectNodeScrollView.h"
 #include "TNQXEffectRowFace.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXMarkupPopoverWindow.h"
-#include "VLAUView.h"
+#include "frmks/Farunit/src/Editor/VLAUEditorResizing.h"
 
 using platform::appkit::View;
 using platform::appkit::Window;
@@ -135,9 +134,11 @@ std::shared_ptr<View> TNQXEffectNodeHostView::nodeEditorView(TNEffectModel& effe
     return view;
 }
 
-std::shared_ptr<TNQXEffectEditorContainer> TNQXEffectNodeHostView::remoteContainer() const
+std::shared_ptr<VLAUEditorResizing> TNQXEffectNodeHostView::remoteContainer() const
 {
-    return TNQXEffectEditorContainer::containerFor(m_remoteView.lock());
+    auto view = m_remoteView.lock();
+    auto* container = dynamic_cast<VLAUEditorResizing*>(view.get());
+    return container ? std::shared_ptr<VLAUEditorResizing>(view, container) : nullptr;
 }
 
 std::shared_ptr<TNQXMarkupPopoverWindow> TNQXEffectNodeHostView::editorPopoverWindow() const
@@ -486,7 +487,7 @@ void TNQXEffectNodeHostView::layoutEditor()
         || host.height < m_measuredNodeSize.height - kSizeTolerance;
     auto remote = remoteContainer();
     if (remote && (clipped || m_isClippingNode))
-        remote->clippingDidChange(clipped);
+        remote->audioUnitViewClippingDidChange(clipped);
     m_isClippingNode = clipped;
 }
 
@@ -498,7 +499,7 @@ void TNQXEffectNodeHostView::installScrollView()
     addSubview(m_nodeScrollView);
     m_nodeScrollView->documentView()->addSubview(m_embeddedView);
     if (auto remote = remoteContainer())
-        remote->setScrollsInHost(true);
+        remote->setAudioUnitViewScrollsInHost(true);
     layoutEditor();
 }
 
@@ -511,7 +512,7 @@ void TNQXEffectNodeHostView::removeScrollView()
     m_nodeScrollView->removeFromSuperview();
     m_nodeScrollView.reset();
     if (auto remote = remoteContainer())
-        remote->setScrollsInHost(false);
+        remote->setAudioUnitViewScrollsInHost(false);
     layoutEditor();
 }
 
@@ -528,7 +529,7 @@ void TNQXEffectNodeHostView::resizabilityDidChange(const platform::observation::
         if (&each == object && !found)
             found = each.shared_from_this();
     });
-    auto container = TNQXEffectEditorContainer::containerFor(found);
+    auto* container = dynamic_cast<VLAUEditorResizing*>(found.get());
     if (!container)
         return;
     m_remoteView = found;
@@ -576,8 +577,8 @@ void TNQXEffectNodeHostView::fitToScreen()
         const double fits = std::max(kMinimumSide, std::floor(room));
         return fits < measured ? fits : unlimited;
     };
-    const CGSize limit = CGSizeMake(limitFor(remote->canResizeHorizontally(), available.width, m_measuredNodeSize.width),
-        limitFor(remote->canResizeVertically(), available.height, m_measuredNodeSize.height));
+    const CGSize limit = CGSizeMake(limitFor(remote->audioUnitViewCanResizeHorizontally(), available.width, m_measuredNodeSize.width),
+        limitFor(remote->audioUnitViewCanResizeVertically(), available.height, m_measuredNodeSize.height));
     if (limit.width != m_screenSizeLimit.width || limit.height != m_screenSizeLimit.height) {
         m_screenSizeLimit = limit;
         invalidateSize();

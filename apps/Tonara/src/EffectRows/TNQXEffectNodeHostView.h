@@ -37,9 +37,10 @@
 #include "QXDrawView.h"
 #include "QXModelObserver.h"
 
+class VLAUEditorResizing;
+
 class QXModelBase;
 class TNEffectModel;
-class TNQXEffectEditorContainer;
 class TNQXEffectEditorKeyboard;
 class TNQXEffectNodeScrollView;
 class TNQXMarkupPopoverWindow;
@@ -91,7 +92,7 @@ public:
     std::shared_ptr<TNEffectModel> observedEffect() const { return m_observedRow.lock(); }
     const std::shared_ptr<platform::appkit::View>& embeddedView() const { return m_embeddedView; }
     const std::shared_ptr<TNQXEffectNodeScrollView>& nodeScrollView() const { return m_nodeScrollView; }
-    std::shared_ptr<TNQXEffectEditorContainer> remoteContainer() const;
+    std::shared_ptr<VLAUEditorResizing> remoteContainer() const;
     CGSize measuredNodeSize() const { return m_measuredNodeSize; }
     CGSize screenSizeLimit() const { return m_screenSizeLimit; }
     bool isClippingNode() const { return m_isClippingNode; }

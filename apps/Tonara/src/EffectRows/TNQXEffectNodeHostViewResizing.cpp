@@ -14,10 +14,9 @@
 #include "platform/QuartzCore/MediaTime.h"
 
 #include "QXMarkupAxis.h"
-#include "TNQXEffectEditorContainer.h"
 #include "TNQXMarkupPopoverWindow.h"
 #include "VLAURemoteViewCoding.h"
-#include "VLAUView.h"
+#include "frmks/Farunit/src/Editor/VLAUEditorResizing.h"
 
 namespace {
 
@@ -69,9 +68,9 @@ void TNQXEffectNodeHostView::configureWindowForRemoteView()
     auto popover = editorPopoverWindow();
     if (!remote || !popover)
         return;
-    const bool corner = remote->mayResizeFromCorner();
-    const bool horizontal = remote->canResizeHorizontally() || corner;
-    const bool vertical = remote->canResizeVertically() || corner;
+    const bool corner = remote->audioUnitViewMayResizeFromCorner();
+    const bool horizontal = remote->audioUnitViewCanResizeHorizontally() || corner;
+    const bool vertical = remote->audioUnitViewCanResizeVertically() || corner;
     const QXMarkupAxis axes = horizontal && vertical ? QXMarkupAxis::both
         : horizontal                                 ? QXMarkupAxis::x
         : vertical                                   ? QXMarkupAxis::y
@@ -112,8 +111,8 @@ void TNQXEffectNodeHostView::viewWillStartLiveResize()
         popover->finishBodyGlide();
     m_zoomRestore.reset();
     auto remote = remoteContainer();
-    if (remote && (remote->canResizeHorizontally() || remote->canResizeVertically()))
-        m_liveResizeStartSize = remote->editorSize();
+    if (remote && (remote->audioUnitViewCanResizeHorizontally() || remote->audioUnitViewCanResizeVertically()))
+        m_liveResizeStartSize = remote->audioUnitViewFrameSize();
     else
         m_liveResizeStartSize.reset();
 }
@@ -123,11 +122,11 @@ CGSize TNQXEffectNodeHostView::liveResizeChange(CGSize change)
     auto remote = remoteContainer();
     if (!remote)
         return change;
-    if (remote->mayResizeFromCorner())
-        return remote->dragCornerBy(change);
+    if (remote->audioUnitViewMayResizeFromCorner())
+        return remote->dragAudioUnitViewCornerBy(change);
     if (m_liveResizeStartSize) {
-        remote->resizeDuringLiveResize(plus(*m_liveResizeStartSize, change));
-        return minus(remote->editorSize(), *m_liveResizeStartSize);
+        remote->resizeAudioUnitViewDuringLiveResize(plus(*m_liveResizeStartSize, change));
+        return minus(remote->audioUnitViewFrameSize(), *m_liveResizeStartSize);
     }
     return change;
 }
@@ -138,7 +137,7 @@ void TNQXEffectNodeHostView::viewDidEndLiveResize()
     if (cornerDragActive())
         return;
     if (auto remote = remoteContainer())
-        remote->endCornerDrag(true);
+        remote->endAudioUnitViewCornerDragWaiting(true);
 }
 
 // MARK: - The content following the window
@@ -161,7 +160,7 @@ void TNQXEffectNodeHostView::contentFollowsWindow()
     popover->reapplyPlacedFrame();
     if (popover->inLiveResize() || TNQXMarkupPopoverWindow::popoverFrameAnimating() || userIsResizing() || popover->isInWindowDrag())
         return;
-    if (!remote || !(remote->canResizeHorizontally() || remote->canResizeVertically()))
+    if (!remote || !(remote->audioUnitViewCanResizeHorizontally() || remote->audioUnitViewCanResizeVertically()))
         return;
     const auto& payload = popover->payloadView();
     const CGSize body = popover->contentBodySize();
@@ -174,7 +173,7 @@ void TNQXEffectNodeHostView::contentFollowsWindow()
         return;
     // The payload stayed as it settled: the body was resized from outside, and the editor follows it.
     m_zoomRestore.reset();
-    remote->resize(plus(remote->editorSize(), minus(body, fitting)));
+    remote->resizeAudioUnitView(plus(remote->audioUnitViewFrameSize(), minus(body, fitting)));
     remeasure();
     popover->endContentResize(true);
     popover->refitContent();
@@ -188,7 +187,7 @@ void TNQXEffectNodeHostView::followTileFrame(std::optional<CGSize> change)
     auto remote = remoteContainer();
     if (!remote)
         return;
-    if (remote->mayResizeFromCorner()) {
+    if (remote->audioUnitViewMayResizeFromCorner()) {
         cornerDragChange(change.value_or(CGSizeZero), !change);
         return;
     }
@@ -199,10 +198,10 @@ void TNQXEffectNodeHostView::followTileFrame(std::optional<CGSize> change)
         return;
     }
     if (!m_tileStartViewSize) {
-        m_tileStartViewSize = remote->editorSize();
+        m_tileStartViewSize = remote->audioUnitViewFrameSize();
         remote->setIsPlayingResize(true);
     }
-    remote->resizeDuringLiveResize(plus(*m_tileStartViewSize, *change));
+    remote->resizeAudioUnitViewDuringLiveResize(plus(*m_tileStartViewSize, *change));
 }
 
 // MARK: - The double-click zoom
@@ -211,7 +210,7 @@ bool TNQXEffectNodeHostView::zoomOnDoubleClick(const platform::appkit::Event& ev
 {
     auto popover = editorPopoverWindow();
     auto remote = remoteContainer();
-    if (!popover || !remote || !remote->canResizeSomeWay())
+    if (!popover || !remote || !remote->audioUnitViewResizesSomeWay())
         return false;
     // Only in the chrome above the editor.
     const CGPoint inHost = convertPointFromView(event.locationInWindow, nullptr);
@@ -231,9 +230,9 @@ bool TNQXEffectNodeHostView::zoomOnDoubleClick(const platform::appkit::Event& ev
         const CGSize room = popover->availableScreenSize();
         const CGSize chrome = minus(frame.size, popover->contentBodySize());
         const CGSize zoomed = CGSizeMake(std::floor(room.width - chrome.width), std::floor(room.height - chrome.height));
-        const bool corner = remote->mayResizeFromCorner();
-        target = CGSizeMake(corner || remote->canResizeHorizontally() ? zoomed.width : payloadSize.width,
-            corner || remote->canResizeVertically() ? zoomed.height : payloadSize.height);
+        const bool corner = remote->audioUnitViewMayResizeFromCorner();
+        target = CGSizeMake(corner || remote->audioUnitViewCanResizeHorizontally() ? zoomed.width : payloadSize.width,
+            corner || remote->audioUnitViewCanResizeVertically() ? zoomed.height : payloadSize.height);
         m_zoomRestore = ZoomRestore {payloadSize, CGPointMake(CGRectGetMinX(frame) + margins.left, CGRectGetMaxY(frame) - margins.top)};
     } else {
         target = m_zoomRestore->bodySize;
@@ -242,12 +241,12 @@ bool TNQXEffectNodeHostView::zoomOnDoubleClick(const platform::appkit::Event& ev
     }
     const std::optional<CGPoint> topLeft = keptTopLeft ? keptTopLeft : popover->glideEndTopLeft(target, std::nullopt);
 
-    if (remote->mayResizeFromCorner()) {
+    if (remote->audioUnitViewMayResizeFromCorner()) {
         zoomFromCorner(payloadSize, target);
         return true;
     }
     remote->setIsPlayingResize(true);
-    const CGSize editorStart = remote->editorSize();
+    const CGSize editorStart = remote->audioUnitViewFrameSize();
     const CGSize bodyStart = popover->contentBodySize();
     std::weak_ptr<TNQXEffectNodeHostView> weak = self();
     TNQXMarkupPopoverWindow::BodyGlide glide;
@@ -262,7 +261,7 @@ bool TNQXEffectNodeHostView::zoomOnDoubleClick(const platform::appkit::Event& ev
         auto host = weak.lock();
         auto container = host ? host->remoteContainer() : nullptr;
         if (container)
-            container->resizeDuringLiveResize(plus(editorStart, minus(size, bodyStart)));
+            container->resizeAudioUnitViewDuringLiveResize(plus(editorStart, minus(size, bodyStart)));
     };
     std::weak_ptr<TNQXMarkupPopoverWindow> weakPopover = popover;
     glide.ended = [weak, weakPopover] {
@@ -296,7 +295,7 @@ void TNQXEffectNodeHostView::cornerDragChange(CGSize change, bool ended)
         if (m_tileCornerSettling || !cornerDragActive())
             return;
         if (m_pendingTileCornerChange) {
-            (void)remote->dragCornerBy(*m_pendingTileCornerChange);
+            (void)remote->dragAudioUnitViewCornerBy(*m_pendingTileCornerChange);
             m_tileCornerSentChange = m_pendingTileCornerChange;
             m_pendingTileCornerChange.reset();
         }
@@ -321,7 +320,7 @@ void TNQXEffectNodeHostView::cornerDragChange(CGSize change, bool ended)
     if (sameSize(m_tileCornerHeldChange, change) || sameSize(m_tileCornerSentChange, change))
         return;
     if (platform::appkit::Event::pressedMouseButtons() == 0) {
-        (void)remote->dragCornerBy(change);
+        (void)remote->dragAudioUnitViewCornerBy(change);
         m_tileCornerSentChange = change;
         m_pendingTileCornerChange.reset();
     } else {
@@ -421,7 +420,7 @@ void TNQXEffectNodeHostView::endCornerDrag()
     m_cornerZoom.reset();
     m_cornerZoomFollow = nullptr;
     if (auto remote = remoteContainer())
-        remote->endCornerDrag(true);
+        remote->endAudioUnitViewCornerDragWaiting(true);
     m_pendingTileCornerChange.reset();
     m_tileCornerSettling = false;
     m_tileCornerStartFrameSize.reset();
@@ -495,7 +494,7 @@ void TNQXEffectNodeHostView::stepCornerZoom()
     const double eased = (3 - 2 * p) * p * p;
     const CGSize step = roundedAway(CGSizeMake(zoom.change.width * eased, zoom.change.height * eased));
     if (p >= 1 || step.width != 0 || step.height != 0)
-        (void)remote->dragCornerBy(step);
+        (void)remote->dragAudioUnitViewCornerBy(step);
     if (p < 1)
         return;
     m_cornerZoomTimer->cancel();

@@ -12,7 +12,12 @@ std::shared_ptr<TNQXEffectNodeScrollView> TNQXEffectNodeScrollView::create(CGRec
 {
     auto scroll = std::make_shared<TNQXEffectNodeScrollView>(frame);
     scroll->installContentView();
-    scroll->setUpOverlayScrolling();
+    scroll->setDrawsBackground(false);
+    scroll->setAutohidesScrollers(true);
+    scroll->setScrollerStyle(platform::appkit::ScrollerStyle::Overlay);
+    scroll->setUsesPredominantAxisScrolling(false);
+    scroll->setHorizontalScrollElasticity(Elasticity::None);
+    scroll->setVerticalScrollElasticity(Elasticity::None);
     scroll->setVerticalScroller(TNQXEffectNodeScroller::create());
     scroll->setHorizontalScroller(TNQXEffectNodeScroller::create());
     scroll->setDocumentView(std::make_shared<TNQXEffectNodeDocumentView>(CGRectMake(0, 0, frame.size.width, frame.size.height)));

@@ -10,8 +10,9 @@
 
 #include <memory>
 
+#include "platform/AppKit/ScrollView.h"
+
 #include "VLAURemoteView.h"
-#include "VLAUScrollers.h"
 
 #include "TNScrollView.h"
 
@@ -28,9 +29,11 @@ public:
     std::string className() const override { return "TNQXEffectNodeDocumentView"; }
 };
 
-class TNQXEffectNodeScrollView : public VLAUOverlayScrollView {
+// Overlay bars on both axes that hide by themselves, no background, no bounce, no predominant-axis scrolling, as the
+// editor container's own scroll views have.
+class TNQXEffectNodeScrollView : public platform::appkit::ScrollView {
 public:
-    explicit TNQXEffectNodeScrollView(CGRect frame) : VLAUOverlayScrollView(frame) { }
+    explicit TNQXEffectNodeScrollView(CGRect frame) : ScrollView(frame) { }
     // The overlay settings with the editor's own scrollers, and an empty document of the frame's size.
     static std::shared_ptr<TNQXEffectNodeScrollView> create(CGRect frame);
     std::string className() const override { return "TNQXEffectNodeScrollView"; }

@@ -12,41 +12,36 @@
 #include "EffectRowCardsTesting.h"
 #include "QXObjectFromInfo.h"
 #include "TNEffectKinds.h"
-#include "TNQXEffectEditorContainer.h"
 #include "TNQXEffectNodeHostView.h"
 #include "TNQXMarkupPopoverWindow.h"
-#include "VLAUView.h"
+#include "frmks/Farunit/src/Editor/VLAUEditorResizing.h"
 
 namespace editorhost {
 
 // An Audio Unit editor container as the host sees it: it takes every size it is given.
-class TestEditor : public QXView, public TNQXEffectEditorContainer {
+class TestEditor : public QXView, public VLAUEditorResizing {
 public:
     explicit TestEditor(CGSize size) : QXView(CGRectMake(0, 0, size.width, size.height)), size(size) { }
     std::string className() const override { return "TestEditor"; }
     CGSize intrinsicContentSize() const override { return size; }
     CGSize vlDesiredSize() const override { return desired; }
 
-    std::shared_ptr<platform::appkit::View> containerView() const override
-    {
-        return std::const_pointer_cast<platform::appkit::View>(shared_from_this());
-    }
-    bool canResizeHorizontally() const override { return horizontal; }
-    bool canResizeVertically() const override { return vertical; }
-    bool mayResizeFromCorner() const override { return corner; }
-    CGSize editorSize() const override { return size; }
+    bool audioUnitViewCanResizeHorizontally() const override { return horizontal; }
+    bool audioUnitViewCanResizeVertically() const override { return vertical; }
+    bool audioUnitViewMayResizeFromCorner() const override { return corner; }
+    CGSize audioUnitViewFrameSize() const override { return size; }
     void setInstallResizeHandles(bool install) override { calls.push_back(install ? "handles on" : "handles off"); }
-    void resize(CGSize to) override { takeSize(to, "resize"); }
-    void resizeDuringLiveResize(CGSize to) override { takeSize(to, "live"); }
-    CGSize dragCornerBy(CGSize delta) override
+    void resizeAudioUnitView(CGSize to) override { takeSize(to, "resize"); }
+    void resizeAudioUnitViewDuringLiveResize(CGSize to) override { takeSize(to, "live"); }
+    CGSize dragAudioUnitViewCornerBy(CGSize delta) override
     {
         cornerDeltas.push_back(delta);
         return delta;
     }
-    void endCornerDrag(bool waiting) override { calls.push_back(waiting ? "end corner waiting" : "end corner"); }
+    void endAudioUnitViewCornerDragWaiting(bool waiting) override { calls.push_back(waiting ? "end corner waiting" : "end corner"); }
     void setIsPlayingResize(bool playing) override { calls.push_back(playing ? "playing" : "not playing"); }
-    void setScrollsInHost(bool scrolls) override { calls.push_back(scrolls ? "scrolls" : "does not scroll"); }
-    void clippingDidChange(bool clips) override { clipping.push_back(clips); }
+    void setAudioUnitViewScrollsInHost(bool scrolls) override { calls.push_back(scrolls ? "scrolls" : "does not scroll"); }
+    void audioUnitViewClippingDidChange(bool clips) override { clipping.push_back(clips); }
 
     // Tells the host its resizability, as the container does once it knows it.
     void reportResizability()

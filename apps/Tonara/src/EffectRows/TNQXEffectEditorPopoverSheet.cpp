@@ -1,0 +1,73 @@
+// TNQXEffectEditorPopoverSheet: opening the editor, finding its host and laying its content out.
+#include "TNQXEffectEditorPopoverSheet.h"
+
+#include <algorithm>
+
+#include "platform/AppKit/WindowDrawing.h"
+
+#include "QXFlexHostView.h"
+#include "TNEffectKinds.h"
+#include "TNEffectModel.h"
+#include "TNQXEffectNodeHostView.h"
+#include "TNQXEffectRowFace.h"
+#include "TNQXMarkupPopoverWindow.h"
+
+namespace {
+
+template<typename T>
+std::shared_ptr<T> firstBelow(platform::appkit::View& root)
+{
+    std::shared_ptr<T> found;
+    vlForViewAndSubviews(root, [&](platform::appkit::View& view) {
+        if (auto* typed = dynamic_cast<T*>(&view); typed && !found)
+            found = std::static_pointer_cast<T>(typed->shared_from_this());
+    });
+    return found;
+}
+
+} // namespace
+
+platform::Result<TNQXEffectEditorPopoverSheet> TNQXEffectEditorPopoverSheet::make(const std::string& uid, const std::string& name)
+{
+    TNQXEffectEditorPopoverSheet sheet;
+    sheet.effect = TNEffectModel::makeEffect(TNEffectDescriptor(uid));
+    if (!sheet.effect)
+        return platform::Error {"TNQXEffectEditorPopoverSheet", 1, "no effect of the kind " + uid};
+    sheet.effect->setName(name);
+    sheet.effect->rowFace().setPopoverPresented(true);
+    sheet.window = sheet.effect->popoverController().popover();
+    if (!sheet.window || !sheet.window->contentView())
+        return platform::Error {"TNQXEffectEditorPopoverSheet", 2, "the editor popover of " + uid + " did not open"};
+    sheet.host = firstBelow<TNQXEffectNodeHostView>(*sheet.window->contentView());
+    if (!sheet.host)
+        return platform::Error {"TNQXEffectEditorPopoverSheet", 3, "the editor popover of " + uid + " has no editor host"};
+    sheet.layOut();
+    return sheet;
+}
+
+void TNQXEffectEditorPopoverSheet::layOut()
+{
+    auto flex = firstBelow<QXFlexHostView>(*window->contentView());
+    if (!flex)
+        return;
+    const CGSize content = host->contentSize();
+    const CGSize editor = content.width >= 1 ? content : CGSizeMake(TNQXEffectNodeHostView::kMinimumSide, TNQXEffectNodeHostView::kMinimumSide);
+    const CGSize body = CGSizeMake(std::max(kHeaderWidth, editor.width + kSideInsets), editor.height + kChromeHeight);
+    window->restoreContentSize(body);
+    flex->setFrame(CGRectMake(0, 0, body.width, body.height));
+    flex->vlLayoutFlexNow();
+}
+
+void TNQXEffectEditorPopoverSheet::settle(const std::function<void()>& wait)
+{
+    layOut();
+    wait();
+    layOut();
+    wait();
+    layOut();
+}
+
+platform::graphics::Bitmap TNQXEffectEditorPopoverSheet::picture() const
+{
+    return platform::appkit::pictureOfWindow(*window, platform::graphics::Color::white());
+}
