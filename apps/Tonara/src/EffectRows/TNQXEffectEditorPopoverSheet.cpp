@@ -5,7 +5,9 @@
 
 #include "platform/AppKit/WindowDrawing.h"
 
+#include "QXElement.h"
 #include "QXFlexHostView.h"
+#include "QXFlexLayout.h"
 #include "TNEffectKinds.h"
 #include "TNEffectModel.h"
 #include "TNQXEffectNodeHostView.h"
@@ -54,8 +56,22 @@ void TNQXEffectEditorPopoverSheet::layOut()
     const CGSize editor = content.width >= 1 ? content : CGSizeMake(TNQXEffectNodeHostView::kMinimumSide, TNQXEffectNodeHostView::kMinimumSide);
     const CGSize body = CGSizeMake(std::max(kHeaderWidth, editor.width + kSideInsets), editor.height + kChromeHeight);
     window->restoreContentSize(body);
-    flex->setFrame(CGRectMake(0, 0, body.width, body.height));
-    flex->vlLayoutFlexNow();
+    const CGRect bounds = CGRectMake(0, 0, body.width, body.height);
+    flex->setFrame(bounds);
+    // The markup's root, laid out in the body as a row host lays out the row it renders.
+    for (const auto& child : flex->subviews()) {
+        auto* root = dynamic_cast<QXView*>(child.get());
+        if (!root)
+            continue;
+        // Shown and hidden by their keys first, as the window's update pass would.
+        vlForViewAndSubviews(*root, [](platform::appkit::View& view) {
+            if (auto* markup = dynamic_cast<QXView*>(&view))
+                markup->vlUpdate();
+        });
+        root->vlHelper().applyFrame(bounds, false);
+        if (const auto& layout = root->vlFlexLayout())
+            layout->layoutInBounds(bounds);
+    }
 }
 
 void TNQXEffectEditorPopoverSheet::settle(const std::function<void()>& wait)
