@@ -211,3 +211,24 @@ TEST_F(EffectEditorResizing, MovingToAnotherWindowEndsACornerDragFirst)
     EXPECT_FALSE(host->cornerDragActive());
     EXPECT_EQ(editor->calls.back(), "end corner waiting");
 }
+
+TEST_F(EffectEditorResizing, ACornerEditorZoomsByItsCornerOverAThirdOfASecondAndTheBodyFollowsWhatItTakes)
+{
+    auto editor = shownEditor(CGSizeMake(300, 200), false, false, true);
+    const CGSize body = popover->contentBodySize();
+    ASSERT_TRUE(host->zoomOnDoubleClick(doubleClickAbove()));
+    EXPECT_TRUE(host->cornerDragActive()) << "the zoom is a corner drag";
+    world.advance(400ms);
+    ASSERT_FALSE(editor->cornerDeltas.empty());
+    const CGSize room = popover->availableScreenSize();
+    const CGSize target = CGSizeMake(std::floor(room.width - 20) - body.width, std::floor(room.height - 20) - body.height);
+    EXPECT_EQ(editor->cornerDeltas.back(), target) << "the whole change at the end";
+    for (size_t step = 1; step < editor->cornerDeltas.size(); ++step)
+        EXPECT_GE(editor->cornerDeltas[step].width, editor->cornerDeltas[step - 1].width) << "eased outward";
+
+    reportTaken(editor, CGSizeMake(100, 50));
+    EXPECT_EQ(popover->contentBodySize(), CGSizeMake(body.width + 100, body.height + 50)) << "the body follows the editor";
+    world.advance(600ms);
+    EXPECT_FALSE(host->cornerDragActive()) << "settled";
+    EXPECT_EQ(editor->calls.back(), "end corner waiting");
+}
