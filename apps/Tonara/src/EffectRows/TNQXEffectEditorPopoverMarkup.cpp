@@ -64,7 +64,7 @@ QXMarkupNode pinToggle()
     options.size = 14;
     options.color = QXMarkupColor::catalog("contentIgnoringBypass", 50);
     options.onColor = QXMarkupColor::catalog("AccentColorIgnoringBypass");
-    const QXMarkupNode face = QXMarkupNode::symbol("pin.fill", options).size(22, 22).attribute("axIsIgnored", true);
+    const QXMarkupNode face = QXMarkupNode::symbol("pin.circle.fill", options).size(22, 22).attribute("axIsIgnored", true);
     return TNQXImageMarkup::makeToggleButtonMarkup("rowFace.popoverPinned", face)
         .attribute("qxViewName", Value("pinToggle"))
         .size(20, 22)

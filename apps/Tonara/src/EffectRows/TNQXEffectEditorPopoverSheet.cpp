@@ -2,6 +2,7 @@
 #include "TNQXEffectEditorPopoverSheet.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/AppKit/WindowDrawing.h"
 
@@ -54,23 +55,32 @@ void TNQXEffectEditorPopoverSheet::layOut()
         return;
     const CGSize content = host->contentSize();
     const CGSize editor = content.width >= 1 ? content : CGSizeMake(TNQXEffectNodeHostView::kMinimumSide, TNQXEffectNodeHostView::kMinimumSide);
-    const CGSize body = CGSizeMake(std::max(kHeaderWidth, editor.width + kSideInsets), editor.height + kChromeHeight);
-    window->restoreContentSize(body);
-    const CGRect bounds = CGRectMake(0, 0, body.width, body.height);
-    flex->setFrame(bounds);
-    // The markup's root, laid out in the body as a row host lays out the row it renders.
-    for (const auto& child : flex->subviews()) {
-        auto* root = dynamic_cast<QXView*>(child.get());
-        if (!root)
-            continue;
-        // Shown and hidden by their keys first, as the window's update pass would.
-        vlForViewAndSubviews(*root, [](platform::appkit::View& view) {
-            if (auto* markup = dynamic_cast<QXView*>(&view))
-                markup->vlUpdate();
-        });
-        root->vlHelper().applyFrame(bounds, false);
-        if (const auto& layout = root->vlFlexLayout())
-            layout->layoutInBounds(bounds);
+    CGSize body = CGSizeMake(std::max(kHeaderWidth, editor.width + kSideInsets), editor.height + kChromeHeight);
+    // Twice when the laid-out content comes out taller than the estimate: the body then takes its height.
+    for (int pass = 0; pass < 2; ++pass) {
+        window->restoreContentSize(body);
+        const CGRect bounds = CGRectMake(0, 0, body.width, body.height);
+        flex->setFrame(bounds);
+        double tallest = 0;
+        // The markup's root, laid out in the body as a row host lays out the row it renders.
+        for (const auto& child : flex->subviews()) {
+            auto* root = dynamic_cast<QXView*>(child.get());
+            if (!root)
+                continue;
+            // Shown and hidden by their keys first, as the window's update pass would.
+            vlForViewAndSubviews(*root, [](platform::appkit::View& view) {
+                if (auto* markup = dynamic_cast<QXView*>(&view))
+                    markup->vlUpdate();
+            });
+            root->vlHelper().applyFrame(bounds, false);
+            if (const auto& layout = root->vlFlexLayout())
+                layout->layoutInBounds(bounds);
+            for (const auto& column : root->subviews())
+                tallest = std::max(tallest, column->frame().size.height);
+        }
+        if (tallest <= body.height + 0.5)
+            return;
+        body.height = std::ceil(tallest);
     }
 }
 

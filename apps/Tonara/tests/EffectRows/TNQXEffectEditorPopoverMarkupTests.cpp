@@ -4,6 +4,7 @@
 #include "TNQXEffectEditorPopoverMarkup.h"
 
 #include "EffectRowCardsTesting.h"
+#include "QXKeyValue.h"
 #include "TNEffectKinds.h"
 #include "TNQXEffectRowFace.h"
 
@@ -85,20 +86,26 @@ TEST_F(EffectEditorPopoverMarkup, OnlyAnAudioUnitShowsTheStarAndOnlyAPinnedEdito
     const QXMarkupNode* star = findNode(built, "qxViewName", "\"favoriteToggle\"");
     ASSERT_TRUE(star);
     EXPECT_EQ(keyText(*star, "qxShowOnKey"), "\"favoriteVisible\"");
-    EXPECT_FALSE(dehum->favoriteVisible());
-    EXPECT_TRUE(effect("aufx.TnTs.gain")->favoriteVisible());
+    // Read by key, as the markup's bindings read them.
+    auto shownBy = [](const std::shared_ptr<TNEffectModel>& model, const char* key) {
+        const auto value = QXValueForKeyPath(*model, key);
+        return value && value->boolValue() ? *value->boolValue() : std::optional<bool>();
+    };
+    EXPECT_EQ(shownBy(dehum, "favoriteVisible"), false);
+    EXPECT_EQ(shownBy(effect("aufx.TnTs.gain"), "favoriteVisible"), true);
 
     const QXMarkupNode* button = findNode(built, "qxViewName", "\"sourceButton\"");
     ASSERT_TRUE(button);
     EXPECT_EQ(keyText(*button, "qxShowOnKey"), "\"focusButtonVisible\"");
     EXPECT_EQ(keyText(*button, "tnClickDoesNotMakeKey"), "true");
-    EXPECT_FALSE(dehum->focusButtonVisible()) << "in no source";
+    EXPECT_EQ(shownBy(dehum, "focusButtonVisible"), false) << "in no source";
+    EXPECT_FALSE(QXValueForKeyPath(*dehum, "sourceModel.name")) << "no source to name";
     auto source = hostWith({dehum});
-    EXPECT_FALSE(dehum->focusButtonVisible()) << "not pinned";
+    EXPECT_EQ(shownBy(dehum, "focusButtonVisible"), false) << "not pinned";
     dehum->rowFace().setPopoverPinned(true);
-    EXPECT_TRUE(dehum->focusButtonVisible());
+    EXPECT_EQ(shownBy(dehum, "focusButtonVisible"), true);
     dehum->rowFace().setEditingName(true);
-    EXPECT_FALSE(dehum->focusButtonVisible()) << "hidden while the name is edited";
+    EXPECT_EQ(shownBy(dehum, "focusButtonVisible"), false) << "hidden while the name is edited";
 }
 
 TEST_F(EffectEditorPopoverMarkup, TheHeadersTextsFollowTheEffect)
