@@ -38,6 +38,9 @@
 #include "SaveSheetWindow.h"
 #include "QXMarkupClipShapeView.h"
 #include "SettingsWindowController.h"
+#include "TNEffectKinds.h"
+#include "TNQXEffectEditorPopoverSheet.h"
+#include "TNQXMarkupPopoverWindow.h"
 #include "TNQXSettingsModel.h"
 #include "TNApplicationWindowControllers.h"
 #include "DeviceList.h"
@@ -55,6 +58,7 @@ using platform::graphics::Bitmap;
 
 const std::string kUsage = std::string(
     "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N] [--tab TAB] [--latency N] [--accent NAME] [--no-groups]\n"
+    "                      [--effect-editor]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
     "opens each window (Settings on each of its tabs, General, Appearance and Audio, in turn), then the \"Create New Config\" sheet with a name typed, the\n"
     "Preferred Device Order sheet over the Audio Devices window (its rows printed) and the preset manager over an\n"
@@ -68,7 +72,9 @@ const std::string kUsage = std::string(
     "(general, appearance or audio) with --tab; --latency N (0 low, 1 medium, 2 high) and --accent NAME (\"Blue\",\n"
     "\"Pink\", ...) choose those settings as the window's controls do, so the next run opens with them.\n"
     "Output Groups opens at its smallest size on two fixture groups of the outputs there are, the second selected;\n"
-    "with --no-groups on none, showing its empty state. The groups live only as long as the run.\n")
+    "with --no-groups on none, showing its empty state. The groups live only as long as the run.\n"
+    "--effect-editor adds an effect's editor popover (the 10-band equaliser's, pinned), laid out at the size it fits\n"
+    "to on the screen; with --x11 --stay it stays open with the others.\n")
     + tools::kPictureLooksUsage;
 
 constexpr int kGap = 16;
@@ -151,6 +157,7 @@ int main(int argc, char** argv)
     bool x11 = false;
     bool stay = false;
     bool noGroups = false;
+    bool effectEditor = false;
     std::optional<std::string> finalTab;
     std::optional<float> latency;
     std::optional<std::string> accent;
@@ -179,6 +186,10 @@ int main(int argc, char** argv)
         }
         if (argument == "--no-groups") {
             noGroups = true;
+            continue;
+        }
+        if (argument == "--effect-editor") {
+            effectEditor = true;
             continue;
         }
         if ((argument == "--tab" || argument == "--latency" || argument == "--accent") && index + 1 < argc) {
@@ -318,6 +329,18 @@ int main(int argc, char** argv)
             rows += (rows.empty() ? "" : ", ") + name;
         std::printf("%s rows: %s\n", key, rows.c_str());
         managers.push_back(std::move(*manager));
+    }
+    // An effect's editor, as its row opens it, fitted to the screen.
+    std::optional<TNQXEffectEditorPopoverSheet> editor;
+    if (effectEditor) {
+        auto made = TNQXEffectEditorPopoverSheet::make(kEqualizer10NodeUID, "Equalizer");
+        if (!made) {
+            std::fprintf(stderr, "tonara-windows: %s\n", made.error().message.c_str());
+            return 1;
+        }
+        editor = std::move(*made);
+        editor->settle([] { runMainQueueFor(std::chrono::milliseconds(300)); });
+        shown.push_back({"TNEffectEditorPopover", nullptr, editor->window, std::nullopt, std::nullopt, {}});
     }
     // Each window drawn while it is key, then while the next one is.
     for (size_t index = 0; index < shown.size(); ++index) {

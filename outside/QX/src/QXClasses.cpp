@@ -87,6 +87,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXCountingLabelView", "QXLabelView"},
     {"TNQXDeviceNameLabelView", "QXLabelView"},
     {"TNQXEffectRowDynamicView", "QXDrawView"},
+    {"TNQXEffectNodeHostView", "QXDrawView"},
     {"TNQXLoadingShimmerView", "QXDrawView"},
     {"TNQXTextField", "QXTextField"},
     {"TNQXEditableTextField", "TNQXTextField"},

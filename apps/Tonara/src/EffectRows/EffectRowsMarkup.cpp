@@ -15,6 +15,9 @@
 #include "TNQXBalanceEffectRowMarkup.h"
 #include "TNQXDeviceNameLabelView.h"
 #include "TNQXEffectCardToggleView.h"
+#include "TNQXEffectEditorPopoverMarkup.h"
+#include "TNQXEffectNodeHostView.h"
+#include "TNQXGenericAUGroupHeaderView.h"
 #include "TNQXEffectRowDynamicView.h"
 #include "TNQXLoadingShimmerView.h"
 #include "TNQXPresetEffectRowMarkup.h"
@@ -28,12 +31,15 @@ void TNQXRegisterEffectRowsMarkup()
         QXRegisterInfoClass("TNQXLoadingShimmerView", [] { return std::make_shared<TNQXLoadingShimmerView>(); });
         QXRegisterInfoClass("TNQXDeviceNameLabelView", [] { return std::make_shared<TNQXDeviceNameLabelView>(); });
         QXRegisterInfoClass("TNQXEffectRowDynamicView", [] { return std::make_shared<TNQXEffectRowDynamicView>(); });
+        QXRegisterInfoClass("TNQXEffectNodeHostView", [] { return std::make_shared<TNQXEffectNodeHostView>(); });
+        QXRegisterInfoClass("TNQXGenericAUGroupHeaderView", [] { return std::make_shared<TNQXGenericAUGroupHeaderView>(); });
         // The effect kinds' rows, which the effects below this layer name through their closures.
         TNEffectRowMarkupMakers& makers = TNEffectRowMarkupMakers::shared();
         makers.preset = [] { return TNQXPresetEffectRowMarkup {}.markup(); };
         makers.headphoneEQ = [] { return TNQXHeadphoneEQEffectRowMarkup {}.markup(); };
         makers.balance = [] { return TNQXBalanceEffectRowMarkup {}.markup(); };
         makers.volumeOverdrive = [] { return TNQXVolumeOverdriveEffectRowMarkup {}.markup(); };
+        makers.editorPopover = [] { return std::vector {QXMarkupNode::vstack(effectEditorPopoverMarkup())}; };
         // A source row's device cell shows the device button, disabled while the row's controls are.
         TNQXSourceRowMarkup::devicePopup() = [](const std::string& disableKey, const std::string& iconKey, const std::string& titleKey) {
             return QXMarkupNode::reduced(TNQXSourceDeviceMenuMarkup {iconKey, titleKey}.markup())

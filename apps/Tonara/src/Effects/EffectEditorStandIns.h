@@ -44,6 +44,8 @@ struct TNEffectRowMarkupMakers {
     Maker headphoneEQ;
     Maker balance;
     Maker volumeOverdrive;
+    // The content of an effect's editor popover.
+    Maker editorPopover;
 
     static TNEffectRowMarkupMakers& shared();
     // A closure that asks the maker `member` names when it runs, so that makers filled later are used.

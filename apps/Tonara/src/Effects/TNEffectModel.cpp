@@ -106,6 +106,13 @@ void TNEffectModel::registerRowKeys()
     registerKey("nodeErrorMessage", [this] { return AnyValue(nodeErrorMessage()); });
     registerKey("presetSummary", [this] { return AnyValue(presetSummary()); });
     registerKey("presetManagerModel", [this] { return AnyValue(m_presetManagerModel); });
+    // What the editor popover's header shows and hides by.
+    registerKey("favoriteVisible", [this] { return AnyValue(favoriteVisible()); });
+    registerKey("focusButtonVisible", [this] { return AnyValue(focusButtonVisible()); });
+    registerKey("sourceModel", [this] {
+        auto holder = superModel();
+        return AnyValue(dynamic_cast<TNEffectHost*>(holder.get()) ? holder : std::shared_ptr<QXModelBase>());
+    });
 }
 
 TNEffectModel::~TNEffectModel()

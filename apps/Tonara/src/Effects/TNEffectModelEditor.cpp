@@ -64,9 +64,10 @@ QXMarkupPopoverController& TNEffectModel::popoverController()
     if (m_popoverController)
         return *m_popoverController;
     std::weak_ptr<QXModelBase> weak = weak_from_this();
-    // The editor's own markup is the node's; until its builder lands the popover holds no content of its own.
+    // The content is built by the effect rows above, which fill the maker at start-up.
     m_popoverController = QXMarkupPopoverController::make(shared_from_this(), "rowFace.popoverPresented",
-        "rowFace.popoverPinned", kEffectEditorOrientation, QXPopoverStyle::solidWindow(), [] { return std::vector<QXMarkupNode> {}; });
+        "rowFace.popoverPinned", kEffectEditorOrientation, QXPopoverStyle::solidWindow(),
+        TNEffectRowMarkupMakers::closure(&TNEffectRowMarkupMakers::editorPopover));
     QXMarkupPopoverController& controller = *m_popoverController;
     controller.setGenieFallbackTarget([weak]() -> std::optional<TNGenieTarget> {
         auto effect = weak.lock();

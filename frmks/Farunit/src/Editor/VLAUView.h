@@ -11,6 +11,7 @@
 //     window->contentView()->addSubview(container);
 
 #include "VLAUEditorMessages.h"
+#include "VLAUEditorResizing.h"
 #include "VLAUEditorStatus.h"
 #include "VLAUInstance.h"
 #include "VLAURemoteView.h"
@@ -31,11 +32,6 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* VLAUViewResizabilityDidChangeNotification = "VLAUViewResizabilityDidChangeNotification";
-inline constexpr const char* VLAUViewAudioUnitCornerDragDidTakeSizeNotification =
-    "VLAUViewAudioUnitCornerDragDidTakeSizeNotification";
-// The editor's growth since the corner drag began, as a size [width, height].
-inline constexpr const char* VLAUViewAudioUnitCornerDragChangeKey = "VLAUViewAudioUnitCornerDragChange";
 
 class VLAUViewResizeHandle;
 
@@ -73,6 +69,7 @@ private:
 
 class VLAUView : public platform::appkit::View,
                  public VLAUEditorContainer,
+                 public VLAUEditorResizing,
                  public VLAUViewResizeHandleDelegate {
     struct PassKey {
         explicit PassKey() = default;
@@ -130,30 +127,31 @@ public:
 
     // Sizing.
     bool installResizeHandles() const { return m_installResizeHandles; }
-    void setInstallResizeHandles(bool install);
+    void setInstallResizeHandles(bool install) override;
     const std::shared_ptr<VLAUViewResizeHandle>& resizeHandle() const { return m_resizeHandle; }
     bool audioUnitViewCanResize() const { return m_audioUnitViewCanResize; }
-    bool audioUnitViewCanResizeHorizontally() const { return m_audioUnitViewCanResize && m_canResizeHorizontally; }
-    bool audioUnitViewCanResizeVertically() const { return m_audioUnitViewCanResize && m_canResizeVertically; }
+    bool audioUnitViewCanResizeHorizontally() const override { return m_audioUnitViewCanResize && m_canResizeHorizontally; }
+    bool audioUnitViewCanResizeVertically() const override { return m_audioUnitViewCanResize && m_canResizeVertically; }
     CGSize audioUnitViewMinimumSize() const;
     CGSize audioUnitViewMaximumSize() const;
-    bool audioUnitViewMayResizeFromCorner() const;
-    void resizeAudioUnitView(CGSize size);
-    void resizeAudioUnitViewDuringLiveResize(CGSize size);
+    bool audioUnitViewMayResizeFromCorner() const override;
+    CGSize audioUnitViewFrameSize() const override { return editorSize(); }
+    void resizeAudioUnitView(CGSize size) override;
+    void resizeAudioUnitViewDuringLiveResize(CGSize size) override;
     bool isLiveResizing() const override;
     // One flag for the process: every container and every resize handle sets and clears it.
     static bool isLiveResizeActive();
     static void setLiveResizeActive(bool active);
     bool isPlayingResize() const { return m_isPlayingResize; }
-    void setIsPlayingResize(bool playing) { m_isPlayingResize = playing; }
-    CGSize dragAudioUnitViewCornerBy(CGSize delta);
+    void setIsPlayingResize(bool playing) override { m_isPlayingResize = playing; }
+    CGSize dragAudioUnitViewCornerBy(CGSize delta) override;
     void endAudioUnitViewCornerDrag() { endAudioUnitViewCornerDragWaiting(true); }
-    void endAudioUnitViewCornerDragWaiting(bool wait);
+    void endAudioUnitViewCornerDragWaiting(bool wait) override;
     bool isDraggingAudioUnitViewCorner() const override { return m_isDraggingAudioUnitCorner; }
     void audioUnitViewCornerDragDidTakeSize() override;
     void audioUnitViewSizingPolicyDidChange() override;
-    void setAudioUnitViewScrollsInHost(bool scrolls);
-    void audioUnitViewClippingDidChange(bool clips);
+    void setAudioUnitViewScrollsInHost(bool scrolls) override;
+    void audioUnitViewClippingDidChange(bool clips) override;
     void resizeHandleDidDragBy(VLAUViewResizeHandle& handle, CGSize delta) override;
 
     // View behaviour.

@@ -1,0 +1,91 @@
+// TNQXEffectEditorPopoverPicturesTests: an effect's editor popover built through the application's start-up and
+// drawn at the editor's own size, its header, editor and preset bar inked; written where TONARA_PICTURE_DIR says, and
+// shown in a real X11 window of a private Xvfb server.
+#include "TNQXEffectEditorPopoverSheet.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/CoreGraphics/X11Window.h"
+#include "platform/CoreGraphics/testing/XvfbServer.h"
+
+#include "EffectEditorHostTesting.h"
+#include "TNQXEffectNodeScrollView.h"
+#include "TNEffectKinds.h"
+#include "ThemeApplication.h"
+
+using namespace std::chrono_literals;
+using platform::graphics::Bitmap;
+
+namespace {
+
+constexpr const char* kEffect = kEqualizer10NodeUID;
+
+class EffectEditorPopoverPictures : public editorhost::EffectEditorHostTest {
+protected:
+    void SetUp() override
+    {
+        editorhost::EffectEditorHostTest::SetUp();
+        TNOfferApplicationNodeKinds();
+        ThemeApplication::applySelectedAppColor();
+    }
+
+    // The effect's editor popover on a screen of `width` × `height`, settled.
+    TNQXEffectEditorPopoverSheet opened(int width, int height)
+    {
+        editorhost::useScreen(width, height);
+        auto made = TNQXEffectEditorPopoverSheet::make(kEffect, "Equalizer");
+        platform::check(made.ok(), "the editor popover");
+        world.advance(1s);
+        made->settle([this] { world.advance(300ms); });
+        return std::move(*made);
+    }
+
+    static int inkIn(const Bitmap& picture)
+    {
+        const auto backdrop = picture.pixel(0, 0);
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ink += picture.pixel(x, y) != backdrop;
+        return ink;
+    }
+
+    static void write(const Bitmap& picture, const char* name)
+    {
+        if (const char* folder = std::getenv("TONARA_PICTURE_DIR")) {
+            ASSERT_TRUE(picture.writePNG(std::filesystem::path(folder) / name));
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(EffectEditorPopoverPictures, TheHeaderTheEditorAndThePresetBarDraw)
+{
+    TNQXEffectEditorPopoverSheet sheet = opened(1600, 1000);
+    const Bitmap picture = sheet.picture();
+    write(picture, "effect-editor-popover.png");
+    ASSERT_TRUE(sheet.host->embeddedView()) << "the effect's editor is installed";
+    EXPECT_GT(inkIn(picture), 0);
+    EXPECT_FALSE(sheet.host->nodeScrollView()) << "only an editor the screen clips scrolls";
+    EXPECT_LE(sheet.window->frame().size.height, 1000) << "on the screen";
+}
+
+TEST_F(EffectEditorPopoverPictures, ThePopoverAppearsInARealX11Window)
+{
+    auto server = platform::graphics::testing::XvfbServer::start(1024, 700);
+    if (!server)
+        GTEST_SKIP() << server.error().message;
+    TNQXEffectEditorPopoverSheet sheet = opened(1600, 1000);
+    const Bitmap picture = sheet.picture();
+    auto window = platform::graphics::X11Window::open((*server)->displayName(), picture.width(), picture.height(), "Effect editor");
+    ASSERT_TRUE(window) << window.error().message;
+    ASSERT_TRUE((*window)->present(picture));
+    auto shown = (*window)->capture();
+    ASSERT_TRUE(shown) << shown.error().message;
+    for (const int y : {30, picture.height() / 2, picture.height() - 30}) {
+        const int x = picture.width() / 2;
+        EXPECT_EQ(shown->pixel(x, y), picture.pixel(x, y)) << y;
+    }
+}
