@@ -94,7 +94,9 @@ void TNQXHPEQBrowserModel::beginFor(const std::shared_ptr<TNHeadphoneEQModel>& e
     m_effect = effect;
     m_owner = effect;
     m_originalSettings = effect ? effect->presetSettings() : Dictionary();
-    m_originalProfile = effect ? std::dynamic_pointer_cast<HPEQProfile>(effect->currentPreset()) : nullptr;
+    // The effect's manual preset holds whatever it was set to, no profile: keeping it would save it as one.
+    std::shared_ptr<TNPreset> current = effect ? effect->currentPreset() : nullptr;
+    m_originalProfile = current && current != effect->manualPreset() ? std::dynamic_pointer_cast<HPEQProfile>(current) : nullptr;
     m_archiveAtOpen = effect ? std::optional<Dictionary>(effect->nodeArchiveDictionary()) : std::nullopt;
     m_selectedProfile = m_originalProfile;
     m_selectedProfileName.set(m_selectedProfile ? m_selectedProfile->name() : std::string(), *this);

@@ -423,7 +423,7 @@ TEST_F(BuiltInEffects, EachVisitOfTheBrowserReadsTheCatalogueUntilTheNextVisitOr
     ASSERT_TRUE(inEffect) << "a headphone EQ's presets are profiles";
     eq->openProfileBrowser();
     EXPECT_TRUE(browser->retrievingCatalogue());
-    EXPECT_EQ(browser->profileAtOpen(), inEffect);
+    EXPECT_FALSE(browser->profileAtOpen()) << "the manual preset is no profile to keep";
     eq->closeEditor();
     EXPECT_FALSE(browser->retrievingCatalogue()) << "cancelling stops the read";
 
