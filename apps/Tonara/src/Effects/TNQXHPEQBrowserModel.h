@@ -28,13 +28,14 @@
 #include "QXModelObserver.h"
 #include "QXModelUpdating.h"
 #include "TNHeadphoneEQCatalogue.h"
+#include "TNQXHPEQSearchField.h"
 #include "TNQXHPEQBrowserRowModel.h"
 
 class QXModelFilter;
 class QXScope;
 class TNHeadphoneEQModel;
 
-class TNQXHPEQBrowserModel : public QXModelObject, private QXModelObserver {
+class TNQXHPEQBrowserModel : public QXModelObject, public TNQXHPEQSearchTarget, private QXModelObserver {
 public:
     static constexpr const char* kLoadingMessage = "Loading headphone profiles…";
     static constexpr const char* kLoadFailedMessage = "Unable to load headphone profiles.";
@@ -86,7 +87,7 @@ public:
     void cancel();
     void handleDisappear() { cancel(); }
     // Selects and reveals the first headphone shown (else the first row shown); whether one was.
-    bool selectFirstProfile();
+    bool selectFirstProfile() override;
 
 private:
     void modelDidChange(QXModelBase& model) override;

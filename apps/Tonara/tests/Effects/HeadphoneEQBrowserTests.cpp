@@ -8,7 +8,13 @@
 #include "QXSelection.h"
 #include "TNEffectKinds.h"
 #include "TNHeadphoneEQModel.h"
+#include "QXInfo.h"
+#include "QXObjectFromInfo.h"
+#include "QXClasses.h"
+#include "TNQXHPEQBrowserKeys.h"
 #include "TNQXHPEQBrowserModel.h"
+#include "TNQXHPEQSearchField.h"
+#include "platform/AppKit/FieldEditor.h"
 
 namespace {
 
@@ -326,6 +332,85 @@ TEST_F(HeadphoneEQBrowser, LeftAndRightOpenAndCloseRowsAndLeftClimbsToTheParent)
     EXPECT_EQ(provider->qxListDiscloseWithExpand(false), provider);
     EXPECT_FALSE(provider->expanded());
 
+}
+
+// The browser's window: its search field bound to the browser, and the browser's key handler.
+class HeadphoneEQBrowserKeys : public HeadphoneEQBrowser {
+protected:
+    void SetUp() override
+    {
+        HeadphoneEQBrowser::SetUp();
+        TNQXHPEQSearchField::registerClass();
+        Dictionary info {{"nsClass", Value(QXClass("TNQXHPEQSearchField"))}, {"qxValueKey", "searchText"}, {"qxIsEditable", true}, {"qxEditable", true}};
+        field = vlObjectFromInfo<TNQXHPEQSearchField>(QXInfo::infoWithDictionary(Value(std::move(info))), "TNQXHPEQSearchField").value();
+        field->setFrame(CGRectMake(10, 10, 200, 24));
+        field->vlHelper().setModel(browser);
+        window->contentView()->addSubview(field);
+        handler = makeHPEQBrowserKeyHandler(browser);
+        openWithInstalledProfiles();
+    }
+    void TearDown() override
+    {
+        window->close();
+        HeadphoneEQBrowser::TearDown();
+    }
+    platform::appkit::Event key(uint16_t code, const char* characters = "", platform::appkit::EventModifierFlags flags = 0) const
+    {
+        return platform::appkit::Event::keyEvent(platform::appkit::EventType::KeyDown, {}, flags, 0, window->windowNumber(), characters, characters, false, code);
+    }
+    bool press(const platform::appkit::Event& event) { return handler(event, *window); }
+
+    std::shared_ptr<platform::appkit::Window> window = platform::appkit::Window::create(CGRectMake(0, 0, 410, 400));
+    std::shared_ptr<TNQXHPEQSearchField> field;
+    std::function<bool(const platform::appkit::Event&, platform::appkit::Window&)> handler;
+};
+
+TEST_F(HeadphoneEQBrowserKeys, CommandFPutsTheCaretInTheSearchField)
+{
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_FALSE(press(key(3, "f", platform::appkit::kEventModifierFlagCommand | platform::appkit::kEventModifierFlagShift)))
+        << "Command alone";
+    EXPECT_FALSE(press(key(3, "f")));
+    EXPECT_TRUE(press(key(3, "F", platform::appkit::kEventModifierFlagCommand)));
+    EXPECT_TRUE(field->isEditing());
+}
+
+TEST_F(HeadphoneEQBrowserKeys, EscapeEmptiesTheSearchFirstAndThenEndsTheVisit)
+{
+    ASSERT_TRUE(focusHPEQSearchField(*window));
+    field->currentEditor()->insertText("alp");
+    browser->setSearchText("alp");
+    EXPECT_FALSE(field->vlSetViewValue(Value("other"))) << "the model's echo never overwrites what is typed";
+    EXPECT_EQ(field->currentEditor()->string(), "alp");
+
+    choose("Alpha");
+    EXPECT_TRUE(press(key(53)));
+    EXPECT_EQ(browser->searchText(), "");
+    EXPECT_EQ(field->currentEditor()->string(), "");
+    EXPECT_FALSE(browser->didFinish()) << "the first Escape only empties the search";
+    EXPECT_FALSE(press(key(53, "", platform::appkit::kEventModifierFlagOption)));
+    EXPECT_TRUE(press(key(53)));
+    EXPECT_TRUE(browser->didFinish());
+    EXPECT_FALSE(eq->profileBrowserPresented());
+    EXPECT_TRUE(eq->presetGroup()->presets().empty()) << "cancelled, not kept";
+}
+
+TEST_F(HeadphoneEQBrowserKeys, TheFieldsEscapeEmptiesOnlyAFieldWithText)
+{
+    ASSERT_TRUE(focusHPEQSearchField(*window));
+    EXPECT_FALSE(field->fieldEditorDoCommand(*field->currentEditor(), "cancelOperation:")) << "an empty field leaves Escape to the window";
+    field->currentEditor()->insertText("be");
+    EXPECT_TRUE(field->fieldEditorDoCommand(*field->currentEditor(), "cancelOperation:"));
+    EXPECT_EQ(field->currentEditor()->string(), "");
+    EXPECT_EQ(browser->searchText(), "") << "the empty text reaches the browser at once";
+    EXPECT_FALSE(browser->didFinish());
+}
+
+TEST_F(HeadphoneEQBrowserKeys, AHandlerWhoseBrowserWentPassesEveryKeyOn)
+{
+    auto orphan = makeHPEQBrowserKeyHandler(std::make_shared<TNQXHPEQBrowserModel>());
+    EXPECT_FALSE(orphan(key(53), *window));
+    EXPECT_FALSE(orphan(key(3, "f", platform::appkit::kEventModifierFlagCommand), *window));
 }
 
 } // namespace
