@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MWErrorWindow.h"
+#include "QXKeyValue.h"
 #include "QXModelFilter.h"
 #include "QXScope.h"
 #include "QXSelection.h"
@@ -28,6 +29,8 @@ TNQXHPEQBrowserModel::TNQXHPEQBrowserModel()
       m_catalogueReader(retrieveHPEQCatalogue)
 {
     m_itemsFilter->setDescends(true);
+    // The list's items are the key path "itemsFilter.models", the Done button's state "footer.commitDisabled".
+    [[maybe_unused]] static const bool throughFilter = (QXRegisterKeyPathOwner<QXModelFilter>(), QXRegisterKeyPathOwner<TNQXHPEQBrowserFooterModel>(), true);
     setRegisteringClass("TNQXHPEQBrowserModel");
     registerKey("itemsFilter", [this] { return AnyValue(m_itemsFilter); });
     registerKey("footer", [this] { return AnyValue(m_footer); });
