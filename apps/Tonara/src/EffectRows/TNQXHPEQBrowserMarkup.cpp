@@ -140,7 +140,6 @@ QXMarkupNode footer()
 
 QXMarkupNode hpeqBrowserMarkup()
 {
-    TNQXHPEQSearchField::registerClass();
     auto appear = [](const std::shared_ptr<platform::appkit::View>& view) {
         auto browser = browserOf(view);
         if (auto window = std::dynamic_pointer_cast<TNQXWindow>(view ? view->window() : nullptr); window && browser)
