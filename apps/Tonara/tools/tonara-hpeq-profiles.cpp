@@ -1,8 +1,8 @@
 // tonara-hpeq-profiles: the shipped headphone profiles installed into a scratch settings folder, listed as the
 // profile browser orders them, and one headphone chosen in a browser visit and kept as a headphone EQ preset.
 //
-//     TONARA_SETTINGS_DIR=/tmp/s tonara-hpeq-profiles list
-//     TONARA_SETTINGS_DIR=/tmp/s tonara-hpeq-profiles choose "Velmora Lab" "Studio 2024" "Aurel HD 580"
+//     d=$(mktemp -d); TONARA_SETTINGS_DIR=$d tonara-hpeq-profiles list
+//     TONARA_SETTINGS_DIR=$d tonara-hpeq-profiles choose "Velmora Lab" "Studio 2024" "Aurel HD 580"
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
