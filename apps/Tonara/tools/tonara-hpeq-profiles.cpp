@@ -3,7 +3,10 @@
 //
 //     d=$(mktemp -d); TONARA_SETTINGS_DIR=$d tonara-hpeq-profiles list
 //     TONARA_SETTINGS_DIR=$d tonara-hpeq-profiles choose "Velmora Lab" "Studio 2024" "Aurel HD 580"
+//     TONARA_SETTINGS_DIR=$d tonara-hpeq-profiles picture $d/pictures [--x11]   # hpeq-browser.png
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,14 +22,31 @@
 #include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/Foundation/JSON.h"
 
+#include "ApplicationDrawing.h"
+#include "PictureLooks.h"
+#include "QXBuilderRenderer.h"
+#include "QXMarkupNode.h"
+#include "QXScope.h"
+#include "QXSelection.h"
+#include "QXView.h"
+#include "TNQXHPEQBrowserMarkup.h"
+#include "TNQXWindow.h"
+#include "X11WindowShowing.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/System/WindowServerScene.h"
+
 namespace fs = std::filesystem;
 using platform::foundation::Value;
 
 namespace {
 
-constexpr const char* kUsage = "usage: tonara-hpeq-profiles list | choose PROVIDER VERSION HEADPHONE | --help\n"
-                               "  list    the shipped profiles, installed into $TONARA_SETTINGS_DIR, as the browser orders them\n"
-                               "  choose  a browser visit that previews that headphone and keeps it: the preset record printed\n";
+constexpr const char* kUsage = "usage: tonara-hpeq-profiles list | choose PROVIDER VERSION HEADPHONE | picture FOLDER [--x11] | --help\n"
+                               "  list     the shipped profiles, installed into $TONARA_SETTINGS_DIR, as the browser orders them\n"
+                               "  choose   a browser visit that previews that headphone and keeps it: the preset record printed\n"
+                               "  picture  the browser with the first provider open and a headphone chosen, as FOLDER/hpeq-browser.png;\n"
+                               "           with --x11 also in an X11 window on $DISPLAY until it is closed\n";
 
 int fail(const std::string& problem)
 {
@@ -70,7 +90,8 @@ int list()
     return 0;
 }
 
-int choose(const std::string& provider, const std::string& version, const std::string& headphone)
+// A headphone EQ whose browser's visit has read the installed catalogue.
+std::shared_ptr<TNHeadphoneEQModel> browsingEffect()
 {
     platform::audiotoolbox::ComponentRegistry::setCurrent(
         platform::audiotoolbox::ComponentRegistry::create({.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));
@@ -80,14 +101,98 @@ int choose(const std::string& provider, const std::string& version, const std::s
     TNPreset::registerStorableClasses();
     auto effect = std::dynamic_pointer_cast<TNHeadphoneEQModel>(TNEffectModel::makeEffect(TNEffectDescriptor(kHeadphoneEQNodeUID)));
     if (!effect)
-        return fail("no headphone EQ effect");
+        return nullptr;
     effect->setupObservers();
-    auto browser = effect->browserModel();
-    browser->setCatalogueReader([](HPEQCatalogueCompletion done) {
+    effect->browserModel()->setCatalogueReader([](HPEQCatalogueCompletion done) {
         std::optional<Value> catalogue = installedCatalogue();
         done(catalogue ? platform::Result<Value>(*catalogue) : platform::Result<Value>(platform::Error {"tonara", 1, "unlisted"}));
     });
     effect->openProfileBrowser();
+    return effect;
+}
+
+void runMainQueue()
+{
+    auto& loop = platform::dispatch::RunLoop::main();
+    while (loop.runInMode(platform::dispatch::RunLoop::kDefaultMode, platform::dispatch::MonotonicClock::now(), true)
+        == platform::dispatch::RunLoop::Result::HandledSource) {
+    }
+}
+
+int picture(const fs::path& folder, bool x11)
+{
+    auto scene = platform::system::WindowServerScene::read(
+        R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 876], "displayID": 1, "backingScaleFactor": 2}]})");
+    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    std::shared_ptr<platform::appkit::X11Display> display;
+    if (x11) {
+        auto opened = platform::appkit::X11Display::open("");
+        if (!opened)
+            return fail(opened.error().message);
+        display = *opened;
+    }
+    platform::dispatch::Queue::main();
+    auto effect = browsingEffect();
+    if (!effect)
+        return fail("no headphone EQ effect");
+    tools::installApplicationDrawing();
+    auto browser = effect->browserModel();
+    auto first = browser->source() && !browser->source()->providerRows().empty() ? browser->source()->providerRows().front() : nullptr;
+    if (!first || first->childRows().empty() || first->childRows().front()->childRows().empty())
+        return fail("no headphone profiles found");
+    first->setExpanded(true);
+    first->childRows().front()->setExpanded(true);
+    browser->scope()->selection()->selectOnlyUID(first->childRows().front()->childRows().front()->uid());
+
+    constexpr CGSize kSize {410, 380};
+    TNQXWindow::registerWindowClass();
+    auto window = platform::appkit::Window::create<TNQXWindow>(CGRectMake(80, 80, kSize.width, kSize.height));
+    window->setContentSize(kSize);
+    window->setTitle("Select Headphone EQ Profile");
+    const QXMarkupNode host = QXMarkupNode::frameHost(kSize.width, kSize.height, false, {hpeqBrowserMarkup()});
+    auto made = QXBuilderRenderer::viewFromMarkup(Value(host.compileInfo()));
+    auto view = made ? std::dynamic_pointer_cast<QXView>(made.value()) : nullptr;
+    if (!view)
+        return fail("the browser's markup does not build");
+    vlAttachViewsToModel(*view, browser);
+    view->setFrame(CGRectMake(0, 0, kSize.width, kSize.height));
+    window->contentView()->addSubview(view);
+    window->makeKeyAndOrderFront();
+    runMainQueue();
+    view->vlLayoutFlexNow();
+    std::error_code madeFolder;
+    fs::create_directories(folder, madeFolder);
+    const auto write = [&] {
+        for (int pass = 0; pass < 30; ++pass) {
+            runMainQueue();
+            view->vlLayoutFlexNow();
+            tools::displayMarkedLayers(*view);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const CGRect frame = window->frame();
+        auto bitmap = platform::graphics::Bitmap::create(int(frame.size.width) * 2, int(frame.size.height) * 2);
+        if (!bitmap)
+            return false;
+        platform::graphics::CairoDrawingContext context(*bitmap, 2);
+        platform::appkit::drawWindow(*window, context, frame);
+        const fs::path path = folder / "hpeq-browser.png";
+        if (!bitmap->writePNG(path))
+            return false;
+        std::printf("picture %s %d × %d\n", path.filename().c_str(), bitmap->width(), bitmap->height());
+        return true;
+    };
+    const int status = display ? tools::showUntilClosed(*display, *window, std::nullopt, "tonara-hpeq-profiles", write) : (write() ? 0 : 1);
+    window->close();
+    browser->cancel();
+    return status;
+}
+
+int choose(const std::string& provider, const std::string& version, const std::string& headphone)
+{
+    auto effect = browsingEffect();
+    if (!effect)
+        return fail("no headphone EQ effect");
+    auto browser = effect->browserModel();
     std::shared_ptr<TNQXHPEQBrowserRowModel> chosen;
     for (const auto& providerRow : browser->source() ? browser->source()->providerRows() : decltype(browser->source()->providerRows()) {})
         for (const auto& versionRow : providerRow->childRows())
@@ -132,6 +237,8 @@ int main(int argc, char** argv)
         return list();
     if (command == "choose" && argc == 5)
         return choose(argv[2], argv[3], argv[4]);
+    if (command == "picture" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "--x11")))
+        return picture(argv[2], argc == 4);
     std::fputs(kUsage, stderr);
     return 2;
 }

@@ -79,7 +79,7 @@ QXMarkupNode line(bool leaf, double indent, const char* shownKey)
 {
     std::vector<QXMarkupNode> parts;
     if (indent > 0)
-        parts.push_back(QXMarkupNode::spacer().size(indent, 22).attribute("axIsIgnored", true));
+        parts.push_back(QXMarkupLabel::label("").size(indent, 22).attribute("axIsIgnored", true));
     QXMarkupNode mark = leaf ? QXMarkupLabel::label("●").size(15, 22).showOnKey("profileSelectionVisible")
                              : QXMarkupLabel::label("›").size(18, 22);
     parts.push_back(mark.attribute("axIsIgnored", true));
@@ -90,17 +90,12 @@ QXMarkupNode line(bool leaf, double indent, const char* shownKey)
     return hstack(5, std::move(parts)).size(std::nullopt, 22).stretch(QXMarkupAxis::x).showOnKey(shownKey);
 }
 
-// The three lines over one another, each shown for its kind of row.
+// The three lines of a row, of which its kind shows one.
 QXMarkupNode row()
 {
-    QXMarkupNode row = line(false, 0, "manufacturerIndentVisible").wrapped(QXClass("QXDrawView"), "overlay", {}).stretch(QXMarkupAxis::x);
-    for (QXMarkupNode other : {line(false, 7, "versionIndentVisible"), line(true, 31, "profileIndentVisible")}) {
-        QXMarkupNode layer = QXMarkupNode::overlayLayer(other, false);
-        MarkupDictionary flex = layer.flex();
-        flex.set(Value("anchor"), Value("fill"));
-        row.children.push_back(layer.withFlex(std::move(flex)));
-    }
-    return row.padding(10, 0, 6, 0, 0, 0)
+    return QXMarkupNode::vstack({line(false, 0, "manufacturerIndentVisible"), line(false, 7, "versionIndentVisible"),
+                                    line(true, 31, "profileIndentVisible")})
+        .padding(10, 0, 6, 0, 0, 0)
         .size(std::nullopt, 22)
         .stretch(QXMarkupAxis::x)
         .attribute("axLabelKeyPath", Value("accessibilityRowLabel"))
