@@ -42,11 +42,11 @@ using platform::foundation::Value;
 
 namespace {
 
-constexpr const char* kUsage = "usage: tonara-hpeq-profiles list | choose PROVIDER VERSION HEADPHONE | picture FOLDER [--x11] | --help\n"
+constexpr const char* kUsage = "usage: tonara-hpeq-profiles list | choose PROVIDER VERSION HEADPHONE | picture FOLDER [--x11 [--close-after SECONDS]] | --help\n"
                                "  list     the shipped profiles, installed into $TONARA_SETTINGS_DIR, as the browser orders them\n"
                                "  choose   a browser visit that previews that headphone and keeps it: the preset record printed\n"
                                "  picture  the browser with the first provider open and a headphone chosen, as FOLDER/hpeq-browser.png;\n"
-                               "           with --x11 also in an X11 window on $DISPLAY until it is closed\n";
+                               "           with --x11 also in an X11 window on $DISPLAY until it is closed (or SECONDS have passed)\n";
 
 int fail(const std::string& problem)
 {
@@ -119,7 +119,7 @@ void runMainQueue()
     }
 }
 
-int picture(const fs::path& folder, bool x11)
+int picture(const fs::path& folder, bool x11, std::optional<double> closeAfter)
 {
     auto scene = platform::system::WindowServerScene::read(
         R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 876], "displayID": 1, "backingScaleFactor": 2}]})");
@@ -181,7 +181,7 @@ int picture(const fs::path& folder, bool x11)
         std::printf("picture %s %d × %d\n", path.filename().c_str(), bitmap->width(), bitmap->height());
         return true;
     };
-    const int status = display ? tools::showUntilClosed(*display, *window, std::nullopt, "tonara-hpeq-profiles", write) : (write() ? 0 : 1);
+    const int status = display ? tools::showUntilClosed(*display, *window, closeAfter, "tonara-hpeq-profiles", write) : (write() ? 0 : 1);
     window->close();
     browser->cancel();
     return status;
@@ -238,7 +238,9 @@ int main(int argc, char** argv)
     if (command == "choose" && argc == 5)
         return choose(argv[2], argv[3], argv[4]);
     if (command == "picture" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "--x11")))
-        return picture(argv[2], argc == 4);
+        return picture(argv[2], argc == 4, std::nullopt);
+    if (command == "picture" && argc == 6 && std::string(argv[3]) == "--x11" && std::string(argv[4]) == "--close-after")
+        return picture(argv[2], true, std::strtod(argv[5], nullptr));
     std::fputs(kUsage, stderr);
     return 2;
 }
