@@ -80,7 +80,8 @@ QXMarkupNode line(bool leaf, double indent, const char* shownKey)
     std::vector<QXMarkupNode> parts;
     if (indent > 0)
         parts.push_back(QXMarkupLabel::label("").size(indent, 22).attribute("axIsIgnored", true));
-    QXMarkupNode mark = leaf ? QXMarkupLabel::label("●").size(15, 22).showOnKey("profileSelectionVisible")
+    // The selected mark keeps its box when hidden, so every headphone's title starts at one place.
+    QXMarkupNode mark = leaf ? hstack(0, {QXMarkupLabel::label("●").size(15, 22).showOnKey("profileSelectionVisible")}).size(15, 22)
                              : QXMarkupLabel::label("›").size(18, 22);
     parts.push_back(mark.attribute("axIsIgnored", true));
     parts.push_back(QXMarkupLabel::textStyle(QXMarkupLabel::label("").valueKey(Value("title")), QXMarkupColor::catalog("content"),
