@@ -20,6 +20,8 @@ QXModelFilter::QXModelFilter()
             setFilterText(*text->string());
             return true;
         });
+    registerKey("models", [this] { return platform::observation::AnyValue(matchingModels()); }, nullptr, false);
+    registerDependentKeys("models", {"filterText"});
 }
 
 QXModelFilter::~QXModelFilter()

@@ -40,6 +40,7 @@
 #include "TNQXInlineLinkLabelView.h"
 #include "TNQXInnerShadowPainter.h"
 #include "TNQXLabelView.h"
+#include "TNQXHPEQSearchField.h"
 #include "TNQXListView.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXMaterialContainerView.h"
@@ -82,6 +83,7 @@ void registerMarkupClasses()
     TNQXListView::registerClasses();
     QXEmbeddedListView::registerClass();
     QXListScrollView::registerClass();
+    TNQXHPEQSearchField::registerClass();
     QXRegisterReorderClasses();
     // The menus' hosted rows and pop-ups.
     QXHotkeyRecorderView::registerClass();

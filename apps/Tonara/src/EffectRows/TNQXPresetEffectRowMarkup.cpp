@@ -11,6 +11,7 @@
 #include "TNEffectModel.h"
 #include "TNHeadphoneEQModel.h"
 #include "TNQXEffectRowShellMarkup.h"
+#include "TNQXHPEQBrowserMarkup.h"
 #include "TNQXPopoverModifiers.h"
 #include "TNQXPresetManagerMarkup.h"
 #include "TNQXPresetMenus.h"
@@ -89,7 +90,7 @@ QXMarkupNode effectPresetPopupMarkup(bool profiles)
         });
 }
 
-std::vector<QXMarkupNode> presetStyleRowMarkup(const QXMarkupNode& content, double gap)
+std::vector<QXMarkupNode> presetStyleRowMarkup(const QXMarkupNode& content, double gap, std::vector<QXMarkupNode> moreAttached)
 {
     // The manager's root takes its model itself rather than through a wrapper, and the sheet sits on the outer row:
     // the row and the manager compiled into it come close to the deepest markup the runtime takes.
@@ -99,6 +100,8 @@ std::vector<QXMarkupNode> presetStyleRowMarkup(const QXMarkupNode& content, doub
         return std::vector {presetManagerMarkup(false, false).attribute("qxFaceModel",
             Value(MarkupDictionary {{"qxFaceModelKeyPath", Value("presetManagerModel")}}))};
     });
+    for (QXMarkupNode& attached : moreAttached)
+        shell.attached.push_back(std::move(attached));
     return shell.markup();
 }
 
@@ -114,7 +117,6 @@ std::vector<QXMarkupNode> TNQXHeadphoneEQEffectRowMarkup::markup() const
     QXMarkupNode popup = presetAccessibility(effectPresetPopupMarkup(true));
     popup = QXMarkupText("Profile").store(popup, "axTitle");
     popup = keepsAttachedEditor(popup).size(std::nullopt, 24);
-    // FIXME: the profile browser's sheet ("profileBrowserPresented") waits for the browser's markup, which the
-    // settings window's area (above this one) builds.
-    return presetStyleRowMarkup(hstack(8, {caption("Profile:"), inFilledSlot(popup, 160, 200)}), 6);
+    return presetStyleRowMarkup(hstack(8, {caption("Profile:"), inFilledSlot(popup, 160, 200)}), 6,
+        QXMarkupNode::sheet("profileBrowserPresented", std::nullopt, [] { return std::vector {hpeqBrowserNode("browserModel")}; }));
 }

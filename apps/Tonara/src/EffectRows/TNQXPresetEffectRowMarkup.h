@@ -21,8 +21,8 @@ struct TNQXHeadphoneEQEffectRowMarkup {
     std::vector<QXMarkupNode> markup() const;
 };
 
-// The shell with `content` in a trailing stack `gap` apart, the preset manager's sheet attached to it.
-std::vector<QXMarkupNode> presetStyleRowMarkup(const QXMarkupNode& content, double gap);
+// The shell with `content` in a trailing stack `gap` apart, the preset manager's sheet and `moreAttached` attached to it.
+std::vector<QXMarkupNode> presetStyleRowMarkup(const QXMarkupNode& content, double gap, std::vector<QXMarkupNode> moreAttached = {});
 // "profile" for the headphone EQ's profiles, "preset" for every other effect's presets.
 std::string presetTypeName(const TNEffectModel& effect);
 // "Select a preset to apply", or "... profile ...".

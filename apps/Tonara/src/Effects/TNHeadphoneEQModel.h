@@ -11,6 +11,7 @@
 
 #include "TNEffectModel.h"
 #include "TNHeadphoneEQServices.h"
+#include "TNQXHPEQBrowserModel.h"
 #include "platform/Foundation/URL.h"
 
 class TNHeadphoneEQModel : public TNEffectModel {

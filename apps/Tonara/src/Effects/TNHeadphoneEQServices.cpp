@@ -1,7 +1,6 @@
 #include "TNHeadphoneEQServices.h"
 
 #include "StorableModelError.h"
-#include "TNHeadphoneEQModel.h"
 #include "WLHeadphoneEQNode.h"
 #include "WLParametricBand.h"
 
@@ -148,45 +147,4 @@ platform::Result<Dictionary> upgradedHeadphoneEQSettings(const Dictionary& setti
         }
     }
     return current;
-}
-
-void TNQXHPEQBrowserModel::beginFor(const std::shared_ptr<TNHeadphoneEQModel>& effect)
-{
-    ++m_beginCount;
-    m_effect = effect;
-    m_finished = false;
-    m_archiveAtOpen = effect ? std::optional<Dictionary>(effect->nodeArchiveDictionary()) : std::nullopt;
-    m_settingsAtOpen = effect ? effect->presetSettings() : Dictionary();
-    m_profileAtOpen = effect ? std::dynamic_pointer_cast<HPEQProfile>(effect->currentPreset()) : nullptr;
-    stopCatalogueRetrieval();
-    m_retrievals.push_back({m_beginCount, false});
-}
-
-void TNQXHPEQBrowserModel::stopCatalogueRetrieval()
-{
-    if (!m_retrievals.empty())
-        m_retrievals.back().stopped = true;
-}
-
-void TNQXHPEQBrowserModel::cancel()
-{
-    if (!m_finished) {
-        if (auto effect = m_effect.lock()) {
-            if (m_archiveAtOpen) {
-                effect->node()->vlUpdateFromPlist(Value(*m_archiveAtOpen));
-            } else {
-                effect->setPresetSettings(headphoneEQBands(m_settingsAtOpen));
-                if (m_profileAtOpen)
-                    effect->setPresetSettings(headphoneEQBands(m_profileAtOpen->settings()));
-            }
-        }
-    }
-    m_finished = true;
-    stopCatalogueRetrieval();
-    m_archiveAtOpen.reset();
-    m_effect.reset();
-    if (auto owner = m_owner.lock()) {
-        owner->setProfileBrowserPresented(false);
-        owner->resetNodeForMissingProfileIfNeeded();
-    }
 }

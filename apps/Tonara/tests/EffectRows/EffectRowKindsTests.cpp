@@ -168,3 +168,20 @@ TEST_F(EffectRowKinds, TheRowHostComesAndGoesAtEightyFivePercent)
     EXPECT_EQ(box->transition().removal.scale, 0.85);
     EXPECT_TRUE(box->transition().insertion.opacity);
 }
+
+TEST_F(EffectRowKinds, TheHeadphoneRowOpensItsProfileBrowserInASheet)
+{
+    auto made = effect(kHeadphoneEQNodeUID);
+    const QXMarkupNode built = builtWith(TNQXHeadphoneEQEffectRowMarkup {}, made);
+    std::vector<const QXMarkupNode*> sheets;
+    collect(built, "nsClass", "@class(QXMarkupSheetHostView)", sheets);
+    const QXMarkupNode* browserSheet = nullptr;
+    for (const QXMarkupNode* sheet : sheets)
+        if (keyText(*sheet, "qxValueKey") == "\"profileBrowserPresented\"")
+            browserSheet = sheet;
+    ASSERT_TRUE(browserSheet) << QXMarkupPrinter::nodeText(built);
+    const std::string content = keyText(*browserSheet, "qxPresentationContent");
+    for (const char* part : {"browserModel", "Select Headphone EQ Profile", "TNQXHPEQSearchField", "searchText", "itemsFilter.models",
+             "commitDisabled", "Applies the selected headphone profile", "Headphone EQ profiles", "profileSelectionVisible"})
+        EXPECT_NE(content.find(part), std::string::npos) << part;
+}

@@ -414,6 +414,8 @@ TEST_F(BuiltInEffects, EachVisitOfTheBrowserReadsTheCatalogueUntilTheNextVisitOr
     auto eq = headphoneEQ();
     auto host = hostWith({eq});
     auto browser = eq->browserModel();
+    std::vector<HPEQCatalogueCompletion> reads;
+    browser->setCatalogueReader([&reads](HPEQCatalogueCompletion done) { reads.push_back(std::move(done)); });
     EXPECT_FALSE(browser->retrievingCatalogue()) << "nothing is read before the first visit";
     EXPECT_FALSE(browser->profileAtOpen());
 
@@ -421,7 +423,7 @@ TEST_F(BuiltInEffects, EachVisitOfTheBrowserReadsTheCatalogueUntilTheNextVisitOr
     ASSERT_TRUE(inEffect) << "a headphone EQ's presets are profiles";
     eq->openProfileBrowser();
     EXPECT_TRUE(browser->retrievingCatalogue());
-    EXPECT_EQ(browser->profileAtOpen(), inEffect);
+    EXPECT_FALSE(browser->profileAtOpen()) << "the manual preset is no profile to keep";
     eq->closeEditor();
     EXPECT_FALSE(browser->retrievingCatalogue()) << "cancelling stops the read";
 
@@ -431,13 +433,17 @@ TEST_F(BuiltInEffects, EachVisitOfTheBrowserReadsTheCatalogueUntilTheNextVisitOr
     eq->openProfileBrowser();
     eq->openProfileBrowser();
     EXPECT_EQ(browser->profileAtOpen(), imported) << "the profile in effect when the visit began";
-    EXPECT_EQ(browser->catalogueRetrievals(),
-        (std::vector<TNHPEQCatalogueRetrieval>{{1, true}, {2, true}, {3, false}}))
-        << "a new visit stops the read of the one before";
+    ASSERT_EQ(reads.size(), 3u) << "every visit reads the catalogue anew";
+    const Dictionary catalogue{{"Lab", Value(Dictionary{{"Set 1", Value(Dictionary{{"Cans", Value(Dictionary{{"url", "Lab/Set 1/Cans.json"}})}})}})}};
+    reads[0](Value(catalogue));
+    EXPECT_FALSE(browser->source()) << "the read of a visit that is over fills no rows";
+    EXPECT_TRUE(browser->retrievingCatalogue());
     browser->cancel();
     browser->cancel();
-    EXPECT_EQ(browser->catalogueRetrievals().size(), 3u) << "a second cancel reads nothing anew";
+    EXPECT_EQ(reads.size(), 3u) << "a second cancel reads nothing anew";
     EXPECT_FALSE(browser->retrievingCatalogue());
+    reads[2](Value(catalogue));
+    EXPECT_FALSE(browser->source()) << "nor does one that completes after a cancel";
 }
 
 TEST_F(BuiltInEffects, OlderStoredHeadphoneSettingsAreUpgradedAndUnusableOnesEndTheDecoding)

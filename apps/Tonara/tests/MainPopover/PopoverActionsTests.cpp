@@ -12,6 +12,7 @@
 #include "SourceRowFaces.h"
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNEffectModel.h"
+#include "TNHeadphoneEQModel.h"
 #include "TNHotkey.h"
 #include "TNOutputGroup.h"
 #include "TNQXDevicesWindowModel.h"
@@ -40,6 +41,20 @@ protected:
         row->addSubview(button);
         rows.push_back(row);
         return button;
+    }
+
+    // A headphone EQ of an application whose browser shows a catalogue of one headphone.
+    std::shared_ptr<TNHeadphoneEQModel> openHeadphoneBrowser()
+    {
+        auto music = application("Music");
+        auto headphones = std::dynamic_pointer_cast<TNHeadphoneEQModel>(TNEffectModel::makeEffect(TNEffectDescriptor(kHeadphoneEQNodeUID)));
+        music->setEffects({headphones});
+        headphones->browserModel()->setCatalogueReader([](HPEQCatalogueCompletion done) {
+            using platform::foundation::Dictionary, platform::foundation::Value;
+            done(Value(Dictionary {{"Lab", Value(Dictionary {{"Set", Value(Dictionary {{"Cans", Value(Dictionary {{"url", "Lab/Set/Cans.json"}})}})}})}}));
+        });
+        headphones->openProfileBrowser();
+        return headphones;
     }
 
     std::vector<std::shared_ptr<QXView>> rows;
@@ -84,6 +99,17 @@ TEST_F(PopoverActions, EachActionReachesTheModelThatEnclosesTheView)
                  EXPECT_EQ(balance->descriptor()->uid(), kBalanceNodeUID) << "its first mode";
              });
          }},
+        {"cancel headphone browser", &TNQXPopoverActions::cancelHeadphoneBrowser, [this] {
+             auto headphones = openHeadphoneBrowser();
+             return std::pair<std::shared_ptr<QXModelBase>, std::function<void()>>(headphones->browserModel(), [headphones] {
+                 EXPECT_FALSE(headphones->profileBrowserPresented());
+             });
+         }},
+        {"choose headphone profile", &TNQXPopoverActions::chooseHeadphoneProfile, [this] {
+             auto headphones = openHeadphoneBrowser();
+             auto row = headphones->browserModel()->source()->providerRows().at(0)->childRows().at(0)->childRows().at(0);
+             return std::pair<std::shared_ptr<QXModelBase>, std::function<void()>>(row, [headphones, row] { EXPECT_TRUE(row->isSelected()); });
+         }},
         {"preferred device order", &TNQXPopoverActions::showPreferredDeviceOrder, [] {
              auto window = TNQXDevicesWindowModel::shared();
              window->setPriorityDeviceSheetPresented(false);
@@ -117,7 +143,7 @@ TEST_F(PopoverActions, AnActionWithoutItsModelAroundDoesNothing)
     music->setEffects({equalizer});
     const auto actions = {TNQXPopoverActions::removeEffect(), TNQXPopoverActions::recordShortcut(), TNQXPopoverActions::toggleAdvancedOptions(),
         TNQXPopoverActions::resetBalanceOrPanMode(), TNQXPopoverActions::deletePresetRow(), TNQXPopoverActions::finishPresetManager(),
-        TNQXPopoverActions::commitNewQuickConfig(), TNQXPopoverActions::cancelHeadphoneBrowser(), TNQXPopoverActions::openNotification(),
+        TNQXPopoverActions::commitNewQuickConfig(), TNQXPopoverActions::cancelHeadphoneBrowser(), TNQXPopoverActions::chooseHeadphoneProfile(), TNQXPopoverActions::openNotification(),
         TNQXPopoverActions::dismissNotification(), TNQXPopoverActions::showPreferredDeviceOrder(), TNQXPopoverActions::forgetPriorityDevice(),
         TNQXPopoverActions::chooseIcon(), TNQXPopoverActions::toggleOutputGroupInMenu()};
     auto unrelated = buttonIn(std::make_shared<QXModelObject>());

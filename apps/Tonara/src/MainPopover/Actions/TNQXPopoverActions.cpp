@@ -7,7 +7,7 @@
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNEffectModel+PopoverCommands.h"
 #include "TNEffectModel.h"
-#include "TNHeadphoneEQServices.h"
+#include "TNQXHPEQBrowserModel.h"
 #include "TNHotkey.h"
 #include "TNModelSource.h"
 #include "TNQXMainModel.h"
@@ -134,6 +134,11 @@ QXMarkupViewAction resetBalanceOrPanMode()
 QXMarkupViewAction cancelHeadphoneBrowser()
 {
     return actingOn<TNQXHPEQBrowserModel>([](const std::shared_ptr<TNQXHPEQBrowserModel>& browser) { browser->cancel(); });
+}
+
+QXMarkupViewAction chooseHeadphoneProfile()
+{
+    return actingOn<TNQXHPEQBrowserRowModel>([](const std::shared_ptr<TNQXHPEQBrowserRowModel>& row) { row->activate(); });
 }
 
 QXMarkupViewAction openNotification()

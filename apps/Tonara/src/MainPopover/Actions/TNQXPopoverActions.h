@@ -50,6 +50,8 @@ QXMarkupViewAction commitNewQuickConfig();
 QXMarkupViewAction resetBalanceOrPanMode();
 // The headphone-EQ browser cancelled: the effect as it was when browsing began.
 QXMarkupViewAction cancelHeadphoneBrowser();
+// The headphone-browser row pressed: a headphone chosen (and previewed), a provider or measurement set opened or closed.
+QXMarkupViewAction chooseHeadphoneProfile();
 // A notice's primary action run (the notice dismissed first), or the notice dismissed while it is still up.
 QXMarkupViewAction openNotification();
 QXMarkupViewAction dismissNotification();
