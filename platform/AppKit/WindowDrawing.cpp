@@ -126,6 +126,12 @@ void drawView(const View& view, const Window& window, graphics::DrawingContext& 
         return;
     const CGRect device = toDevice(window, view.convertRectToView(view.bounds(), nullptr), area);
     context.save();
+    // A view drawn part-transparent fades with everything inside it, as one picture.
+    const bool faded = view.alphaValue() < 1;
+    if (faded) {
+        context.setAlpha(view.alphaValue());
+        context.beginTransparencyLayer();
+    }
     if (view.clipsToBounds()) {
         context.beginPath();
         context.addRect(device);
@@ -149,6 +155,8 @@ void drawView(const View& view, const Window& window, graphics::DrawingContext& 
         drawScroller(*scroller, context, device);
     for (const auto& subview : view.subviews())
         drawView(*subview, window, context, area);
+    if (faded)
+        context.endTransparencyLayer();
     context.restore();
 }
 

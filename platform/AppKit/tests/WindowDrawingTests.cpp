@@ -1,5 +1,6 @@
 // WindowDrawingTests: a titled window with a scroll view, a child window and a sheet, drawn back to front into a
-// bitmap and shown in a real X11 window of a private Xvfb server; a masked layer masking the views inside its view.
+// bitmap and shown in a real X11 window of a private Xvfb server; a masked layer masking the views inside its view,
+// and a view's transparency fading what it holds as one picture.
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/ScrollView.h"
 #include "platform/AppKit/Screen.h"
@@ -234,6 +235,30 @@ TEST(WindowDrawing, AViewsMaskedLayerMasksTheViewsInsideItToo)
     EXPECT_TRUE(near(picture.pixel(75, 20), pixelOf(kPalette)));
     masked->layer()->setMask(nullptr);
     EXPECT_TRUE(near(pictureOfWindow(*window, backdrop).pixel(25, 20), pixelOf(kPalette))) << "whole without the mask";
+    window->close();
+}
+
+TEST(WindowDrawing, AViewPartTransparentFadesWithTheViewsInsideIt)
+{
+    platform::testing::World world;
+    const Color backdrop {1, 1, 1, 1};
+    auto window = Window::create(CGRectMake(0, 0, 100, 40), kWindowStyleMaskBorderless);
+    window->setOpaque(false);
+    window->setBackgroundColor(std::nullopt);
+    auto faded = std::make_shared<View>(CGRectMake(0, 0, 100, 40));
+    // Two views one over the other inside it: as one picture, the upper one's colour shows at half strength.
+    faded->addSubview(std::make_shared<PaintedView>(CGRectMake(0, 0, 100, 40), kPalette, kPalette));
+    faded->addSubview(std::make_shared<PaintedView>(CGRectMake(0, 0, 50, 40), kSheet, kSheet));
+    faded->setAlphaValue(0.5);
+    window->contentView()->addSubview(faded);
+    const Bitmap picture = pictureOfWindow(*window, backdrop);
+    const auto half = [&](Color color) {
+        return pixelOf(Color {(color.red + 1) / 2, (color.green + 1) / 2, (color.blue + 1) / 2, 1});
+    };
+    EXPECT_TRUE(near(picture.pixel(25, 20), half(kSheet))) << "the upper view alone, not blended with the one below";
+    EXPECT_TRUE(near(picture.pixel(75, 20), half(kPalette)));
+    faded->setAlphaValue(1);
+    EXPECT_TRUE(near(pictureOfWindow(*window, backdrop).pixel(75, 20), pixelOf(kPalette)));
     window->close();
 }
 
