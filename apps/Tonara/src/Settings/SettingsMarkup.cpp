@@ -111,7 +111,7 @@ QXMarkupNode settingsCheckboxRowMarkup(const SettingsCheckboxRow& row)
               .size(20, std::nullopt)
               .fitContent(true, true)
               .valueKey(Value(row.keyPath))
-              .attribute("axValueKeyPath", Value(row.keyPath))
+              .attribute("axValueKeyPath", row.accessibilityValue.value_or(Value(row.keyPath)))
               .focusRing(true, false, std::nullopt, false);
 
     if (row.help && row.help->text) {

@@ -34,6 +34,8 @@ struct SettingsCheckboxRow {
     std::optional<std::string> disableOnKey;
     // The label beside the box; none leaves the box alone.
     std::optional<std::string> label;
+    // What assistive technologies read as the box's value in place of the key's (a computed binding).
+    std::optional<MarkupValue> accessibilityValue;
 };
 
 // One tab of the tab bar: the icon asset above the title, the action run on a press.

@@ -9,6 +9,7 @@
 #include "MenuView.h"
 #include "ModifierFlagMonitor.h"
 #include "QXClasses.h"
+#include "QXComputedBinding.h"
 #include "QXHotkeyRecorderView.h"
 #include "QXMarkupAccessibilityChildren.h"
 #include "QXMarkupFont.h"
@@ -16,6 +17,7 @@
 #include "QXMarkupLabel.h"
 #include "QXMarkupPainter.h"
 #include "QXMarkupSymbolOptions.h"
+#include "QXMarkupText.h"
 #include "SettingsApplicationPicker.h"
 #include "MenuIcon+Styles.h"
 #include "TNPreferences.h"
@@ -88,9 +90,25 @@ QXMarkupNode divider()
         .padding(0, kDividerMargin, 0, kDividerMargin, 0, 0);
 }
 
-QXMarkupNode checkbox(const std::string& title, const std::string& key, std::optional<std::string> disableOnKey = std::nullopt)
+// "Enabled" or "Disabled" as the setting itself stands, read where it is kept (the getter reads the login items, the
+// feedback switch, the media-key controller or the preferences), not as the model last told it.
+MarkupValue enabledOrDisabled(bool (TNQXSettingsModel::*setting)() const)
 {
-    return settingsCheckboxRowMarkup({.title = title, .keyPath = key, .disableOnKey = std::move(disableOnKey), .label = title})
+    auto binding = std::make_shared<QXComputedBinding<QXModelBase, std::string>>("QXComputedBinding", [setting](QXModelBase& source) {
+        const auto* model = dynamic_cast<const TNQXSettingsModel*>(&source);
+        return std::string(model && (model->*setting)() ? "Enabled" : "Disabled");
+    });
+    return Value(*QXMarkupText::bound(binding).binding());
+}
+
+QXMarkupNode checkbox(const std::string& title, const std::string& key, bool (TNQXSettingsModel::*setting)() const,
+    std::optional<std::string> disableOnKey = std::nullopt)
+{
+    return settingsCheckboxRowMarkup({.title = title,
+                                         .keyPath = key,
+                                         .disableOnKey = std::move(disableOnKey),
+                                         .label = title,
+                                         .accessibilityValue = enabledOrDisabled(setting)})
         .stretch(QXMarkupAxis::x);
 }
 
@@ -174,7 +192,7 @@ QXMarkupNode softwareUpdateSectionMarkup()
     channel = channel.popupMenu(false, true, std::nullopt, std::nullopt, false, nullptr,
         []() -> std::shared_ptr<MenuItemConvertible> { return std::const_pointer_cast<MenuView>(updateChannelMenu()); });
     const QXMarkupNode content = vstack(8,
-        {checkbox("Periodically check for updates", "versionCheckingEnabled"),
+        {checkbox("Periodically check for updates", "versionCheckingEnabled", &TNQXSettingsModel::versionCheckingEnabled),
             note("Periodic update checks send usage data that aids us in supporting Tonara. All data is entirely anonymous."),
             labelledRow("Check For:", 80, channel),
             testReleasesNote()})
@@ -199,12 +217,14 @@ QXMarkupNode showHideRecorder()
 std::vector<QXMarkupNode> generalPaneMarkup()
 {
     const QXMarkupNode general = titledSection("General",
-        {checkbox("Start Tonara at Login", "isInLoginItems"), checkbox("Play feedback when volume is changed", "playFeedback")});
+        {checkbox("Start Tonara at Login", "isInLoginItems", &TNQXSettingsModel::isInLoginItems),
+            checkbox("Play feedback when volume is changed", "playFeedback", &TNQXSettingsModel::playFeedback)});
     const QXMarkupNode shortcut = titledSection("Global Shortcut",
         {hstack(8, {labelledRow("Show/Hide Tonara:", 154, showHideRecorder()), QXMarkupNode::spacer()}).stretch(QXMarkupAxis::x)});
     const QXMarkupNode keyboard = titledSection("Keyboard Volume Controls",
         {accessibilityPrompt(),
-            checkbox("Super Volume Keys", "superVolumeKeys", "superVolumeKeysDisabled").hideOnKey("accessibilityPermissionPromptVisible"),
+            checkbox("Super Volume Keys", "superVolumeKeys", &TNQXSettingsModel::superVolumeKeys, "superVolumeKeysDisabled")
+                .hideOnKey("accessibilityPermissionPromptVisible"),
             note("Enables keyboard volume control for audio devices that do not natively support it.")});
     const QXMarkupNode update = softwareUpdateSectionMarkup();
     return {general.padding(0, 0, 0, -7, 0, 0), divider(), shortcut, divider(), keyboard, divider(), update};

@@ -251,6 +251,10 @@ std::optional<std::string> TNQXSystemCheckBoxButton::accessibilityHelp() const
 
 std::optional<QXView::Value> TNQXSystemCheckBoxButton::accessibilityValue() const
 {
+    // What its markup says it reads as ("Enabled" for a switched-on setting), else the checked value itself.
+    if (const QXElement* element = vlHelperMaybe(const_cast<TNQXSystemCheckBoxButton&>(*this)))
+        if (auto said = element->axValue())
+            return said;
     return vlViewValue();
 }
 

@@ -362,6 +362,36 @@ std::shared_ptr<platform::appkit::View> paneShownOn(platform::appkit::View& cont
     return pane;
 }
 
+TEST_F(SettingsWindow, TheCheckBoxesReadEnabledOrDisabledAsTheirSettingsStand)
+{
+    // Login items in a folder of the test's own; the bundle's identifier is the application's.
+    platform::foundation::testing::ScratchFolder config("settings-checkboxes");
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    controller->showWindow(nullptr);
+    world.runUntilIdle();
+    std::vector<platform::appkit::View*> boxes;
+    vlForViewAndSubviews(*controller->window()->contentView(), [&](platform::appkit::View& view) {
+        if (view.className() == "TNQXSystemCheckBoxButton")
+            boxes.push_back(&view);
+    });
+    ASSERT_GE(boxes.size(), 4u) << "login, feedback, Super Volume Keys, update checks";
+    const auto spoken = [](platform::appkit::View& box) {
+        const auto value = box.accessibilityValue();
+        return value && value->string() ? *value->string() : std::string("(none)");
+    };
+    auto model = TNQXSettingsModel::shared();
+    EXPECT_EQ(spoken(*boxes[0]), "Disabled") << "not a login item";
+    model->setValueForKey(platform::observation::AnyValue(true), "isInLoginItems");
+    world.runUntilIdle();
+    EXPECT_EQ(spoken(*boxes[0]), "Enabled");
+    model->setValueForKey(platform::observation::AnyValue(false), "isInLoginItems");
+    world.runUntilIdle();
+    EXPECT_EQ(spoken(*boxes[0]), "Disabled");
+    const bool checking = TNPreferences::shared()->versionCheckEnabled();
+    EXPECT_EQ(spoken(*boxes[3]), checking ? "Enabled" : "Disabled") << "update checks read from the preferences";
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(SettingsWindow, EachTabShowsItsPaneInsideTheWindowAndBelowTheToolbar)
 {
     struct Row {

@@ -65,8 +65,9 @@ TEST(SettingsWindowMarkup, EachPaneIsShownWhileItsTabIsAndTheGeneralPaneBindsIts
 
     std::vector<std::string> bound;
     for (const QXMarkupNode& node : generalPaneMarkup())
-        collect(node, "axValueKeyPath", bound);
-    EXPECT_EQ(bound, (std::vector<std::string> {"isInLoginItems", "playFeedback", "superVolumeKeys", "versionCheckingEnabled"}));
+        collect(node, "qxValueKey", bound);
+    for (const char* key : {"isInLoginItems", "playFeedback", "superVolumeKeys", "versionCheckingEnabled"})
+        EXPECT_EQ(std::count(bound.begin(), bound.end(), key), 1) << key;
 }
 
 // The version checks the buttons ask the application controller for, in order.
