@@ -118,8 +118,9 @@ endif()
 # set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) beside a one-line
 # reason. Files with compile options, definitions or include folders of their own, and generated
 # ones, always compile alone. (CMake's own UNITY_BUILD includes each file by its absolute path,
-# which enters the compiler cache's key through the file and every __FILE__: a checkout in another
-# folder, as each CI run is, would then reuse nothing. These batches name each file by its path
+# which enters the compiler cache's key through the batch and every __FILE__: a checkout in another
+# folder, as each CI run is, found no batch directly in the cache and none whose files log their
+# place (HDX's, for one) at all. These batches name each file by its path
 # in the repository, found through the root include folder every target has, so a file's
 # __FILE__ reads as it does compiled alone.)
 option(TONARA_UNITY_BUILD "Compile each library's and test program's sources in batches, one compiler run a batch" ON)
@@ -157,8 +158,9 @@ endfunction()
 # _tonara_unity_scan(FILE NAMES USINGS DIRECTIVES): the names FILE declares at namespace scope (its
 # own classes, functions, constants and macros, read from the lines that start in the first column,
 # as the code's format writes every declaration outside a class), the names its using-declarations
-# bring in (as name=namespace::), and its using-directives (those for literal suffixes aside). Two files that declare one name may clash in one batch; a
-# name declared in a header both include is not seen here, nor a qualified member's definition.
+# bring in (as name=namespace::), and its using-directives (those for literal suffixes aside). Two
+# files that declare one name may clash in one batch; a name a header declares is not seen here,
+# nor a qualified member's definition (which cannot clash).
 function(_tonara_unity_scan file out_names out_usings out_directives)
     set(identifier "[A-Za-z_][A-Za-z0-9_]*")
     file(STRINGS "${file}" lines REGEX "^(\\[\\[[^]]*\\]\\] *)?(#define|using|namespace|class|struct|union|enum|template|MATCHER|[A-Za-z_][^(={]*[ *&]${identifier} *([[(={;]|$))")
