@@ -80,10 +80,11 @@ if(TONARA_SPLIT_DEBUG_INFO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TONA
     # (Foo.cpp for Foo.h), templates and system types wherever used. Every other object described each class it
     # touched again, a quarter to a third of each library's debug information and a sixth of its compile time;
     # gdb finds the one full description from any object. A class of a header with no source of its name shows
-    # as incomplete.
+    # as incomplete. A target compiled in unity batches (below) describes each class once a batch anyway, and
+    # there no object is named as a header: it describes every class in full.
     set(TONARA_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf> $<$<CONFIG:Debug,RelWithDebInfo>:-gz>
         $<$<CONFIG:Debug,RelWithDebInfo>:-gno-statement-frontiers> $<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>
-        $<$<CONFIG:Debug,RelWithDebInfo>:-femit-struct-debug-reduced>)
+        $<$<AND:$<CONFIG:Debug,RelWithDebInfo>,$<NOT:$<BOOL:$<TARGET_PROPERTY:TONARA_UNITY_BATCHED>>>>:-femit-struct-debug-reduced>)
     set(TONARA_DEBUG_LINK $<$<CONFIG:Debug,RelWithDebInfo>:LINKER:--compress-debug-sections=zlib>)
 endif()
 
@@ -105,6 +106,224 @@ set(TONARA_TEST_OPTIMIZATION "")
 if(NOT TONARA_SANITIZE)
     set(TONARA_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo>:-O1>)
 endif()
+
+# Unity builds: a library's or a test program's sources are compiled a few at a time, each batch
+# one compiler run over a generated file that includes them, so the headers they share (the
+# standard library, GoogleTest, the toolkit's and the models' own) are read once a batch rather
+# than once a file: most of a file's compile time was those headers. Files whose names would clash
+# go into different batches (_tonara_unity_scan says how they are read). On by default; off for
+# the whole build with -DTONARA_UNITY_BUILD=OFF (every file its own compiler run again, for a
+# developer who rebuilds one file at a time), for one target with
+# set_target_properties(<target> PROPERTIES TONARA_UNITY_BUILD OFF), and for one file with
+# set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) beside a one-line
+# reason. Files with compile options, definitions or include folders of their own, and generated
+# ones, always compile alone. (CMake's own UNITY_BUILD includes each file by its absolute path,
+# which enters the compiler cache's key through the batch and every __FILE__: a checkout in another
+# folder, as each CI run is, found no batch directly in the cache and none whose files log their
+# place (HDX's, for one) at all. These batches name each file by its path
+# in the repository, found through the root include folder every target has, so a file's
+# __FILE__ reads as it does compiled alone.)
+option(TONARA_UNITY_BUILD "Compile each library's and test program's sources in batches, one compiler run a batch" ON)
+set(TONARA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one batch of a unity build")
+
+function(_tonara_unity_candidate target)
+    if(TONARA_UNITY_BUILD)
+        set_property(TARGET ${target} PROPERTY TONARA_UNITY_BUILD ON)
+        # Once every directory has been read, so that a CMakeLists may still turn a target or a file off.
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL _tonara_write_unity_batches ${target})")
+    endif()
+endfunction()
+
+# _tonara_unity_batchable(TARGET SOURCE OUT): whether SOURCE (absolute) may join a batch of TARGET.
+function(_tonara_unity_batchable target source out)
+    set(${out} FALSE PARENT_SCOPE)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$" OR source MATCHES "^\\$<")
+        return()
+    endif()
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${source}" NORMALIZE in_build)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" NORMALIZE in_repository)
+    if(in_build OR NOT in_repository)
+        return()
+    endif()
+    foreach(property SKIP_UNITY_BUILD_INCLUSION GENERATED HEADER_FILE_ONLY COMPILE_OPTIONS COMPILE_DEFINITIONS
+            COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        get_source_file_property(value "${source}" TARGET_DIRECTORY ${target} ${property})
+        if(value)
+            return()
+        endif()
+    endforeach()
+    set(${out} TRUE PARENT_SCOPE)
+endfunction()
+
+# _tonara_unity_scan(FILE NAMES USINGS DIRECTIVES): the names FILE declares at namespace scope (its
+# own classes, functions, constants and macros, read from the lines that start in the first column,
+# as the code's format writes every declaration outside a class), the names its using-declarations
+# bring in (as name=namespace::), and its using-directives (those for literal suffixes aside). Two
+# files that declare one name may clash in one batch; a name a header declares is not seen here,
+# nor a qualified member's definition (which cannot clash).
+function(_tonara_unity_scan file out_names out_usings out_directives)
+    set(identifier "[A-Za-z_][A-Za-z0-9_]*")
+    file(STRINGS "${file}" lines REGEX "^(\\[\\[[^]]*\\]\\] *)?(#define|using|namespace|class|struct|union|enum|template|MATCHER|[A-Za-z_][^(={]*[ *&]${identifier} *([[(={;]|$))")
+    set(names)
+    set(usings)
+    set(directives)
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^\\[\\[[^]]*\\]\\] *" "" line "${line}")
+        if(line MATCHES "^#define +(${identifier})")
+            list(APPEND names "${CMAKE_MATCH_1}")
+        elseif(line MATCHES "^using namespace +([A-Za-z0-9_:]+)")
+            set(used "${CMAKE_MATCH_1}")
+            if(NOT used MATCHES "literals$")
+                list(APPEND directives "${used}")
+            endif()
+        elseif(line MATCHES "^using +(::)?(([A-Za-z0-9_]+::)+)(${identifier}) *;")
+            list(APPEND usings "${CMAKE_MATCH_4}=${CMAKE_MATCH_2}")
+        elseif(line MATCHES "^(namespace|using) +(${identifier}) *=")
+            list(APPEND names "${CMAKE_MATCH_2}")
+        elseif(line MATCHES "^(using|namespace|template *<[^>]*> *$)")
+        elseif(line MATCHES "^(template *<.*> *)?(class|struct|union|enum) +(class +|struct +)?(${identifier})(.*)$")
+            set(name "${CMAKE_MATCH_4}")
+            set(rest "${CMAKE_MATCH_5}")
+            if(NOT rest MATCHES "^ *(;|::)")
+                list(APPEND names "${name}")
+            endif()
+        elseif(line MATCHES "^MATCHER[A-Z_0-9]*\\((${identifier})")
+            list(APPEND names "${CMAKE_MATCH_1}")
+        elseif(line MATCHES "^[^(={]*[ *&](${identifier}) *([[(={;]|$)")
+            set(name "${CMAKE_MATCH_1}")
+            if(NOT name MATCHES "^(operator|explicit|const|constexpr|static|inline|virtual|override|final|noexcept)$")
+                list(APPEND names "${name}")
+            endif()
+            # More constants declared on the same line: "kWidth = 220, kHeight = 150".
+            string(REGEX MATCHALL ", *${identifier} *=" more "${line}")
+            foreach(declared IN LISTS more)
+                string(REGEX REPLACE "^, *(${identifier}) *=$" "\\1" declared "${declared}")
+                list(APPEND names "${declared}")
+            endforeach()
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES names)
+    list(REMOVE_DUPLICATES directives)
+    list(SORT directives)
+    list(REMOVE_DUPLICATES usings)
+    set(${out_names} "${names}" PARENT_SCOPE)
+    set(${out_usings} "${usings}" PARENT_SCOPE)
+    set(${out_directives} "${directives}" PARENT_SCOPE)
+endfunction()
+
+function(_tonara_write_unity_batches target)
+    get_target_property(on ${target} TONARA_UNITY_BUILD)
+    if(NOT on)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(batchable)
+    set(alone)
+    foreach(source IN LISTS sources)
+        set(path "${source}")
+        if(NOT IS_ABSOLUTE "${path}" AND NOT path MATCHES "^\\$<")
+            set(path "${source_dir}/${path}")
+        endif()
+        _tonara_unity_batchable(${target} "${path}" ok)
+        if(ok)
+            list(APPEND batchable "${path}")
+        else()
+            list(APPEND alone "${source}")
+        endif()
+    endforeach()
+    list(LENGTH batchable count)
+    if(count LESS 2)
+        return()
+    endif()
+    # Files go into the first batch where none of the names they keep to themselves is taken and
+    # whose files bring the same namespaces into scope (a using-directive reaches every later file).
+    set(batches)
+    set(batch_count 0)
+    foreach(path IN LISTS batchable)
+        _tonara_unity_scan("${path}" names usings directives)
+        set(chosen -1)
+        foreach(index RANGE ${batch_count})
+            if(index EQUAL batch_count)
+                break()
+            endif()
+            list(LENGTH batch_${index}_files size)
+            if(size GREATER_EQUAL TONARA_UNITY_BATCH_SIZE OR NOT "${directives}" STREQUAL "${batch_${index}_directives}")
+                continue()
+            endif()
+            # A name is taken by another file's own declaration of it, or by a using-declaration
+            # that brings in another namespace's; one using-declaration may stand in many files.
+            set(free TRUE)
+            foreach(name IN LISTS names)
+                if(name IN_LIST batch_${index}_names OR name IN_LIST batch_${index}_used)
+                    set(free FALSE)
+                    break()
+                endif()
+            endforeach()
+            foreach(using IN LISTS usings)
+                string(REGEX REPLACE "=.*" "" name "${using}")
+                if(name IN_LIST batch_${index}_names
+                        OR (name IN_LIST batch_${index}_used AND NOT using IN_LIST batch_${index}_usings))
+                    set(free FALSE)
+                    break()
+                endif()
+            endforeach()
+            if(free)
+                set(chosen ${index})
+                break()
+            endif()
+        endforeach()
+        if(chosen EQUAL -1)
+            set(chosen ${batch_count})
+            math(EXPR batch_count "${batch_count} + 1")
+            set(batch_${chosen}_files)
+            set(batch_${chosen}_names)
+            set(batch_${chosen}_usings)
+            set(batch_${chosen}_used)
+            set(batch_${chosen}_directives "${directives}")
+        endif()
+        list(APPEND batch_${chosen}_files "${path}")
+        list(APPEND batch_${chosen}_names ${names})
+        list(APPEND batch_${chosen}_usings ${usings})
+        foreach(using IN LISTS usings)
+            string(REGEX REPLACE "=.*" "" name "${using}")
+            list(APPEND batch_${chosen}_used ${name})
+        endforeach()
+    endforeach()
+    foreach(index RANGE ${batch_count})
+        if(index EQUAL batch_count)
+            break()
+        endif()
+        list(LENGTH batch_${index}_files size)
+        if(size EQUAL 1)
+            list(APPEND alone ${batch_${index}_files})
+            continue()
+        endif()
+        set(content "")
+        foreach(path IN LISTS batch_${index}_files)
+            file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${path}")
+            string(APPEND content "#include \"${name}\"\n")
+        endforeach()
+        _tonara_write_unity_batch("${binary_dir}/unity/${target}-${index}.cpp" "${content}")
+        list(APPEND batches "${binary_dir}/unity/${target}-${index}.cpp")
+    endforeach()
+    if(NOT batches)
+        return()
+    endif()
+    # g++ takes every file a batch includes for a header, where a class in an anonymous namespace that
+    # a named class builds on (a test's fixture under TEST_F) would be defined again in each file that
+    # included it; these files are included once, into one batch.
+    set_source_files_properties(${batches} TARGET_DIRECTORY ${target} PROPERTIES
+        COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    set_property(TARGET ${target} PROPERTY SOURCES ${alone} ${batches})
+    set_property(TARGET ${target} PROPERTY TONARA_UNITY_BATCHED ON)
+endfunction()
+
+function(_tonara_write_unity_batch file content)
+    # Written only when it changes, so that configuring again recompiles nothing.
+    file(CONFIGURE OUTPUT "${file}" CONTENT "// Made by cmake/Tonara.cmake: one compiler run for these sources.\n${content}" @ONLY)
+endfunction()
 
 # The repository root is an include directory for everyone: stand-ins are
 # included by path ("platform/Foundation/Value.h").
@@ -154,6 +373,7 @@ function(tonara_library name)
         add_library(${name} STATIC ${ARG_SOURCES})
     endif()
     tonara_apply_defaults(${name})
+    _tonara_unity_candidate(${name})
     if(ARG_INCLUDE)
         target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
     endif()
@@ -282,6 +502,7 @@ function(tonara_tests name)
     add_executable(${name} ${ARG_SOURCES})
     tonara_apply_defaults(${name})
     target_compile_options(${name} PRIVATE ${TONARA_TEST_DEBUG_INFO} ${TONARA_TEST_OPTIMIZATION})
+    _tonara_unity_candidate(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tonara_test_main)
     # The label, the executable's name, lets scripts/sanitize.sh pick suites (ctest -L).
     # A test's own TIMEOUT outranks ctest --timeout, so slower builds raise it here.

@@ -37,7 +37,7 @@ TEST(NetReceiverAudioPacket, RoundTripsEveryLimit)
 {
     for (const auto& [channels, frames, presentation] : std::vector<std::tuple<uint8_t, size_t, uint64_t>> {
              {1, 1, 0}, {2, 441, 123456789}, {uint8_t(kMaxChannels), kMaxFramesPerPacket, kMaxPresentationFrame - 1}}) {
-        SCOPED_TRACE(testing::Message() << int(channels) << " x " << frames << " at " << presentation);
+        SCOPED_TRACE(::testing::Message() << int(channels) << " x " << frames << " at " << presentation);
         const AudioPacket sent = packet(channels, frames, presentation, 0xfffffffe);
         const auto bytes = encodeAudioPacket(sent);
         ASSERT_EQ(bytes.size(), kAudioHeaderSize + channels * frames * 4);
@@ -165,7 +165,7 @@ TEST(NetReceiverControl, RefusesMalformedLines)
         "volume 0." + std::string(kMaxControlLine, '0'),
     };
     for (const std::string& line : lines) {
-        SCOPED_TRACE(testing::Message() << '"' << line << '"');
+        SCOPED_TRACE(::testing::Message() << '"' << line << '"');
         EXPECT_FALSE(decodeControl(line));
     }
     EXPECT_TRUE(encodeControl(SetVolume {std::nan("")}).empty());

@@ -137,7 +137,7 @@ void runMainQueue()
     }
 }
 
-struct X11DisplayTest : testing::Test {
+struct X11DisplayTest : ::testing::Test {
     void SetUp() override
     {
         auto started = XvfbServer::start(1024, 768);
@@ -899,7 +899,7 @@ TEST_F(X11DisplayTest, AnAlertIsAWindowThatWaitsForThePersonsAnswer)
 TEST_F(X11DisplayTest, AnOpenedURLGoesToTheDesktopsOpenerAsOneArgument)
 {
     // A stand-in opener on PATH writes down the arguments it was given, one a line.
-    const std::string folder = testing::TempDir() + "x11-opener";
+    const std::string folder = ::testing::TempDir() + "x11-opener";
     std::filesystem::create_directories(folder);
     const std::string log = folder + "/opened";
     {

@@ -93,7 +93,7 @@ TEST(CarriedMemory, MovedCarriersKeepTheirBytesAndBorrowedOnesHandOutACopy)
 {
     for (bool borrowed : {false, true}) {
         for (size_t size : {kPage / 2, 3 * kPage}) {
-            SCOPED_TRACE(testing::Message() << (borrowed ? "borrowed " : "copied ") << size);
+            SCOPED_TRACE(::testing::Message() << (borrowed ? "borrowed " : "copied ") << size);
             std::vector<std::byte> lender = patterned(size, 5);
             const std::vector<std::byte> sent = lender;
             CarriedMemory memory;

@@ -74,7 +74,7 @@ CGRect rectFromRawValue(std::string_view text)
 namespace {
 
 // The name as the language's debug description of a string shows it: quoted, its quotes and controls escaped.
-std::string quoted(std::string_view name)
+std::string debugQuoted(std::string_view name)
 {
     std::string text = "\"";
     for (char c : name) {
@@ -103,7 +103,7 @@ std::string productListDescription(const std::vector<std::pair<std::string, uint
     for (const auto& [name, identifier] : products) {
         if (!text.empty())
             text += '\n';
-        text += "(" + quoted(name) + ", " + std::to_string(identifier) + ")";
+        text += "(" + debugQuoted(name) + ", " + std::to_string(identifier) + ")";
     }
     return text;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MarkupTesting.h"
+#include "PrimitivesTesting.h"
 #include "QXClasses.h"
 
 using namespace markup_testing;
@@ -13,12 +14,6 @@ using platform::foundation::Value;
 namespace {
 
 const QXMarkupNode kSymbol = leaf({{"qxTitle", "star"}, {"qxFlex", dict({{"sizex", cg(12)}})}}, "symbol");
-
-std::string keyText(const QXMarkupNode& node, const char* key)
-{
-    const MarkupValue* value = node.attributes.find(key);
-    return value ? QXMarkupPrinter::valueText(*value) : "absent";
-}
 
 } // namespace
 
