@@ -110,6 +110,14 @@ Async<IntentResult<void>> setSourcesBypassed(OperationAppEnum operation, std::op
     co_return IntentResult<void> {};
 }
 
+// The provider's copy of the chosen sources, so that the picker may outlive the provider.
+Async<IntentItemCollection<EffectAppEntity>> everyEffectOf(std::optional<std::vector<SourceAppEntity>> chosen)
+{
+    co_await toMainActor();
+    IntentItemCollection<EffectAppEntity> offered = co_await effectSections(pickerSources(chosen), [](const TNEffectModel&) { return true; });
+    co_return offered;
+}
+
 } // namespace
 
 std::vector<SourcePtr> pickerSources(const std::optional<std::vector<SourceAppEntity>>& chosen)
@@ -234,9 +242,7 @@ Async<IntentResult<void>> SetAllEffectsBypass::perform() const
 
 Async<IntentItemCollection<EffectAppEntity>> SetSourceEffectBypass::EffectOptionsProvider::results() const
 {
-    co_await toMainActor();
-    IntentItemCollection<EffectAppEntity> offered = co_await effectSections(pickerSources(source), [](const TNEffectModel&) { return true; });
-    co_return offered;
+    return everyEffectOf(source);
 }
 
 const IntentDefinition& SetSourceEffectBypass::definition()
