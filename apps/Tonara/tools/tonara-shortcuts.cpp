@@ -4,10 +4,12 @@
 //     tonara-shortcuts describe                       # titles, summaries, parameters and picker sections of every action
 //     tonara-shortcuts run SetDeviceVolume operation=increase device="Built-in Speakers" percent=10
 //                          -- CreateOutputGroup name=Den -- DeleteDeviceGroup name=Den
+//     tonara-shortcuts run SetSourceMute mute=Muted source=VoiceOver duration=3 -- Wait seconds=4
 //     tonara-shortcuts --world FILE run ...           # another audio world than the shipped one
 //
-// Each step prints its result or its failure (domain and text, as Shortcuts shows it), then the devices and the
-// output groups and the sources as they are after it. Nothing of the user's own settings is read or written: the program keeps its
+// Each step prints its result or its failure (domain and text, as Shortcuts shows it), then the sources, the devices
+// and the output groups as they are after it; the step "Wait seconds=N" moves the virtual clock on instead, so that a
+// timed mute can be seen to end. Nothing of the user's own settings is read or written: the program keeps its
 // settings in a scratch folder that it removes as it ends. Exit status: 0 when every step succeeded, 1 when one
 // failed, 2 for words it does not understand.
 #include <algorithm>
@@ -171,6 +173,7 @@ void printSources()
 
 void printState()
 {
+    printSources();
     std::printf("  devices\n");
     std::vector<std::shared_ptr<HDXDevice>> connected;
     for (const std::shared_ptr<HDXDevice>& device : HDXDeviceManager::sharedDeviceManager()->connectedDevices())
@@ -193,7 +196,6 @@ void printState()
         }
         std::printf("    \"%s\": %s\n", group->name().c_str(), members.empty() ? "no members" : members.c_str());
     }
-    printSources();
 }
 
 constexpr const char* kWaitStep = "Wait";
