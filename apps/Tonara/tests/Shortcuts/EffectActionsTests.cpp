@@ -8,6 +8,7 @@
 #include "ActionTestWorld.h"
 #include "ModelsList.h"
 #include "PXNodeDescriptor.h"
+#include "QXInfo.h"
 #include "QXModelObserver.h"
 #include "SourceList.h"
 #include "StorageContext.h"
@@ -22,6 +23,7 @@
 
 using platform::concurrency::runTask;
 using EffectPtr = std::shared_ptr<TNEffectModel>;
+using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
@@ -104,10 +106,16 @@ protected:
         }
         return lines;
     }
+    static std::optional<double> preampOf(const TNEffectModel& effect)
+    {
+        const Value* preamp = effect.presetSettings().find("preampGain");
+        return preamp ? preamp->doubleValue() : std::nullopt;
+    }
+    // A preset of the 10-band equaliser whose preamp sits `value` × -4 dB.
     static std::shared_ptr<TNPreset> preset(const std::string& name, double value)
     {
         Dictionary settings;
-        settings.set("level", Value(value));
+        settings.set("preampGain", Value(static_cast<float>(value * -4)));
         return TNPreset::make(name, settings);
     }
 
@@ -274,9 +282,9 @@ TEST_F(EffectActions, AParameterIsHeldToTheBoundsItCarriesLowerBoundFirst)
 TEST_F(EffectActions, ANameOnlyPresetIsFoundInEachTargetsGroupOrNothingChanges)
 {
     const auto group = TNPresetGroup::make();
-    group->replacePresets({preset("Off (Flat)", 0.0), preset("Warm", 0.25)});
-    const auto factory = preset("Studio", 0.75);
-    group->setFactoryPresets({factory});
+    const auto both = preset("Both", 0.5);
+    group->replacePresets({preset("Off (Flat)", 0.0), preset("Warm", 0.25), both});
+    group->setFactoryPresets({preset("Studio", 0.75), preset("Both", 1.0)});
     const EffectPtr first = effect(kEqualizer10NodeUID, "EQ 1");
     const EffectPtr second = effect(kEqualizer10NodeUID, "EQ 2");
     const EffectPtr other = effect(kEqualizer10NodeUID, "EQ 3");
@@ -296,6 +304,7 @@ TEST_F(EffectActions, ANameOnlyPresetIsFoundInEachTargetsGroupOrNothingChanges)
         {"Studio", "Studio"},          // only among the factory presets, searched last
         {"Missing", nullptr},
     };
+    EXPECT_EQ(SetSourceEffectPreset::namedPreset("Both", *first), both) << "user presets before factory ones";
     for (const Row& row : rows) {
         const std::shared_ptr<TNPreset> found = SetSourceEffectPreset::namedPreset(row.name, *first);
         EXPECT_EQ(found ? std::optional(found->name()) : std::nullopt, row.expected ? std::optional<std::string>(row.expected) : std::nullopt)
@@ -304,18 +313,24 @@ TEST_F(EffectActions, ANameOnlyPresetIsFoundInEachTargetsGroupOrNothingChanges)
     const std::shared_ptr<TNPreset> balancePreset = SetSourceEffectPreset::namedPreset("Flat (Off)", *effect(kBalanceNodeUID, "B"));
     EXPECT_FALSE(balancePreset) << "the rename is the equaliser's alone";
 
-    const Dictionary before = first->presetSettings();
-    PresetAppEntity missing(*TNPreset::make<TNLegacyPreset>("Missing", {}));
-    missing.id = {1, "Missing", "", "Missing", false};
+    // The second equaliser's group lacks "Warm": no target may change.
+    const auto lacking = TNPresetGroup::make();
+    lacking->replacePresets({preset("Off (Flat)", 0.0)});
+    second->setPresetGroup(lacking);
+    const Dictionary firstBefore = first->presetSettings();
+    ASSERT_FALSE(preset("Warm", 0.25)->isEqualToSettings(firstBefore, false)) << "applying it would show";
+    const Dictionary secondBefore = second->presetSettings();
+    PresetAppEntity nameOnly(*TNPreset::make<TNLegacyPreset>("Warm", {}));
+    nameOnly.id = {1, "Warm", "", "Warm", false};
     SetSourceEffectPreset intent;
     intent.source.value = {entityOf(music)};
     intent.effect.value = entityOf(first);
-    intent.preset.value = missing;
+    intent.preset.value = nameOnly;
     const std::optional<platform::Error> error = failure(intent);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message, "Unable to apply preset with name \u201cMissing\u201d");
-    EXPECT_EQ(first->presetSettings(), before) << "nothing applied";
-    EXPECT_EQ(second->presetSettings(), before);
+    EXPECT_EQ(error->message, "Unable to apply preset with name \u201cWarm\u201d");
+    EXPECT_EQ(first->presetSettings(), firstBefore) << "the first target, which has the name, is not changed either";
+    EXPECT_EQ(second->presetSettings(), secondBefore);
 }
 
 TEST_F(EffectActions, PresetChoicesAreSectionedByOrigin)
@@ -343,11 +358,18 @@ TEST_F(EffectActions, PresetChoicesAreSectionedByOrigin)
     EXPECT_EQ(titles(eq), (std::vector<std::string> {"Factory Presets: Studio", "User Presets: Warm"}));
     EXPECT_TRUE(titles(bare).empty()) << "a kind without presets offers none";
     EXPECT_TRUE(options(SetSourceEffectPreset::PresetOptionsProvider {}).sections.empty());
+
+    ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary {{"ShortcutsShelfPresets",
+        Dictionary {{"qxDefaultPresets", Array {Value(Dictionary {{"presetName", "Flat"}, {"presetValues", Dictionary {{"preampGain", -2.0}}}})}}}}})));
+    group->setQxBaseName("ShortcutsShelf");
+    group->loadBuiltInPresets(true);
+    EXPECT_EQ(titles(eq), (std::vector<std::string> {"Built-In Presets: Flat", "Factory Presets: Studio", "User Presets: Warm"}));
 }
 
 TEST_F(EffectActions, APresetReachesEveryEffectOfItsKindOnTheChosenSources)
 {
-    const auto group = TNPresetGroup::make();
+    // Registered, so that the preset's entity finds it again.
+    const auto group = TNPresetGroupList::group("ShortcutsTestEQ");
     const EffectPtr first = effect(kEqualizer10NodeUID, "EQ 1");
     const EffectPtr second = effect(kEqualizer10NodeUID, "EQ 2");
     const EffectPtr elsewhere = effect(kEqualizer10NodeUID, "EQ 3");
@@ -356,21 +378,18 @@ TEST_F(EffectActions, APresetReachesEveryEffectOfItsKindOnTheChosenSources)
     const auto music = listed("Music", {first});
     const auto voice = listed("Voice", {effect(kDehumNodeUID, "Hum"), second});
     listed("Other", {elsewhere});
-    // A preset made from the second equaliser's settings with one band moved.
-    Dictionary settings = second->presetSettings();
-    ASSERT_FALSE(settings.empty());
     const Dictionary untouched = elsewhere->presetSettings();
-    first->setPresetSettings(Dictionary {});
-    const std::shared_ptr<TNPreset> made = TNPreset::make("Made", settings);
+    const std::shared_ptr<TNPreset> made = preset("Made", 0.5);
     group->replacePresets({made});
+    ASSERT_NE(preampOf(*elsewhere), -2.0);
 
     SetSourceEffectPreset intent;
     intent.source.value = {entityOf(music), entityOf(voice)};
     intent.effect.value = entityOf(first);
     intent.preset.value = PresetAppEntity(*made);
     EXPECT_FALSE(failure(intent));
-    EXPECT_TRUE(made->isEqualToSettings(first->presetSettings(), false));
-    EXPECT_TRUE(made->isEqualToSettings(second->presetSettings(), false));
+    EXPECT_EQ(preampOf(*first), -2.0);
+    EXPECT_EQ(preampOf(*second), -2.0);
     EXPECT_EQ(elsewhere->presetSettings(), untouched) << "a source that was not chosen";
 }
 
