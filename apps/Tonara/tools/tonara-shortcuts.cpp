@@ -4,10 +4,12 @@
 //     tonara-shortcuts describe                       # titles, summaries, parameters and picker sections of every action
 //     tonara-shortcuts run SetDeviceVolume operation=increase device="Built-in Speakers" percent=10
 //                          -- CreateOutputGroup name=Den -- DeleteDeviceGroup name=Den
+//     tonara-shortcuts run SetSourceMute mute=Muted source=VoiceOver duration=3 -- Wait seconds=4
 //     tonara-shortcuts --world FILE run ...           # another audio world than the shipped one
 //
-// Each step prints its result or its failure (domain and text, as Shortcuts shows it), then the devices and the
-// output groups as they are after it. Nothing of the user's own settings is read or written: the program keeps its
+// Each step prints its result or its failure (domain and text, as Shortcuts shows it), then the sources, the devices
+// and the output groups as they are after it; the step "Wait seconds=N" moves the virtual clock on instead, so that a
+// timed mute can be seen to end. Nothing of the user's own settings is read or written: the program keeps its
 // settings in a scratch folder that it removes as it ends. Exit status: 0 when every step succeeded, 1 when one
 // failed, 2 for words it does not understand.
 #include <algorithm>
@@ -34,7 +36,10 @@
 #include "TNDeviceVolumeController.h"
 #include "TNOutputGroup.h"
 #include "TNOutputGroupList.h"
+#include "TNAppModelSource.h"
+#include "TNModelSource.h"
 #include "TNPresetGroupList.h"
+#include "VolumeController.h"
 #include "platform/CoreAudio/AudioWorldReader.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
@@ -51,10 +56,11 @@ constexpr std::uintmax_t kMaxWorldBytes = 1u << 20;
 const char* kUsage = "usage: tonara-shortcuts [--world FILE] describe\n"
                      "       tonara-shortcuts [--world FILE] run ACTION [key=value ...] [-- ACTION [key=value ...] ...]\n"
                      "  describe  every action's title, summary, older name, parameters and picker sections\n"
-                     "  run       the actions one after another, each followed by the devices and output groups\n"
+                     "  run       the actions one after another, each followed by the devices, output groups and sources;\n"
+                     "            the step Wait seconds=N moves the clock on N seconds (a timed mute ends)\n"
                      "  --world   an audio world's JSON instead of the shipped one\n"
                      "  devices are named by their shown name, UID or reference; sources by name or position;\n"
-                     "  groups and Vedid Uvazods by their exact names\n";
+                     "  groups and Vedid Uvazods by their exact names; effects by name\n";
 
 std::string summaryWithTitles(const IntentDefinition& definition, const std::vector<platform::appintents::SummaryPart>& parts)
 {
@@ -133,8 +139,41 @@ void describe(platform::testing::World& world)
     }
 }
 
+// Each source with its volume, mute (and the countdown left of a timed one), Deraz Uzode, metering and effect chain.
+void printSources()
+{
+    const std::shared_ptr<ModelsList> models = ModelsList::current();
+    std::vector<std::shared_ptr<TNModelSource>> sources {TNModelSource::output(), TNModelSource::input()};
+    if (models->successfullyLoaded() && models->sourceList()) {
+        for (const std::shared_ptr<TNModelSource>& source : models->sourceList()->appSources())
+            sources.push_back(source);
+    }
+    std::printf("  sources\n");
+    for (const std::shared_ptr<TNModelSource>& source : sources) {
+        const std::shared_ptr<VolumeController> controller = source->volumeController();
+        std::string mute = controller->muted() ? "  muted" : "";
+        if (controller->muteTimer()->active.get()) {
+            char left[48];
+            std::snprintf(left, sizeof left, " (%.1f s left)", controller->muteTimer()->remainingTime());
+            mute += left;
+        }
+        std::string name = source->name();
+        const auto application = std::dynamic_pointer_cast<TNAppModelSource>(source);
+        // An application of the audio world that no bundle names is known by its bundle identifier.
+        if (name.empty() && application && application->appRef())
+            name = application->appRef()->bundleID().value_or("");
+        std::string chain;
+        for (const std::shared_ptr<TNEffectModel>& effect : source->effects())
+            chain += (chain.empty() ? "" : ", ") + effect->name() + (effect->enabled() ? "" : " off");
+        std::printf("    %-28s volume %.2f%s%s  metering %s  effects %s[%s]\n", name.c_str(), controller->volume(), mute.c_str(),
+            source->boost() ? "  Deraz Uzode" : "", std::string(rawValue(source->meterActivationStrategy())).c_str(),
+            source->disableEffects() ? "bypassed " : "", chain.c_str());
+    }
+}
+
 void printState()
 {
+    printSources();
     std::printf("  devices\n");
     std::vector<std::shared_ptr<HDXDevice>> connected;
     for (const std::shared_ptr<HDXDevice>& device : HDXDeviceManager::sharedDeviceManager()->connectedDevices())
@@ -159,6 +198,17 @@ void printState()
     }
 }
 
+constexpr const char* kWaitStep = "Wait";
+
+std::optional<double> waitSeconds(const ShortcutsStep& step)
+{
+    const std::vector<std::string> given = platform::appintents::parameterValues(step.parameters, "seconds");
+    const std::optional<double> seconds = given.size() == 1 ? numberFromText(given.front()) : std::nullopt;
+    if (!seconds || *seconds < 0 || *seconds > 3600 || step.parameters.size() != 1)
+        return std::nullopt;
+    return seconds;
+}
+
 int run(platform::testing::World& world, const std::vector<ShortcutsStep>& steps)
 {
     int status = 0;
@@ -167,6 +217,17 @@ int run(platform::testing::World& world, const std::vector<ShortcutsStep>& steps
         for (const auto& [key, value] : step.parameters)
             given += " " + key + "=" + value;
         std::printf("%s%s\n", step.action.c_str(), given.c_str());
+        // Not an action: the clock moved on, so that a timed change can be seen to end.
+        if (step.action == kWaitStep) {
+            const std::optional<double> seconds = waitSeconds(step);
+            if (!seconds) {
+                std::printf("  failed: %s takes seconds=N, a number from 0 to 3600\n", kWaitStep);
+                return 1;
+            }
+            world.advance(std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(*seconds)));
+            printState();
+            continue;
+        }
         const platform::appintents::IntentRunOutcome outcome = finished(world, shortcutsActionRunner().run(step.action, step.parameters));
         if (outcome.error) {
             std::printf("  failed: %s: %s\n", outcome.error->domain.c_str(), outcome.error->localizedDescription.c_str());

@@ -6,12 +6,21 @@
 #include "ConfigActions.h"
 #include "DeviceActions.h"
 #include "DeviceOptionsProvider.h"
+#include "EffectBypassActions.h"
+#include "EffectEditingActions.h"
 #include "HDXDevice+TNDeviceConnection.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
 #include "OutputGroupActions.h"
+#include "ModelConversions.h"
+#include "ModelsList.h"
 #include "ShortcutsCommandLine.h"
+#include "SourceList.h"
 #include "SourceQueryActions.h"
+#include "SourceSettingActions.h"
+#include "TNModelSource.h"
+#include "TNPresetGroup.h"
+#include "TNPresetSubclasses.h"
 #include "TNFailureReporting.h"
 #include "TNOutputGroup.h"
 #include "TNOutputGroupList.h"
@@ -290,6 +299,268 @@ Async<Described> runGetSourceDevice(IntentParameters given)
     co_return titles(result.value);
 }
 
+template<typename Enum>
+std::optional<Enum> enumParameter(const IntentParameters& given, const std::string& key)
+{
+    const std::optional<std::string> text = single(given, key);
+    if (!text)
+        return std::nullopt;
+    std::optional<Enum> value = platform::appintents::AppEnum<Enum>::fromRawValue(*text);
+    if (!value) {
+        std::string cases;
+        for (const auto& each : platform::appintents::AppEnumDefinition<Enum>::cases)
+            cases += (cases.empty() ? "" : ", ") + std::string(each.rawValue);
+        refuse(key, *text, "expected one of " + cases);
+    }
+    return value;
+}
+
+Async<std::optional<std::vector<SourceAppEntity>>> sourcesParameter(IntentParameters given)
+{
+    const std::vector<std::string> texts = parameterValues(given, "source");
+    if (texts.empty())
+        co_return std::nullopt;
+    std::vector<SourceAppEntity> sources;
+    for (const std::string& text : texts) {
+        std::optional<SourceAppEntity> found = co_await sourceFromText(text);
+        sources.push_back(std::move(*found));
+    }
+    co_return sources;
+}
+
+// Every source an effect may be named in: the chosen ones first, then the system output and the list's sources.
+std::vector<std::shared_ptr<TNModelSource>> effectHosts(const std::optional<std::vector<SourceAppEntity>>& chosen)
+{
+    std::vector<std::shared_ptr<TNModelSource>> hosts = chosen ? models(*chosen) : std::vector<std::shared_ptr<TNModelSource>> {};
+    hosts.push_back(TNModelSource::output());
+    const std::shared_ptr<ModelsList> list = ModelsList::current();
+    if (list->successfullyLoaded() && list->sourceList()) {
+        for (const std::shared_ptr<TNModelSource>& source : list->sourceList()->sources())
+            hosts.push_back(source);
+    }
+    return hosts;
+}
+
+// An effect by its name, looked for in the chosen sources first.
+Async<std::optional<std::vector<EffectAppEntity>>> effectsParameter(IntentParameters given, std::optional<std::vector<SourceAppEntity>> chosen)
+{
+    const std::vector<std::string> texts = parameterValues(given, "effect");
+    if (texts.empty())
+        co_return std::nullopt;
+    std::vector<EffectAppEntity> effects;
+    for (const std::string& text : texts) {
+        co_await toMainActor();
+        std::shared_ptr<TNEffectModel> named;
+        for (const std::shared_ptr<TNModelSource>& source : effectHosts(chosen)) {
+            for (const std::shared_ptr<TNEffectModel>& effect : source->effects()) {
+                if (!named && effect->name() == text)
+                    named = effect;
+            }
+        }
+        if (!named)
+            refuse("effect", text, "no effect of the sources has this name");
+        EffectAppEntity entity = co_await EffectAppEntity::make(named);
+        effects.push_back(std::move(entity));
+    }
+    co_return effects;
+}
+
+Async<std::optional<EffectAppEntity>> effectParameter(IntentParameters given, std::optional<std::vector<SourceAppEntity>> chosen)
+{
+    if (parameterValues(given, "effect").size() > 1)
+        throw ParameterTextError("effect takes one value");
+    std::optional<std::vector<EffectAppEntity>> effects = co_await effectsParameter(std::move(given), std::move(chosen));
+    co_return effects ? std::optional(effects->front()) : std::nullopt;
+}
+
+std::string titles(const std::vector<EffectAppEntity>& effects)
+{
+    std::string joined;
+    for (const EffectAppEntity& each : effects)
+        joined += (joined.empty() ? "" : ", ") + each.name + (each.enabled ? " (active)" : " (bypassed)");
+    return "[" + joined + "]";
+}
+
+Async<Described> runSetSourceVolume(IntentParameters given)
+{
+    co_await toMainActor();
+    SetSourceVolume intent;
+    if (std::optional<VolumeOperationEnum> operation = enumParameter<VolumeOperationEnum>(given, "operation"))
+        intent.operation.value = operation;
+    intent.source.value = co_await sourcesParameter(given);
+    if (std::optional<double> volume = numberParameter(given, "volume"))
+        intent.volume.value = volume;
+    if (std::optional<double> percent = numberParameter(given, "percent"))
+        intent.percent.value = percent;
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
+Async<Described> runSetSourceMute(IntentParameters given)
+{
+    co_await toMainActor();
+    SetSourceMute intent;
+    if (std::optional<OperationAppEnum> operation = enumParameter<OperationAppEnum>(given, "operation"))
+        intent.operation.value = operation;
+    intent.mute.value = booleanParameter(given, "mute", SetSourceMute::definition());
+    intent.source.value = co_await sourcesParameter(given);
+    intent.duration.value = numberParameter(given, "duration");
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
+Async<Described> runSetSourceDevice(IntentParameters given)
+{
+    co_await toMainActor();
+    SetSourceDevice intent;
+    intent.source.value = co_await sourcesParameter(given);
+    if (std::optional<std::vector<DeviceAppEntity>> devices = deviceParameter(given, "device")) {
+        if (devices->size() != 1)
+            throw ParameterTextError("device takes one value");
+        intent.device.value = devices->front();
+    }
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
+Async<Described> runSetDerazUzode(IntentParameters given)
+{
+    co_await toMainActor();
+    SetDerazUzode intent;
+    if (std::optional<OperationAppEnum> operation = enumParameter<OperationAppEnum>(given, "operation"))
+        intent.operation.value = operation;
+    intent.boost.value = booleanParameter(given, "boost", SetDerazUzode::definition());
+    intent.source.value = co_await sourcesParameter(given);
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
+Async<Described> runSetMetering(IntentParameters given)
+{
+    co_await toMainActor();
+    SetMetering intent;
+    intent.source.value = co_await sourcesParameter(given);
+    if (std::optional<OperationAppEnum> operation = enumParameter<OperationAppEnum>(given, "operation"))
+        intent.operation.value = operation;
+    intent.metering.value = booleanParameter(given, "metering", SetMetering::definition());
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
+Async<Described> runGetEffect(IntentParameters given)
+{
+    co_await toMainActor();
+    GetEffect intent;
+    intent.effect.value = co_await effectsParameter(given, std::nullopt);
+    auto result = co_await intent.perform();
+    co_return titles(result.value);
+}
+
+Async<Described> runGetSourceEffects(IntentParameters given)
+{
+    co_await toMainActor();
+    GetSourceEffects intent;
+    intent.source.value = co_await sourcesParameter(given);
+    auto result = co_await intent.perform();
+    co_return titles(result.value);
+}
+
+Async<Described> runSetEffectBypass(IntentParameters given)
+{
+    co_await toMainActor();
+    SetEffectBypass intent;
+    if (std::optional<OperationAppEnum> operation = enumParameter<OperationAppEnum>(given, "operation"))
+        intent.operation.value = operation;
+    intent.effect.value = co_await effectsParameter(given, std::nullopt);
+    intent.bypassed.value = booleanParameter(given, "bypassed", SetEffectBypass::definition());
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
+Async<Described> runSetAllEffectsBypass(IntentParameters given)
+{
+    co_await toMainActor();
+    SetAllEffectsBypass intent;
+    if (std::optional<OperationAppEnum> operation = enumParameter<OperationAppEnum>(given, "operation"))
+        intent.operation.value = operation;
+    intent.bypassed.value = booleanParameter(given, "bypassed", SetAllEffectsBypass::definition());
+    intent.source.value = co_await sourcesParameter(given);
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
+Async<Described> runSetSourceEffectBypass(IntentParameters given)
+{
+    co_await toMainActor();
+    SetSourceEffectBypass intent;
+    if (std::optional<OperationAppEnum> operation = enumParameter<OperationAppEnum>(given, "operation"))
+        intent.operation.value = operation;
+    intent.source.value = co_await sourcesParameter(given);
+    intent.effect.value = co_await effectsParameter(given, intent.source.value);
+    intent.bypassed.value = booleanParameter(given, "bypassed", SetSourceEffectBypass::definition());
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
+Async<Described> runSetEffectParameter(IntentParameters given)
+{
+    co_await toMainActor();
+    SetEffectParameter intent;
+    intent.effect.value = co_await effectParameter(given, std::nullopt);
+    if (const std::optional<std::string> text = single(given, "parameter")) {
+        const std::vector<EffectParameterEntity> offered = co_await intent.parameterOptions().results();
+        for (const EffectParameterEntity& each : offered) {
+            if (!intent.parameter.value && each.name == *text)
+                intent.parameter.value = each;
+        }
+        if (!intent.parameter.value)
+            refuse("parameter", *text, "the effect has no parameter of this name");
+    }
+    intent.value.value = numberParameter(given, "value");
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
+// A preset by its name among the effect's offered presets, else as a preset known by its name only.
+std::optional<PresetAppEntity> presetParameter(const IntentParameters& given, const std::vector<PresetAppEntity>& offered)
+{
+    const std::optional<std::string> text = single(given, "preset");
+    if (!text)
+        return std::nullopt;
+    for (const PresetAppEntity& each : offered) {
+        if (each.name == *text)
+            return each;
+    }
+    PresetAppEntity nameOnly(*TNPreset::make<TNLegacyPreset>(*text, {}));
+    nameOnly.id.presetUUID = *text;
+    nameOnly.id.groupUID.clear();
+    return nameOnly;
+}
+
+Async<Described> runSetSourceEffectPreset(IntentParameters given)
+{
+    co_await toMainActor();
+    SetSourceEffectPreset intent;
+    intent.source.value = co_await sourcesParameter(given);
+    intent.effect.value = co_await effectParameter(given, intent.source.value);
+    const platform::appintents::IntentItemCollection<PresetAppEntity> offered = co_await intent.presetOptions().results();
+    intent.preset.value = presetParameter(given, offered.items());
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
+Async<Described> runSetEffectWindowVisible(IntentParameters given)
+{
+    co_await toMainActor();
+    SetEffectWindowVisible intent;
+    if (std::optional<SetEffectWindowVisible::ShowHideType> action = enumParameter<SetEffectWindowVisible::ShowHideType>(given, "action"))
+        intent.action.value = action;
+    intent.source.value = co_await sourcesParameter(given);
+    intent.effect.value = co_await effectsParameter(given, intent.source.value);
+    co_await intent.perform();
+    co_return std::nullopt;
+}
+
 IntentError describedFailure(std::exception_ptr failure)
 {
     try {
@@ -338,6 +609,19 @@ IntentRunner& shortcutsActionRunner()
         made->add("GetActiveApplications", GetActiveApplications::definition(), &runGetActiveApplications);
         made->add("GetSource", GetSource::definition(), &runGetSource);
         made->add("GetSourceDevice", GetSourceDevice::definition(), &runGetSourceDevice);
+        made->add("SetSourceVolume", SetSourceVolume::definition(), &runSetSourceVolume);
+        made->add("SetSourceMute", SetSourceMute::definition(), &runSetSourceMute);
+        made->add("SetSourceDevice", SetSourceDevice::definition(), &runSetSourceDevice);
+        made->add("SetDerazUzode", SetDerazUzode::definition(), &runSetDerazUzode);
+        made->add("SetMetering", SetMetering::definition(), &runSetMetering);
+        made->add("GetEffect", GetEffect::definition(), &runGetEffect);
+        made->add("GetSourceEffects", GetSourceEffects::definition(), &runGetSourceEffects);
+        made->add("SetEffectBypass", SetEffectBypass::definition(), &runSetEffectBypass);
+        made->add("SetAllEffectsBypass", SetAllEffectsBypass::definition(), &runSetAllEffectsBypass);
+        made->add("SetSourceEffectBypass", SetSourceEffectBypass::definition(), &runSetSourceEffectBypass);
+        made->add("SetEffectParameter", SetEffectParameter::definition(), &runSetEffectParameter);
+        made->add("SetSourceEffectPreset", SetSourceEffectPreset::definition(), &runSetSourceEffectPreset);
+        made->add("SetEffectWindowVisible", SetEffectWindowVisible::definition(), &runSetEffectWindowVisible);
         return made;
     }();
     return runner;

@@ -105,6 +105,19 @@ TEST(ActionFrame, EveryActionCarriesItsTitleAndOlderNameExactly)
         {"GetActiveApplications", "Get Active Applications", std::nullopt},
         {"GetSource", "Get Source", std::nullopt},
         {"GetSourceDevice", "Get Source Device", "GetSourceDeviceIntent"},
+        {"SetSourceVolume", "Set Source Volume", "SetSourceVolumeIntent"},
+        {"SetSourceMute", "Set Source Mute", "SetSourceMuteIntent"},
+        {"SetSourceDevice", "Set Source Device", "SetSourceDeviceIntent"},
+        {"SetDerazUzode", "Set Deraz Uzode", "SetDerazUzodeIntent"},
+        {"SetMetering", "Set Metering", "SetMeteringIntent"},
+        {"GetEffect", "Get Effect", std::nullopt},
+        {"GetSourceEffects", "Get Source Effects", std::nullopt},
+        {"SetEffectBypass", "Set Effect Bypass", std::nullopt},
+        {"SetAllEffectsBypass", "Set All Effects Bypass", "SetAllEffectsBypassIntent"},
+        {"SetSourceEffectBypass", "Set Source Effect Bypass", std::nullopt},
+        {"SetEffectParameter", "Set Effect Parameter", std::nullopt},
+        {"SetSourceEffectPreset", "Set Source Effect Preset", std::nullopt},
+        {"SetEffectWindowVisible", "Open/Close Effect Window", std::nullopt},
     };
     const platform::appintents::IntentRunner& runner = shortcutsActionRunner();
     EXPECT_EQ(runner.names().size(), std::size(rows)) << "every action of these rows, and only they, can be run by name";
