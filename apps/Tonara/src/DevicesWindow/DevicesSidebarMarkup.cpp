@@ -305,7 +305,8 @@ QXMarkupNode makeDevicesSidebarMarkup()
     TNQXRegisterMaterialContainerView();
     std::vector<QXMarkupNode> nodes = QXMarkupNode::alignEach({deviceList(), divider(), preferredOrderButton()}, "x", -1);
     for (QXMarkupNode& sheet : QXMarkupNode::sheet("priorityDeviceSheetPresented", std::string("Preferred Device Order"), [] {
-             return std::vector<QXMarkupNode> {makePriorityDeviceSheetMarkup()};
+             // The sheet evaluates against the order model, which hangs below the window model.
+             return QXMarkupNode::faceModelKeyPath("priorityDeviceModel", [] { return std::vector<QXMarkupNode> {makePriorityDeviceSheetMarkup()}; });
          }))
         nodes.push_back(std::move(sheet));
     QXMarkupNode column = vstack(0, std::move(nodes)).stretch(QXMarkupAxis::both);

@@ -17,6 +17,7 @@
 #include "QXButtonView.h"
 #include "QXElement.h"
 #include "QXInfo.h"
+#include "QXMarkupRotationDriver.h"
 #include "QXView.h"
 #include "TNApplicationMarkup.h"
 #include "TNQXDeviceRowModel.h"
@@ -140,6 +141,31 @@ TEST_F(DevicesSidebarColumn, EachRowShowsItsKindAndTheOrderButtonOpensTheSheetOv
     sheet->close();
     world.runUntilIdle();
     EXPECT_FALSE(model->priorityDeviceSheetPresented()) << "the sheet's close clears the flag";
+}
+
+TEST_F(DevicesSidebarColumn, AHeadersChevronTurnsDownWithItsSectionOnASpring)
+{
+    model->outputSection()->setExpanded(true);
+    show();
+    std::shared_ptr<QXMarkupRotationDriver> chevron;
+    vlForViewAndSubviews(*content, [&](View& view) {
+        QXElement* element = vlHelperMaybe(view);
+        if (!chevron && element && element->model() == model->outputSection()->headerRow())
+            if (auto driver = QXMarkupRotationDriver::driverFor(view); driver && driver->isValueDriven())
+                chevron = driver;
+    });
+    ASSERT_TRUE(chevron);
+    EXPECT_EQ(chevron->targetDegrees(), 90) << "an open section's chevron points down";
+    toggleSidebarSection(*model->outputSection()->headerRow());
+    world.runUntilIdle();
+    EXPECT_EQ(chevron->targetDegrees(), 0);
+    world.advance(std::chrono::seconds(2));
+    EXPECT_NEAR(chevron->drawDegrees(), 0, 0.5);
+    toggleSidebarSection(*model->outputSection()->headerRow());
+    world.runUntilIdle();
+    EXPECT_EQ(chevron->targetDegrees(), 90);
+    world.advance(std::chrono::seconds(2));
+    EXPECT_NEAR(chevron->drawDegrees(), 90, 0.5);
 }
 
 TEST_F(DevicesSidebarColumn, ARowWhoseDeviceVanishedSelectsNoDevice)
