@@ -42,6 +42,7 @@
 #include "TNQXLabelView.h"
 #include "TNQXListView.h"
 #include "TNQXMainPopoverWindow.h"
+#include "TNQXDeviceHideToggleView.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNQXMaterialView.h"
 #include "TNQXOutputGroupChipView.h"
@@ -105,6 +106,7 @@ void registerMarkupClasses()
     TNQXRegisterInlineLinkLabelView();
     TNQXRegisterOutputGroupLatencyControls();
     TNQXRegisterOutputGroupChipView();
+    TNQXRegisterDevicesSidebarViews();
     TNQXRegisterMaterialContainerView();
     TNQXRegisterEditableTextFields();
     TNQXRegisterEditableTextFieldHost();

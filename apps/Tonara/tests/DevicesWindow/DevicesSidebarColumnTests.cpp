@@ -168,6 +168,38 @@ TEST_F(DevicesSidebarColumn, AHeadersChevronTurnsDownWithItsSectionOnASpring)
     EXPECT_NEAR(chevron->drawDegrees(), 90, 0.5);
 }
 
+TEST_F(DevicesSidebarColumn, ThePermissionsNoticeShowsTheLinesOfWhatIsMissingAndAlwaysItsButton)
+{
+    struct Case {
+        bool bluetooth;
+        bool airplay;
+    };
+    for (const Case& c : {Case {true, true}, Case {true, false}, Case {false, true}, Case {false, false}}) {
+        SCOPED_TRACE(std::string(c.bluetooth ? "Bluetooth" : "") + (c.airplay ? " AirPlay" : "") + " missing");
+        model->permissionsSection()->setExpanded(true);
+        model->permissionsSection()->setPermissions(c.bluetooth, c.airplay, "Grant “Local Network” access to connect to AirPlay devices.");
+        model->setPermissionsVisible(true);
+        model->sync();
+        show();
+        const auto linesShown = [&](const char* key) {
+            size_t count = 0;
+            vlForViewAndSubviews(*content, [&](View& view) {
+                count += infoText(view, "qxShowOnKey") == key && !view.isHiddenOrHasHiddenAncestor();
+            });
+            return count;
+        };
+        EXPECT_EQ(linesShown("bluetoothPermissionMissing"), c.bluetooth ? 1u : 0u);
+        EXPECT_EQ(linesShown("airplayPermissionMissing"), c.airplay ? 1u : 0u);
+        size_t buttons = 0;
+        vlForViewAndSubviews(*content, [&](View& view) {
+            buttons += infoText(view, "qxTitle") == "Open Permissions\u2026" && !view.isHiddenOrHasHiddenAncestor();
+        });
+        EXPECT_EQ(buttons, 1u);
+        window->close();
+        window.reset();
+    }
+}
+
 TEST_F(DevicesSidebarColumn, ARowWhoseDeviceVanishedSelectsNoDevice)
 {
     select(speakers);
