@@ -25,11 +25,13 @@
 #include "TNQXDeviceRowModel.h"
 #include "TNQXDeviceSectionModel.h"
 #include "TNQXDevicesWindowModel.h"
+#include "TNQXImageMarkup.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNQXPriorityDeviceModel.h"
 #include "TNQXRowMarkup.h"
 #include "HDXDevice.h"
 #include "platform/CoreGraphics/FontWeights.h"
+#include "platform/Foundation/Bundle.h"
 
 template<>
 struct QXComputedBindingSourceName<TNQXDeviceRowModel> {
@@ -269,12 +271,9 @@ std::vector<QXMarkupNode> preferredDeviceOrderButtonFace()
 
 std::vector<QXMarkupNode> bluetoothPermissionNotice()
 {
-    const QXMarkupPainter image = QXMarkupPainter()
-                                      .custom(QXClass("QXImagePainter"))
-                                      .tintColor(QXMarkupColor::catalog("content"))
-                                      .alignment(0.5, 0.5)
-                                      .image("device.bluetooth");
-    QXMarkupNode glyph = QXMarkupNode::drawView().attribute("qxForePainter", QXMarkupPainter::make(image.attributes)).size(20, 16);
+    QXMarkupNode glyph = TNQXImageMarkup::makeAssetImageMarkup("device.bluetooth", QXMarkupColor::catalog("content"),
+        *platform::foundation::Bundle::mainBundle())
+                             .size(20, 16);
     QXMarkupNode text = styled(QXMarkupLabel::label(TNQXDeviceSectionModel::kBluetoothPermissionText), 11, platform::graphics::kFontWeightRegular,
         QXMarkupVAlign::Top, kWrapByWords)
                             .grow(1);
