@@ -21,6 +21,8 @@
 #include "QXBuilderAction.h"
 #include "QXElement.h"
 #include "QXInfo.h"
+#include "MWVoiceOver.h"
+#include "QXListAccessibilityRowView.h"
 #include "QXModelFace.h"
 #include "RLYDeviceConnectionState.h"
 #include "TNPreferences.h"
@@ -242,6 +244,29 @@ TEST_F(DevicesSidebarViews, TheEyeShowsWhileHoveredOrHiddenAndTheRowOffersHiding
     EXPECT_TRUE(actions.back()->perform());
     EXPECT_FALSE(hiddenFromUI(*plain));
     EXPECT_EQ(button->accessibilityCustomActions().value_or(platform::appkit::AccessibilityCustomActions {}).back()->name(), "Hide Device");
+}
+
+TEST_F(DevicesSidebarViews, TakingTheFocusUnderVoiceOverAnnouncesTheListRowHoldingTheButton)
+{
+    auto listRow = std::make_shared<QXListAccessibilityRowView>(CGRectMake(0, 0, 200, 24));
+    auto button = rowButton(TNQXDeviceRowModel::createWithDevice(plain));
+    listRow->addSubview(button);
+    EXPECT_EQ(button->enclosingListRow(), listRow);
+    EXPECT_FALSE(button->canBecomeKeyView());
+    const auto focusNotices = [&] {
+        size_t count = 0;
+        for (const auto& posted : platform::appkit::AccessibilityNotifications::posted())
+            count += posted.name == platform::appkit::kAccessibilityFocusedUIElementChangedNotification
+                && posted.element.viewElement() == listRow;
+        return count;
+    };
+    MWSetVoiceOverActive(false);
+    EXPECT_TRUE(button->becomeFirstResponder());
+    EXPECT_EQ(focusNotices(), 0u) << "nobody to tell without VoiceOver";
+    MWSetVoiceOverActive(true);
+    EXPECT_TRUE(button->becomeFirstResponder());
+    EXPECT_EQ(focusNotices(), 1u);
+    MWSetVoiceOverActive(false);
 }
 
 TEST_F(DevicesSidebarViews, ARowSaysWhetherItIsSelectedThenHowItsDeviceCanBeReached)
