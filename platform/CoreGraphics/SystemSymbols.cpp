@@ -28,6 +28,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill", "exclamationmark.triangle.fill",
         "photo.circle.fill", "xmark", "keyboard", "person.fill", "star.fill", "arrow.turn.down.right",
         "slider.horizontal.3",
+        "eye", "eye.slash", "arrow.up.arrow.down", "airplay.audio", "bell.and.waves.left.and.right",
     };
     return names;
 }
@@ -436,6 +437,51 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
             {8.7, 14}, {11, 14}, {11, 15.3}, {5, 15.3}, {5, 14}, {7.3, 14}, {7.3, 12.5}, {4.2, 10.4}});
         if (name == "mic.slash.fill")
             addPath(context, {{2.2, 1.6}, {3.2, 0.6}, {13.8, 14.4}, {12.8, 15.4}});
+        context.fillPath();
+        context.restore();
+        return;
+    }
+    if (name == "eye" || name == "eye.slash") {
+        // An almond outline on a 16 × 16 grid with its pupil; the hidden one struck through.
+        enterSquareGrid(context, r, 16);
+        addPath(context, {{0.4, 8}, {3.4, 4.4}, {8, 3}, {12.6, 4.4}, {15.6, 8}, {12.6, 11.6}, {8, 13}, {3.4, 11.6}});
+        addPath(context, {{2.2, 8}, {4.4, 5.7}, {8, 4.6}, {11.6, 5.7}, {13.8, 8}, {11.6, 10.3}, {8, 11.4}, {4.4, 10.3}});
+        context.addEllipse(CGRectMake(5.6, 5.6, 4.8, 4.8));
+        context.fillPath(FillRule::EvenOdd);
+        if (name == "eye.slash") {
+            context.beginPath();
+            addPath(context, {{2.2, 1.6}, {3.2, 0.6}, {13.8, 14.4}, {12.8, 15.4}});
+            context.fillPath();
+        }
+        context.restore();
+        return;
+    }
+    if (name == "arrow.up.arrow.down") {
+        // An arrow up on the left and an arrow down on the right of a 16 × 16 grid.
+        enterSquareGrid(context, r, 16);
+        addPath(context, {{4.5, 1}, {8.5, 5.4}, {7.3, 6.5}, {5.3, 4.3}, {5.3, 15}, {3.7, 15}, {3.7, 4.3}, {1.7, 6.5}, {0.5, 5.4}});
+        addPath(context, {{11.5, 15}, {7.5, 10.6}, {8.7, 9.5}, {10.7, 11.7}, {10.7, 1}, {12.3, 1}, {12.3, 11.7}, {14.3, 9.5}, {15.5, 10.6}});
+        context.fillPath();
+        context.restore();
+        return;
+    }
+    if (name == "airplay.audio") {
+        // Two arcs over a triangle on a 16 × 16 grid.
+        enterSquareGrid(context, r, 16);
+        addPath(context, {{8, 9}, {12.6, 15}, {3.4, 15}});
+        addPath(context, {{1.4, 9.8}, {0.6, 7.4}, {2.4, 3.4}, {8, 1}, {13.6, 3.4}, {15.4, 7.4}, {14.6, 9.8}, {13.2, 9.2}, {13.8, 7.4},
+            {12.4, 4.6}, {8, 2.6}, {3.6, 4.6}, {2.2, 7.4}, {2.8, 9.2}});
+        context.fillPath();
+        context.restore();
+        return;
+    }
+    if (name == "bell.and.waves.left.and.right") {
+        // A bell between two short waves on a 16 × 16 grid.
+        enterSquareGrid(context, r, 16);
+        addPath(context, {{8, 2}, {10.8, 3.6}, {11.4, 9.6}, {12.6, 11.6}, {3.4, 11.6}, {4.6, 9.6}, {5.2, 3.6}});
+        context.addEllipse(CGRectMake(6.6, 12.2, 2.8, 2.2));
+        addPath(context, {{1.6, 4}, {2.8, 4.6}, {2, 7.5}, {2.8, 10.4}, {1.6, 11}, {0.6, 7.5}});
+        addPath(context, {{14.4, 4}, {15.4, 7.5}, {14.4, 11}, {13.2, 10.4}, {14, 7.5}, {13.2, 4.6}});
         context.fillPath();
         context.restore();
         return;

@@ -105,6 +105,11 @@ void printElement(AccessibilityObject& element, int depth)
 
 } // namespace
 
+void printAccessibilityTree(AccessibilityObject& element, int depth)
+{
+    printElement(element, depth);
+}
+
 void printMarkupAccessibilityTrees()
 {
     installCustomActionsHook();

@@ -34,6 +34,7 @@
 #include "QXInfo.h"
 #include "QXView.h"
 #include "PresetManagerWindow.h"
+#include "DevicesSidebarWindow.h"
 #include "PriorityDeviceSheetWindow.h"
 #include "SaveSheetWindow.h"
 #include "QXMarkupClipShapeView.h"
@@ -58,7 +59,7 @@ using platform::graphics::Bitmap;
 
 const std::string kUsage = std::string(
     "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N] [--tab TAB] [--latency N] [--accent NAME] [--no-groups]\n"
-    "                      [--effect-editor]\n"
+    "                      [--effect-editor] [--sidebar]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
     "opens each window (Settings on each of its tabs, General, Appearance and Audio, in turn), then the \"Create New Config\" sheet with a name typed, the\n"
     "Preferred Device Order sheet over the Audio Devices window (its rows printed) and the preset manager over an\n"
@@ -74,7 +75,9 @@ const std::string kUsage = std::string(
     "Output Groups opens at its smallest size on two fixture groups of the outputs there are, the second selected;\n"
     "with --no-groups on none, showing its empty state. The groups live only as long as the run.\n"
     "--effect-editor adds an effect's editor popover (the 10-band equaliser's, pinned), laid out at the size it fits\n"
-    "to on the screen; with --x11 --stay it stays open with the others.\n")
+    "to on the screen; with --x11 --stay it stays open with the others.\n"
+    "--sidebar adds the Audio Devices window's sidebar column over the devices there are, and prints what VoiceOver\n"
+    "reads of it, one element a line.\n")
     + tools::kPictureLooksUsage;
 
 constexpr int kGap = 16;
@@ -158,6 +161,7 @@ int main(int argc, char** argv)
     bool stay = false;
     bool noGroups = false;
     bool effectEditor = false;
+    bool sidebarColumn = false;
     std::optional<std::string> finalTab;
     std::optional<float> latency;
     std::optional<std::string> accent;
@@ -186,6 +190,10 @@ int main(int argc, char** argv)
         }
         if (argument == "--no-groups") {
             noGroups = true;
+            continue;
+        }
+        if (argument == "--sidebar") {
+            sidebarColumn = true;
             continue;
         }
         if (argument == "--effect-editor") {
@@ -312,6 +320,20 @@ int main(int argc, char** argv)
     shown.push_back({"TNPriorityDeviceSheet", nullptr, order->window, std::nullopt, std::nullopt, {}});
     for (const std::string& row : tools::priorityDeviceSheetRows())
         std::printf("TNPriorityDeviceSheet row: %s\n", row.c_str());
+    // The Audio Devices window's sidebar column over the devices there are, and what VoiceOver reads of it.
+    std::optional<tools::DevicesSidebarWindow> sidebar;
+    if (sidebarColumn) {
+        auto made = tools::devicesSidebarWindow(shown.front().window->frame());
+        if (!made) {
+            std::fprintf(stderr, "tonara-windows: %s\n", made.error().message.c_str());
+            return 1;
+        }
+        sidebar = std::move(*made);
+        sidebar->window->makeKeyAndOrderFront();
+        runMainQueue();
+        shown.push_back({"TNDevicesSidebar", nullptr, sidebar->window, std::nullopt, std::nullopt, {}});
+        tools::printDevicesSidebarTree(*sidebar);
+    }
     // The two managers over fixture groups: an effect's presets, and the Vedid Uvazods.
     std::vector<tools::PresetManagerWindow> managers;
     for (const auto& [key, kind] : {std::pair{"TNPresetManager", tools::ManagedPresets::EffectPresets},

@@ -5,9 +5,11 @@
 
 #include "KSInstallProbes.h"
 #include "platform/AppKit/Application.h"
+#include "platform/Defaults/StandardDefaults.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/System/AccessibilityTrust.h"
+#include "platform/System/OperatingSystemVersion.h"
 #include "platform/System/Privacy.h"
 
 using platform::system::Privacy;
@@ -16,7 +18,6 @@ namespace {
 
 std::atomic<int> s_bluetoothStatus{CYPermissionStatusGranted};
 std::atomic<int> s_localNetworkStatus{CYPermissionStatusGranted};
-std::atomic<bool> s_networkRequested{false};
 
 // Every manager made, so that a switch set anywhere reaches each one's notice.
 std::mutex s_managersMutex;
@@ -134,9 +135,12 @@ void CYPermissionsManager::checkPermissions(std::function<void()> completion)
 
 int CYPermissionsManager::requiredAirplayPermissionsCount() const
 {
-    return int(std::count_if(m_permissions.begin(), m_permissions.end(), [this](const auto& permission) {
-        return (permission->type == 4 || permission->type == 7) && status(permission->type) != CYPermissionStatusGranted;
-    }));
+    int count = status(4) == CYPermissionStatusGranted ? 0 : 1;
+    // From 15.3 on receivers also need Local Network, which counts as missing until the user was asked for it.
+    if (platform::system::OperatingSystemVersion::isAtLeast(15, 3)
+        && (!CYNetworkPermission::hasUserRequestedPermissions() || status(7) == CYPermissionStatusDenied))
+        ++count;
+    return count;
 }
 
 std::shared_ptr<CYPermissionsWindow> CYPermissionsManager::showWindow(bool activate)
@@ -194,10 +198,11 @@ void CYPermissionsManager::setSwitchStatus(int type, int status)
 
 bool CYNetworkPermission::hasUserRequestedPermissions()
 {
-    return s_networkRequested.load();
+    const auto stored = platform::defaults::standardUserDefaults()->objectForKey(kUserRequestedNetworkPermissionsKey);
+    return stored && stored->boolValue().value_or(false);
 }
 
 void CYNetworkPermission::setHasUserRequestedPermissions(bool requested)
 {
-    s_networkRequested.store(requested);
+    (void)platform::defaults::standardUserDefaults()->setObject(kUserRequestedNetworkPermissionsKey, platform::foundation::Value(requested));
 }

@@ -76,8 +76,9 @@ public:
     int status(int type) const;
     void checkPermissions(std::function<void()> completion);
 
-    // How many of the listed permissions AirPlay devices need (Accessibility
-    // and Local Network) are not granted.
+    // How many permissions AirPlay devices still need: Accessibility unless
+    // granted; from system version 15.3 on also Local Network, while the user
+    // was never asked for it or denied it. Listed or not.
     int requiredAirplayPermissionsCount() const;
 
     // While the user may be changing permissions elsewhere. Here the
@@ -116,9 +117,12 @@ private:
     std::map<int, int> m_lastStatuses;   // Guarded by m_mutex.
 };
 
-// Whether the user was ever asked for the Local Network permission.
+// Whether the user was ever asked for the Local Network permission, kept
+// across launches in the standard defaults.
 class CYNetworkPermission {
 public:
+    static constexpr const char* kUserRequestedNetworkPermissionsKey = "userRequestedNetworkPermissions";
+
     static bool hasUserRequestedPermissions();
     static void setHasUserRequestedPermissions(bool requested);
 };

@@ -14,13 +14,17 @@
 
 #include "KSInstallLayout.h"
 #include "platform/AppKit/Application.h"
+#include "platform/Defaults/StandardDefaults.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/System/AccessibilityTrust.h"
+#include "platform/System/OperatingSystemVersion.h"
 #include "platform/System/Privacy.h"
 #include "platform/System/SystemRoot.h"
 
 using platform::system::AccessibilityTrust;
+using platform::system::OperatingSystemVersion;
 using platform::system::Privacy;
 using platform::system::SystemRoot;
 
@@ -46,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        OperatingSystemVersion::setCurrent(std::nullopt);
         Privacy::shared().reset();
         AccessibilityTrust::shared().setTrusted(true);
         CYPermissionsManager::setSwitchStatus(5, CYPermissionStatusGranted);
@@ -66,6 +71,7 @@ protected:
     }
 
     platform::testing::World m_world;
+    platform::defaults::testing::ScratchDirectory m_defaults;
     const std::filesystem::path m_root = std::filesystem::path(::testing::TempDir()) / ("consentry-root-" + std::to_string(::getpid()));
 };
 
@@ -171,16 +177,35 @@ TEST_F(PermissionsManager, WindowFocusedOnAKind)
     EXPECT_EQ(window->focusedType(), std::nullopt);
 }
 
-TEST_F(PermissionsManager, AirplayPermissionsMissing)
+TEST_F(PermissionsManager, AirplayPermissionsMissingByVersionAskingAndStatus)
 {
-    auto manager = shellsManager();
-    EXPECT_EQ(manager->requiredAirplayPermissionsCount(), 0);
-    AccessibilityTrust::shared().setTrusted(false);
-    EXPECT_EQ(manager->requiredAirplayPermissionsCount(), 1);
-    CYPermissionsManager::setSwitchStatus(7, CYPermissionStatusDenied);
-    EXPECT_EQ(manager->requiredAirplayPermissionsCount(), 2);
-    auto withoutThem = CYPermissionsManager::withPermissions({permissionOfType(6, "driver", true, 1)}, nullptr);
-    EXPECT_EQ(withoutThem->requiredAirplayPermissionsCount(), 0) << "only the kinds the manager lists count";
+    struct Case {
+        const char* version;
+        bool trusted;
+        bool asked;
+        int localNetwork;
+        int missing;
+    };
+    const Case cases[] = {
+        {"15.2", true, false, CYPermissionStatusDenied, 0},   // before 15.3 only Accessibility counts
+        {"15.2", false, true, CYPermissionStatusGranted, 1},
+        {"15.3", true, true, CYPermissionStatusGranted, 0},
+        {"15.3", true, false, CYPermissionStatusGranted, 1},   // a fresh installation never asked
+        {"15.3", true, true, CYPermissionStatusDenied, 1},
+        {"15.3", true, true, CYPermissionStatusNotAsked, 0},
+        {"26.0", false, false, CYPermissionStatusDenied, 2},
+    };
+    const auto withoutThem = CYPermissionsManager::withPermissions({permissionOfType(6, "driver", true, 1)}, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + (c.trusted ? " trusted" : " untrusted") + (c.asked ? " asked" : " never asked")
+            + " local network " + std::to_string(c.localNetwork));
+        OperatingSystemVersion::setCurrent(OperatingSystemVersion::fromString(c.version));
+        AccessibilityTrust::shared().setTrusted(c.trusted);
+        CYNetworkPermission::setHasUserRequestedPermissions(c.asked);
+        CYPermissionsManager::setSwitchStatus(7, c.localNetwork);
+        EXPECT_EQ(shellsManager()->requiredAirplayPermissionsCount(), c.missing);
+        EXPECT_EQ(withoutThem->requiredAirplayPermissionsCount(), c.missing) << "the kinds count whether listed or not";
+    }
 }
 
 TEST_F(PermissionsManager, NoticeAfterAChange)
@@ -201,10 +226,13 @@ TEST_F(PermissionsManager, NoticeAfterAChange)
     EXPECT_EQ(notices, 2);
 }
 
-TEST(NetworkPermission, WhetherTheUserWasAsked)
+TEST(NetworkPermission, WhetherTheUserWasAskedIsKeptInTheStandardDefaults)
 {
+    platform::defaults::testing::ScratchDirectory scratch;
     EXPECT_FALSE(CYNetworkPermission::hasUserRequestedPermissions());
     CYNetworkPermission::setHasUserRequestedPermissions(true);
     EXPECT_TRUE(CYNetworkPermission::hasUserRequestedPermissions());
+    EXPECT_EQ(platform::defaults::standardUserDefaults()->objectForKey("userRequestedNetworkPermissions"), platform::foundation::Value(true));
     CYNetworkPermission::setHasUserRequestedPermissions(false);
+    EXPECT_FALSE(CYNetworkPermission::hasUserRequestedPermissions());
 }

@@ -43,6 +43,7 @@
 #include "TNQXHPEQSearchField.h"
 #include "TNQXListView.h"
 #include "TNQXMainPopoverWindow.h"
+#include "TNQXDeviceHideToggleView.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNQXMaterialView.h"
 #include "TNQXOutputGroupChipView.h"
@@ -107,6 +108,7 @@ void registerMarkupClasses()
     TNQXRegisterInlineLinkLabelView();
     TNQXRegisterOutputGroupLatencyControls();
     TNQXRegisterOutputGroupChipView();
+    TNQXRegisterDevicesSidebarViews();
     TNQXRegisterMaterialContainerView();
     TNQXRegisterEditableTextFields();
     TNQXRegisterEditableTextFieldHost();

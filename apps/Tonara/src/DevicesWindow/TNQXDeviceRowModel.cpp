@@ -39,6 +39,41 @@ std::shared_ptr<TNQXDeviceRowModel> TNQXDeviceRowModel::createWithDevice(const s
 TNQXDeviceRowModel::TNQXDeviceRowModel(PassKey, Kind kind)
     : m_kind(kind)
 {
+    registerKeys();
+}
+
+void TNQXDeviceRowModel::registerKeys()
+{
+    using platform::observation::AnyValue;
+    setRegisteringClass("TNQXDeviceRowModel");
+    // The sidebar's row template reads these; its own setters announce the two it writes.
+    const auto key = [this](const char* name, std::function<AnyValue()> getter, std::function<bool(const AnyValue&)> setter = nullptr) {
+        registerKey(name, std::move(getter), std::move(setter), false);
+    };
+    const auto flag = [](std::function<void(bool)> apply) {
+        return [apply = std::move(apply)](const AnyValue& value) {
+            const bool* truth = value.get<bool>();
+            if (truth)
+                apply(*truth);
+            return truth != nullptr;
+        };
+    };
+    key("isHeaderRow", [this] { return AnyValue(isHeaderRow()); });
+    key("isDeviceRow", [this] { return AnyValue(isDeviceRow()); });
+    key("isPermissionsRow", [this] { return AnyValue(isPermissionsRow()); });
+    key("title", [this] { return AnyValue(title()); });
+    key("expanded", [this] { return AnyValue(expanded()); });
+    key("showsAirplayToggle", [this] { return AnyValue(showsAirplayToggle()); });
+    key("airplayVisibilityTitle", [this] { return AnyValue(airplayVisibilityTitle()); });
+    key("name", [this] { return AnyValue(name()); });
+    key("iconImage", [this] { return AnyValue(iconImage()); });
+    key("deviceConnecting", [this] { return AnyValue(deviceConnecting()); });
+    key("hidden", [this] { return AnyValue(hidden()); });
+    key("selected", [this] { return AnyValue(selected()); }, flag([this](bool on) { setSelected(on); }));
+    key("hovered", [this] { return AnyValue(hovered()); }, flag([this](bool on) { setHovered(on); }));
+    key("bluetoothPermissionMissing", [this] { return AnyValue(bluetoothPermissionMissing()); });
+    key("airplayPermissionMissing", [this] { return AnyValue(airplayPermissionMissing()); });
+    key("airplayPermissionText", [this] { return AnyValue(airplayPermissionText()); });
 }
 
 void TNQXDeviceRowModel::setHovered(bool hovered)
@@ -98,7 +133,7 @@ std::string TNQXDeviceRowModel::deviceID() const
 std::string TNQXDeviceRowModel::name() const
 {
     auto shown = device();
-    return shown ? shown->displayName() : std::string();
+    return shown ? shown->displayName() : m_syncedName;
 }
 
 bool TNQXDeviceRowModel::hidden() const
@@ -136,6 +171,7 @@ std::vector<std::string> TNQXDeviceRowModel::styles() const
 void TNQXDeviceRowModel::syncFrom(const std::shared_ptr<HDXDevice>& device)
 {
     setDevice(device);
+    m_syncedName = device ? device->displayName() : std::string();
     m_iconImage = device ? deviceRowIcon(*device) : std::nullopt;
     modelChanged();
 }

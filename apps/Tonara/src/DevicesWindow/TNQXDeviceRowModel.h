@@ -12,6 +12,7 @@
 //     row->toggleHidden();    // asks first when that is wanted, then hides it
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,7 @@ public:
 
     // Of the device; empty or false without one.
     std::string deviceID() const;
+    // The device's display name; once it is gone, the one it had when last synced.
     std::string name() const;
     bool hidden() const;
     bool deviceConnecting() const;
@@ -106,7 +108,10 @@ public:
     std::optional<std::string> qxTypeSelectLabel() const override;
 
 private:
+    void registerKeys();
+
     Kind m_kind;
+    std::string m_syncedName;
     std::weak_ptr<TNQXDeviceSectionModel> m_section;
     QXModelUpdating<bool> m_hasLeadingGap {false};
     std::weak_ptr<HDXDevice> m_device;

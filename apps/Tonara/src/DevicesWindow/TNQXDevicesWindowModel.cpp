@@ -125,6 +125,9 @@ TNQXDevicesWindowModel::TNQXDevicesWindowModel(PassKey, DeviceSource source)
     using platform::observation::AnyValue;
     setRegisteringClass("TNQXDevicesWindowModel");
     // The preferred device order sheet reads its face and its flag by key.
+    // The sidebar's list reads its rows by key.
+    registerKey("sidebarItems", [this] { return AnyValue(std::vector<std::shared_ptr<QXModelBase>>(m_sidebarItems.begin(), m_sidebarItems.end())); },
+        nullptr, false);
     registerKey("priorityDeviceModel", [this] { return AnyValue(std::shared_ptr<QXModelBase>(priorityDeviceModel())); }, nullptr, false);
     registerKey("priorityDeviceSheetPresented", [this] { return AnyValue(priorityDeviceSheetPresented()); },
         [this](const AnyValue& value) {

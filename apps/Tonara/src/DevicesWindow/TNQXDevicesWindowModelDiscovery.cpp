@@ -4,11 +4,13 @@
 
 #include <set>
 
+#include "AppActivity.h"
 #include "CYPermissionsManager.h"
 #include "TNPreferences.h"
 #include "TNQXDeviceSectionModel.h"
 #include "TNQXPriorityDeviceModel.h"
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/RunningApplication.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/System/OperatingSystemVersion.h"
@@ -172,8 +174,23 @@ void TNQXDevicesWindowModel::refreshPermissions()
 void TNQXDevicesWindowModel::openPermissions()
 {
     platform::appkit::Application::shared().activateIgnoringOtherApps(true);
-    if (const auto& manager = installedPermissionsManager())
-        manager->showWindow(true, kBluetoothPermission);
+    const auto& manager = installedPermissionsManager();
+    if (!manager)
+        return;
+    const std::shared_ptr<platform::appkit::Window> shown = manager->showWindow(true, kBluetoothPermission);
+    std::shared_ptr<platform::appkit::Window> found;
+    for (const auto& window : markedWindows())
+        if (window == shown)
+            found = window;
+    AppActivity::shared()->appActive.set(true);
+    platform::appkit::Application::shared().activateIgnoringOtherApps(true);
+    (void)platform::appkit::RunningApplication::current().activate(platform::appkit::kApplicationActivateAllWindows);
+    // Once this turn's activation has settled, or another window could end up in front of it.
+    std::weak_ptr<platform::appkit::Window> weak = found ? found : shown;
+    platform::dispatch::Queue::main()->async([weak] {
+        if (auto window = weak.lock())
+            window->makeKeyAndOrderFront();
+    });
 }
 
 bool TNQXDevicesWindowModel::priorityDeviceSheetPresented() const

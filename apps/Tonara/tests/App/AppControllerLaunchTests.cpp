@@ -282,12 +282,14 @@ TEST_F(AppControllerLaunch, TheBluetoothStepAsksTheControllersPermissionsAndRepo
     EXPECT_FALSE(TNBluetooth::shared()->hasPermissions());
     CYPermissionsManager::setSwitchStatus(5, CYPermissionStatusGranted);
 
-    EXPECT_EQ(DeviceList::missingNetworkRights(), 0) << "the manager lists no rights yet";
+    CYNetworkPermission::setHasUserRequestedPermissions(true);
+    EXPECT_EQ(DeviceList::missingNetworkRights(), 0) << "Local Network asked for and granted";
     controller->setPermissionsManager(
         CYPermissionsManager::withPermissions({permissionOfType(7, "Local Network", true, 1)}, HDXAudioPolicies::policies()));
     CYPermissionsManager::setSwitchStatus(7, CYPermissionStatusDenied);
     EXPECT_EQ(DeviceList::missingNetworkRights(), 1) << "asked of the manager the controller has now";
     CYPermissionsManager::setSwitchStatus(7, CYPermissionStatusGranted);
+    CYNetworkPermission::setHasUserRequestedPermissions(false);
 
     const std::vector<std::string> lines = debugger->lines();
     std::vector<std::string> reports;

@@ -1,5 +1,6 @@
 #include "TNQXPopoverActions.h"
 
+#include "DevicesSidebarTexts.h"
 #include "HDXDeviceManager.h"
 #include "QXEnclosingModel.h"
 #include "QXEnvironmentRuntime.h"
@@ -187,6 +188,11 @@ QXMarkupViewAction chooseIcon()
 QXMarkupViewAction toggleOutputGroupInMenu()
 {
     return actingOn<TNQXOutputGroupMenuHeaderModel>([](const std::shared_ptr<TNQXOutputGroupMenuHeaderModel>& header) { header->toggleExpanded(); });
+}
+
+std::optional<std::string> hiddenDeviceNotificationID(const std::shared_ptr<QXModelBase>& model)
+{
+    return hiddenDeviceToggleFocusID(model);
 }
 
 } // namespace TNQXPopoverActions

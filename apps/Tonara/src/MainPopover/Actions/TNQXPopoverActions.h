@@ -11,10 +11,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "QXMarkupNode.h"
 
 class HDXDevice;
+class QXModelBase;
 
 namespace TNQXPopoverActions {
 
@@ -65,5 +68,10 @@ QXMarkupViewAction forgetPriorityDevice();
 QXMarkupViewAction chooseIcon();
 // The header's output group, while it lives, expanded or collapsed in menus and the header's menu rebuilt.
 QXMarkupViewAction toggleOutputGroupInMenu();
+
+// What the notice that a device cannot be hidden names the device row's eye toggle by: the device's reference
+// followed by the hidden-device suffix, for a device row model or a face of one; none otherwise or once the
+// device is gone.
+std::optional<std::string> hiddenDeviceNotificationID(const std::shared_ptr<QXModelBase>& model);
 
 } // namespace TNQXPopoverActions
