@@ -1,6 +1,7 @@
 // tonara-windows: the application's three markup windows registered and opened as at launch, the "Create New
-// Config" sheet with a name typed and the preset manager over an effect's presets and over the Vedid Uvazods, drawn
-// while key and while not key, into one picture and, with --x11, into real X11 windows.
+// Config" sheet with a name typed, the preset manager over an effect's presets and over the Vedid Uvazods and, when
+// asked, the main popover over a fixture of sources, drawn while key and while not key, into one picture and, with
+// --x11, into real X11 windows.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,10 @@
 #include "TNQXOutputGroupsModel.h"
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
+#include "TNQXMainPopoverController.h"
+#include "TNQXMainPopoverWindow.h"
+#include "TNQXPopoverContentPictures.h"
+#include "WindowMode.h"
 #include "TNSwizzleScan.h"
 
 namespace {
@@ -59,7 +64,7 @@ using platform::graphics::Bitmap;
 
 const std::string kUsage = std::string(
     "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N] [--tab TAB] [--latency N] [--accent NAME] [--no-groups]\n"
-    "                      [--effect-editor] [--sidebar]\n"
+    "                      [--effect-editor] [--sidebar] [--main-popover compact|expanded]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
     "opens each window (Settings on each of its tabs, General, Appearance and Audio, in turn), then the \"Create New Config\" sheet with a name typed, the\n"
     "Preferred Device Order sheet over the Audio Devices window (its rows printed) and the preset manager over an\n"
@@ -77,7 +82,9 @@ const std::string kUsage = std::string(
     "--effect-editor adds an effect's editor popover (the 10-band equaliser's, pinned), laid out at the size it fits\n"
     "to on the screen; with --x11 --stay it stays open with the others.\n"
     "--sidebar adds the Audio Devices window's sidebar column over the devices there are, and prints what VoiceOver\n"
-    "reads of it, one element a line.\n")
+    "reads of it, one element a line.\n"
+    "--main-popover adds the main popover at that width, its content over a fixture of sources (the system output,\n"
+    "input and sound effects, three applications and an excluded one); with --x11 --stay it stays open too.\n")
     + tools::kPictureLooksUsage;
 
 constexpr int kGap = 16;
@@ -162,6 +169,7 @@ int main(int argc, char** argv)
     bool noGroups = false;
     bool effectEditor = false;
     bool sidebarColumn = false;
+    std::optional<bool> mainPopoverExpanded;
     std::optional<std::string> finalTab;
     std::optional<float> latency;
     std::optional<std::string> accent;
@@ -198,6 +206,15 @@ int main(int argc, char** argv)
         }
         if (argument == "--effect-editor") {
             effectEditor = true;
+            continue;
+        }
+        if (argument == "--main-popover" && index + 1 < argc) {
+            const std::string_view width = argv[++index];
+            if (width != "compact" && width != "expanded") {
+                std::fprintf(stderr, "tonara-windows: no popover width \"%s\"\n%s", argv[index], kUsage.c_str());
+                return 2;
+            }
+            mainPopoverExpanded = width == "expanded";
             continue;
         }
         if ((argument == "--tab" || argument == "--latency" || argument == "--accent") && index + 1 < argc) {
@@ -363,6 +380,20 @@ int main(int argc, char** argv)
         editor = std::move(*made);
         editor->settle([] { runMainQueueFor(std::chrono::milliseconds(300)); });
         shown.push_back({"TNEffectEditorPopover", nullptr, editor->window, std::nullopt, std::nullopt, {}});
+    }
+    // The main popover over the fixture's sources, at the width asked for, as the status item shows it.
+    std::shared_ptr<TNQXMainPopoverController> mainPopover;
+    if (mainPopoverExpanded) {
+        WindowMode::shared().setWindowExpanded(*mainPopoverExpanded);
+        mainPopover = TNQXMainPopoverController::make(TNQXPopoverContentPictures::compiledContent(),
+            TNQXPopoverContentPicturesModel::make({.expanded = *mainPopoverExpanded}), TNQXPopoverContentPictures::bodySize());
+        mainPopover->install();
+        mainPopover->popover()->show(false);
+        runMainQueueFor(std::chrono::milliseconds(500));
+        const CGRect visible = platform::appkit::Screen::mainScreen()->visibleFrame();
+        const CGRect frame = mainPopover->popover()->frame();
+        mainPopover->popover()->setFrameOrigin(CGPointMake(CGRectGetMidX(visible) - frame.size.width / 2, CGRectGetMaxY(visible) - frame.size.height));
+        shown.push_back({"TNMainPopover", nullptr, mainPopover->popover(), std::nullopt, std::nullopt, {}});
     }
     // Each window drawn while it is key, then while the next one is.
     for (size_t index = 0; index < shown.size(); ++index) {

@@ -10,6 +10,9 @@
 #include "TNQXEffectRowFace.h"
 #include "TNQXFavoritesFooter.h"
 #include "TNQXPopoverActions.h"
+#include "TNQXSectionTexts.h"
+#include "TNQXSettingsModel.h"
+#include "FocusedNotification.h"
 #include "TNQXMainModel.h"
 #include "HDXAudioPolicies.h"
 #include "HDXDebugLogger.h"
@@ -35,6 +38,8 @@
 #include "platform/AppKit/RunningApplication.h"
 #include "MWPreferences.h"
 #include "MWScreenGeometry.h"
+#include "MWUpdaterStatus.h"
+#include "TNStartupSettled.h"
 #include "QXClasses.h"
 #include "MWVoiceOver.h"
 #include "ModelsList.h"
@@ -510,6 +515,8 @@ void TNAppController::applicationDidFinishWelcoming()
     step("resetCursorOverMainPopover");
     m_hasFinishedLaunching = true;
     note("hasFinishedLaunching");
+    // What waited for the launch to be over (building list rows ahead) runs on the main queue's next turn.
+    platform::dispatch::Queue::main()->async([] { TNStartupSettled::settle(); });
     step("engineSwitches");
     step("RLYManager.shared");
     note("graphLatency");
@@ -600,6 +607,15 @@ void TNAppController::makeMainPopover()
             if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
                 self->showDevicesWindowWithFocusing(device);
         },
+    };
+    TNQXMainModel::updateAvailableProbe() = [] { return MWVersionCenter::shared().pastVersionCheckFoundNewVersion(); };
+    TNQXSectionTexts::excludedApplicationsSettingsOpener() = [weak = weak_from_this()] {
+        auto self = std::static_pointer_cast<TNAppController>(weak.lock());
+        if (!self)
+            return;
+        TNQXSettingsModel::shared()->selectTab("audio");
+        self->showPrefs(nullptr);
+        FocusedNotification::shared()->focus("AppExclusions", std::nullopt);
     };
     EffectMenu::installFavorites();
     TNOutputGroupMenuView::install();

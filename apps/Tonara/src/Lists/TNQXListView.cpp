@@ -55,7 +55,7 @@ void TNQXListView::registerClasses()
         QXRegisterInfoClass("TNQXListView", [] { return std::make_shared<TNQXListView>(); });
         QXRegisterInfoClass("QXListAccessibilityRowView", [] { return std::make_shared<QXListAccessibilityRowView>(); });
         QXRegisterReorderClasses();
-        // The sources' list class has no behaviour of its own yet: a plain list stands in until it does.
+        // The sources' list class is the source rows' (TNQXRegisterSourceRowMarkup): a plain list stands in without them.
         if (!QXIsInfoClassRegistered("TNQXSourceListView"))
             QXRegisterInfoClass("TNQXSourceListView", [] { return std::make_shared<TNQXListView>(); });
         QXListScrollView::registerClass();

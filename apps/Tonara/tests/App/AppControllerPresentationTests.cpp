@@ -15,6 +15,10 @@
 #include <unistd.h>
 
 #include "TNQXMainModel.h"
+#include "FocusedNotification.h"
+#include "MWUpdaterStatus.h"
+#include "TNQXSectionTexts.h"
+#include "TNQXSettingsModel.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXPresetManagerModel.h"
 #include "MWScreenGeometry.h"
@@ -346,6 +350,36 @@ TEST_F(StatusItemGate, TheMainPopoverReachesTheMainModelsKeysAndTheControllersSh
     EXPECT_FALSE(offer(key, *popover));
     TNQXMainModel::resetSharedForTesting();
     controller->hideMainPopoverWithAnimated(false);
+    platform::appkit::Screen::setScene(nullptr);
+}
+
+TEST_F(StatusItemGate, TheExcludedNotesLinkOpensSettingsOnTheAudioTabAndTheCapsuleFollowsTheVersionCentre)
+{
+    oneScreen();
+    auto controller = std::make_shared<TNAppController>(TNAppController::Launch {});
+    Application::shared().setDelegate(controller);
+    (void)controller->mainPopover();
+    const auto& settings = TNQXSettingsModel::shared();
+    settings->selectTab(TNQXSettingsModel::kGeneralTab);
+    FocusedNotification::shared()->setRequest(std::nullopt);
+
+    TNQXSectionTexts::openExcludedApplicationsSettings();
+    world.runUntilIdle();
+    EXPECT_EQ(settings->selectedTab(), TNQXSettingsModel::kAudioTab);
+    const auto& calls = controller->windowOpenerCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "showPrefs:"), calls.end()) << "the Settings window opens";
+    const auto request = FocusedNotification::shared()->request();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->id, "AppExclusions");
+    EXPECT_EQ(request->windowNumber, std::nullopt);
+
+    auto model = TNQXMainModel::make(nullptr);
+    for (bool found : {true, false}) {
+        MWVersionCenter::shared().setPastVersionCheckFoundNewVersion(found);
+        EXPECT_EQ(model->updateAvailableVisible(), found);
+    }
+    for (const auto& window : platform::appkit::applicationWindows())
+        window->close();
     platform::appkit::Screen::setScene(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "TNQXSourceRowExpansionMarkup.h"
 #include "TNQXSourceRowMarkup.h"
 #include "TNQXSourceEffectDropTargetView.h"
+#include "TNQXSourceListView.h"
 #include "TNQXSourceMeterView.h"
 
 void TNQXRegisterSourceRowMarkup()
@@ -17,5 +18,6 @@ void TNQXRegisterSourceRowMarkup()
         QXRegisterInfoClass(
             "TNQXSourceEffectDropTargetView", [] { return std::make_shared<TNQXSourceEffectDropTargetView>(); });
         TNQXSourceRowMarkup::expansionSections() = TNQXSourceRowExpansionMarkup::sections;
+        TNQXSourceListView::registerClass();
     });
 }
