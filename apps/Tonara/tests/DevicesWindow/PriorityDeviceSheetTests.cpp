@@ -18,6 +18,7 @@
 #include "QXView.h"
 #include "TNApplicationMarkup.h"
 #include "TNQXDevicesWindowModel.h"
+#include "TNQXListView.h"
 #include "TNQXPriorityDeviceModel.h"
 #include "TNQXPriorityDeviceRowModel.h"
 #include "TNQXWindow.h"
@@ -79,7 +80,8 @@ protected:
     {
         size_t rows = 0;
         vlForViewAndSubviews(*content, [&](platform::appkit::View& view) {
-            if (view.className() != "TNQXListView")
+            // The sheet's list is the application's list view, whatever class of it the markup names.
+            if (!dynamic_cast<TNQXListView*>(&view))
                 return;
             for (const auto& row : view.subviews())
                 rows += !row->isHidden();
