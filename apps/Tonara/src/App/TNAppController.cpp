@@ -192,16 +192,8 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
     // Symbols centred in odd-sized rectangles land on whole device pixels.
     services["installSystemSymbolPainterDrawing"] = [] { installSymbolPainterPixelSnap(); };
     services["applicationSupportFolderURL"] = [] {
-        platform::Result<std::filesystem::path> folder = TNAppController::applicationSupportFolderURL();
-        if (folder)
-            return;
-        // Said, and the launch goes on: nothing is lost, and the models say on every write that they cannot be saved.
-        platform::appkit::Alert alert;
-        alert.setAlertStyle("critical");
-        alert.setMessageText("The application's support folder could not be made");
-        alert.setInformativeText(folder.error().message);
-        (void)alert.runModal();
-        platform::foundation::systemLog("The application's support folder could not be made: " + folder.error().message);
+        if (std::optional<std::optional<platform::Error>> failure = TNAppController::applicationSupportFailure())
+            TNAppController::applicationSupportFolderFailed(*failure);
     };
     services["applySelectedAppColor"] = [] { ThemeApplication::applySelectedAppColor(); };
     services["systemColorsApplySelectedAppColor"] = [] {

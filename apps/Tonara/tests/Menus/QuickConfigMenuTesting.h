@@ -8,6 +8,7 @@
 #include "HotKeyComboArchive.h"
 #include "MWHotKeyCombo.h"
 #include "MenuDelayedPerform.h"
+#include "MenuOutline.h"
 #include "MenuRebuildLog.h"
 #include "MenuStorage.h"
 #include "MenuViewEnvironment.h"
@@ -29,7 +30,8 @@ inline std::string rowText(const platform::appkit::MenuItemObject& item)
     using namespace platform::appkit;
     if (item.isSeparatorItem())
         return "---";
-    std::string text = item.title();
+    // A hosted row reads as its markup's label.
+    std::string text = item.title().empty() ? menuItemOutlineText(item) : item.title();
     if (!item.keyEquivalent().empty()) {
         text += "  " + item.keyEquivalent() + " ";
         const EventModifierFlags mask = item.keyEquivalentModifierMask();
@@ -46,6 +48,8 @@ inline std::string rowText(const platform::appkit::MenuItemObject& item)
         text += "  off";
     if (item.isAlternate())
         text += "  alternate";
+    if (item.state() == platform::appkit::MenuItemState::On)
+        text += "  on";
     return text;
 }
 

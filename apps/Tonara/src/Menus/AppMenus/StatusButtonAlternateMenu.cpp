@@ -54,11 +54,12 @@ AnyMenuView volumeItem()
 AnyMenuView currentOutputEntry(const std::shared_ptr<HDXDevice>& output)
 {
     const std::shared_ptr<DeviceSelectionController>& selection = DeviceSelectionController::systemOutput();
+    // Either row carries the check mark itself, as the system output's selection holds the device it stands for.
     if (std::shared_ptr<TNOutputGroup> group = StatusButtonAlternateMenu::groupOfOutput(output))
-        return MenuGroup::build({TNOutputGroupMenuView(group, selection).selected(true).view()});
+        return MenuGroup::build({TNOutputGroupMenuView(group, selection).view()});
     if (!output)
         return MenuGroup::build({});
-    return MenuGroup::build({DeviceMenuItemView(output, selection, []() -> Async<void> { co_return; }).selected(true).view()});
+    return MenuGroup::build({DeviceMenuItemView(output, selection, []() -> Async<void> { co_return; }).view()});
 }
 
 AnyMenuView quickConfigsItem()
