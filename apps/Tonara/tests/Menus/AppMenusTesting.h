@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "DeviceList.h"
+#include "DeviceSelectionController.h"
+#include "TNModelSource.h"
 #include "MenuItemActionHandler.h"
 #include "ModifierFlagMonitor.h"
 #include "OutputGroupMenuTesting.h"
@@ -39,6 +41,7 @@ protected:
         for (const auto& list : {DeviceList::systemOutput(), DeviceList::systemInput(), DeviceList::systemEffects()})
             list->updateDevices();
         DeviceList::invalidateFilterCaches();
+        TNModelSource::registerStorableClasses();
         world.runUntilIdle();
     }
     ~AppMenusTest() override

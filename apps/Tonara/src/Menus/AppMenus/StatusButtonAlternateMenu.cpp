@@ -101,16 +101,21 @@ bool StatusButtonAlternateMenu::handleVolumeRowEvent(const Event& event)
     if (!volume)
         return true;
     const bool wasMuted = volume->muted();
+    // A device's mute reads back only once the device has answered, so the echo is the state asked for; a mute
+    // waiting for the VoiceOver question has changed nothing yet and says nothing.
+    bool changed = true;
     if (wasMuted) {
         volume->setMuted(false);
     } else {
         const bool waits = volume->VOMuteRejection
             && VolumeController::confirmMuteWithVoiceOver(*volume->VOMuteRejection, [volume] { volume->setMuted(true); });
-        if (!waits)
+        if (waits)
+            changed = false;
+        else
             volume->setMuted(true);
     }
-    if (volume->muted() != wasMuted)
-        TNAnnounceForVoiceOver(volume->muted() ? "Output muted" : "Output unmuted", kMuteEchoPriority, kMuteEchoDelay);
+    if (changed)
+        TNAnnounceForVoiceOver(wasMuted ? "Output unmuted" : "Output muted", kMuteEchoPriority, kMuteEchoDelay);
     return true;
 }
 
