@@ -6,6 +6,8 @@
 
 #include "EffectEditorStandIns.h"
 #include "EffectMenu.h"
+#include "StatusItemInteraction.h"
+#include "StatusItemMenu.h"
 #include "TNOutputGroupMenuView.h"
 #include "TNQXEffectRowFace.h"
 #include "TNQXFavoritesFooter.h"
@@ -760,6 +762,17 @@ void TNAppController::performOnFirstRunLoopIdle(std::function<void()> work)
     platform::dispatch::Queue::main()->after(kStatusItemDeadline, fire);
 }
 
+MenuContent& TNAppController::alternateMenuContent()
+{
+    static auto* content = new MenuContent();
+    return *content;
+}
+
+void TNAppController::setAlternateMenuContent(MenuContent content)
+{
+    alternateMenuContent() = std::move(content);
+}
+
 void TNAppController::createStatusItem()
 {
     if (m_statusItem)
@@ -770,6 +783,9 @@ void TNAppController::createStatusItem()
     m_statusButton = StatusButton::create(false, false, [](bool) {}, TNMainStatusItemAutosaveName, {},
         [](CGFloat) { return std::vector<QXMarkupNode> {QXMarkupNode::drawView()}; });
     m_statusItem = m_statusButton->statusItem();
+    // An alternate press shows the menu made afresh from what there is then.
+    if (const MenuContent& content = alternateMenuContent())
+        m_statusButton->interaction()->setAlternateMenu([content] { return statusItemMenu(content); });
     awaitStatusItemVisible(m_statusItem);
     // The item's notices wait until it is on screen, and stand apart from it while it cannot be seen or the main
     // popover is up.

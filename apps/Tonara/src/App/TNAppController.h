@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "MWAppController.h"
+#include "MenuItem.h"
 #include "IgnoredConfigSettings.h"
 #include "StatusButton.h"
 #include "MWErrorWindow.h"
@@ -140,8 +141,11 @@ public:
     const std::shared_ptr<StatusButton>& statusButton() const { return m_statusButton; }
     const std::shared_ptr<platform::appkit::StatusItem>& statusItem() const { return m_statusItem; }
     const std::shared_ptr<TNQXMainPopoverWindow>& mainPopoverWindow() const { return m_mainPopoverWindow; }
-    // Makes the status item, unless it is there.
+    // Makes the status item, unless it is there; an alternate press shows the menu of the content set before.
     void createStatusItem();
+    // What the status item's alternate menu holds (the application's menus install it); none: no menu.
+    static void setAlternateMenuContent(MenuContent content);
+    static MenuContent& alternateMenuContent();
     // Runs `work` once: at the main run loop's first idle turn, or 3 s later when it never idles first.
     static void performOnFirstRunLoopIdle(std::function<void()> work);
 

@@ -6,6 +6,7 @@
 #include "TNAudioImmediateDispatch.h"
 #include "platform/AppKit/Application.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Foundation/SystemLog.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ void TNAppController::applicationSupportFolderFailed(const std::optional<platfor
         alert.addButton("Quit");
         (void)alert.runModal();
     });
+    // Said where a run without a screen is read, too.
+    platform::foundation::systemLog("Application Directory Initializing Failed: " + applicationSupportFailureText(error));
     const int status = applicationSupportFailureExitStatus(error);
     if (processExit())
         processExit()(status);

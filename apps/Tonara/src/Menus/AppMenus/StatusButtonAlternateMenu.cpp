@@ -146,3 +146,8 @@ AnyMenuView StatusButtonAlternateMenu::body() const
     const bool locked = controller && controller->userInterfaceLocked();
     return MenuGroup::build({locked ? MenuGroup::build({}) : controlPanel(), AppMainMenu().view()});
 }
+
+void installApplicationMenus()
+{
+    TNAppController::setAlternateMenuContent([] { return StatusButtonAlternateMenu().view(); });
+}

@@ -39,3 +39,6 @@ public:
     // The volume row's key handling: whether the event was taken.
     static bool handleVolumeRowEvent(const platform::appkit::Event& event);
 };
+
+// The status item's alternate menu from now on: the control panel above the application menu.
+void installApplicationMenus();
