@@ -175,6 +175,50 @@ void Workspace::reset()
     m_voiceOver = false;
     m_increaseContrast = false;
     m_reduceMotion = false;
+    m_applicationURLs.clear();
+    m_openedApplications.clear();
+}
+
+std::vector<RunningApplication> Workspace::runningApplicationsWithBundleIdentifier(const std::string& bundleIdentifier) const
+{
+    std::vector<RunningApplication> found;
+    if (bundleIdentifier.empty())
+        return found;
+    for (const system::RunningApplication& application : system::RunningApplications::shared()->applications()) {
+        if (application.bundleIdentifier == bundleIdentifier)
+            found.emplace_back(application);
+    }
+    return found;
+}
+
+std::optional<foundation::URL> Workspace::urlForApplicationWithBundleIdentifier(const std::string& bundleIdentifier) const
+{
+    std::lock_guard lock(m_mutex);
+    auto known = m_applicationURLs.find(bundleIdentifier);
+    if (known == m_applicationURLs.end())
+        return std::nullopt;
+    return known->second;
+}
+
+void Workspace::setApplicationURL(const std::string& bundleIdentifier, std::optional<foundation::URL> url)
+{
+    std::lock_guard lock(m_mutex);
+    if (url)
+        m_applicationURLs.insert_or_assign(bundleIdentifier, std::move(*url));
+    else
+        m_applicationURLs.erase(bundleIdentifier);
+}
+
+void Workspace::openApplication(const foundation::URL& url, bool activates)
+{
+    std::lock_guard lock(m_mutex);
+    m_openedApplications.push_back({url, activates});
+}
+
+std::vector<Workspace::ApplicationOpening> Workspace::openedApplications() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_openedApplications;
 }
 
 std::string Workspace::description() const

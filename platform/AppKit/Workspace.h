@@ -9,9 +9,11 @@
 #include "platform/System/WorkspaceNotifications.h"
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::appkit {
 
@@ -75,10 +77,25 @@ public:
     // Posts the options' change when either differs from before.
     void postAccessibilityDisplayOptions(bool increaseContrast, bool reduceMotion);
 
+    // The running applications with that bundle identifier, in the workspace's order.
+    std::vector<RunningApplication> runningApplicationsWithBundleIdentifier(const std::string& bundleIdentifier) const;
+    // Where the application of that bundle identifier is installed; none for one the system does not know.
+    std::optional<foundation::URL> urlForApplicationWithBundleIdentifier(const std::string& bundleIdentifier) const;
+    // Tells where an application is installed (none: forgotten), as the launch services would know it.
+    void setApplicationURL(const std::string& bundleIdentifier, std::optional<foundation::URL> url);
+    // Opens the application at `url`, brought in front when `activates`; each opening is recorded.
+    struct ApplicationOpening {
+        foundation::URL url;
+        bool activates;
+        bool operator==(const ApplicationOpening&) const = default;
+    };
+    void openApplication(const foundation::URL& url, bool activates);
+    std::vector<ApplicationOpening> openedApplications() const;
+
     // "<Workspace: 0x…>"
     std::string description() const;
 
-    // Back to no VoiceOver and the display options off, for tests.
+    // Back to no VoiceOver, the display options off, no applications known or opened, for tests.
     void reset();
 
 private:
@@ -90,6 +107,8 @@ private:
     bool m_voiceOver = false;                                    // Guarded by m_mutex.
     bool m_increaseContrast = false;                             // Guarded by m_mutex.
     bool m_reduceMotion = false;                                 // Guarded by m_mutex.
+    std::map<std::string, foundation::URL> m_applicationURLs;     // Guarded by m_mutex.
+    std::vector<ApplicationOpening> m_openedApplications;        // Guarded by m_mutex.
     void post(const char* name, foundation::Value userInfo = foundation::Value());
 };
 

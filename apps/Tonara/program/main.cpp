@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "MWErrorWindow.h"
+#include "StatusButtonAlternateMenu.h"
 #include "TNAppController.h"
 #include "TNApplication.h"
 #include "TNHeadlessCommand.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv)
     // Nobody is there to answer the capture prompt: the person who started the run has granted it.
     platform::system::Privacy::shared().setDecision("kTCCServiceAudioCapture", platform::system::Privacy::Decision::Granted);
 
+    installApplicationMenus();
     TNRegisterAppControllerClass();
     TNRegisterApplicationClass();
     // The application object of the bundle's principal class makes the controller.

@@ -105,16 +105,12 @@ bool writeEarbudsRow(platform::appkit::Menu& menu, const char* folder)
 
 } // namespace
 
-int runDeviceMenusDemo(bool x11, bool stay)
+bool setUpDemoDevices()
 {
-    std::shared_ptr<platform::appkit::X11Display> display;
-    if (!openDemoDisplay(x11, display))
-        return 1;
-    installApplicationDrawing();
     auto description = platform::coreaudio::AudioWorldReader::read(worldText());
     if (!description) {
         std::fprintf(stderr, "tonara-menus: %s\n", description.error().message.c_str());
-        return 1;
+        return false;
     }
     auto hal = platform::coreaudio::HAL::create(description.value());
     platform::coreaudio::HAL::setCurrent(hal.value());
@@ -142,7 +138,17 @@ int runDeviceMenusDemo(bool x11, bool stay)
     runMainQueue();
     for (const auto& list : {DeviceList::systemOutput(), DeviceList::systemInput()})
         list->updateDevices();
+    return true;
+}
 
+int runDeviceMenusDemo(bool x11, bool stay)
+{
+    std::shared_ptr<platform::appkit::X11Display> display;
+    if (!openDemoDisplay(x11, display))
+        return 1;
+    installApplicationDrawing();
+    if (!setUpDemoDevices())
+        return 1;
     auto output = DeviceSelectionController::create(DeviceList::systemOutput(), false, [] {
         const std::string uid = "BuiltIn";
         return HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, false);

@@ -1,5 +1,6 @@
 // RowMenusDemo: the footer's Add Favorite menu over this machine's running applications and the shipped default
-// list, and the preset menu of an equaliser row whose kind has two factory presets, before and after a user preset.
+// list, the preset menu of an equaliser row whose kind has two factory presets, before and after a user preset, and
+// the footer's Vedid Uvazods menu with none saved and with two.
 #include "RowMenusDemo.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "ModelsList.h"
 #include "NSBackingMenu.h"
 #include "TNEffectModel.h"
 #include "TNMenu.h"
@@ -16,6 +18,8 @@
 #include "TNQXEffectRowFace.h"
 #include "TNQXFavoritesFooter.h"
 #include "TNQXPresetMenus.h"
+#include "TNQuickConfig.h"
+#include "TNQuickConfigMenu.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/Foundation/Value.h"
@@ -81,6 +85,22 @@ int runRowMenusDemo()
     std::printf("[Presets: a user preset, and settings of no preset]\n");
     printItems(*menu, "  ");
 
+    // The footer's Vedid Uvazods menu, with none saved and then with two.
+    ModelsList::registerStorableClass();
+    auto quickConfigs = TNMenu::makeBackingMenu("Vedid Uvazods", [] {
+        return TNQuickConfigMenu([](QuickConfigMenuAction, const std::shared_ptr<TNQuickConfig>&) { }).view();
+    });
+    rebuild(*quickConfigs);
+    std::printf("[Vedid Uvazods: none saved]\n");
+    printItems(*quickConfigs, "  ");
+    for (const char* name : {"Evening", "Work"}) {
+        auto config = TNQuickConfig::create();
+        config->setName(name);
+        TNPresetGroupList::quickConfigs()->addPresetAndSave(config);
+    }
+    rebuild(*quickConfigs);
+    std::printf("[Vedid Uvazods: two saved]\n");
+    printItems(*quickConfigs, "  ");
     TNPresetGroupList::setSettingsFolder(std::nullopt);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

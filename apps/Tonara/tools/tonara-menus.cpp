@@ -7,6 +7,7 @@
 //     tonara-menus --popup-host [--activate-after MS]  # a pop-up host clicked while another application is in front
 //     tonara-menus --demo [--without-tracking-class]  # keys replayed on the virtual clock over a simulated device
 //     tonara-menus --devices [--x11 [--stay]]      # the device and timed-mute menus over simulated devices
+//     tonara-menus --app-menus [--x11 [--stay]]    # the status item's alternate menu, unlocked and locked, and the application menu
 //     tonara-menus --row-menus                     # the Add Favorite menu and an effect row's preset menu
 //     tonara-menus --effect-picker [--x11 [--stay]]  # a source's effect picker, before and after a filter text
 //     tonara-menus --help
@@ -21,6 +22,7 @@
 
 #include "ApplicationDrawing.h"
 #include "RowMenusDemo.h"
+#include "AppMenusDemo.h"
 #include "DeviceMenusDemo.h"
 #include "EffectPickerDemo.h"
 #include "ForEachMenuItem.h"
@@ -76,7 +78,8 @@ using platform::appkit::EventModifierFlags;
 using platform::appkit::MenuItemObject;
 
 constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | --popup-host [--activate-after MS] |\n"
-                               "  --demo [--without-tracking-class] | --devices [--x11 [--stay]] | --row-menus |\n"
+                               "  --demo [--without-tracking-class] | --devices [--x11 [--stay]] |\n"
+                               "  --app-menus [--x11 [--stay]] | --row-menus |\n"
                                "  --effect-picker [--x11 [--stay]]] [--help]\n"
                                "  prints the sample output menu's items (identity, storage keys, state, key\n"
                                "  equivalent, submenu) and the column flags its build raised; with --track,\n"
@@ -101,7 +104,11 @@ constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | -
                                "  battery read-out (battery-readout.png); with --x11 each menu is shown in\n"
                                "  an X11 window on $DISPLAY and read back, and with --stay as well it stays\n"
                                "  open for a person to look at until it is closed (Escape or a click\n"
-                               "  elsewhere), then the next opens; with --row-menus, prints the Add Favorite\n"
+                               "  elsewhere), then the next opens; with --app-menus, over the same devices\n"
+                               "  with two Vedid Uvazods, opens the status item's alternate menu, then the\n"
+                               "  same with the interface locked, then the application menu, prints each as\n"
+                               "  indented text and draws them (alternate-menu.png, alternate-menu-locked.png,\n"
+                               "  main-menu.png), --x11 [--stay] as for --devices; with --row-menus, prints the Add Favorite\n"
                                "  menu and an equaliser row's preset menu before and after a user preset;\n"
                                "  with --effect-picker, opens a source's effect picker over the test units\n"
                                "  (a favourite, a recent unit, built-in effects, one already in the chain),\n"
@@ -637,6 +644,15 @@ int main(int argc, char** argv)
             if (rest.size() == size_t(x11) + size_t(stay))
                 return tools::runEffectPickerDemo(x11, stay);
             std::fprintf(stderr, "tonara-menus: --effect-picker takes only --x11 [--stay]\n%s", kUsage);
+            return 2;
+        }
+        if (argument == "--app-menus") {
+            const std::vector<std::string_view> rest(argv + index + 1, argv + argc);
+            const bool x11 = !rest.empty() && rest[0] == "--x11";
+            const bool stay = rest.size() == 2 && x11 && rest[1] == "--stay";
+            if (rest.size() == size_t(x11) + size_t(stay))
+                return tools::runAppMenusDemo(x11, stay);
+            std::fprintf(stderr, "tonara-menus: --app-menus takes only --x11 [--stay]\n%s", kUsage);
             return 2;
         }
         if (argument == "--devices") {

@@ -6,6 +6,8 @@
 
 #include "EffectEditorStandIns.h"
 #include "EffectMenu.h"
+#include "StatusItemInteraction.h"
+#include "StatusItemMenu.h"
 #include "TNOutputGroupMenuView.h"
 #include "TNQXEffectRowFace.h"
 #include "TNQXFavoritesFooter.h"
@@ -197,16 +199,8 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
     // Symbols centred in odd-sized rectangles land on whole device pixels.
     services["installSystemSymbolPainterDrawing"] = [] { installSymbolPainterPixelSnap(); };
     services["applicationSupportFolderURL"] = [] {
-        platform::Result<std::filesystem::path> folder = TNAppController::applicationSupportFolderURL();
-        if (folder)
-            return;
-        // Said, and the launch goes on: nothing is lost, and the models say on every write that they cannot be saved.
-        platform::appkit::Alert alert;
-        alert.setAlertStyle("critical");
-        alert.setMessageText("The application's support folder could not be made");
-        alert.setInformativeText(folder.error().message);
-        (void)alert.runModal();
-        platform::foundation::systemLog("The application's support folder could not be made: " + folder.error().message);
+        if (std::optional<std::optional<platform::Error>> failure = TNAppController::applicationSupportFailure())
+            TNAppController::applicationSupportFolderFailed(*failure);
     };
     services["applySelectedAppColor"] = [] { ThemeApplication::applySelectedAppColor(); };
     services["systemColorsApplySelectedAppColor"] = [] {
@@ -784,6 +778,17 @@ void TNAppController::performOnFirstRunLoopIdle(std::function<void()> work)
     platform::dispatch::Queue::main()->after(kStatusItemDeadline, fire);
 }
 
+MenuContent& TNAppController::alternateMenuContent()
+{
+    static auto* content = new MenuContent();
+    return *content;
+}
+
+void TNAppController::setAlternateMenuContent(MenuContent content)
+{
+    alternateMenuContent() = std::move(content);
+}
+
 void TNAppController::createStatusItem()
 {
     if (m_statusItem)
@@ -794,6 +799,9 @@ void TNAppController::createStatusItem()
     m_statusButton = StatusButton::create(false, false, [](bool) {}, TNMainStatusItemAutosaveName, {},
         [](CGFloat) { return std::vector<QXMarkupNode> {QXMarkupNode::drawView()}; });
     m_statusItem = m_statusButton->statusItem();
+    // An alternate press shows the menu made afresh from what there is then.
+    if (const MenuContent& content = alternateMenuContent())
+        m_statusButton->interaction()->setAlternateMenu([content] { return statusItemMenu(content); });
     awaitStatusItemVisible(m_statusItem);
     // The item's notices wait until it is on screen, and stand apart from it while it cannot be seen or the main
     // popover is up.

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "MWAppController.h"
+#include "MenuItem.h"
 #include "IgnoredConfigSettings.h"
 #include "StatusButton.h"
 #include "MWErrorWindow.h"
@@ -140,8 +141,11 @@ public:
     const std::shared_ptr<StatusButton>& statusButton() const { return m_statusButton; }
     const std::shared_ptr<platform::appkit::StatusItem>& statusItem() const { return m_statusItem; }
     const std::shared_ptr<TNQXMainPopoverWindow>& mainPopoverWindow() const { return m_mainPopoverWindow; }
-    // Makes the status item, unless it is there.
+    // Makes the status item, unless it is there; an alternate press shows the menu of the content set before.
     void createStatusItem();
+    // What the status item's alternate menu holds (the application's menus install it); none: no menu.
+    static void setAlternateMenuContent(MenuContent content);
+    static MenuContent& alternateMenuContent();
     // Runs `work` once: at the main run loop's first idle turn, or 3 s later when it never idles first.
     static void performOnFirstRunLoopIdle(std::function<void()> work);
 
@@ -261,6 +265,23 @@ public:
 
     // The application-support folder, made (and marked as the application's) when it is not there.
     static platform::Result<std::filesystem::path> applicationSupportFolderURL();
+    // The folder cannot be had (with the error, or none): "Application Directory Initializing Failed" runs modally
+    // on the main queue, then the process ends with the error's code (-1 without one), never with a status that
+    // reads as success: a code whose exit status would be 0 ends it with 1.
+    static void applicationSupportFolderFailed(const std::optional<platform::Error>& error);
+    // None when the folder is there; else why not (an error, or none when no path came).
+    static std::optional<std::optional<platform::Error>> applicationSupportFailure();
+    static std::string applicationSupportFailureText(const std::optional<platform::Error>& error);
+    static int applicationSupportFailureExitStatus(const std::optional<platform::Error>& error);
+    // What ends the process; none: exit(). For tests.
+    static void setProcessExitForTesting(std::function<void(int status)> exit);
+    // The folder's making fails as given (none: as it comes); for tests.
+    static void setApplicationSupportFailureForTesting(std::optional<std::optional<platform::Error>> failure);
+
+    // Audio MIDI Setup: the first running one in front, else opened and activated; nothing when the system has none.
+    void openAudioMIDISetup();
+    // The Sound pane of the system settings.
+    void openSystemSettings();
     // The files the debugging reset may delete: where the models and the presets are loaded from, then the
     // versioned files of both (a path may come twice).
     std::vector<std::filesystem::path> debuggingPersistenceResetPaths() const override;

@@ -22,6 +22,7 @@
 #include "TNBluetooth.h"
 #include "TNModelChangeBatch.h"
 #include "TNPreferences.h"
+#include "TNQXQuickConfigStatusItemModel.h"
 #include "TNQuickConfig.h"
 #include "TNUserNotification.h"
 #include "TNVoiceOver.h"
@@ -54,6 +55,11 @@ void TNAppController::installQuickConfigLoading()
         TNQuickConfig::setLoader([](const std::shared_ptr<TNQuickConfig>& config) {
             if (TNAppController* controller = TNAppController::shared())
                 controller->loadQuickConfig(config, true, {});
+        });
+        // The Vedid Uvazods item loads one as the user does from a menu, without the notice.
+        TNQXQuickConfigStatusItemModel::setLoader([](const std::shared_ptr<TNQuickConfig>& config) {
+            if (TNAppController* controller = TNAppController::shared())
+                controller->loadQuickConfig(config, false, {});
         });
         // An action of Shortcuts loads one as the user does, announced but without the notice.
         SetConfig::setQuickConfigLoader([](const std::shared_ptr<TNQuickConfig>& config) {

@@ -268,11 +268,6 @@ TEST_F(ApplicationProgram, BrokenSettingsAreToldAtTheStartAndTheDamagedFileIsKep
             {"Tonara: The models file " + (settings / "Models.v2.plist").string(), "not a regular file",
                 "will not be saved until it is moved"},
             nullptr, ""},
-        {"a file in the place of the settings folder",
-            [&] { std::ofstream(settings) << "in the way"; },
-            {"Tonara: The settings could not be saved: " + settings.string() + " is in the way of the settings folder "
-                + settings.string() + ": it is a file, not a folder"},
-            nullptr, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -295,6 +290,25 @@ TEST_F(ApplicationProgram, BrokenSettingsAreToldAtTheStartAndTheDamagedFileIsKep
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes, row.keptBytes) << "nothing lost";
     }
+}
+
+// A file in the place of the settings folder: the program cannot have its support folder, says so with the error's
+// code, and ends with that code (ENOTDIR) rather than going on with nowhere to save.
+TEST_F(ApplicationProgram, ASupportFolderThatCannotBeMadeEndsTheProgramSayingSo)
+{
+    namespace fs = std::filesystem;
+    const fs::path settings = folder / "settings";
+    std::error_code ignored;
+    fs::remove_all(settings, ignored);
+    std::ofstream(settings) << "in the way";
+    const auto result = run("quit\n");
+    EXPECT_EQ(result.status, ENOTDIR) << result.output << result.errors;
+    EXPECT_EQ(result.output.find("ready\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.errors.find("Application Directory Initializing Failed: Please contact Vel Mora Support for further "
+                                 "assistance.\n\nError Code: " + std::to_string(ENOTDIR)), std::string::npos) << result.errors;
+    std::ifstream in(settings);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "in the way") << "nothing lost";
 }
 
 } // namespace

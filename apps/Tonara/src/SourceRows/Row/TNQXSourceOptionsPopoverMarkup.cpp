@@ -27,6 +27,7 @@
 #include "SourceRowFaces.h"
 #include "TNModelSource+RowCommands.h"
 #include "TNModelSource.h"
+#include "TNQXKeyGlyphRow.h"
 #include "TNQXLabelledRowMarkup.h"
 #include "TNQXPopoverModifiers.h"
 #include "TNQXSourceRowControls.h"
@@ -37,6 +38,13 @@ using platform::foundation::Value;
 namespace {
 
 constexpr uint64_t kTruncateTail = 4;
+// The shortcut glyphs at a row's trailing edge.
+constexpr double kKeyGlyphRowWidth = 55;
+// The options button: only the gear in the compact row layout, the gear and the word in the wide one.
+constexpr double kOptionsButtonCompactWidth = 48;
+constexpr double kOptionsButtonExpandedWidth = 100;
+constexpr double kOptionsWordExpandedWidth = 50;
+constexpr double kOptionsButtonHeight = 24;
 constexpr uint64_t kWrapWords = 0;
 
 MarkupDictionary gap(const char* axis, double amount)
@@ -219,13 +227,7 @@ std::vector<QXMarkupNode> TNQXSourceOptionsPopoverMarkup::keyEquivalentGlyphs(
 {
     if (!glyphs)
         return {row};
-    std::vector<QXMarkupNode> labels;
-    for (const std::string& glyph : *glyphs)
-        labels.push_back(text(glyph, platform::graphics::kFontWeightRegular, QXMarkupHAlign::Centre).fitContent(true, true));
-    QXMarkupNode glyphRow = ::row(0, std::move(labels))
-                                .size(55, 16)
-                                .attribute("qxDenyHitTest", markupInteger(2))
-                                .attribute("axIsIgnored", Value(true));
+    QXMarkupNode glyphRow = TNQXKeyGlyphRow::markup(*glyphs, kKeyGlyphRowWidth, 13, platform::graphics::kFontWeightRegular);
     return {row, QXMarkupNode::spacer(), glyphRow};
 }
 
@@ -288,12 +290,28 @@ std::vector<QXMarkupNode> TNQXSourceOptionsPopoverMarkup::markup()
 
 QXMarkupNode TNQXSourceOptionsPopoverMarkup::optionsToggle()
 {
-    QXMarkupNode expanded = TNQXPopoverModifiers::makeWidthProgressMarkup(
-        text("Options", platform::graphics::kFontWeightRegular, QXMarkupHAlign::Centre).fitContent(true, false), true, false);
-    QXMarkupNode compact = TNQXPopoverModifiers::makeCompactOnlyMarkup(
-        QXMarkupNode::symbol("ellipsis", {.size = 13}).size(16, 20), true);
-    QXMarkupNode face = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] { return std::vector {compact, expanded}; })
-                            .stretch(QXMarkupAxis::both);
+    // The word goes in the compact layout, leaving the gear.
+    QXMarkupNode word = text("Options", platform::graphics::kFontWeightRegular, QXMarkupHAlign::Leading)
+                            .attribute("qxFontLocked", Value(true))
+                            .attribute("qxForegroundStyleLocked", Value(false))
+                            .size(std::nullopt, 18)
+                            .attribute("qxDenyHitTest", markupInteger(2))
+                            .compactExpandingSlot(0, kOptionsWordExpandedWidth);
+    QXMarkupNode gear = QXMarkupNode::symbol("gearshape.2.fill",
+        {.color = QXMarkupColor::catalog("content"), .scale = 1, .size = 15,
+            .weightIndex = double(QXMarkupFont::nearestWeight(platform::graphics::kFontWeightSemibold))})
+                            .size(25, 20)
+                            .frame(QXMarkupAlignment::centre())
+                            .size(15, 18)
+                            .attribute("qxClipsToBounds", Value(false))
+                            .attribute("qxDenyHitTest", markupInteger(2));
+    QXMarkupNode face = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] { return std::vector {row(5, {gear, word})}; })
+                            .paddingAxes(6, 6)
+                            .stretch(QXMarkupAxis::both)
+                            .size(std::nullopt, kOptionsButtonHeight)
+                            .toolTip(sourceText("optionsToolTip", optionsPopoverTitle))
+                            .attribute("axRoleDescription", Value("Source Options"))
+                            .size(std::nullopt, kOptionsButtonHeight);
     QXMarkupNode toggle = QXMarkupNode::toggleButton("rowFace.optionsPresented", [face] { return std::vector {face}; });
     return toggle.wrapped(QXClass("QXMarkupPopoverHostView"), "popover", {})
         .valueKey(Value("rowFace.optionsPresented"))
@@ -301,10 +319,10 @@ QXMarkupNode TNQXSourceOptionsPopoverMarkup::optionsToggle()
         .attribute("qxPopoverStyle", Value(QXPopoverStyle::standard().info()))
         .attribute("qxPopoverArrowEdge", markupInteger(1))
         .attribute("axPopoverTitleKey", Value("optionsPopoverTitle"))
-        .attribute("qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::rowControlBackground().attributes))
         .accessibilityTitle("Options")
-        .size(std::nullopt, 24)
-        .compactExpandingSlot(30, 70);
+        .compactExpandingSlot(kOptionsButtonCompactWidth, kOptionsButtonExpandedWidth)
+        .attribute("qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::rowControlBackground().attributes))
+        .focusRingOptions(false, std::nullopt, false);
 }
 
 AnyMenuView TNQXSourceOptionsPopoverMarkup::meterStrategyMenu(const std::shared_ptr<TNModelSource>& source)
