@@ -128,7 +128,8 @@ std::string TNQuickConfigMenu::saveChangesTitle(const std::string& name)
 
 AnyMenuView TNQuickConfigMenu::body() const
 {
-    using namespace platform::appkit;
+    using platform::appkit::kEventModifierFlagCommand;
+    using platform::appkit::kEventModifierFlagShift;
     const Action action = m_action;
     auto send = [action](QuickConfigMenuAction what, std::weak_ptr<TNQuickConfig> config) -> MenuItemAction {
         return [action, what, config]() -> Async<void> {
