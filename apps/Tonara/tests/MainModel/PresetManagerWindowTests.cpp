@@ -100,7 +100,12 @@ protected:
     // The shown rows, top to bottom.
     std::vector<std::shared_ptr<QXView>> rows()
     {
-        auto lists = viewsOfClass(*content, "TNQXListView");
+        // The manager's list is the application's list view, whatever class of it the markup names.
+        std::vector<std::shared_ptr<View>> lists;
+        vlForViewAndSubviews(*content, [&](View& view) {
+            if (dynamic_cast<TNQXListView*>(&view))
+                lists.push_back(view.shared_from_this());
+        });
         if (lists.size() != 1)
             return {};
         std::vector<std::shared_ptr<QXView>> shownRows;
