@@ -35,6 +35,7 @@
 #include "QXView.h"
 #include "PresetManagerWindow.h"
 #include "PriorityDeviceSheetWindow.h"
+#include "DevicePanesWindow.h"
 #include "SaveSheetWindow.h"
 #include "QXMarkupClipShapeView.h"
 #include "SettingsWindowController.h"
@@ -58,7 +59,7 @@ using platform::graphics::Bitmap;
 
 const std::string kUsage = std::string(
     "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N] [--tab TAB] [--latency N] [--accent NAME] [--no-groups]\n"
-    "                      [--effect-editor]\n"
+    "                      [--effect-editor] [--device-panes KIND [--pane TAB]]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
     "opens each window (Settings on each of its tabs, General, Appearance and Audio, in turn), then the \"Create New Config\" sheet with a name typed, the\n"
     "Preferred Device Order sheet over the Audio Devices window (its rows printed) and the preset manager over an\n"
@@ -74,7 +75,10 @@ const std::string kUsage = std::string(
     "Output Groups opens at its smallest size on two fixture groups of the outputs there are, the second selected;\n"
     "with --no-groups on none, showing its empty state. The groups live only as long as the run.\n"
     "--effect-editor adds an effect's editor popover (the 10-band equaliser's, pinned), laid out at the size it fits\n"
-    "to on the screen; with --x11 --stay it stays open with the others.\n")
+    "to on the screen; with --x11 --stay it stays open with the others.\n"
+    "--device-panes KIND adds the Audio Devices window's detail column (header, tabs and panes) for the first device\n"
+    "of KIND the system lists (output, input, dual or bluetooth), on its own pane or on TAB with --pane (input, output,\n"
+    "shortcuts or advanced).\n")
     + tools::kPictureLooksUsage;
 
 constexpr int kGap = 16;
@@ -158,6 +162,8 @@ int main(int argc, char** argv)
     bool stay = false;
     bool noGroups = false;
     bool effectEditor = false;
+    std::optional<std::string> panesKind;
+    std::string panesTab;
     std::optional<std::string> finalTab;
     std::optional<float> latency;
     std::optional<std::string> accent;
@@ -186,6 +192,18 @@ int main(int argc, char** argv)
         }
         if (argument == "--no-groups") {
             noGroups = true;
+            continue;
+        }
+        if ((argument == "--device-panes" || argument == "--pane") && index + 1 < argc) {
+            const std::string value = argv[++index];
+            if (argument == "--device-panes" ? !tools::isDevicePanesKind(value) : (value.empty() || !tools::isDevicePanesTab(value))) {
+                std::fprintf(stderr, "tonara-windows: %s takes no \"%s\"\n%s", argv[index - 1], value.c_str(), kUsage.c_str());
+                return 2;
+            }
+            if (argument == "--device-panes")
+                panesKind = value;
+            else
+                panesTab = value;
             continue;
         }
         if (argument == "--effect-editor") {
@@ -312,6 +330,20 @@ int main(int argc, char** argv)
     shown.push_back({"TNPriorityDeviceSheet", nullptr, order->window, std::nullopt, std::nullopt, {}});
     for (const std::string& row : tools::priorityDeviceSheetRows())
         std::printf("TNPriorityDeviceSheet row: %s\n", row.c_str());
+    // The detail column of the Audio Devices window for one kind of device, beside the window.
+    std::optional<tools::DevicePanesWindow> panes;
+    if (panesKind) {
+        auto made = tools::devicePanesWindow(*panesKind, panesTab, shown.front().window->frame());
+        if (!made) {
+            std::fprintf(stderr, "tonara-windows: %s\n", made.error().message.c_str());
+            return 1;
+        }
+        panes = std::move(*made);
+        panes->window->makeKeyAndOrderFront();
+        runMainQueue();
+        shown.push_back({"TNDevicePanes " + *panesKind, nullptr, panes->window, std::nullopt, std::nullopt, {}});
+        std::printf("TNDevicePanes: %s \"%s\" on \"%s\"\n", panesKind->c_str(), panes->deviceName.c_str(), panes->pane.c_str());
+    }
     // The two managers over fixture groups: an effect's presets, and the Vedid Uvazods.
     std::vector<tools::PresetManagerWindow> managers;
     for (const auto& [key, kind] : {std::pair{"TNPresetManager", tools::ManagedPresets::EffectPresets},

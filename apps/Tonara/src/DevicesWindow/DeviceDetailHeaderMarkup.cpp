@@ -56,6 +56,15 @@ QXMarkupNode withMargins(const QXMarkupNode& node, double leading, double top, d
     return node.withFlex(std::move(flex));
 }
 
+// Wrapped to the width it is given and as high as its text then takes, so that a stack makes room for it.
+QXMarkupNode wrapping(const QXMarkupNode& label)
+{
+    QXMarkupNode node = QXWidgetMarkup::wrappingLabel(label, true).stretch(QXMarkupAxis::x);
+    MarkupDictionary flex = node.flex();
+    flex.set(Value("sizey"), Value("content"));
+    return node.withFlex(std::move(flex));
+}
+
 QXMarkupNode divider()
 {
     const QXMarkupPainter line = QXMarkupPainter::plain().fillColor(QXMarkupColor::catalog("content", 18));
@@ -120,27 +129,26 @@ QXMarkupNode iconButton()
         .size(56, 24);
 }
 
+// A tab is on while "selectedPane" holds its pane, as its "selectedPane…" key says.
 struct Tab {
     const char* title;
     const char* pane;
-    const char* onKey;
     const char* shownKey;
     const char* accessibilityTitle;
 };
 
 constexpr Tab kTabs[] = {
-    {"Input", "input", "selectedPaneInput", "canShowInputPane", "Input device settings"},
-    {"Output", "output", "selectedPaneOutput", "canShowOutputPane", "Output device settings"},
-    {"Shortcuts", "shortcuts", "selectedPaneShortcuts", "canShowShortcutsPane", "Shortcuts device settings"},
-    {"Advanced", "advanced", "selectedPaneAdvanced", "canShowAdvancedPane", "Advanced device settings"},
+    {"Input", "input", "canShowInputPane", "Input device settings"},
+    {"Output", "output", "canShowOutputPane", "Output device settings"},
+    {"Shortcuts", "shortcuts", "canShowShortcutsPane", "Shortcuts device settings"},
+    {"Advanced", "advanced", "canShowAdvancedPane", "Advanced device settings"},
 };
 
 QXMarkupNode tabSegment(const Tab& tab)
 {
     // The segment's value goes to "selectedPane", which keeps it for the selected device.
     return QXMarkupNode::segmentButton(tab.title, QXMarkupSegmentValue(MarkupValue(std::string(tab.pane))), "selectedPane",
-        std::string(tab.shownKey), 13, platform::graphics::kFontWeightRegular, std::string(tab.accessibilityTitle), false, nullptr)
-        .attribute("qxOnKey", Value(tab.onKey));
+        std::string(tab.shownKey), 13, platform::graphics::kFontWeightRegular, std::string(tab.accessibilityTitle), false, nullptr);
 }
 
 } // namespace
@@ -199,7 +207,7 @@ QXMarkupNode noteLabel(const std::string& body)
                              .attribute("qxFontLocked", true)
                              .attribute("qxForegroundStyleLocked", true)
                              .attribute("axTitle", Value("Note:" + body));
-    return QXWidgetMarkup::wrappingLabel(label, true).stretch(QXMarkupAxis::x);
+    return wrapping(label);
 }
 
 QXMarkupNode outputOnlyWarningBox()
@@ -209,13 +217,10 @@ QXMarkupNode outputOnlyWarningBox()
     QXMarkupNode headline = text(QXMarkupLabel::label("Device set to “Output Only”"), 12, platform::graphics::kFontWeightSemibold)
                                 .size(std::nullopt, 16)
                                 .stretch(QXMarkupAxis::x);
-    QXMarkupNode body = QXWidgetMarkup::wrappingLabel(QXMarkupLabel::forePainter(
-                                              QXMarkupLabel::label("This device is currently in “Output Only” mode, which disables its input controls."),
-                                              notePainter().attributes),
-        true)
-               .attribute("qxFontLocked", true)
-               .attribute("qxForegroundStyleLocked", true)
-               .stretch(QXMarkupAxis::x);
+    QXMarkupNode body = wrapping(QXMarkupLabel::forePainter(
+        QXMarkupLabel::label("This device is currently in “Output Only” mode, which disables its input controls."), notePainter().attributes)
+                                     .attribute("qxFontLocked", true)
+                                     .attribute("qxForegroundStyleLocked", true));
     body = withMargins(body, 0, 0, 30, 0);
     QXMarkupNode words = vstack(5, QXMarkupNode::alignEach({headline, body}, "x", -1)).grow(1);
     QXMarkupNode row = hstack(10, QXMarkupNode::alignEach({sign, words}, "y", -1));

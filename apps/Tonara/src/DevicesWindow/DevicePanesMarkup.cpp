@@ -154,6 +154,21 @@ QXMarkupNode locksGroup()
 
 } // namespace
 
+QXMarkupNode detailColumn()
+{
+    const auto row = [](double gap, std::vector<QXMarkupNode> nodes) { return hstack(gap, std::move(nodes)).stretch(QXMarkupAxis::x); };
+    QXMarkupNode pair = leadingColumn(8, {row(0, bluetoothModePopup()), leadingColumn(0, {DeviceDetailHeaderMarkup::outputOnlyNote()})
+                                                                          .paddingLeading(110)})
+                            .showOnKey("selectedDeviceIsBluetoothDual");
+    QXMarkupNode tabs = row(0, DeviceDetailHeaderMarkup::paneTabBar());
+    MarkupDictionary flex = tabs.flex();
+    QXMarkupNode::insets(flex, -10, 0, -10, 0);
+    return leadingColumn(12, {row(0, DeviceDetailHeaderMarkup::titleBarContent()).size(std::nullopt, 32),
+                                 row(2, DeviceDetailHeaderMarkup::identityHeader()), pair, tabs.withFlex(std::move(flex)),
+                                 inset(leadingColumn(13, paneStack()), 0, 0)})
+        .paddingUniform(16);
+}
+
 std::vector<QXMarkupNode> paneStack()
 {
     return {leadingColumn(10, inputOutputPaneContent()).showOnKey("selectedPaneIO"),

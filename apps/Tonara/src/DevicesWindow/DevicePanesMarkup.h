@@ -18,6 +18,9 @@ class TNQXDeviceHotkeyRowModel;
 
 namespace DevicePanesMarkup {
 
+// The detail column as the window stacks it: title bar, header, the pair's "Mode:" row and note, tab bar and panes,
+// 16 in all round; the window's own layout takes its place once it is here.
+QXMarkupNode detailColumn();
 // The input/output pane, the shortcuts pane and the advanced pane, each shown by its key.
 std::vector<QXMarkupNode> paneStack();
 // The input/output pane's rows: warning box, volume, level, channels, balance, sample rate.

@@ -195,9 +195,9 @@ QXMarkupNode balanceSlider()
 
 } // namespace
 
-std::string percentReadoutNumber(const TNQXDevicesWindowModel& model, const std::string& keyName, const std::string& keyPath)
+std::string percentReadoutNumber(TNQXDevicesWindowModel& model, const std::string& keyName, const std::string& keyPath)
 {
-    const auto value = const_cast<TNQXDevicesWindowModel&>(model).valueForKey(keyPath);
+    const auto value = model.valueForKey(keyPath);
     double number = 0;
     if (const float* single = value.get<float>())
         number = *single;

@@ -24,7 +24,7 @@ std::vector<QXMarkupNode> percentReadout(const std::string& keyName, const std::
 // The whole number and "%" in fixed-width digits of `colorName`.
 QXMarkupNode percentReadoutFace(const std::string& keyPath, const std::string& keyName, const std::string& colorName);
 // The number a readout shows: the one being typed under `keyName` as typed, else the value at `keyPath` in percent.
-std::string percentReadoutNumber(const TNQXDevicesWindowModel& model, const std::string& keyName, const std::string& keyPath);
+std::string percentReadoutNumber(TNQXDevicesWindowModel& model, const std::string& keyName, const std::string& keyPath);
 
 // Mute button and label, slider, readout: the caller puts them in a row.
 std::vector<QXMarkupNode> outputVolumeRow();

@@ -181,33 +181,13 @@ protected:
         world.runUntilIdle();
     }
 
-    // The detail column as the window stacks it: title bar, header, note, tabs and panes.
-    QXMarkupNode detailColumn() const
-    {
-        const auto row = [](double gap, std::vector<QXMarkupNode> nodes) {
-            return QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(gap)}}, "x", {}, std::move(nodes))
-                .stretch(QXMarkupAxis::x);
-        };
-        const auto column = [](double gap, std::vector<QXMarkupNode> nodes) {
-            return QXMarkupNode::stack("vstack", "top", MarkupDictionary {{"h", markupCGFloat(gap)}}, "y", {},
-                QXMarkupNode::alignEach(std::move(nodes), "x", -1))
-                .stretch(QXMarkupAxis::x);
-        };
-        QXMarkupNode note = column(0, {DeviceDetailHeaderMarkup::outputOnlyNote()}).paddingLeading(110).showOnKey("selectedDeviceIsBluetoothDual");
-        return column(12, {row(0, DeviceDetailHeaderMarkup::titleBarContent()).size(std::nullopt, 32),
-                              row(2, DeviceDetailHeaderMarkup::identityHeader()), note,
-                              row(0, DeviceDetailHeaderMarkup::paneTabBar()).paddingAxes(-10, -10),
-                              column(13, DevicePanesMarkup::paneStack())})
-            .paddingUniform(16);
-    }
-
     void show(const CGSize size = {600, 460})
     {
         if (window)
             window->close();
         window = platform::appkit::Window::create<TNQXWindow>(CGRectMake(80, 80, size.width, size.height));
         window->setContentSize(size);
-        const QXMarkupNode host = QXMarkupNode::frameHost(size.width, size.height, false, {detailColumn()});
+        const QXMarkupNode host = QXMarkupNode::frameHost(size.width, size.height, false, {DevicePanesMarkup::detailColumn()});
         auto made = QXBuilderRenderer::viewFromMarkup(Value(host.compileInfo()));
         ASSERT_TRUE(made.ok()) << made.error().message;
         content = std::dynamic_pointer_cast<QXView>(*made);
