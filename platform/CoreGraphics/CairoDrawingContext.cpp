@@ -62,6 +62,12 @@ PangoLayout* makeLayout(cairo_t* cairo, std::string_view text, const Font& font,
     pango_font_description_set_absolute_size(description, font.size * PANGO_SCALE);
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
+    if (font.monospacedDigits) {
+        PangoAttrList* features = pango_attr_list_new();
+        pango_attr_list_insert(features, pango_attr_font_features_new("tnum"));
+        pango_layout_set_attributes(layout, features);
+        pango_attr_list_unref(features);
+    }
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     // A width beyond what Pango's units hold (a "no limit" rectangle) cuts nothing: the text is left whole.

@@ -14,6 +14,8 @@ FontWeight fontWeightNearest(double value);
 struct Font {
     double size = 13;   // Points.
     FontWeight weight = FontWeight::Regular;
+    // Digits all as wide as one another ("SystemMonoDigits"), for numbers that count.
+    bool monospacedDigits = false;
 
     static Font system(double size, FontWeight weight = FontWeight::Regular) { return {size, weight}; }
     static Font boldSystem(double size) { return {size, FontWeight::Bold}; }

@@ -27,7 +27,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill", "pencil", "pencil.circle.fill",
         "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill", "exclamationmark.triangle.fill",
         "photo.circle.fill", "xmark", "keyboard", "person.fill", "star.fill", "arrow.turn.down.right",
-        "slider.horizontal.3",
+        "slider.horizontal.3", "ear.trianglebadge.exclamationmark", "bolt.fill", "bolt.slash.fill",
         "eye", "eye.slash", "arrow.up.arrow.down", "airplay.audio", "bell.and.waves.left.and.right",
     };
     return names;
@@ -426,6 +426,27 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         addPath(context, {{7.1, 5}, {8.9, 5}, {8.6, 10.4}, {7.4, 10.4}});
         addPath(context, {{7.1, 11.6}, {8.9, 11.6}, {8.9, 13.3}, {7.1, 13.3}});
         context.fillPath(FillRule::EvenOdd);
+        context.restore();
+        return;
+    }
+    if (name == "ear.trianglebadge.exclamationmark") {
+        // An ear's outline on a 16 × 16 grid, a warning triangle at its lower right with its mark cut out.
+        enterSquareGrid(context, r, 16);
+        addPath(context, {{6, 1}, {9, 1}, {11.5, 3}, {12, 6}, {10.4, 7}, {10, 5}, {8.6, 3}, {6.4, 3}, {4.4, 5}, {4.4, 8}, {6, 10.6},
+            {6, 13}, {4.6, 14.6}, {2.6, 13.2}, {4, 12}, {4, 11}, {2.4, 8.4}, {2.4, 4.4}});
+        addPath(context, {{12, 8}, {16, 15.4}, {8, 15.4}});
+        addPath(context, {{11.5, 10.2}, {12.5, 10.2}, {12.3, 13}, {11.7, 13}});
+        context.fillPath(FillRule::EvenOdd);
+        context.restore();
+        return;
+    }
+    if (name == "bolt.fill" || name == "bolt.slash.fill") {
+        // A lightning bolt on a 16 × 16 grid; the slashed one struck through.
+        enterSquareGrid(context, r, 16);
+        addPath(context, {{9.5, 0.5}, {3, 9}, {7.4, 9}, {6, 15.5}, {13, 6.6}, {8.6, 6.6}});
+        if (name == "bolt.slash.fill")
+            addPath(context, {{1.6, 2.6}, {2.6, 1.6}, {14.4, 13.4}, {13.4, 14.4}});
+        context.fillPath();
         context.restore();
         return;
     }

@@ -37,6 +37,7 @@
 #include "PresetManagerWindow.h"
 #include "DevicesSidebarWindow.h"
 #include "PriorityDeviceSheetWindow.h"
+#include "DevicePanesWindow.h"
 #include "SaveSheetWindow.h"
 #include "QXMarkupClipShapeView.h"
 #include "SettingsWindowController.h"
@@ -64,7 +65,7 @@ using platform::graphics::Bitmap;
 
 const std::string kUsage = std::string(
     "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N] [--tab TAB] [--latency N] [--accent NAME] [--no-groups]\n"
-    "                      [--effect-editor] [--sidebar] [--main-popover compact|expanded]\n"
+    "                      [--effect-editor] [--sidebar] [--main-popover compact|expanded] [--device-panes KIND [--pane TAB]]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
     "opens each window (Settings on each of its tabs, General, Appearance and Audio, in turn), then the \"Create New Config\" sheet with a name typed, the\n"
     "Preferred Device Order sheet over the Audio Devices window (its rows printed) and the preset manager over an\n"
@@ -84,7 +85,10 @@ const std::string kUsage = std::string(
     "--sidebar adds the Audio Devices window's sidebar column over the devices there are, and prints what VoiceOver\n"
     "reads of it, one element a line.\n"
     "--main-popover adds the main popover at that width, its content over a fixture of sources (the system output,\n"
-    "input and sound effects, three applications and an excluded one); with --x11 --stay it stays open too.\n")
+    "input and sound effects, three applications and an excluded one); with --x11 --stay it stays open too.\n"
+    "--device-panes KIND adds the Audio Devices window's detail column (header, tabs and panes) for the first device\n"
+    "of KIND the system lists (output, input, dual or bluetooth), on its own pane or on TAB with --pane (input, output,\n"
+    "shortcuts or advanced).\n")
     + tools::kPictureLooksUsage;
 
 constexpr int kGap = 16;
@@ -170,6 +174,8 @@ int main(int argc, char** argv)
     bool effectEditor = false;
     bool sidebarColumn = false;
     std::optional<bool> mainPopoverExpanded;
+    std::optional<std::string> panesKind;
+    std::string panesTab;
     std::optional<std::string> finalTab;
     std::optional<float> latency;
     std::optional<std::string> accent;
@@ -202,6 +208,18 @@ int main(int argc, char** argv)
         }
         if (argument == "--sidebar") {
             sidebarColumn = true;
+            continue;
+        }
+        if ((argument == "--device-panes" || argument == "--pane") && index + 1 < argc) {
+            const std::string value = argv[++index];
+            if (argument == "--device-panes" ? !tools::isDevicePanesKind(value) : (value.empty() || !tools::isDevicePanesTab(value))) {
+                std::fprintf(stderr, "tonara-windows: %s takes no \"%s\"\n%s", argv[index - 1], value.c_str(), kUsage.c_str());
+                return 2;
+            }
+            if (argument == "--device-panes")
+                panesKind = value;
+            else
+                panesTab = value;
             continue;
         }
         if (argument == "--effect-editor") {
@@ -350,6 +368,20 @@ int main(int argc, char** argv)
         runMainQueue();
         shown.push_back({"TNDevicesSidebar", nullptr, sidebar->window, std::nullopt, std::nullopt, {}});
         tools::printDevicesSidebarTree(*sidebar);
+    }
+    // The detail column of the Audio Devices window for one kind of device, beside the window.
+    std::optional<tools::DevicePanesWindow> panes;
+    if (panesKind) {
+        auto made = tools::devicePanesWindow(*panesKind, panesTab, shown.front().window->frame());
+        if (!made) {
+            std::fprintf(stderr, "tonara-windows: %s\n", made.error().message.c_str());
+            return 1;
+        }
+        panes = std::move(*made);
+        panes->window->makeKeyAndOrderFront();
+        runMainQueue();
+        shown.push_back({"TNDevicePanes " + *panesKind, nullptr, panes->window, std::nullopt, std::nullopt, {}});
+        std::printf("TNDevicePanes: %s \"%s\" on \"%s\"\n", panesKind->c_str(), panes->deviceName.c_str(), panes->pane.c_str());
     }
     // The two managers over fixture groups: an effect's presets, and the Vedid Uvazods.
     std::vector<tools::PresetManagerWindow> managers;

@@ -21,6 +21,8 @@ platform::Result<void> QXStringPainter::vlSetInfo(const std::shared_ptr<QXInfo>&
         string = *text->string();
     attributes.font = Font::system(painterInfo->floatForKey("qxFontSize", 13),
         fontWeightNearest(painterInfo->fontWeightForKey("qxFontWeight", kFontWeightRegular)));
+    // The one family painters name: the system face with digits of one width, so counting numbers stay put.
+    attributes.font.monospacedDigits = painterInfo->stringForKey("qxFontFamily") == "SystemMonoDigits";
     attributes.color = color(painterInfo->colorForKey("qxFontColor").value_or(QXColor{0, 0, 0, 1}));
     attributes.horizontalAlignment = painterInfo->floatForKey("qxHAlign", 0);
     attributes.verticalAlignment = painterInfo->floatForKey("qxVAlign", 0.5);

@@ -127,6 +127,18 @@ TEST(CairoDrawingContext, TextIsMeasuredDrawnInTheFillColourAndCutAtItsRectangle
     EXPECT_TRUE(sawRed);
 }
 
+TEST(CairoDrawingContext, DigitsOfTheMonospacedDigitsFaceAreAllOneWidth)
+{
+    Bitmap target = blank(10, 10);
+    CairoDrawingContext context(target);
+    Font digits = Font::system(13);
+    digits.monospacedDigits = true;
+    const double ones = context.measureText("1111", digits).width;
+    EXPECT_GT(ones, 0);
+    for (const char* number : {"8888", "0000", "4747"})
+        EXPECT_DOUBLE_EQ(context.measureText(number, digits).width, ones) << number;
+}
+
 TEST(CairoDrawingContext, ImagesAreScaledIntoTheirRectangle)
 {
     Bitmap source = blank(2, 2);
@@ -165,6 +177,26 @@ TEST(SystemSymbols, KnownNamesAreDrawnAndTheCatalogueCanLoseOne)
     }
     EXPECT_GT(inkedPixels(quiet), 100);
     EXPECT_GT(inkedPixels(loud), inkedPixels(quiet)) << "the waves add ink";
+}
+
+TEST(SystemSymbols, TheHearingWarningAndTheConnectionBoltsHaveArtOfTheirOwn)
+{
+    // A name without art is drawn as a plain disc; the slashed bolt differs from the whole one.
+    auto drawn = [](const char* name) {
+        Bitmap bitmap = blank(32, 32);
+        CairoDrawingContext context(bitmap);
+        context.setFillColor(Color::white());
+        SystemSymbols::draw(context, name, CGRectMake(0, 0, 32, 32));
+        return bitmap;
+    };
+    const int discInk = inkedPixels(drawn("no.such.symbol"));
+    for (const char* name : {"ear.trianglebadge.exclamationmark", "bolt.fill", "bolt.slash.fill"}) {
+        EXPECT_TRUE(SystemSymbols::contains(name)) << name;
+        const int ink = inkedPixels(drawn(name));
+        EXPECT_GT(ink, 40) << name;
+        EXPECT_LT(ink, discInk) << name;
+    }
+    EXPECT_NE(inkedPixels(drawn("bolt.fill")), inkedPixels(drawn("bolt.slash.fill")));
 }
 
 TEST(SystemSymbols, TheEditingAndAnsweringMarksHaveArtOfTheirOwn)

@@ -26,6 +26,8 @@ namespace {
 
 constexpr uint64_t kTruncateTail = 4;
 
+} // namespace
+
 TNQXDevicesWindowModel* windowModelOf(QXModelBase& source)
 {
     if (auto* model = dynamic_cast<TNQXDevicesWindowModel*>(&source))
@@ -34,19 +36,7 @@ TNQXDevicesWindowModel* windowModelOf(QXModelBase& source)
     return face ? dynamic_cast<TNQXDevicesWindowModel*>(face->model().get()) : nullptr;
 }
 
-QXMarkupText windowText(std::function<std::string(TNQXDevicesWindowModel&)> text)
-{
-    return QXMarkupText::bound(std::make_shared<QXComputedBinding<QXModelBase, std::string>>("QXComputedBinding",
-        [text = std::move(text)](QXModelBase& source) {
-            TNQXDevicesWindowModel* model = windowModelOf(source);
-            return model ? text(*model) : std::string();
-        }));
-}
-
-Value boundValue(std::function<std::string(TNQXDevicesWindowModel&)> text)
-{
-    return Value(*windowText(std::move(text)).binding());
-}
+namespace {
 
 // Runs on a later turn with the model, if it is still there.
 MenuItemAction later(const std::shared_ptr<TNQXDevicesWindowModel>& model, std::function<void(TNQXDevicesWindowModel&)> change)
@@ -68,6 +58,20 @@ QXMarkupNode popupOver(const QXMarkupNode& face, std::function<AnyMenuView()> me
 }
 
 } // namespace
+
+QXMarkupText windowText(std::function<std::string(TNQXDevicesWindowModel&)> text)
+{
+    return QXMarkupText::bound(std::make_shared<QXComputedBinding<QXModelBase, std::string>>("QXComputedBinding",
+        [text = std::move(text)](QXModelBase& source) {
+            TNQXDevicesWindowModel* model = windowModelOf(source);
+            return model ? text(*model) : std::string();
+        }));
+}
+
+Value boundValue(std::function<std::string(TNQXDevicesWindowModel&)> text)
+{
+    return Value(*windowText(std::move(text)).binding());
+}
 
 QXMarkupPainter capsuleBackground()
 {

@@ -20,10 +20,18 @@
 #include "MenuView.h"
 #include "QXMarkupNode.h"
 #include "QXMarkupPainter.h"
+#include "QXMarkupText.h"
 
+class QXModelBase;
 class TNQXDevicesWindowModel;
 
 namespace DeviceSettingsControlsMarkup {
+
+// The window model a binding is evaluated against: the model itself, or the model of a face over it; else none.
+TNQXDevicesWindowModel* windowModelOf(QXModelBase& source);
+// A text computed from the window model (empty for any other model), as a label's text and as a key's value.
+QXMarkupText windowText(std::function<std::string(TNQXDevicesWindowModel&)> text);
+platform::foundation::Value boundValue(std::function<std::string(TNQXDevicesWindowModel&)> text);
 
 // The capsule the pop-ups sit on: white, fully rounded, framed.
 QXMarkupPainter capsuleBackground();
