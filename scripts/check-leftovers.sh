@@ -10,9 +10,10 @@
 #   scripts/check-leftovers.sh [--private-tmp] ./scripts/test.sh
 #
 # With --private-tmp the command runs with /tmp and /dev/shm of its own (empty
-# memory-backed folders in a mount namespace of its own; needs root), so that
-# nothing else running on the machine shows up there; a checkout below /tmp is
-# mounted again at its own path inside the new /tmp. Where that cannot be had
+# memory-backed folders in a mount namespace of its own; needs root), and a
+# home of its own inside that /tmp, so that nothing else running on the
+# machine shows up there; a checkout below /tmp is mounted again at its own
+# path inside the new /tmp. Where that cannot be had
 # (no root), the command runs in scratch places of the run instead: a home, a
 # temporary folder and a runtime folder of its own (HOME, TMPDIR,
 # XDG_RUNTIME_DIR and the XDG folders below the home), and only those are
@@ -69,6 +70,16 @@ if ((scratch_places)); then
     export HOME="$run_scratch/home" TMPDIR="$run_scratch/tmp" XDG_RUNTIME_DIR="$run_scratch/runtime"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_STATE_HOME="$HOME/.local/state" XDG_CACHE_HOME="$HOME/.cache"
     places=("$run_scratch")
+elif [ -n "${TONARA_LEFTOVERS_PRIVATE:-}" ]; then
+    # The user's home is shared with whatever else the machine runs (a person's own test run writing its defaults
+    # meanwhile): the command gets a home of its own inside its private /tmp, and what it leaves there is its own.
+    run_scratch="$(mktemp -d /tmp/tnl-home-XXXXXX)"
+    chmod 700 "$run_scratch"
+    CCACHE_DIR="${CCACHE_DIR:-$(ccache -k cache_dir 2>/dev/null || true)}"
+    [ -z "$CCACHE_DIR" ] || export CCACHE_DIR
+    export HOME="$run_scratch"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_STATE_HOME="$HOME/.local/state" XDG_CACHE_HOME="$HOME/.cache"
+    places=(/tmp /dev/shm)
 else
     places=("${HOME:?HOME is not set}" /tmp /dev/shm)
 fi
