@@ -104,7 +104,9 @@ QXMarkupNode noticeCardStyle(const std::string& colorName, const QXMarkupNode& c
 
 bool modelKeyGate(TNQXDevicesWindowModel& model, const std::string& key, const std::function<bool(TNQXDevicesWindowModel&)>& rule)
 {
-    const bool* flag = model.valueForKey(key).get<bool>();
+    // Held: the flag read from it lives only as long as the value.
+    const auto value = model.valueForKey(key);
+    const bool* flag = value.get<bool>();
     return (flag && *flag) || (rule && rule(model));
 }
 

@@ -70,7 +70,9 @@ TEST_F(DeviceRateTextsTest, TheRateShowsItsWholeHertz)
         devices.world.runUntilIdle();
         const std::string expected = std::to_string(static_cast<long long>(rate)) + " Hz";
         EXPECT_EQ(sampleRateDisplayString(*speakers), expected);
-        const auto* keyed = speakers->valueForKey("sampleRateDisplayString").get<std::string>();
+        // Held: the pointer read from it lives only as long as the value.
+        const auto keyedValue = speakers->valueForKey("sampleRateDisplayString");
+        const auto* keyed = keyedValue.get<std::string>();
         ASSERT_TRUE(keyed);
         EXPECT_EQ(*keyed, expected);
     }
@@ -90,7 +92,8 @@ TEST_F(DeviceRateTextsTest, TheControlIsDisabledWhileTheDeviceIsGoneAndObservers
     ASSERT_TRUE(devices.hal->removeDevice(devices.id("Speakers")));
     devices.world.runUntilIdle();
     EXPECT_TRUE(sampleRateControlDisabled(*speakers));
-    const auto* keyed = speakers->valueForKey("sampleRateControlDisabled").get<bool>();
+    const auto keyedValue = speakers->valueForKey("sampleRateControlDisabled");
+    const auto* keyed = keyedValue.get<bool>();
     ASSERT_TRUE(keyed);
     EXPECT_TRUE(*keyed);
     ASSERT_FALSE(told.empty());

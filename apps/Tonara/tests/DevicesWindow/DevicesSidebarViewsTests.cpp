@@ -402,7 +402,8 @@ TEST_F(DevicesSidebarViews, TheTemplateReadsTheRowsKindAndTextsByKey)
     auto permissions = model->permissionsSection()->permissionsRow();
     model->permissionsSection()->setPermissions(true, false, "Grant required access to connect to AirPlay devices.");
     const auto flag = [](const TNQXDeviceRowModel& row, const char* key) {
-        const bool* value = row.valueForKey(key).get<bool>();
+        const auto held = row.valueForKey(key);
+        const bool* value = held.get<bool>();
         return value && *value;
     };
     EXPECT_TRUE(flag(*header, "isHeaderRow") && !flag(*header, "isDeviceRow") && !flag(*header, "isPermissionsRow"));

@@ -108,7 +108,9 @@ protected:
     }
     static std::optional<double> preampOf(const TNEffectModel& effect)
     {
-        const Value* preamp = effect.presetSettings().find("preampGain");
+        // Held: the settings are made afresh for each call.
+        const auto settings = effect.presetSettings();
+        const Value* preamp = settings.find("preampGain");
         return preamp ? preamp->doubleValue() : std::nullopt;
     }
     // A preset of the 10-band equaliser whose preamp sits `value` × -4 dB.
