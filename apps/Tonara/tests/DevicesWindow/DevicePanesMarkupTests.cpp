@@ -313,7 +313,9 @@ TEST_F(DevicePanes, TheBalanceReadoutNamesTheSideAndItsDoubleClickCentresALocked
     world.advance(TNDeviceLockDebounce * 3);
     world.runUntilIdle();
     EXPECT_NEAR(speakers->balance(), 0.0, 1e-4) << "the lock holds the centre";
-    const Value* locked = lockedSettingsRecord(*speakers).find(Value("balance"));
+    // Held: the record is made afresh for each call.
+    const auto record = lockedSettingsRecord(*speakers);
+    const Value* locked = record.find(Value("balance"));
     ASSERT_NE(locked, nullptr);
     EXPECT_EQ(locked->dictionary()->find(Value("value"))->doubleValue(), std::optional<double>(0.0));
     model->setLockState(LockedSettings::balance, false);
