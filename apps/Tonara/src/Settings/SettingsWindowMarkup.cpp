@@ -24,7 +24,9 @@
 #include "TNSupportSite.h"
 #include "TNQXImageMarkup.h"
 #include "SettingsMarkup.h"
+#include "TNQXMaterialContainerView.h"
 #include "TNQXSettingsModel.h"
+#include "TNQXSettingsPaneBackdropView.h"
 #include "ThemeColours.h"
 #include "platform/CoreGraphics/FontWeights.h"
 
@@ -345,6 +347,37 @@ std::vector<QXMarkupNode> audioPaneMarkup()
     return {latency, divider(), excluded};
 }
 
+namespace {
+
+constexpr int64_t kDenyHitTestWithSubtree = 2;
+
+// The translucent material the toolbar's band shows, behind everything.
+QXMarkupNode material()
+{
+    TNQXRegisterMaterialContainerView();
+    QXMarkupNode node {QXMarkupNode::infoAttributes({}), {}, "materialBackground"};
+    node.attributes.set(Value("nsClass"), Value(QXClass("TNQXMaterialContainerView")));
+    return QXMarkupNodeMaterial(node, "thick", "behindWindow", "followsWindow")
+        .flexAnchor(QXMarkupAnchor::Fill)
+        .attribute("axIsIgnored", true);
+}
+
+// The opaque ground below the band, over the material; clicks pass through it.
+QXMarkupNode backdrop()
+{
+    TNQXSettingsPaneBackdropView::registerClass();
+    const QXMarkupPainter ground
+        = QXMarkupPainter::plain().fillColor(QXMarkupColor::catalog("windowBackground")).cornerRadius(0).strokeWidth(0);
+    QXMarkupNode node {QXMarkupNode::infoAttributes({}), {}, "paneBackdrop"};
+    node.attributes.set(Value("nsClass"), Value(QXClass("TNQXSettingsPaneBackdropView")));
+    return node.attribute("qxBackPainter", QXMarkupPainter::make(ground.attributes))
+        .flexAnchor(QXMarkupAnchor::Fill)
+        .attribute("qxDenyHitTest", markupInteger(kDenyHitTestWithSubtree))
+        .attribute("axIsIgnored", true);
+}
+
+} // namespace
+
 CGRect settingsBackdropPaintedRect(CGRect bounds, bool flipped)
 {
     const double band = std::min(double(bounds.size.height), kSettingsToolbarHeight);
@@ -377,7 +410,9 @@ QXMarkupNode settingsWindowMarkup()
                                    .padding(15, 15, 15, 0, 0, 0)
                                    .attribute("qxBackPainter", QXMarkupPainter::make(background.attributes))
                                    .size(kSettingsPaneWidth, std::nullopt);
-    return vstack(0, {toolbar, panes});
+    const QXMarkupNode column = vstack(0, {toolbar, panes}).stretch(QXMarkupAxis::x);
+    return QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] { return std::vector<QXMarkupNode> {material(), backdrop(), column}; })
+        .stretch(QXMarkupAxis::x);
 }
 
 std::shared_ptr<const MenuView> updateChannelMenu()

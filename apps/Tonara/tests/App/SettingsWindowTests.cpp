@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -430,6 +431,68 @@ TEST_F(SettingsWindow, EachTabShowsItsPaneInsideTheWindowAndBelowTheToolbar)
             }
         }
     }
+}
+
+TEST_F(SettingsWindow, TheBackdropFillsTheWindowOverTheMaterialAndLeavesTheToolbarsBandToIt)
+{
+    controller->showWindow(nullptr);
+    world.runUntilIdle();
+    auto& content = *controller->window()->contentView();
+    std::vector<platform::appkit::View*> layers;
+    vlForViewAndSubviews(content, [&](platform::appkit::View& view) {
+        if (view.className() == "TNQXMaterialContainerView" || view.className() == "TNQXSettingsPaneBackdropView")
+            layers.push_back(&view);
+    });
+    ASSERT_EQ(layers.size(), 2U);
+    EXPECT_EQ(layers[0]->className(), "TNQXMaterialContainerView") << "the material lies under the backdrop";
+    platform::appkit::View& backdrop = *layers[1];
+    const CGRect placed = backdrop.convertRectToView(backdrop.bounds(), &content);
+    EXPECT_EQ(placed.size.width, content.bounds().size.width);
+    EXPECT_EQ(placed.size.height, content.bounds().size.height);
+
+    auto picture = backdrop.cacheDisplayInRect(backdrop.bounds(), 1);
+    ASSERT_TRUE(picture.ok()) << picture.error().message;
+    const int middle = picture->width() / 2;
+    EXPECT_EQ(picture->pixel(middle, 40).alpha, 0) << "the band shows the material";
+    EXPECT_EQ(picture->pixel(middle, int(kSettingsToolbarHeight) + 2).alpha, 255) << "opaque below the band";
+    EXPECT_EQ(picture->pixel(middle, picture->height() - 2).alpha, 255);
+}
+
+TEST_F(SettingsWindow, TheAppearanceControlsThatDimDoSoWhileTheWindowIsNotKey)
+{
+    TNQXSettingsModel::shared()->selectTab(TNQXSettingsModel::kAppearanceTab);
+    controller->showWindow(nullptr);
+    world.runUntilIdle();
+    world.advance(std::chrono::seconds(1));
+    auto window = controller->window();
+    std::vector<platform::appkit::View*> dimmed;
+    vlForViewAndSubviews(*window->contentView(), [&](platform::appkit::View& view) {
+        auto* markup = dynamic_cast<QXView*>(&view);
+        if (markup && markup->vlInfo() && markup->vlInfo()->hasKey("qxInactiveOpacity"))
+            dimmed.push_back(&view);
+    });
+    ASSERT_FALSE(dimmed.empty()) << "the theme switcher dims";
+    auto other = platform::appkit::Window::create<platform::appkit::Window>(
+        CGRectMake(0, 0, 100, 100), platform::appkit::kWindowStyleMaskTitled);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        double alpha;
+    };
+    const Step steps[] = {
+        {"key", [&] { window->makeKeyWindow(); }, 1.0},
+        {"another window key", [&] { other->makeKeyAndOrderFront(); }, 0.5},
+        {"key again", [&] { window->makeKeyWindow(); }, 1.0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        world.runUntilIdle();
+        for (platform::appkit::View* view : dimmed)
+            EXPECT_DOUBLE_EQ(view->alphaValue(), step.alpha) << view->className();
+    }
+    other->close();
+    TNQXSettingsModel::shared()->selectTab(TNQXSettingsModel::kGeneralTab);
 }
 
 bool samePixels(const platform::graphics::Bitmap& a, const platform::graphics::Bitmap& b)
