@@ -28,7 +28,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill", "exclamationmark.triangle.fill",
         "photo.circle.fill", "xmark", "keyboard", "person.fill", "star.fill", "arrow.turn.down.right",
         "slider.horizontal.3", "ear.trianglebadge.exclamationmark", "bolt.fill", "bolt.slash.fill",
-        "eye", "eye.slash", "arrow.up.arrow.down", "airplay.audio", "bell.and.waves.left.and.right",
+        "eye", "eye.slash", "arrow.up.arrow.down", "airplay.audio", "bell.and.waves.left.and.right", "app.fill",
     };
     return names;
 }
@@ -370,6 +370,14 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         addPath(context, {{3.6, 11.4}, {6.4, 7.4}, {8.4, 9.8}, {9.8, 8.2}, {12.4, 11.4}});
         context.addEllipse(CGRectMake(9.2, 4.0, 2.6, 2.6));
         context.fillPath(FillRule::EvenOdd);
+        context.restore();
+        return;
+    }
+    if (name == "app.fill") {
+        // An application's tile on a 16 × 16 grid, for applications whose own icon is not at hand.
+        enterSquareGrid(context, r, 16);
+        context.addRoundedRect(CGRectMake(1, 1, 14, 14), 3.5);
+        context.fillPath();
         context.restore();
         return;
     }

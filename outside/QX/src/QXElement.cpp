@@ -418,6 +418,11 @@ std::vector<std::string> QXElement::styles() const
 {
     std::vector<std::string> all = m_view.vlParentStyles();
     all.insert(all.end(), m_styles.begin(), m_styles.end());
+    // A model's own states (a selected row, an expanded source) style every view that shows it.
+    if (m_model)
+        for (auto& style : m_model->styles())
+            if (std::find(all.begin(), all.end(), style) == all.end())
+                all.push_back(std::move(style));
     for (auto& custom : m_view.vlUpdateCustomStyles())
         all.push_back(std::move(custom));
     if (auto bound = boundValue("styles"))

@@ -28,6 +28,7 @@
 #include "QXMarkupPresentationHostView.h"
 #include "QXSymbolReplacementView.h"
 #include "SettingsWindowController.h"
+#include "TNQXSettingsPaneBackdropView.h"
 #include "TNQXThemeSwitcherView.h"
 #include "SourceRowsMarkup.h"
 #include "SourceRowMarkup.h"
@@ -118,6 +119,7 @@ void registerMarkupClasses()
     TNQXRegisterQuickConfigsIconView();
     TNQXRegisterSaveQuickConfigTextField();
     TNQXThemeSwitcherView::registerClass();
+    TNQXSettingsPaneBackdropView::registerClass();
     TNQXRegisterStatusItemPainters();
     TNQXEffectMenuSearchField::registerClass();
 }

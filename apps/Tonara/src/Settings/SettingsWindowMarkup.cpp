@@ -18,6 +18,7 @@
 #include "QXMarkupPainter.h"
 #include "QXMarkupSymbolOptions.h"
 #include "QXMarkupText.h"
+#include "QXTransition.h"
 #include "SettingsApplicationPicker.h"
 #include "MenuIcon+Styles.h"
 #include "TNPreferences.h"
@@ -303,7 +304,10 @@ std::vector<QXMarkupNode> audioPaneMarkup()
             labelledRow("", 66, boundText("latencyLabel", 13)),
             note("Lower latency reduces microphone echo but can increase audio skips.")});
     const QXMarkupNode name = text("", 13, 0).valueKey(Value("name")).stretch(QXMarkupAxis::x);
-    const QXMarkupNode row = hstack(6, {name})
+    const QXMarkupNode icon = TNQXImageMarkup::makeTemplateImageMarkup("iconImage", QXMarkupColor::catalog("secondaryContent"), true, TNQXImageMarkup::kTemplateImagePainter, 1)
+                                  .size(20, 20)
+                                  .attribute("qxInactiveOpacity", 0.5);
+    const QXMarkupNode row = hstack(6, {icon, name})
                                  .padding(10, 0, 10, 0, 0, 0)
                                  .size(std::nullopt, 24)
                                  .stretch(QXMarkupAxis::x)
@@ -376,6 +380,15 @@ QXMarkupNode backdrop()
         .attribute("axIsIgnored", true);
 }
 
+// A pane's body, shown while `shownKey` is true, built when first shown and faded in and out.
+QXMarkupNode pane(const QXMarkupNode& body, const char* shownKey)
+{
+    return body.wrapped(QXClass("QXMarkupDisclosureView"), "showOnKey", {})
+        .showOnKey(shownKey)
+        .attribute("qxDeferContent", true)
+        .transition(QXTransition::opacity());
+}
+
 } // namespace
 
 CGRect settingsBackdropPaintedRect(CGRect bounds, bool flipped)
@@ -402,9 +415,9 @@ QXMarkupNode settingsWindowMarkup()
     const QXMarkupNode toolbar = vstack(0, {tabs}).size(std::nullopt, kSettingsToolbarHeight).padding(15, 0, 15, 0, 0, 0)
                                      .accessibilityTitle("Toolbar");
 
-    const QXMarkupNode general = vstack(0, generalPaneMarkup()).showOnKey("showGeneral");
-    const QXMarkupNode appearance = vstack(0, appearancePaneMarkup()).padding(0, 0, 0, 15, 0, 0).showOnKey("showAppearance");
-    const QXMarkupNode audio = vstack(0, audioPaneMarkup()).size(std::nullopt, 365).showOnKey("showAudio");
+    const QXMarkupNode general = pane(vstack(0, generalPaneMarkup()), "showGeneral");
+    const QXMarkupNode appearance = pane(vstack(0, appearancePaneMarkup()).padding(0, 0, 0, 15, 0, 0), "showAppearance");
+    const QXMarkupNode audio = pane(vstack(0, audioPaneMarkup()).size(std::nullopt, 365), "showAudio");
     const QXMarkupPainter background = QXMarkupPainter::plain().fillColor(QXMarkupColor::catalog("windowBackground"));
     const QXMarkupNode panes = vstack(15, {general, appearance, audio})
                                    .padding(15, 15, 15, 0, 0, 0)

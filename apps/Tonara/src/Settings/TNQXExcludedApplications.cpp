@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/AppKit/SymbolImage.h"
 #include "platform/Observation/AnyValue.h"
 
 #include "LocalizedStandardCompare.h"
@@ -16,6 +17,13 @@ namespace {
 std::string displayNameOf(const TNAudioApplicationReference& reference)
 {
     return reference ? reference->displayName().value_or("") : std::string();
+}
+
+// Application references carry a file's icon only as a path here, never its pixels: every row shows the generic
+// application symbol, as the popover's rows do for an application without an icon.
+std::shared_ptr<const platform::appkit::SymbolImage> rowIcon()
+{
+    return platform::appkit::SymbolImage::systemSymbol("app.fill");
 }
 
 bool sameApplication(const TNAudioApplicationReference& a, const TNAudioApplicationReference& b)
@@ -46,8 +54,7 @@ TNQXExcludedApplicationRowModel::TNQXExcludedApplicationRowModel(PassKey, TNAudi
     : m_reference(std::move(reference))
 {
     registerKeys();
-    // Application references carry no icon here, so a row shows its name alone until they do.
-    m_iconImage.reset();
+    m_iconImage = rowIcon();
 }
 
 void TNQXExcludedApplicationRowModel::registerKeys()
@@ -56,7 +63,10 @@ void TNQXExcludedApplicationRowModel::registerKeys()
     registerKey("name", [this] { return AnyValue(name()); });
     registerKey("qxTypeSelectLabel", [this] { return AnyValue(name()); });
     registerKey("selected", [this] { return AnyValue(selected()); });
-    registerKey("iconImage", [this] { return m_iconImage ? AnyValue(*m_iconImage) : AnyValue(); });
+    registerKey("iconImage", [this] {
+        return m_iconImage ? AnyValue(platform::foundation::Value(std::const_pointer_cast<platform::appkit::SymbolImage>(m_iconImage)))
+                           : AnyValue();
+    });
 }
 
 std::string TNQXExcludedApplicationRowModel::name() const
@@ -74,7 +84,7 @@ std::vector<std::string> TNQXExcludedApplicationRowModel::styles() const
 
 void TNQXExcludedApplicationRowModel::sync()
 {
-    m_iconImage.reset();
+    m_iconImage = rowIcon();
     modelChanged();
 }
 

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CoreGraphics/Image.h"
+#include "platform/AppKit/SymbolImage.h"
+
 
 #include "QXModelTree.h"
 #include "TNAudioExclusions.h"
@@ -28,8 +29,8 @@ public:
     std::string className() const override { return "TNQXExcludedApplicationRowModel"; }
 
     const TNAudioApplicationReference& reference() const { return m_reference; }
-    // None: the reference names no icon.
-    const std::optional<platform::graphics::Image>& iconImage() const { return m_iconImage; }
+    // The generic application symbol: references carry no icon pixels here.
+    const std::shared_ptr<const platform::appkit::SymbolImage>& iconImage() const { return m_iconImage; }
     // The display name, "" when the reference has none.
     std::string name() const;
     bool selected() const { return isSelected(); }
@@ -46,7 +47,7 @@ private:
     void registerKeys();
 
     const TNAudioApplicationReference m_reference;
-    std::optional<platform::graphics::Image> m_iconImage;
+    std::shared_ptr<const platform::appkit::SymbolImage> m_iconImage;
 };
 
 class TNQXExcludedApplicationsTree : public QXModelTree {

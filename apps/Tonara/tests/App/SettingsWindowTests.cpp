@@ -18,9 +18,11 @@
 #include "QXMarkupClipShapeView.h"
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
+#include "TNQXListView.h"
 #include "MWVoiceOver.h"
 #include "ModifierFlagMonitor.h"
 #include "QXFlexHostView.h"
+#include "QXElement.h"
 #include "QXInfo.h"
 #include "QXMarkupTransition.h"
 #include "QXTransition.h"
@@ -540,6 +542,14 @@ TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)
             model->selectTab(std::string(rawValue(tab)));
             world.runUntilIdle();
             world.advance(std::chrono::seconds(1));   // what moves as the pane shows comes to rest
+            if (tab == SelectedTab::audio) {
+                // The exclusions' list takes the keyboard, as a click on it gives it, to show its selection.
+                vlForViewAndSubviews(*window->contentView(), [&](platform::appkit::View& view) {
+                    if (dynamic_cast<TNQXListView*>(&view))
+                        window->makeFirstResponder(view.shared_from_this());
+                });
+                world.runUntilIdle();
+            }
             pictures.back().push_back(pictureOf(*window));
         }
     }
