@@ -59,6 +59,13 @@ public:
         registerKey("node", [this] { return AnyValue(m_node); });
         registerKey("stranger", [this] { return AnyValue(m_stranger); });
     }
+    std::vector<std::string> styles() const override
+    {
+        auto styles = QXModelTree::styles();
+        if (m_bypassed)
+            styles.push_back("bypassed");
+        return styles;
+    }
     float m_level = 0.5f;
     bool m_bypassed = false;
     bool m_locked = false;
@@ -258,6 +265,9 @@ TEST(QXView, TreesAreBoundWholeBeforeAnyViewHearsAndLeavesAreNotEntered)
     QXInfo::setAppearanceStyles({"dark"});
     EXPECT_EQ(label->vlHelper().styles(), (std::vector<std::string>{"lightMode", "dark", "popover", "small"}))
         << "the runtime's styles, led by the mode of the application's light look";
+    effect->m_bypassed = true;
+    EXPECT_EQ(label->vlHelper().styles(), (std::vector<std::string>{"lightMode", "dark", "popover", "bypassed", "small"}))
+        << "the model's states style every view that shows it, once";
     EXPECT_EQ(vlHelperMaybe(*plain), nullptr);
     int visited = 0;
     vlForViewAndSubviews(*root, [&](platform::appkit::View&) { ++visited; });
