@@ -43,30 +43,6 @@ std::string withoutSpaces(const std::string& text)
     return result;
 }
 
-const char* typeLabel(TNHotkeyType type)
-{
-    switch (type) {
-    case TNHotkeyType::none:
-        return nullptr;
-    case TNHotkeyType::volumeUp:
-        return "Volume Up";
-    case TNHotkeyType::volumeDown:
-        return "Volume Down";
-    case TNHotkeyType::toggleMute:
-        return "Toggle Mute";
-    case TNHotkeyType::toggleFX:
-        return "Bypass Effects";
-    case TNHotkeyType::bringTonaraForward:
-        return "Show Tonara";
-    case TNHotkeyType::setAsSystem:
-        return "Set as System Default";
-    case TNHotkeyType::setAsSystemEffects:
-        return "Set as System Effects";
-    case TNHotkeyType::loadQuickConfig:
-        return "Load Vedid Uvazod";
-    }
-    return nullptr;
-}
 
 // Whether the pointer is over `view` now.
 bool vlMouseInView(const View& view)
@@ -599,8 +575,8 @@ std::optional<std::string> QXHotkeyRecorderView::accessibilityLabel() const
             return inherited;
     }
     if (auto recorded = hotkey()) {
-        if (const char* text = typeLabel(recorded->type))
-            return std::string(text) + " Shortcut";
+        if (const std::string title = hotkeyTypeLongTitle(recorded->type); !title.empty())
+            return title + " Shortcut";
     }
     return std::string("Keyboard Shortcut");
 }

@@ -42,7 +42,7 @@ void storeMeterStrategy(TNModelSource& source, TNMeterActivationStrategy strateg
 std::optional<std::string> hotkeyTypeTitleOf(const std::shared_ptr<QXModelBase>& model)
 {
     const std::shared_ptr<TNHotkey> hotkey = TNQXSourceHotkeyRowModel::hotkeyFrom(model);
-    return hotkey ? std::optional<std::string>(hotkeyOptionTitle(hotkey->identifier.type)) : std::nullopt;
+    return hotkey ? std::optional<std::string>(hotkeyTypeLongTitle(hotkey->identifier.type)) : std::nullopt;
 }
 
 } // namespace
@@ -175,30 +175,6 @@ std::string resetToolTip(const TNModelSource& source)
     return "Reset " + inQuotes(source.name()) + " to default settings";
 }
 
-std::string hotkeyOptionTitle(TNHotkeyType type)
-{
-    switch (type) {
-    case TNHotkeyType::none:
-        return "";
-    case TNHotkeyType::volumeUp:
-        return "Volume Up";
-    case TNHotkeyType::volumeDown:
-        return "Volume Down";
-    case TNHotkeyType::toggleMute:
-        return "Toggle Mute";
-    case TNHotkeyType::toggleFX:
-        return "Bypass Effects";
-    case TNHotkeyType::bringTonaraForward:
-        return "Show Tonara";
-    case TNHotkeyType::setAsSystem:
-        return "Set as System Default";
-    case TNHotkeyType::setAsSystemEffects:
-        return "Set as System Effects";
-    case TNHotkeyType::loadQuickConfig:
-        return "Load Vedid Uvazod";
-    }
-    return "";
-}
 
 std::string sourceHotkeyTitle(const std::shared_ptr<QXModelBase>& model)
 {

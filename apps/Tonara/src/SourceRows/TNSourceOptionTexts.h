@@ -49,8 +49,6 @@ std::string meterToolTip(const TNModelSource& source);
 std::string bypassToolTip(const TNModelSource& source);
 std::string resetToolTip(const TNModelSource& source);
 
-// The kind's title in the shortcut rows ("Volume Up", "Bypass Effects", …); empty for none.
-std::string hotkeyOptionTitle(TNHotkeyType type);
 // For a hot-key row model or a hot key itself (the kind its identifier carries); empty for anything else.
 std::string sourceHotkeyTitle(const std::shared_ptr<QXModelBase>& model);
 std::string sourceHotkeyLabel(const std::shared_ptr<QXModelBase>& model);

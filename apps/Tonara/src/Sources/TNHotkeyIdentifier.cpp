@@ -14,18 +14,19 @@ struct TypeText {
     TNHotkeyType type;
     const char* rawValue;
     const char* title;
+    const char* longTitle;
 };
 
 constexpr std::array<TypeText, 9> kTypeTexts{{
-    {TNHotkeyType::none, "none", ""},
-    {TNHotkeyType::volumeUp, "volumeUp", "Vol ↑"},
-    {TNHotkeyType::volumeDown, "volumeDown", "Vol ↓"},
-    {TNHotkeyType::toggleMute, "toggleMute", "Mute"},
-    {TNHotkeyType::toggleFX, "toggleFX", "Bypass FX"},
-    {TNHotkeyType::bringTonaraForward, "bringTonaraForward", "Show Tonara"},
-    {TNHotkeyType::setAsSystem, "setAsSystem", "Set as System Default"},
-    {TNHotkeyType::setAsSystemEffects, "setAsSystemEffects", "Set as System Effects"},
-    {TNHotkeyType::loadQuickConfig, "loadQuickConfig", "Load Vedid Uvazod"},
+    {TNHotkeyType::none, "none", "", ""},
+    {TNHotkeyType::volumeUp, "volumeUp", "Vol ↑", "Volume Up"},
+    {TNHotkeyType::volumeDown, "volumeDown", "Vol ↓", "Volume Down"},
+    {TNHotkeyType::toggleMute, "toggleMute", "Mute", "Toggle Mute"},
+    {TNHotkeyType::toggleFX, "toggleFX", "Bypass FX", "Bypass Effects"},
+    {TNHotkeyType::bringTonaraForward, "bringTonaraForward", "Show Tonara", "Show Tonara"},
+    {TNHotkeyType::setAsSystem, "setAsSystem", "Set as System Default", "Set as System Default"},
+    {TNHotkeyType::setAsSystemEffects, "setAsSystemEffects", "Set as System Effects", "Set as System Effects"},
+    {TNHotkeyType::loadQuickConfig, "loadQuickConfig", "Load Vedid Uvazod", "Load Vedid Uvazod"},
 }};
 
 struct CaseText {
@@ -75,6 +76,11 @@ std::optional<TNHotkeyType> hotkeyTypeNamed(std::string_view name)
 std::string hotkeyTypeTitle(TNHotkeyType type)
 {
     return textOf(type).title;
+}
+
+std::string hotkeyTypeLongTitle(TNHotkeyType type)
+{
+    return textOf(type).longTitle;
 }
 
 std::string TNHotkeyIdentifier::uid() const

@@ -46,6 +46,8 @@ std::string hotkeyTypeName(TNHotkeyType type);
 std::optional<TNHotkeyType> hotkeyTypeNamed(std::string_view name);
 // "Vol ↑", "Show Tonara", …; empty for none.
 std::string hotkeyTypeTitle(TNHotkeyType type);
+// "Volume Up", "Bypass Effects", …, as the shortcut rows and the recorder's spoken label name them; empty for none.
+std::string hotkeyTypeLongTitle(TNHotkeyType type);
 
 struct TNHotkeyIdentifier {
     enum class Case { model, device, global, quickConfig };

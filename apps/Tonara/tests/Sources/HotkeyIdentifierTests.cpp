@@ -12,16 +12,17 @@ TEST(HotkeyType, RawValuesAndTitlesInDeclarationOrder)
         TNHotkeyType type;
         const char* rawValue;
         const char* title;
+        const char* longTitle;
     } rows[] = {
-        {TNHotkeyType::none, "none", ""},
-        {TNHotkeyType::volumeUp, "volumeUp", "Vol ↑"},
-        {TNHotkeyType::volumeDown, "volumeDown", "Vol ↓"},
-        {TNHotkeyType::toggleMute, "toggleMute", "Mute"},
-        {TNHotkeyType::toggleFX, "toggleFX", "Bypass FX"},
-        {TNHotkeyType::bringTonaraForward, "bringTonaraForward", "Show Tonara"},
-        {TNHotkeyType::setAsSystem, "setAsSystem", "Set as System Default"},
-        {TNHotkeyType::setAsSystemEffects, "setAsSystemEffects", "Set as System Effects"},
-        {TNHotkeyType::loadQuickConfig, "loadQuickConfig", "Load Vedid Uvazod"},
+        {TNHotkeyType::none, "none", "", ""},
+        {TNHotkeyType::volumeUp, "volumeUp", "Vol ↑", "Volume Up"},
+        {TNHotkeyType::volumeDown, "volumeDown", "Vol ↓", "Volume Down"},
+        {TNHotkeyType::toggleMute, "toggleMute", "Mute", "Toggle Mute"},
+        {TNHotkeyType::toggleFX, "toggleFX", "Bypass FX", "Bypass Effects"},
+        {TNHotkeyType::bringTonaraForward, "bringTonaraForward", "Show Tonara", "Show Tonara"},
+        {TNHotkeyType::setAsSystem, "setAsSystem", "Set as System Default", "Set as System Default"},
+        {TNHotkeyType::setAsSystemEffects, "setAsSystemEffects", "Set as System Effects", "Set as System Effects"},
+        {TNHotkeyType::loadQuickConfig, "loadQuickConfig", "Load Vedid Uvazod", "Load Vedid Uvazod"},
     };
     ASSERT_EQ(std::size(rows), kAllHotkeyTypes.size());
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -29,6 +30,7 @@ TEST(HotkeyType, RawValuesAndTitlesInDeclarationOrder)
         EXPECT_EQ(kAllHotkeyTypes[i], rows[i].type);
         EXPECT_EQ(hotkeyTypeName(rows[i].type), rows[i].rawValue);
         EXPECT_EQ(hotkeyTypeTitle(rows[i].type), rows[i].title);
+        EXPECT_EQ(hotkeyTypeLongTitle(rows[i].type), rows[i].longTitle);
         EXPECT_EQ(hotkeyTypeNamed(rows[i].rawValue), rows[i].type);
     }
     for (const char* unknown : {"VolumeUp", "volumeup", " none", ""})
