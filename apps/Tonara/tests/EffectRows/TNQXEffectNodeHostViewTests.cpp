@@ -13,6 +13,7 @@
 #include "TNQXEffectNodeScrollView.h"
 #include "TNQXEffectRowFace.h"
 #include "TNQXMainPopoverWindow.h"
+#include "TNScrollView.h"
 
 using namespace std::chrono_literals;
 using editorhost::TestEditor;
@@ -184,6 +185,29 @@ TEST_F(EffectEditorHost, AnEditorTheScreenClipsScrollsUntilTheScreenHoldsItAgain
     EXPECT_FALSE(host->nodeScrollView());
     EXPECT_EQ(editor->superview(), host);
     EXPECT_EQ(editor->calls.back(), "does not scroll");
+}
+
+TEST_F(EffectEditorHost, FlashingTheScrolledEditorShowsItsOwnFadedScrollers)
+{
+    TNScrollExchanges::vlDoSwizzle();   // as the application's start-up exchanges them
+    editorhost::useScreen(1600, 500);
+    auto editor = std::make_shared<TestEditor>(CGSizeMake(600, 900));
+    auto host = hostFor(editor, CGRectMake(0, 0, 600, 900));
+    auto popover = popoverWith(host);
+    editor->reportResizability();
+    world.advance(100ms);
+    auto scroll = host->nodeScrollView();
+    ASSERT_TRUE(scroll);
+    host->setFrameSize(host->contentSize());   // as the popover sizes it
+    auto scroller = std::dynamic_pointer_cast<TNQXEffectNodeScroller>(scroll->verticalScroller());
+    ASSERT_TRUE(scroller);
+    world.advance(5s);
+    ASSERT_EQ(scroller->alphaValue(), 0) << "faded by itself";
+    scroll->flashScrollers();
+    world.advance(200ms);
+    EXPECT_EQ(scroller->alphaValue(), 1);
+    EXPECT_EQ(scroll->flashCount(), 0) << "its own scrollers show, not the platform's flash";
+    TNScrollExchanges::restoreForTesting();
 }
 
 TEST_F(EffectEditorHost, AnEditorThatResizesAlongTheClippedAxisIsNeverLimited)
