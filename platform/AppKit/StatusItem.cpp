@@ -238,6 +238,12 @@ StatusItem::StatusItem(CGFloat length, std::shared_ptr<StatusBarWindow> window)
     m_window->orderFront();
 }
 
+void StatusItem::trayMenuChanged()
+{
+    if (m_tray)
+        m_tray->menuChanged();
+}
+
 StatusItem::~StatusItem() = default;
 
 void StatusItem::setVisible(bool visible)

@@ -175,6 +175,12 @@ public:
     // The menu a press (or performClick) tracks instead of sending the button's action.
     const std::shared_ptr<Menu>& menu() const { return m_menu; }
     void setMenu(std::shared_ptr<Menu> menu) { m_menu = std::move(menu); }
+    // The menu the desktop's tray shows for the item, made afresh each time the tray reads it: the provider's
+    // when one is set, else menu(). menuChanged() tells the tray to read it again.
+    void setTrayMenuProvider(std::function<std::shared_ptr<Menu>()> provider) { m_trayMenuProvider = std::move(provider); }
+    bool hasTrayMenu() const { return m_trayMenuProvider || m_menu; }
+    std::shared_ptr<Menu> trayMenu() const { return m_trayMenuProvider ? m_trayMenuProvider() : m_menu; }
+    void trayMenuChanged();
     // The button's frame in screen coordinates; none without a window.
     std::optional<CGRect> buttonFrameOnScreen() const;
 
@@ -204,6 +210,7 @@ private:
     StatusItemBehavior m_behavior = 0;
     bool m_reclaimsActivationOnPress = true;
     std::shared_ptr<Menu> m_menu;
+    std::function<std::shared_ptr<Menu>()> m_trayMenuProvider;
     std::weak_ptr<StatusItemExpandedInterfaceDelegate> m_expandedDelegate;
     std::shared_ptr<StatusItemExpandedInterfaceSession> m_session;
     struct VisibilityObservers;

@@ -1,6 +1,7 @@
 #include "platform/AppKit/StatusNotifierItem.h"
 
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/Menu.h"
 #include "platform/AppKit/StatusItem.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/Dispatch/Clock.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* kIntrospectableInterface = "org.freedesktop.DBus.Introspectable";
-constexpr std::array kPropertyNames {"Category", "Id", "Title", "Status", "IconName", "IconPixmap", "ToolTip", "ItemIsMenu"};
+constexpr std::array kPropertyNames {"Category", "Id", "Title", "Status", "IconName", "IconPixmap", "ToolTip", "ItemIsMenu", "Menu"};
 
 constexpr const char* kIntrospection = R"xml(<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
@@ -35,12 +36,40 @@ constexpr const char* kIntrospection = R"xml(<!DOCTYPE node PUBLIC "-//freedeskt
   <property name="IconPixmap" type="a(iiay)" access="read"/>
   <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
   <property name="ItemIsMenu" type="b" access="read"/>
+  <property name="Menu" type="o" access="read"/>
   <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
   <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
   <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
   <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
   <signal name="NewTitle"/><signal name="NewIcon"/><signal name="NewToolTip"/>
   <signal name="NewStatus"><arg name="status" type="s"/></signal>
+ </interface>
+ <interface name="org.freedesktop.DBus.Properties">
+  <method name="Get"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <method name="GetAll"><arg type="s" direction="in"/><arg type="a{sv}" direction="out"/></method>
+ </interface>
+</node>
+)xml";
+
+constexpr const char* kMenuIntrospection = R"xml(<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
+<node>
+ <interface name="com.canonical.dbusmenu">
+  <property name="Version" type="u" access="read"/>
+  <property name="TextDirection" type="s" access="read"/>
+  <property name="Status" type="s" access="read"/>
+  <property name="IconThemePath" type="as" access="read"/>
+  <method name="GetLayout"><arg type="i" direction="in"/><arg type="i" direction="in"/><arg type="as" direction="in"/>
+   <arg type="u" direction="out"/><arg type="(ia{sv}av)" direction="out"/></method>
+  <method name="GetGroupProperties"><arg type="ai" direction="in"/><arg type="as" direction="in"/>
+   <arg type="a(ia{sv})" direction="out"/></method>
+  <method name="GetProperty"><arg type="i" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <method name="Event"><arg type="i" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="in"/>
+   <arg type="u" direction="in"/></method>
+  <method name="EventGroup"><arg type="a(isvu)" direction="in"/><arg type="ai" direction="out"/></method>
+  <method name="AboutToShow"><arg type="i" direction="in"/><arg type="b" direction="out"/></method>
+  <method name="AboutToShowGroup"><arg type="ai" direction="in"/><arg type="ai" direction="out"/><arg type="ai" direction="out"/></method>
+  <signal name="LayoutUpdated"><arg type="u"/><arg type="i"/></signal>
  </interface>
  <interface name="org.freedesktop.DBus.Properties">
   <method name="Get"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
@@ -382,6 +411,12 @@ void StatusNotifierItem::appendProperty(DBusMessageIter& holder, const std::stri
         dbus_message_iter_append_basic(&tooltip, DBUS_TYPE_STRING, &empty);
         dbus_message_iter_close_container(&variant, &tooltip);
         dbus_message_iter_close_container(&holder, &variant);
+    } else if (name == "Menu" && item && item->hasTrayMenu()) {
+        DBusMessageIter variant;
+        const char* path = kDBusMenuPath;
+        dbus_message_iter_open_container(&holder, DBUS_TYPE_VARIANT, "o", &variant);
+        dbus_message_iter_append_basic(&variant, DBUS_TYPE_OBJECT_PATH, &path);
+        dbus_message_iter_close_container(&holder, &variant);
     } else if (name == "ItemIsMenu") {
         DBusMessageIter variant;
         dbus_bool_t no = false;
@@ -400,6 +435,12 @@ DBusHandlerResult StatusNotifierItem::answer(DBusMessage* message)
     if (request.kind == Kind::WatcherAppeared) {
         registerWithWatcher();
         return DBUS_HANDLER_RESULT_HANDLED;
+    }
+    if (request.kind == Kind::Unknown) {
+        auto item = m_item.lock();
+        if (const DBusMenuRequest menu = decodeDBusMenuMessage(message); menu.kind != DBusMenuRequest::Kind::Unknown && item
+            && item->hasTrayMenu())
+            return answerMenu(message, menu);
     }
     // The rest (calls of other paths and members) the library answers as unknown.
     if (request.kind == Kind::Unknown || dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL)
@@ -434,7 +475,10 @@ DBusHandlerResult StatusNotifierItem::answer(DBusMessage* message)
     case Kind::GetAllProperties: {
         DBusMessageIter dictionary;
         dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &dictionary);
+        auto item = m_item.lock();
         for (const char* name : kPropertyNames) {
+            if (std::strcmp(name, "Menu") == 0 && !(item && item->hasTrayMenu()))
+                continue;
             DBusMessageIter entry;
             bool known = false;
             dbus_message_iter_open_container(&dictionary, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
@@ -447,6 +491,180 @@ DBusHandlerResult StatusNotifierItem::answer(DBusMessage* message)
     }
     case Kind::Introspect:
         dbus_message_iter_append_basic(&out, DBUS_TYPE_STRING, &kIntrospection);
+        break;
+    default:
+        break;
+    }
+    send(reply);
+    return DBUS_HANDLER_RESULT_HANDLED;
+}
+
+void StatusNotifierItem::menuChanged()
+{
+    ++m_menuRevision;
+    emitLayoutUpdated();
+}
+
+void StatusNotifierItem::emitLayoutUpdated()
+{
+    DBusMessage* signal = dbus_message_new_signal(kDBusMenuPath, kDBusMenuInterface, "LayoutUpdated");
+    const dbus_uint32_t revision = m_menuRevision;
+    const dbus_int32_t parent = 0;
+    dbus_message_append_args(signal, DBUS_TYPE_UINT32, &revision, DBUS_TYPE_INT32, &parent, DBUS_TYPE_INVALID);
+    send(signal);
+}
+
+bool StatusNotifierItem::refreshMenuLayout()
+{
+    auto item = m_item.lock();
+    DBusMenuLayout fresh = DBusMenuLayout::of(item ? item->trayMenu() : nullptr);
+    const bool changed = !fresh.sameAs(m_menuLayout);
+    m_menuLayout = std::move(fresh);
+    return changed;
+}
+
+void StatusNotifierItem::choose(int32_t id)
+{
+    const DBusMenuEntry* chosen = m_menuLayout.entry(id);
+    if (!chosen || chosen->parent < 0 || chosen->separator || !chosen->children.empty() || !chosen->enabled)
+        return;
+    // On a later turn, as a press is: the action may run a session of its own.
+    dispatch::Queue::main()->async([menu = chosen->menu, index = chosen->index] { menu->performActionForItemAtIndex(index); });
+}
+
+DBusHandlerResult StatusNotifierItem::answerMenu(DBusMessage* message, const DBusMenuRequest& request)
+{
+    using Kind = DBusMenuRequest::Kind;
+    auto fail = [&](const char* name, const std::string& text) {
+        send(dbus_message_new_error(message, name, text.c_str()));
+        return DBUS_HANDLER_RESULT_HANDLED;
+    };
+    if (request.kind == Kind::Malformed)
+        return fail(DBUS_ERROR_INVALID_ARGS, request.error);
+    if (m_menuLayout.entries().empty() || (request.kind == Kind::GetLayout && request.parentId == 0))
+        refreshMenuLayout();
+    DBusMessage* reply = dbus_message_new_method_return(message);
+    DBusMessageIter out;
+    dbus_message_iter_init_append(reply, &out);
+    auto unknownIds = [&] {
+        std::vector<dbus_int32_t> unknown;
+        for (const int32_t id : request.ids)
+            if (!m_menuLayout.entry(id))
+                unknown.push_back(id);
+        return unknown;
+    };
+    auto appendIds = [](DBusMessageIter& into, const std::vector<dbus_int32_t>& ids) {
+        DBusMessageIter array;
+        dbus_message_iter_open_container(&into, DBUS_TYPE_ARRAY, "i", &array);
+        for (const dbus_int32_t id : ids)
+            dbus_message_iter_append_basic(&array, DBUS_TYPE_INT32, &id);
+        dbus_message_iter_close_container(&into, &array);
+    };
+    switch (request.kind) {
+    case Kind::GetLayout: {
+        if (!m_menuLayout.entry(request.parentId)) {
+            dbus_message_unref(reply);
+            return fail(DBUS_ERROR_INVALID_ARGS, "no menu item " + std::to_string(request.parentId));
+        }
+        const dbus_uint32_t revision = m_menuRevision;
+        dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT32, &revision);
+        m_menuLayout.appendLayout(out, request.parentId, request.depth, request.propertyNames);
+        break;
+    }
+    case Kind::GetGroupProperties: {
+        DBusMessageIter array;
+        dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "(ia{sv})", &array);
+        for (const int32_t id : request.ids) {
+            const DBusMenuEntry* entry = m_menuLayout.entry(id);
+            if (!entry)
+                continue;
+            DBusMessageIter pair;
+            const dbus_int32_t number = id;
+            dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &pair);
+            dbus_message_iter_append_basic(&pair, DBUS_TYPE_INT32, &number);
+            m_menuLayout.appendProperties(pair, *entry, request.propertyNames);
+            dbus_message_iter_close_container(&array, &pair);
+        }
+        dbus_message_iter_close_container(&out, &array);
+        break;
+    }
+    case Kind::Event:
+        if (!m_menuLayout.entry(request.ids.front())) {
+            dbus_message_unref(reply);
+            return fail(DBUS_ERROR_INVALID_ARGS, "no menu item " + std::to_string(request.ids.front()));
+        }
+        if (request.eventIds.front() == "clicked")
+            choose(request.ids.front());
+        break;
+    case Kind::EventGroup:
+        for (size_t i = 0; i < request.ids.size(); ++i)
+            if (request.eventIds[i] == "clicked")
+                choose(request.ids[i]);
+        appendIds(out, unknownIds());
+        break;
+    case Kind::AboutToShow: {
+        // The tray is about to show the menu: what changed since it last read it is read again.
+        const dbus_bool_t needsUpdate = request.ids.front() == 0 && refreshMenuLayout();
+        if (needsUpdate)
+            ++m_menuRevision;
+        dbus_message_iter_append_basic(&out, DBUS_TYPE_BOOLEAN, &needsUpdate);
+        break;
+    }
+    case Kind::AboutToShowGroup: {
+        std::vector<dbus_int32_t> updates;
+        if (std::find(request.ids.begin(), request.ids.end(), 0) != request.ids.end() && refreshMenuLayout()) {
+            ++m_menuRevision;
+            updates.push_back(0);
+        }
+        appendIds(out, updates);
+        appendIds(out, unknownIds());
+        break;
+    }
+    case Kind::GetProperty:
+    case Kind::GetAllProperties: {
+        const dbus_uint32_t version = 3;
+        const char* direction = "ltr";
+        const char* status = "normal";
+        auto append = [&](DBusMessageIter& holder, const std::string& name) {
+            DBusMessageIter variant;
+            if (name == "Version") {
+                dbus_message_iter_open_container(&holder, DBUS_TYPE_VARIANT, "u", &variant);
+                dbus_message_iter_append_basic(&variant, DBUS_TYPE_UINT32, &version);
+            } else if (name == "TextDirection" || name == "Status") {
+                dbus_message_iter_open_container(&holder, DBUS_TYPE_VARIANT, "s", &variant);
+                dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, name == "Status" ? &status : &direction);
+            } else if (name == "IconThemePath") {
+                DBusMessageIter none;
+                dbus_message_iter_open_container(&holder, DBUS_TYPE_VARIANT, "as", &variant);
+                dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "s", &none);
+                dbus_message_iter_close_container(&variant, &none);
+            } else {
+                return false;
+            }
+            dbus_message_iter_close_container(&holder, &variant);
+            return true;
+        };
+        if (request.kind == Kind::GetProperty) {
+            if (!append(out, request.property)) {
+                dbus_message_unref(reply);
+                return fail(DBUS_ERROR_UNKNOWN_PROPERTY, "no property \"" + request.property + "\"");
+            }
+            break;
+        }
+        DBusMessageIter dictionary;
+        dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &dictionary);
+        for (const char* name : {"Version", "TextDirection", "Status", "IconThemePath"}) {
+            DBusMessageIter entry;
+            dbus_message_iter_open_container(&dictionary, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+            dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &name);
+            append(entry, name);
+            dbus_message_iter_close_container(&dictionary, &entry);
+        }
+        dbus_message_iter_close_container(&out, &dictionary);
+        break;
+    }
+    case Kind::Introspect:
+        dbus_message_iter_append_basic(&out, DBUS_TYPE_STRING, &kMenuIntrospection);
         break;
     default:
         break;

@@ -9,12 +9,17 @@
 // button's tool tip, "Status" "Active" while the item is visible, else
 // "Passive", and "IconPixmap" the button's drawing. The tray's "Activate"
 // becomes a left press of the button, "SecondaryActivate" and "ContextMenu" a
-// right one. Closing the connection takes the name, and so the item, off the
-// bus. The connection is read on the main queue; main thread.
+// right one. An item with a tray menu (StatusItem::trayMenu) also says "Menu"
+// and serves that menu at "/MenuBar" as "com.canonical.dbusmenu" (DBusMenu.h):
+// the tray's "clicked" chooses the item as a click in the menu does, and
+// menuChanged() or a menu found changed when the tray is about to show it
+// sends "LayoutUpdated". Closing the connection takes the name, and so the
+// item, off the bus. The connection is read on the main queue; main thread.
 //
 //     auto tray = StatusNotifierItem::publish(item);   // none without a bus
 //     tray->toolTipChanged();
 
+#include "platform/AppKit/DBusMenu.h"
 #include "platform/Dispatch/Source.h"
 
 #include <dbus/dbus.h>
@@ -71,6 +76,10 @@ public:
     void toolTipChanged() { emitSignal("NewToolTip"); }
     void iconChanged() { emitSignal("NewIcon"); }
     void statusChanged();
+    // The tray reads the menu again.
+    void menuChanged();
+    // The revision of the menu the tray was last given or told of.
+    uint32_t menuRevision() const { return m_menuRevision; }
 
 private:
     StatusNotifierItem(DBusConnection* connection, std::string busName, std::weak_ptr<StatusItem> item);
@@ -82,6 +91,11 @@ private:
     void press(bool alternate);
     void send(DBusMessage* message);
     void appendProperty(DBusMessageIter& variantHolder, const std::string& name, bool& known);
+    DBusHandlerResult answerMenu(DBusMessage* message, const DBusMenuRequest& request);
+    // The tray menu read afresh; true when it shows otherwise than the one the tray was given.
+    bool refreshMenuLayout();
+    void choose(int32_t id);
+    void emitLayoutUpdated();
     // `work`, unless the item is gone by the time it runs.
     std::function<void()> whileAlive(std::function<void()> work) const;
 
@@ -90,6 +104,8 @@ private:
     std::weak_ptr<StatusItem> m_item;
     std::shared_ptr<dispatch::Source> m_source;
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    DBusMenuLayout m_menuLayout;
+    uint32_t m_menuRevision = 1;
 };
 
 } // namespace platform::appkit

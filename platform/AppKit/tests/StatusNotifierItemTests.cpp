@@ -1,6 +1,9 @@
 // StatusNotifierItemTests: status items as tray entries on a private session bus, with a watcher of the test's
 // own: registration, the tool tip and status in step, tray clicks becoming presses, leaving on removal; the
 // decoding of what the bus delivers and the icon's pixel order.
+#include "platform/AppKit/Actions.h"
+#include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/StatusNotifierItem.h"
@@ -100,6 +103,7 @@ public:
         m_ownsName = dbus_bus_request_name(m_connection, kStatusNotifierWatcherName, DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr)
             == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
         dbus_bus_add_match(m_connection, "type='signal',interface='org.kde.StatusNotifierItem'", nullptr);
+        dbus_bus_add_match(m_connection, "type='signal',interface='com.canonical.dbusmenu'", nullptr);
         dbus_bus_add_match(m_connection, "type='signal',member='NameOwnerChanged'", nullptr);
         dbus_connection_add_filter(m_connection, &TrayWatcher::filter, this, nullptr);
         int fd = -1;
@@ -121,9 +125,9 @@ public:
 
     // Calls a member of the item's object; the reply (an error reply included), once the item answered.
     DBusMessage* call(const std::string& item, const char* interface, const char* member,
-        const std::function<void(DBusMessage*)>& appendArguments = {})
+        const std::function<void(DBusMessage*)>& appendArguments = {}, const char* path = kStatusNotifierItemPath)
     {
-        DBusMessage* message = dbus_message_new_method_call(item.c_str(), kStatusNotifierItemPath, interface, member);
+        DBusMessage* message = dbus_message_new_method_call(item.c_str(), path, interface, member);
         if (appendArguments)
             appendArguments(message);
         DBusPendingCall* pending = nullptr;
@@ -202,6 +206,11 @@ private:
                 &newOwner, DBUS_TYPE_INVALID)
             && !*newOwner)
             watcher.namesGone.emplace_back(name);
+        dbus_uint32_t revision = 0;
+        dbus_int32_t parent = 0;
+        if (dbus_message_is_signal(message, kDBusMenuInterface, "LayoutUpdated")
+            && dbus_message_get_args(message, nullptr, DBUS_TYPE_UINT32, &revision, DBUS_TYPE_INT32, &parent, DBUS_TYPE_INVALID))
+            watcher.signals.push_back("LayoutUpdated " + std::to_string(revision) + " " + std::to_string(parent));
         if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_SIGNAL && dbus_message_has_interface(message, kStatusNotifierItemInterface)) {
             std::string signal = dbus_message_get_member(message);
             const char* status = nullptr;
@@ -362,6 +371,166 @@ TEST_F(StatusItemInTray, AWatcherComingLaterHearsOfTheItemWhoseIconIsTheButtonsD
     EXPECT_EQ(middle[1], 0);
     EXPECT_EQ(bytes[0], 0);
     StatusBar::systemStatusBar().removeStatusItem(item);
+}
+
+// A responder that records the actions the tray's choices send.
+class ChoiceRecorder : public Responder, public ActionResponder {
+public:
+    bool respondsToAction(std::string_view action) const override { return action == "chooseOutput:"; }
+    void performAction(std::string_view, const MenuItem& sender) override { chosen.push_back(sender.title); }
+    std::vector<std::string> chosen;
+};
+
+// The labels of a GetLayout reply's top level, in order, and its revision.
+std::pair<uint32_t, std::vector<std::string>> topLabels(DBusMessage* reply)
+{
+    std::pair<uint32_t, std::vector<std::string>> read;
+    DBusMessageIter args;
+    if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN || !dbus_message_iter_init(reply, &args))
+        return read;
+    dbus_message_iter_get_basic(&args, &read.first);
+    dbus_message_iter_next(&args);
+    DBusMessageIter root;
+    dbus_message_iter_recurse(&args, &root);
+    dbus_message_iter_next(&root);
+    dbus_message_iter_next(&root);
+    DBusMessageIter children;
+    dbus_message_iter_recurse(&root, &children);
+    while (dbus_message_iter_get_arg_type(&children) == DBUS_TYPE_VARIANT) {
+        DBusMessageIter node;
+        DBusMessageIter fields;
+        DBusMessageIter properties;
+        dbus_message_iter_recurse(&children, &node);
+        dbus_message_iter_recurse(&node, &fields);
+        dbus_message_iter_next(&fields);
+        dbus_message_iter_recurse(&fields, &properties);
+        std::string label = "(none)";
+        while (dbus_message_iter_get_arg_type(&properties) == DBUS_TYPE_DICT_ENTRY) {
+            DBusMessageIter entry;
+            DBusMessageIter value;
+            const char* key = nullptr;
+            dbus_message_iter_recurse(&properties, &entry);
+            dbus_message_iter_get_basic(&entry, &key);
+            dbus_message_iter_next(&entry);
+            dbus_message_iter_recurse(&entry, &value);
+            if (std::string(key) == "label" || std::string(key) == "type") {
+                const char* text = nullptr;
+                dbus_message_iter_get_basic(&value, &text);
+                label = text;
+            }
+            dbus_message_iter_next(&properties);
+        }
+        read.second.push_back(label);
+        dbus_message_iter_next(&children);
+    }
+    return read;
+}
+
+TEST_F(StatusItemInTray, ServesItsTrayMenuSendsTheChoiceAndTellsOfChanges)
+{
+    auto bus = PrivateSessionBus::start();
+    if (!bus)
+        GTEST_SKIP() << "no dbus-daemon to start a session bus with";
+    platform::testing::World world;
+    TrayWatcher watcher;
+    ASSERT_TRUE(watcher.ready());
+
+    StatusBar& bar = StatusBar::systemStatusBar();
+    auto item = bar.statusItemWithLength(30);
+    const std::string name = StatusBar::trayEntry(*item)->busName();
+    EXPECT_EQ(watcher.stringProperty(name, "Menu"), "(no answer)") << "no menu, none said";
+
+    auto recorder = std::make_shared<ChoiceRecorder>();
+    int built = 0;
+    std::vector<std::string> titles {"Speakers", "Headphones"};
+    item->setTrayMenuProvider([&] {
+        ++built;
+        auto menu = Menu::create();
+        menu->setAutoenablesItems(false);
+        for (const std::string& title : titles) {
+            auto entry = MenuItemObject::create(title, "chooseOutput:");
+            entry->setTarget(recorder);
+            menu->addItem(entry);
+        }
+        menu->addItem(MenuItemObject::separatorItem());
+        return menu;
+    });
+    DBusMessage* path = watcher.call(name, "org.freedesktop.DBus.Properties", "Get", [](DBusMessage* message) {
+        const char* interface = kStatusNotifierItemInterface;
+        const char* property = "Menu";
+        dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+    });
+    DBusMessageIter args;
+    DBusMessageIter variant;
+    ASSERT_TRUE(dbus_message_iter_init(path, &args));
+    dbus_message_iter_recurse(&args, &variant);
+    ASSERT_EQ(dbus_message_iter_get_arg_type(&variant), DBUS_TYPE_OBJECT_PATH);
+    const char* menuPath = nullptr;
+    dbus_message_iter_get_basic(&variant, &menuPath);
+    EXPECT_STREQ(menuPath, kDBusMenuPath);
+
+    auto getLayout = [&] {
+        return watcher.call(name, kDBusMenuInterface, "GetLayout", [](DBusMessage* message) {
+            DBusMessageIter out;
+            DBusMessageIter names;
+            dbus_int32_t parent = 0;
+            dbus_int32_t depth = -1;
+            dbus_message_iter_init_append(message, &out);
+            dbus_message_iter_append_basic(&out, DBUS_TYPE_INT32, &parent);
+            dbus_message_iter_append_basic(&out, DBUS_TYPE_INT32, &depth);
+            dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "s", &names);
+            dbus_message_iter_close_container(&out, &names);
+        }, kDBusMenuPath);
+    };
+    const auto first = topLabels(getLayout());
+    EXPECT_EQ(first.second, (std::vector<std::string> {"Speakers", "Headphones", "separator"}));
+    EXPECT_EQ(built, 1);
+
+    auto event = [&](dbus_int32_t id, const char* eventId) {
+        return watcher.call(name, kDBusMenuInterface, "Event", [=](DBusMessage* message) {
+            DBusMessageIter out;
+            DBusMessageIter data;
+            dbus_message_iter_init_append(message, &out);
+            dbus_message_iter_append_basic(&out, DBUS_TYPE_INT32, &id);
+            dbus_message_iter_append_basic(&out, DBUS_TYPE_STRING, &eventId);
+            const char* none = "";
+            dbus_message_iter_open_container(&out, DBUS_TYPE_VARIANT, "s", &data);
+            dbus_message_iter_append_basic(&data, DBUS_TYPE_STRING, &none);
+            dbus_message_iter_close_container(&out, &data);
+            const dbus_uint32_t timestamp = 0;
+            dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT32, &timestamp);
+        }, kDBusMenuPath);
+    };
+    EXPECT_EQ(dbus_message_get_type(event(2, "hovered")), DBUS_MESSAGE_TYPE_METHOD_RETURN);
+    EXPECT_EQ(dbus_message_get_type(event(2, "clicked")), DBUS_MESSAGE_TYPE_METHOD_RETURN);
+    world.runUntil([&] { return !recorder->chosen.empty(); });
+    EXPECT_EQ(recorder->chosen, std::vector<std::string> {"Headphones"}) << "the click only, on a later turn";
+    EXPECT_TRUE(dbus_message_is_error(event(9, "clicked"), DBUS_ERROR_INVALID_ARGS)) << "no such item";
+    event(3, "clicked");   // the separator
+    world.runUntilIdle();
+    EXPECT_EQ(recorder->chosen.size(), 1U);
+
+    auto aboutToShow = [&] {
+        DBusMessage* reply = watcher.call(name, kDBusMenuInterface, "AboutToShow", [](DBusMessage* message) {
+            dbus_int32_t id = 0;
+            dbus_message_append_args(message, DBUS_TYPE_INT32, &id, DBUS_TYPE_INVALID);
+        }, kDBusMenuPath);
+        dbus_bool_t needsUpdate = false;
+        dbus_message_get_args(reply, nullptr, DBUS_TYPE_BOOLEAN, &needsUpdate, DBUS_TYPE_INVALID);
+        return bool(needsUpdate);
+    };
+    EXPECT_FALSE(aboutToShow()) << "nothing changed";
+    titles.push_back("AirPlay");
+    EXPECT_TRUE(aboutToShow()) << "the menu grew since the tray read it";
+    const auto grown = topLabels(getLayout());
+    EXPECT_EQ(grown.second.size(), 4U);
+    EXPECT_GT(grown.first, first.first) << "a newer revision";
+
+    watcher.signals.clear();
+    item->trayMenuChanged();
+    world.runUntil([&] { return !watcher.signals.empty(); });
+    EXPECT_EQ(watcher.signals, std::vector<std::string> {"LayoutUpdated " + std::to_string(grown.first + 1) + " 0"});
+    bar.removeStatusItem(item);
 }
 
 TEST(StatusItemTray, WithoutASessionBusNothingIsPublished)
