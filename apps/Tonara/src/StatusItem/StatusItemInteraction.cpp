@@ -165,6 +165,13 @@ void StatusItemInteraction::setOnExpandedSessionEnded(EndCallback callback)
     configureButton();
 }
 
+void StatusItemInteraction::setAlternateMenu(MenuProvider menu)
+{
+    m_alternateMenu = menu;
+    if (m_statusItem)
+        m_statusItem->setTrayMenuProvider(std::move(menu));
+}
+
 void StatusItemInteraction::setMenu(MenuProvider menu)
 {
     m_menu = std::move(menu);

@@ -75,7 +75,8 @@ public:
     void setOnRightClickEnded(EndCallback callback) { setOnAlternateExpandedSessionEnded(std::move(callback)); }
     // A primary press while a primary session is up; true: the owner handled it and the session stays.
     void setOnRepeatPrimaryClick(std::function<bool()> callback) { m_onRepeatPrimaryClick = std::move(callback); }
-    void setAlternateMenu(MenuProvider menu) { m_alternateMenu = std::move(menu); }
+    // Also the menu the desktop's tray shows for the item.
+    void setAlternateMenu(MenuProvider menu);
 
     // The owner's flag that something is shown for this item.
     bool isHighlighted() const { return m_isHighlighted; }

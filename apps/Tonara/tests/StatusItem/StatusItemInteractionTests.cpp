@@ -219,6 +219,26 @@ TEST(StatusItemInteraction, AlternateMenuTakesTheDelegateAwayUntilTheNextTurn)
     EXPECT_EQ(StatusButtonMenuTracking::holdCount(), 0);
 }
 
+TEST(StatusItemInteraction, TheAlternateMenuIsWhatTheDesktopsTrayShowsForTheItem)
+{
+    StatusItemWorld world(false);
+    Owner owner;
+    owner.attach(makeInteraction(), Callbacks::Popover);
+    int built = 0;
+    owner.interaction->setAlternateMenu([&] {
+        ++built;
+        auto menu = Menu::create("Alternate");
+        menu->addItem(MenuItemObject::create("Output"));
+        return menu;
+    });
+    const auto& item = owner.interaction->statusItem();
+    ASSERT_TRUE(item->hasTrayMenu());
+    EXPECT_EQ(item->trayMenu()->itemAtIndex(0)->title(), "Output");
+    item->trayMenu();
+    EXPECT_EQ(built, 2) << "made afresh each time the tray reads it";
+    StatusBar::systemStatusBar().removeStatusItem(item);
+}
+
 TEST(StatusItemInteraction, ASimpleActionItemActsOnEveryClickAndKeepsNoSession)
 {
     for (bool apiPresent : {false, true}) {
