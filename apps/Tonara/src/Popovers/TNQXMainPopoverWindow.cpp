@@ -182,7 +182,7 @@ void TNQXMainPopoverWindow::install(const std::shared_ptr<QXModelBase>& model)
     std::weak_ptr<TNQXMainPopoverWindow> weak = self;
     setOnHidden([weak] {
         if (auto window = weak.lock())
-            window->m_mainState.setShown(false);
+            window->setMainStateShown(false);
     });
     setOnStateChanged([weak](int state) {
         auto window = weak.lock();
@@ -255,6 +255,14 @@ void TNQXMainPopoverWindow::installInactiveOverlay()
     }));
 }
 
+void TNQXMainPopoverWindow::setMainStateShown(bool shown)
+{
+    const bool changed = m_mainState.isShown() != shown;
+    m_mainState.setShown(shown);
+    if (changed)
+        mainStateShownChanges.send(shown);
+}
+
 void TNQXMainPopoverWindow::syncOverlayFrame()
 {
     // The edge constraints say where it belongs; their positions are not solved here, so its frame follows the payload's.
@@ -267,7 +275,7 @@ void TNQXMainPopoverWindow::syncOverlayFrame()
 void TNQXMainPopoverWindow::show(bool attached)
 {
     setAnimatesHide(true);
-    m_mainState.setShown(true);
+    setMainStateShown(true);
     if (!isShown()) {
         if (auto overlay = inactiveOverlay())
             overlay->setHidden(AppActivity::shared()->appActive.get());
@@ -342,7 +350,7 @@ void TNQXMainPopoverWindow::hideIfAllowed(bool animated)
         return;
     setAnimatesHide(animated && animationAllowed());
     hideAttachedPopovers();
-    m_mainState.setShown(false);
+    setMainStateShown(false);
     if (isPinned())
         setState(kStateTornOff);
     setShown(false);
