@@ -257,10 +257,12 @@ void TNQXMainPopoverWindow::installInactiveOverlay()
 
 void TNQXMainPopoverWindow::setMainStateShown(bool shown)
 {
-    const bool changed = m_mainState.isShown() != shown;
     m_mainState.setShown(shown);
-    if (changed)
-        mainStateShownChanges.send(shown);
+    // Against what was last told, so that a change someone else wrote into the state is told when this window follows it.
+    if (m_toldMainStateShown == shown)
+        return;
+    m_toldMainStateShown = shown;
+    mainStateShownChanges.send(shown);
 }
 
 void TNQXMainPopoverWindow::syncOverlayFrame()

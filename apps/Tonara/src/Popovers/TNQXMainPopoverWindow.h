@@ -92,7 +92,7 @@ public:
     static void registerInfoClass();
 
     TNQXMainPopoverState& mainState() const { return m_mainState; }
-    // Each change of mainState().isShown() this window makes, sent once the state holds it.
+    // Each change of mainState().isShown() as this window shows and hides, sent once the state holds it.
     platform::combine::PassthroughSubject<bool> mainStateShownChanges;
     std::shared_ptr<TNQXMainPopoverController> controller() const { return m_controller.lock(); }
     void setController(const std::shared_ptr<TNQXMainPopoverController>& controller) { m_controller = controller; }
@@ -196,6 +196,7 @@ private:
     bool m_placingImposedWidth = false;
     std::weak_ptr<TNQXInactiveOverlayView> m_inactiveOverlay;
     std::function<void()> m_presentsFromStatusItem;
+    std::optional<bool> m_toldMainStateShown;
     bool m_installed = false;
     RowGenieTargets m_rowTargets;
     // Each deactivation's deferred show carries the count it was made at; an activation in between makes it stale.

@@ -132,8 +132,9 @@ bool TNQXStatusItemPresentation::moveMainPopoverToStatusItemScreen()
     m_stamps.lastPlacementTime = uptimeNow();
     const CGRect inWindow = button->convertRectToView(button->bounds(), nullptr);
     m_popover->setTargetScreenRect(buttonWindow->convertRectToScreen(CGRectMake(CGRectGetMinX(inWindow), CGRectGetMinY(inWindow), inWindow.size.width, 0)));
+    // Its frame again, so that it lands under the new target.
     if (m_popover->isShown())
-        m_popover->setFrame(m_popover->frame(), false);
+        m_popover->setFrame(m_popover->frameForContentSizeWithSize(m_popover->contentBodySize()), false);
     m_popover->orderFrontRegardless();
     return true;
 }
