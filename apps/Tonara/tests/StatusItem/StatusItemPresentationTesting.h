@@ -20,7 +20,10 @@
 #include "AppActivity.h"
 #include "MenuGroup.h"
 #include "QXClasses.h"
+#include "QXMarkupPainter.h"
 #include "QXMarkupPalette.h"
+#include "TNQXStatusItemMarkup.h"
+#include "platform/Foundation/Bundle.h"
 #include "StatusButton.h"
 #include "StatusItemInteraction.h"
 #include "StatusItemTesting.h"
@@ -41,6 +44,8 @@ namespace status_item_presentation_testing {
 using namespace std::chrono_literals;
 
 // Screens side by side, 1440 wide; the item on the first one's menu bar, the meter item beside it.
+inline constexpr uint32_t kBodyHex = 0x2E6FD8;
+
 class PresentationWorld {
 public:
     explicit PresentationWorld(bool systemSessions = false) : items(systemSessions, 2)
@@ -55,20 +60,22 @@ public:
         TNQXMainPopoverState::shared().reload();
         AppActivity::shared()->appActive.set(true);
         platform::appkit::EventSource::resetForTesting();
+        platform::foundation::Bundle::setMainBundlePath(TONARA_APP_BUNDLE_DIR);
         const MarkupDictionary body {
             {"nsClass", platform::foundation::Value(QXClass("QXDrawView"))},
             {"qxFlex", platform::foundation::Value(MarkupDictionary {{"sizex", markupCGFloat(300)}, {"sizey", markupCGFloat(380)}})},
+            {"qxBackPainter", platform::foundation::Value(QXMarkupPainter::plain().fillColor(QXMarkupColor::hex(kBodyHex)).info())},
         };
         controller = TNQXMainPopoverController::make(body, std::make_shared<QXModelBase>(), CGSizeMake(300, 380));
         controller->install();
         popover = controller->popover();
-        item = StatusButton::create(false, false, [](bool) {}, TNMainStatusItemAutosaveName, {},
-            [](CGFloat) { return std::vector<QXMarkupNode> {QXMarkupNode::drawView()}; });
+        model = TNQXStatusItemModel::create({volume, notifications, nullptr});
+        item = StatusButton::create(false, false, [](bool) {}, TNMainStatusItemAutosaveName, {model},
+            [](CGFloat) { return std::vector<QXMarkupNode> {makeStatusItemContentMarkup()}; });
         meter = StatusButton::create(true, true, [](bool) {}, "TNMeterItem", {},
             [](CGFloat) { return std::vector<QXMarkupNode> {QXMarkupNode::drawView()}; });
         // Left of the main item, clear of it.
         meter->statusItem()->button()->window()->setFrameOrigin(CGPointMake(1000, 876));
-        model = TNQXStatusItemModel::create({volume, notifications, nullptr});
         items.world.runUntilIdle();
         forward.install("presentation test", [this](const auto& previous, platform::appkit::Window& window) {
             if (&window == popover.get())
@@ -91,6 +98,7 @@ public:
         AppActivity::shared()->appActive.set(true);
         items.world.runUntilIdle();
         TNQXMainPopoverState::shared().reload();
+        platform::foundation::Bundle::setMainBundlePath(std::nullopt);
     }
 
     StatusItemSetupApplication application()
