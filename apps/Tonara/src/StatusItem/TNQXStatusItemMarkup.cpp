@@ -29,7 +29,7 @@ namespace {
 
 constexpr uint64_t kTruncateAtEnd = 4;
 // Hit testing skips the gauges and everything in them.
-constexpr int64_t kDenyHitTestWithSubtree = 2;
+constexpr int64_t kGaugesOutOfHitTesting = 2;
 
 MarkupDictionary itemGap(const char* axis, double amount)
 {
@@ -136,7 +136,7 @@ QXMarkupNode makeStatusItemVolumeChromeMarkup()
     return itemRow(0, {volume, battery}, -1)
         .size(std::nullopt, 21)
         .hug(QXMarkupAxis::x)
-        .attribute("qxDenyHitTest", markupInteger(kDenyHitTestWithSubtree))
+        .attribute("qxDenyHitTest", markupInteger(kGaugesOutOfHitTesting))
         .attribute("axIsIgnored", true);
 }
 

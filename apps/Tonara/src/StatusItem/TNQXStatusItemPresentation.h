@@ -15,7 +15,7 @@
 // "Up" means shown, visible and fully opaque (not fading in or out). A
 // pinned popover ignores session ends, Space changes and focus loss; while
 // it is pinned every mouse-down anywhere re-levels the application's
-// windows. Main thread; the deferred pieces (restoring windows' collection
+// windows. Main thread; the deferred work (restoring windows' collection
 // behaviour, the 0.15 s session request after a move) go to the main queue
 // and hold the presentation weakly.
 //

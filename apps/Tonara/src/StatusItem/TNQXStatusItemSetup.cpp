@@ -72,10 +72,12 @@ void installButtonTexts(const std::shared_ptr<StatusItemInteraction>& interactio
 }
 
 void installPresentationHandlers(const std::shared_ptr<StatusItemInteraction>& interaction, const std::shared_ptr<TNQXMainPopoverWindow>& popover,
-    const std::shared_ptr<TNQXStatusItemPresentation>& presentation, const MenuContent& alternateMenu)
+    const std::shared_ptr<TNQXStatusItemPresentation>& presentation, const StatusItemSetupApplication& application)
 {
     using Presentation = TNQXStatusItemPresentation;
     interaction->installFileDropHandler(withPresentation(presentation, [](Presentation& p) { p.toggleMainPopover(true); }));
+    if (application.presentation.applyWindowLevel)
+        application.presentation.applyWindowLevel(*popover);
     interaction->setOnExpandedSessionBegin(withPresentation(presentation, [](Presentation& p) { p.presentMainPopover(); }));
     popover->setPresentsFromStatusItem(withPresentation(presentation, [](Presentation& p) { p.presentFromStatusItem(); }));
     interaction->setOnRepeatPrimaryClick(withPresentation(presentation, [](Presentation& p) { return p.repeatPrimaryClick(); }));
@@ -93,7 +95,7 @@ void installPresentationHandlers(const std::shared_ptr<StatusItemInteraction>& i
             .sink(withPresentation(presentation, [](Presentation& p, bool active) { p.applicationActivityChanged(active); })));
 
     // A new menu per opening, its content one group.
-    if (alternateMenu)
+    if (const MenuContent& alternateMenu = application.alternateMenuContent)
         interaction->setAlternateMenu([alternateMenu] { return statusItemMenu([alternateMenu] { return MenuGroup::build({alternateMenu()}); }); });
     interaction->setOnAlternateExpandedSessionBegin(withPresentation(presentation, [](Presentation& p) { p.alternateSessionBegan(); }));
     interaction->setOnAlternateExpandedSessionEnded(withPresentation(presentation, [](Presentation& p, bool) { p.alternateSessionEnded(); }));
@@ -168,9 +170,7 @@ void installStatusItemInteraction(const std::shared_ptr<StatusItemInteraction>& 
     current.presentation = presentation;
 
     installButtonTexts(interaction, model);
-    if (application.presentation.applyWindowLevel)
-        application.presentation.applyWindowLevel(*popover);
-    installPresentationHandlers(interaction, popover, presentation, application.alternateMenuContent);
+    installPresentationHandlers(interaction, popover, presentation, application);
     bindBringForwardHotKey(presentation);
     offerFirstLaunchHighlight(application, model, popover);
 }

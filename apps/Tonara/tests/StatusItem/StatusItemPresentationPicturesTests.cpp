@@ -22,20 +22,20 @@ using platform::graphics::Pixel;
 
 namespace {
 
-constexpr int kWidth = 1440, kHeight = 900;
+constexpr int kSceneWidth = 1440, kSceneHeight = 900;
 
 Bitmap drawScreenA()
 {
-    auto bitmap = Bitmap::create(kWidth, kHeight);
+    auto bitmap = Bitmap::create(kSceneWidth, kSceneHeight);
     EXPECT_TRUE(bitmap.ok());
     platform::graphics::CairoDrawingContext context(*bitmap);
-    platform::appkit::drawWindows(context, CGRectMake(0, 0, kWidth, kHeight));
+    platform::appkit::drawWindows(context, CGRectMake(0, 0, kSceneWidth, kSceneHeight));
     return std::move(bitmap).value();
 }
 
-Pixel seen(const Bitmap& picture, CGPoint point)
+Pixel seenAt(const Bitmap& picture, CGPoint point)
 {
-    return picture.pixel(int(point.x), int(kHeight - point.y));
+    return picture.pixel(int(point.x), int(kSceneHeight - point.y));
 }
 
 bool isBody(Pixel pixel)
@@ -43,7 +43,7 @@ bool isBody(Pixel pixel)
     return std::abs(pixel.red - 0x2E) <= 3 && std::abs(pixel.green - 0x6F) <= 3 && std::abs(pixel.blue - 0xD8) <= 3;
 }
 
-void keep(const Bitmap& picture, const std::string& file)
+void keepPicture(const Bitmap& picture, const std::string& file)
 {
     const auto folder = std::filesystem::path(::testing::TempDir()) / ("status-item-presentation-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -66,22 +66,22 @@ TEST(StatusItemPresentationPictures, APressHangsThePopoverUnderTheItemAndTheNext
     world.pressItem();
     world.items.world.advance(1s);
     const Bitmap open = drawScreenA();
-    EXPECT_TRUE(isBody(seen(open, underItem))) << "the body beneath the item";
+    EXPECT_TRUE(isBody(seenAt(open, underItem))) << "the body beneath the item";
     const CGRect body = world.popover->bodyForFrame(world.popover->frame());
     EXPECT_NEAR(CGRectGetMidX(body), CGRectGetMidX(item), 0.5) << "centred under it";
     EXPECT_LE(CGRectGetMaxY(body), CGRectGetMinY(item)) << "below the menu bar";
-    keep(open, "status-item-popover-open.png");
+    keepPicture(open, "status-item-popover-open.png");
 
     world.pressItem();
     world.items.world.advance(1s);
     const Bitmap closed = drawScreenA();
-    EXPECT_FALSE(isBody(seen(closed, underItem)));
-    keep(closed, "status-item-popover-closed.png");
+    EXPECT_FALSE(isBody(seenAt(closed, underItem)));
+    keepPicture(closed, "status-item-popover-closed.png");
 }
 
 TEST(StatusItemPresentationPictures, TheOpenPopoverAppearsInARealX11Window)
 {
-    auto server = platform::graphics::testing::XvfbServer::start(kWidth, kHeight);
+    auto server = platform::graphics::testing::XvfbServer::start(kSceneWidth, kSceneHeight);
     if (!server)
         GTEST_SKIP() << server.error().message;
     PresentationWorld world;
@@ -89,14 +89,14 @@ TEST(StatusItemPresentationPictures, TheOpenPopoverAppearsInARealX11Window)
     world.pressItem();
     world.items.world.advance(1s);
     const Bitmap picture = drawScreenA();
-    auto window = platform::graphics::X11Window::open((*server)->displayName(), kWidth, kHeight, "Status item with its popover");
+    auto window = platform::graphics::X11Window::open((*server)->displayName(), kSceneWidth, kSceneHeight, "Status item with its popover");
     ASSERT_TRUE(window) << window.error().message;
     ASSERT_TRUE((*window)->present(picture));
     auto shown = (*window)->capture();
     ASSERT_TRUE(shown) << shown.error().message;
     const CGRect item = *world.item->statusItem()->buttonFrameOnScreen();
     for (CGPoint point : {CGPointMake(CGRectGetMidX(item), CGRectGetMinY(item) - 60), CGPointMake(CGRectGetMidX(item), CGRectGetMidY(item))}) {
-        const int x = int(point.x), y = int(kHeight - point.y);
+        const int x = int(point.x), y = int(kSceneHeight - point.y);
         EXPECT_EQ(shown->pixel(x, y), picture.pixel(x, y)) << x << "," << y;
     }
 }

@@ -10,11 +10,11 @@ using namespace status_item_presentation_testing;
 
 namespace {
 
-using Event = std::function<void(PresentationWorld&)>;
+using ScenarioEvent = std::function<void(PresentationWorld&)>;
 
-const std::map<std::string, Event, std::less<>>& events()
+const std::map<std::string, ScenarioEvent, std::less<>>& events()
 {
-    static const auto* made = new std::map<std::string, Event, std::less<>> {
+    static const auto* made = new std::map<std::string, ScenarioEvent, std::less<>> {
         {"wait", [](PresentationWorld&) { }},
         {"press", [](PresentationWorld& w) { w.pressItem(); }},
         {"click elsewhere", [](PresentationWorld& w) { w.pressElsewhereAndEndSession(CGPointMake(700, 400)); }},
