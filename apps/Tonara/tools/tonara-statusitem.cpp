@@ -29,12 +29,22 @@
 #include "StatusItemReplicantOverrides.h"
 #include "TNQXImageMarkup.h"
 #include "TNSwizzleScan.h"
+#include "QXClasses.h"
+#include "QXMarkupPainter.h"
+#include "TNQXMainPopoverController.h"
+#include "TNQXMainPopoverWindow.h"
+#include "TNQXMaterialContainerView.h"
+#include "TNQXStatusItemModel.h"
+#include "TNQXStatusItemSetup.h"
+#include "TNUserNotificationCenter.h"
+#include "VolumeController.h"
+#include "platform/Combine/AnyCancellable.h"
 #include "platform/Foundation/Bundle.h"
 
 namespace {
 
 const std::string kUsage = std::string(
-    "usage: tonara-statusitem [--x11 [--stay]] [--style icon|speaker|device] [--volume V] [--mute] [--battery L]\n"
+    "usage: tonara-statusitem [--x11 [--stay]] [--popover] [--style icon|speaker|device] [--volume V] [--mute] [--battery L]\n"
     "Makes the application's menu-bar item (its markup content, its button class and its click handling) and\n"
     "prints what each press becomes: \"primary began\", \"primary ended (animated|not animated)\", \"alternate\n"
     "began\", \"alternate ended\". Without --x11 it presses the item itself: left, left again, right,\n"
@@ -44,6 +54,10 @@ const std::string kUsage = std::string(
     "or Control click opens the alternate menu, a click elsewhere on the display ends the primary session.\n"
     "Where the session has a bus (DBUS_SESSION_BUS_ADDRESS), the item is also an entry of the desktop's tray\n"
     "while the tool runs: choosing it there is a left press, its menu in the tray a right one.\n"
+    "With --popover the item is installed as the application installs its main item, with the main popover (a plain\n"
+    "blue body) beneath it: each press is printed with what follows (\"popover shown\", \"popover closed\", \"notices\n"
+    "dismissed\", \"window level set\", ...); without --x11 it presses the item twice, with it a click opens and closes\n"
+    "the popover on the display.\n"
     "The item shows the application's icon, volume segments, mute mark and battery gauge as chosen:\n")
     + tools::kStatusItemLookUsage;
 
@@ -98,12 +112,65 @@ void pressItem(platform::appkit::StatusBarButton& button, bool right, platform::
     runMainQueue();
 }
 
+void installPrintedSessions(StatusItemInteraction& interaction, const std::shared_ptr<platform::appkit::X11Display>& display)
+{
+    interaction.setOnExpandedSessionBegin([&interaction] {
+        say("primary began");
+        interaction.setIsHighlighted(true);
+    });
+    interaction.setOnExpandedSessionEnded([&interaction](bool animated) {
+        say(animated ? "primary ended (animated)" : "primary ended (not animated)");
+        interaction.setIsHighlighted(false);
+    });
+    interaction.setOnAlternateExpandedSessionBegin([] { say("alternate began"); });
+    interaction.setOnAlternateExpandedSessionEnded([](bool) { say("alternate ended"); });
+    interaction.setAlternateMenu([display] {
+        auto menu = platform::appkit::Menu::create("Tonara");
+        menu->addItem(platform::appkit::MenuItemObject::create("Settings…"));
+        menu->addItem(platform::appkit::MenuItemObject::create("Quit Tonara"));
+        // Without a person to close it, the menu closes itself a moment later.
+        if (!display)
+            platform::dispatch::Queue::main()->after(std::chrono::milliseconds(20), [menu] { menu->cancelTracking(); });
+        return menu;
+    });
+}
+
+// The item installed as the application installs its main item, over a main popover with a plain body; what the
+// application is asked, and each show and hide of the popover, printed as it happens.
+std::shared_ptr<TNQXMainPopoverController> installItemWithPopover(StatusButton& item, platform::combine::AnyCancellable& shownChanges)
+{
+    TNQXRegisterMaterialContainerView();
+    const MarkupDictionary body {
+        {"nsClass", platform::foundation::Value(QXClass("QXDrawView"))},
+        {"qxFlex", platform::foundation::Value(MarkupDictionary {{"sizex", markupCGFloat(300)}, {"sizey", markupCGFloat(380)}})},
+        {"qxBackPainter", platform::foundation::Value(QXMarkupPainter::plain().fillColor(QXMarkupColor::hex(0x2E6FD8)).info())},
+    };
+    auto controller = TNQXMainPopoverController::make(body, std::make_shared<QXModelBase>(), CGSizeMake(300, 380));
+    controller->install();
+    std::shared_ptr<TNQXMainPopoverWindow> popover = controller->popover();
+    shownChanges = popover->mainStateShownChanges.publisher().sink([](bool shown) { say(shown ? "  popover shown" : "  popover closed"); });
+    StatusItemSetupApplication application;
+    application.mainPopover = [popover] { return popover; };
+    application.presentation.markedWindows = [popover] { return std::vector<std::shared_ptr<platform::appkit::Window>> {popover}; };
+    application.presentation.applyWindowLevel = [](platform::appkit::Window&) { say("  window level set"); };
+    application.presentation.updateWindowLevels = [] { say("  windows re-levelled"); };
+    application.presentation.dismissAllNotifications = [] { say("  notices dismissed"); };
+    application.presentation.deviceUIDidShow = [] { say("  device lists shown"); };
+    application.presentation.deviceUIDidHide = [] { say("  device lists gone"); };
+    application.launchCount = [] { return int64_t(10); };
+    application.versionHighestLaunchedBefore = [] { return std::string("6.0"); };
+    application.model = TNQXStatusItemModel::create({std::make_shared<VolumeController>(), TNUserNotificationCenter::make(), nullptr});
+    installStatusItemInteraction(item.interaction(), item.statusItem(), application);
+    return controller;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool x11 = false;
     bool stay = false;
+    bool withPopover = false;
     tools::StatusItemLookOptions lookOptions;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
@@ -119,6 +186,8 @@ int main(int argc, char** argv)
             x11 = true;
         } else if (argument == "--stay") {
             stay = true;
+        } else if (argument == "--popover") {
+            withPopover = true;
         } else {
             std::fprintf(stderr, "tonara-statusitem: unknown argument \"%s\"\n%s", argv[index], kUsage.c_str());
             return 2;
@@ -154,25 +223,12 @@ int main(int argc, char** argv)
     });
     StatusItemInteraction& interaction = *item->interaction();
     interaction.setToolTip("Tonara");
-    interaction.setOnExpandedSessionBegin([&] {
-        say("primary began");
-        interaction.setIsHighlighted(true);
-    });
-    interaction.setOnExpandedSessionEnded([&](bool animated) {
-        say(animated ? "primary ended (animated)" : "primary ended (not animated)");
-        interaction.setIsHighlighted(false);
-    });
-    interaction.setOnAlternateExpandedSessionBegin([] { say("alternate began"); });
-    interaction.setOnAlternateExpandedSessionEnded([](bool) { say("alternate ended"); });
-    interaction.setAlternateMenu([display] {
-        auto menu = platform::appkit::Menu::create("Tonara");
-        menu->addItem(platform::appkit::MenuItemObject::create("Settings…"));
-        menu->addItem(platform::appkit::MenuItemObject::create("Quit Tonara"));
-        // Without a person to close it, the menu closes itself a moment later.
-        if (!display)
-            platform::dispatch::Queue::main()->after(std::chrono::milliseconds(20), [menu] { menu->cancelTracking(); });
-        return menu;
-    });
+    std::shared_ptr<TNQXMainPopoverController> popoverController;
+    platform::combine::AnyCancellable shownChanges;
+    if (withPopover)
+        popoverController = installItemWithPopover(*item, shownChanges);
+    else
+        installPrintedSessions(interaction, display);
     runMainQueue();
     auto& button = *item->statusItem()->button();
 
@@ -181,6 +237,9 @@ int main(int argc, char** argv)
         for (auto [name, right, flags] : {std::tuple {"left", false, EventModifierFlags(0)}, {"left", false, EventModifierFlags(0)},
                  {"right", true, EventModifierFlags(0)}, {"Control-left", false, kEventModifierFlagControl},
                  {"Command-left", false, kEventModifierFlagCommand}}) {
+            // The popover's run is two presses: open, then close.
+            if (withPopover && right)
+                break;
             std::printf("press %s\n", name);
             pressItem(button, right, flags);
         }

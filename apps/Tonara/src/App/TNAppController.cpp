@@ -79,6 +79,7 @@
 #include "TNPresetGroupList.h"
 #include "TNSimulatedApplications.h"
 #include "TNWindowKinds.h"
+#include "TNQXStatusItemMarkup.h"
 #include "TNWindowLevelPolicy.h"
 #include "SettingsWindowController.h"
 #include "ThemeApplication.h"
@@ -795,14 +796,11 @@ void TNAppController::createStatusItem()
         return;
     using namespace platform::appkit;
     note("createStatusItem");
-    // The icon's own markup and model come with the menu-bar icon; until then the item shows an empty drawing.
-    m_statusButton = StatusButton::create(false, false, [](bool) {}, TNMainStatusItemAutosaveName, {},
-        [](CGFloat) { return std::vector<QXMarkupNode> {QXMarkupNode::drawView()}; });
+    m_statusButton = StatusButton::create(false, false, [](bool) {}, TNMainStatusItemAutosaveName, {TNQXStatusItemModel::shared()},
+        [](CGFloat) { return std::vector<QXMarkupNode> {makeStatusItemContentMarkup()}; });
     m_statusItem = m_statusButton->statusItem();
-    // An alternate press shows the menu made afresh from what there is then.
-    if (const MenuContent& content = alternateMenuContent())
-        m_statusButton->interaction()->setAlternateMenu([content] { return statusItemMenu(content); });
     awaitStatusItemVisible(m_statusItem);
+    installMainStatusItemInteraction();
     // The item's notices wait until it is on screen, and stand apart from it while it cannot be seen or the main
     // popover is up.
     TNQXStatusItemModel::setShell({&TNAppController::statusItemVisible, &TNAppController::performWhenStatusItemVisible,

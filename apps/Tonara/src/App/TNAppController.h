@@ -143,6 +143,8 @@ public:
     const std::shared_ptr<TNQXMainPopoverWindow>& mainPopoverWindow() const { return m_mainPopoverWindow; }
     // Makes the status item, unless it is there; an alternate press shows the menu of the content set before.
     void createStatusItem();
+    // The main item's presses, menus, hot key and first-launch highlight connected to the main popover; once per item.
+    void installMainStatusItemInteraction();
     // What the status item's alternate menu holds (the application's menus install it); none: no menu.
     static void setAlternateMenuContent(MenuContent content);
     static MenuContent& alternateMenuContent();

@@ -15,13 +15,12 @@ void carryOverLegacyShortcut(TNHotkey& hotkey)
     const std::optional<platform::foundation::Value> stored = defaults->objectForKey(kLegacyBringForwardHotkeyKey);
     if (!stored)
         return;
-    std::vector<uint8_t> archived;
+    // An old value that gives no combination must not erase a shortcut the user has set since.
     if (const std::optional<MWHotKeyCombo> combo = MWHotKeyCombo::hotKeyComboFromPlistRepresentation(*stored))
         if (platform::Result<platform::foundation::Data> data = archivedPlistRepresentation(*combo); data.ok()) {
             const auto bytes = data.value().bytes();
-            archived.assign(bytes.begin(), bytes.end());
+            hotkey.setData(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         }
-    hotkey.setData(std::move(archived));
     if (platform::Result<void> removed = defaults->removeObject(kLegacyBringForwardHotkeyKey); !removed)
         MWLogDebuggerMessage("Tonara", "The older bring-forward shortcut was not removed: " + removed.error().message);
 }

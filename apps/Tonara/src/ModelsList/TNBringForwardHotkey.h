@@ -3,8 +3,8 @@
 
 // Made active on first use under the global identifier "BTNFHotkey". A
 // shortcut an older version kept under "bringFowardHK" is carried over to
-// it once (a value that is no key combination clears it) and the old key
-// removed; it is never written again. Main thread.
+// it once (a value that is no key combination leaves the current shortcut
+// as it is) and the old key removed; it is never written again. Main thread.
 //
 //     bringTonaraForwardHotkey()->action = [] { toggleMainPopover(); };
 

@@ -182,7 +182,7 @@ void TNQXMainPopoverWindow::install(const std::shared_ptr<QXModelBase>& model)
     std::weak_ptr<TNQXMainPopoverWindow> weak = self;
     setOnHidden([weak] {
         if (auto window = weak.lock())
-            window->m_mainState.setShown(false);
+            window->setMainStateShown(false);
     });
     setOnStateChanged([weak](int state) {
         auto window = weak.lock();
@@ -255,6 +255,16 @@ void TNQXMainPopoverWindow::installInactiveOverlay()
     }));
 }
 
+void TNQXMainPopoverWindow::setMainStateShown(bool shown)
+{
+    m_mainState.setShown(shown);
+    // Against what was last told, so that a change someone else wrote into the state is told when this window follows it.
+    if (m_toldMainStateShown == shown)
+        return;
+    m_toldMainStateShown = shown;
+    mainStateShownChanges.send(shown);
+}
+
 void TNQXMainPopoverWindow::syncOverlayFrame()
 {
     // The edge constraints say where it belongs; their positions are not solved here, so its frame follows the payload's.
@@ -267,7 +277,7 @@ void TNQXMainPopoverWindow::syncOverlayFrame()
 void TNQXMainPopoverWindow::show(bool attached)
 {
     setAnimatesHide(true);
-    m_mainState.setShown(true);
+    setMainStateShown(true);
     if (!isShown()) {
         if (auto overlay = inactiveOverlay())
             overlay->setHidden(AppActivity::shared()->appActive.get());
@@ -342,7 +352,7 @@ void TNQXMainPopoverWindow::hideIfAllowed(bool animated)
         return;
     setAnimatesHide(animated && animationAllowed());
     hideAttachedPopovers();
-    m_mainState.setShown(false);
+    setMainStateShown(false);
     if (isPinned())
         setState(kStateTornOff);
     setShown(false);

@@ -24,6 +24,7 @@
 #include <unordered_set>
 
 #include "platform/Combine/AnyCancellable.h"
+#include "platform/Combine/Subject.h"
 
 #include "QXView.h"
 #include "TNQXMainPopoverState.h"
@@ -91,6 +92,8 @@ public:
     static void registerInfoClass();
 
     TNQXMainPopoverState& mainState() const { return m_mainState; }
+    // Each change of mainState().isShown() as this window shows and hides, sent once the state holds it.
+    platform::combine::PassthroughSubject<bool> mainStateShownChanges;
     std::shared_ptr<TNQXMainPopoverController> controller() const { return m_controller.lock(); }
     void setController(const std::shared_ptr<TNQXMainPopoverController>& controller) { m_controller = controller; }
 
@@ -173,6 +176,7 @@ protected:
 
 private:
     void applyStationaryRule();
+    void setMainStateShown(bool shown);
     void installInactiveOverlay();
     void syncOverlayFrame();
     void finishTileResize();
@@ -192,6 +196,7 @@ private:
     bool m_placingImposedWidth = false;
     std::weak_ptr<TNQXInactiveOverlayView> m_inactiveOverlay;
     std::function<void()> m_presentsFromStatusItem;
+    std::optional<bool> m_toldMainStateShown;
     bool m_installed = false;
     RowGenieTargets m_rowTargets;
     // Each deactivation's deferred show carries the count it was made at; an activation in between makes it stale.

@@ -328,12 +328,13 @@ TEST_F(StatusItemGate, TheMainPopoverReachesTheMainModelsKeysAndTheControllersSh
     ASSERT_NE(controller->mainPopoverController(), nullptr);
     EXPECT_TRUE(popover->installed());
 
-    // A sheet about to begin on the hidden popover: the controller shows it, with activation.
+    // A sheet about to begin on the hidden popover: the status item presents it under itself, with activation, so
+    // the controller's own show is not needed.
     auto sheet = platform::appkit::Window::create(CGRectMake(0, 0, 200, 100));
     popover->beginSheet(sheet);
     EXPECT_TRUE(popover->isShown());
     EXPECT_EQ(popover->state(), QXPopover::kStateAttached) << "under the visible item";
-    EXPECT_EQ(controller->mainPopoverShows(), 1);
+    EXPECT_EQ(controller->mainPopoverShows(), 0);
     EXPECT_TRUE(Application::shared().isActive());
     popover->endSheet(sheet);
     world.runUntilIdle();
