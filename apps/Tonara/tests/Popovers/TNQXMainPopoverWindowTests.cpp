@@ -259,6 +259,7 @@ TEST_F(MainPopover, TheStateFollowsShowsHidesAndStateChanges)
     popover->attachToRect(button, lowerEdge(*button));
     EXPECT_TRUE(state.isShown());
     EXPECT_FALSE(state.isPinned());
+    EXPECT_EQ(levellings, 1) << "the controller levels the windows when the popover comes on screen";
 
     popover->setHidesOnDeactivate(true);
     popover->setState(QXPopover::kStatePinned);
@@ -266,7 +267,7 @@ TEST_F(MainPopover, TheStateFollowsShowsHidesAndStateChanges)
     EXPECT_FALSE(defaults->objectForKey(TNQXMainPopoverState::kRecordKey)) << "kept in memory: quitting saves it";
     EXPECT_FALSE(popover->hidesOnDeactivate()) << "off after every change";
     EXPECT_FALSE(popover->collectionBehavior() & platform::appkit::kWindowCollectionBehaviorStationary);
-    EXPECT_EQ(levellings, 1);
+    EXPECT_EQ(levellings, 2) << "and after the state change";
 
     popover->hideIfAllowed(false);
     EXPECT_FALSE(popover->isShown());
@@ -274,7 +275,7 @@ TEST_F(MainPopover, TheStateFollowsShowsHidesAndStateChanges)
     EXPECT_EQ(popover->state(), QXPopover::kStateTornOff) << "a pinned popover that hides falls back to torn off";
     EXPECT_FALSE(state.isPinned());
     EXPECT_TRUE(popover->collectionBehavior() & platform::appkit::kWindowCollectionBehaviorStationary);
-    EXPECT_EQ(levellings, 2);
+    EXPECT_EQ(levellings, 4) << "the state's change and the popover leaving the screen";
 
     popover->attachToRect(button, lowerEdge(*button));
     EXPECT_EQ(popover->state(), QXPopover::kStateAttached) << "shown again, attached under the status item";
