@@ -234,7 +234,8 @@ std::vector<QXMarkupNode> makeTitleBarTrailingItems()
                                .size(std::nullopt, 24)
                                .axTitle("Update available")
                                .attribute("qxToolTip", Value("Click to check for the update."));
-    QXMarkupNode devicesIcon = bundleImage("icon-devices");
+    // The image as large as its button: an image cell has no size of its own, and at none it draws nothing.
+    QXMarkupNode devicesIcon = bundleImage("icon-devices").size(30, 24);
     QXMarkupNode devices = devicesIcon.button(TNQXPopoverActions::showCurrentOutputDevice())
                                .size(30, 24)
                                .axTitle("Audio Devices Window")
