@@ -15,6 +15,7 @@
 #include "TNQXSectionTexts.h"
 #include "TNQXSettingsModel.h"
 #include "TNQXPopoverContentMarkup.h"
+#include "TNQXHiddenSourceTracker.h"
 #include "TNAudioMeterManager.h"
 #include "QXMarkupNode.h"
 #include "WindowMode.h"
@@ -592,6 +593,15 @@ void TNAppController::makeMainPopover()
             });
         },
         .addToLoginItems = [] { TNQXSettingsModel::shared()->setIsInLoginItems(true); },
+        .makeHiddenSourceTrackers = [](QXView& content) {
+            std::vector<std::shared_ptr<void>> trackers;
+            for (const auto& [name, section] : {std::pair {"applicationsSourceList", TNQXHiddenSourceSection::Applications},
+                     std::pair {"excludedSourceList", TNQXHiddenSourceSection::Excluded}}) {
+                if (auto list = std::dynamic_pointer_cast<platform::appkit::ScrollView>(vlSubviewWithName(content, name)))
+                    trackers.push_back(TNQXHiddenSourceTracker::make(list, section));
+            }
+            return trackers;
+        },
     };
     m_mainPopoverWindow = m_mainPopoverController->popover();
     m_mainPopoverWindow->setWindowControllerTypeName(TNMainPopoverWindowControllerType);

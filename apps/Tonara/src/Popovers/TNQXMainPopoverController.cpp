@@ -103,6 +103,8 @@ void TNQXMainPopoverController::install()
         auto self = weak.lock();
         return self ? self->genieTarget(source) : std::nullopt;
     });
+    if (auto content = std::dynamic_pointer_cast<QXView>(m_popover->contentView()); content && applicationHooks().makeHiddenSourceTrackers)
+        m_hiddenSourceTrackers = applicationHooks().makeHiddenSourceTrackers(*content);
     restorePinnedPresentation();
 }
 

@@ -34,6 +34,7 @@
 #include "TNQXSectionResizing.h"
 
 class QXModelBase;
+class QXView;
 class TNQXMainPopoverWindow;
 
 class TNQXMainPopoverController : public std::enable_shared_from_this<TNQXMainPopoverController>,
@@ -60,6 +61,8 @@ public:
         std::function<bool()> ownWindowOpenBesidesPopover;
         // The prompt's first answer: the application becomes a login item, unless it is one.
         std::function<void()> addToLoginItems;
+        // The trackers of the playing sources scrolled out of sight in the popover's lists, made for its content.
+        std::function<std::vector<std::shared_ptr<void>>(QXView& content)> makeHiddenSourceTrackers;
     };
     static ApplicationHooks& applicationHooks();
 
@@ -149,6 +152,7 @@ private:
     std::vector<std::shared_ptr<platform::observation::NotificationCenter::Observer>> m_visibilityObservers;
     std::unordered_set<platform::combine::AnyCancellable> m_cancellables;
     bool m_shownLaunchAtLoginAlert = false;
+    std::vector<std::shared_ptr<void>> m_hiddenSourceTrackers;
     // Each visibility change counts: a show's deferred step is void once the popover hid again.
     uint64_t m_visibilityChanges = 0;
     std::shared_ptr<QXModelBase> m_model;

@@ -75,6 +75,10 @@ protected:
             .userInterfaceLocked = [this] { return locked; },
             .ownWindowOpenBesidesPopover = [this] { return ownWindowOpen; },
             .addToLoginItems = [this] { ++loginItemsAdded; },
+            .makeHiddenSourceTrackers = [this](QXView&) {
+                ++trackerBuilds;
+                return std::vector<std::shared_ptr<void>> {};
+            },
         };
         if (!QXIsInfoClassRegistered("TNQXMaterialContainerView"))
             QXRegisterInfoClass("TNQXMaterialContainerView", [] { return std::make_shared<QXDrawView>(); });
@@ -141,6 +145,7 @@ protected:
     bool locked = false;
     bool ownWindowOpen = false;
     int loginItemsAdded = 0;
+    int trackerBuilds = 0;
 };
 
 TEST_F(MainPopoverControllerTest, InstallingTwiceFollowsThePopoverOnce)
@@ -148,6 +153,7 @@ TEST_F(MainPopoverControllerTest, InstallingTwiceFollowsThePopoverOnce)
     auto controller = make();
     controller->install();
     EXPECT_TRUE(controller->isInstalled());
+    EXPECT_EQ(trackerBuilds, 1) << "the lists' trackers made once";
     controller->popover()->show(false);
     world.runUntilIdle();
     EXPECT_EQ(meters, std::vector<bool> {true});
