@@ -60,12 +60,15 @@ protected:
         TNInstallApplicationMarkup();
         // The main popover's persisted state, read from this test's own settings.
         TNQXMainPopoverState::shared().reload();
+        // The popover shows the shared main model: one of the test's own, not one over the user's settings.
+        TNQXMainModel::setSharedForTesting(TNQXMainModel::make(nullptr));
         Application::shared().reset();
         TNAppController::resetStatusItemGate();
         TNGenieTargets::reset();
     }
     ~StatusItemGate() override
     {
+        TNQXMainModel::resetSharedForTesting();
         TNGenieTargets::reset();
         TNAppController::resetStatusItemGate();
         for (const auto& window : platform::appkit::applicationWindows())

@@ -29,7 +29,7 @@ private:
     bool m_playing;
 };
 
-std::vector<std::string> uids(const std::vector<std::shared_ptr<TNModelSource>>& sources)
+std::vector<std::string> hiddenUids(const std::vector<std::shared_ptr<TNModelSource>>& sources)
 {
     std::vector<std::string> names;
     for (const auto& source : sources)
@@ -82,7 +82,7 @@ protected:
         MWSetVoiceOverActive(false);
         TNQXMainModel::resetSharedForTesting();
     }
-    static std::vector<std::string> hidden(bool above) { return uids(TNQXMainModel::sharedForMarkup().hiddenSources(false, above)); }
+    static std::vector<std::string> hidden(bool above) { return hiddenUids(TNQXMainModel::sharedForMarkup().hiddenSources(false, above)); }
 
     listtesting::ListWorld world;
     std::shared_ptr<TNQXListView> list;

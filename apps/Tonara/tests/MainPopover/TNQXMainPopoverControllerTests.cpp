@@ -34,9 +34,9 @@ using platform::foundation::Value;
 
 namespace {
 
-class RowModel : public QXModelBase {
+class GenieRowModel : public QXModelBase {
 public:
-    std::string className() const override { return "RowModel"; }
+    std::string className() const override { return "GenieRowModel"; }
 };
 
 // Three rows in a list named as the applications list, 40 points each, in a body of 300 × 120.
@@ -103,7 +103,7 @@ protected:
 
     std::shared_ptr<TNQXMainPopoverController> make(MarkupDictionary content = listedRowsContent())
     {
-        auto controller = TNQXMainPopoverController::make(std::move(content), std::make_shared<RowModel>(), CGSizeMake(300, 120));
+        auto controller = TNQXMainPopoverController::make(std::move(content), std::make_shared<GenieRowModel>(), CGSizeMake(300, 120));
         controller->install();
         return controller;
     }
@@ -341,7 +341,7 @@ TEST_F(MainPopoverControllerTest, ASourcesGenieTargetIsItsRowWhileTheRowShows)
     ASSERT_NE(content, nullptr);
     auto second = vlSubviewWithName(*content, "second");
     ASSERT_NE(second, nullptr);
-    auto source = std::make_shared<RowModel>();
+    auto source = std::make_shared<GenieRowModel>();
     vlElement(*second)->setBaseModel(source);
     EXPECT_FALSE(controller->genieTarget(source.get())) << "hidden popover";
 
@@ -350,7 +350,7 @@ TEST_F(MainPopoverControllerTest, ASourcesGenieTargetIsItsRowWhileTheRowShows)
     ASSERT_TRUE(target) << "the window asks the controller";
     EXPECT_EQ(target->view.lock(), second);
     EXPECT_EQ(target->frame, popover->convertRectToScreen(second->convertRectToView(second->bounds(), nullptr)));
-    EXPECT_FALSE(controller->genieTarget(std::make_shared<RowModel>().get())) << "a source no row shows";
+    EXPECT_FALSE(controller->genieTarget(std::make_shared<GenieRowModel>().get())) << "a source no row shows";
 
     second->setHidden(true);
     EXPECT_FALSE(controller->genieTarget(source.get())) << "a row out of sight";

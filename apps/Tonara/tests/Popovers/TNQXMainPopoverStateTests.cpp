@@ -25,7 +25,7 @@ using platform::foundation::Value;
 
 namespace {
 
-class StateModel : public QXModelBase {
+class SavedStateModel : public QXModelBase {
 public:
     std::string className() const override { return "TNQXMainModel"; }
 };
@@ -70,7 +70,7 @@ protected:
     std::shared_ptr<TNQXMainPopoverController> popoverAt(CGRect frame)
     {
         auto body = MarkupDictionary {{"nsClass", Value(QXClass("QXDrawView"))}};
-        auto controller = TNQXMainPopoverController::make(body, std::make_shared<StateModel>(), CGSizeMake(300, 400));
+        auto controller = TNQXMainPopoverController::make(body, std::make_shared<SavedStateModel>(), CGSizeMake(300, 400));
         controller->popover()->setFrame(frame, false);
         return controller;
     }
