@@ -1,8 +1,8 @@
 // tonara-popover-state: the main popover's state saved to the application's defaults as quitting saves it, and
 // read back as the next launch reads it, for a person to see what a popover comes back as.
 //
-//     TONARA_SETTINGS_DIR=/tmp/s tonara-popover-state save --pinned --shown --frame 3000,300,360,480
-//     TONARA_SETTINGS_DIR=/tmp/s tonara-popover-state restore    # pinned, reopens, and where it is placed
+//     TONARA_SETTINGS_DIR=<scratch folder> tonara-popover-state save --pinned --shown --frame 3000,300,360,480
+//     TONARA_SETTINGS_DIR=<scratch folder> tonara-popover-state restore    # pinned, reopens, and where it is placed
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
