@@ -287,6 +287,8 @@ TEST_F(MainPopoverControllerTest, TheStartAtLoginOfferComesOnlyUnderItsCondition
         EXPECT_EQ(alertTitles(), row.prompts ? std::vector<std::string> {"Start Tonara at Login?"} : std::vector<std::string> {});
         if (row.prompts) {
             const auto alerts = Application::shared().alerts();
+            EXPECT_EQ(alerts.front().informativeText, "Tonara can open automatically, so your audio adjustments are always running. "
+                                                      "You can adjust this anytime in Tonara’s “Settings” window.");
             EXPECT_EQ(alerts.front().buttons, (std::vector<std::string> {"Start at Login", "Start Manually"}));
             EXPECT_TRUE(alerts.front().asSheet);
             controller->popover()->hideIfAllowed(false);
