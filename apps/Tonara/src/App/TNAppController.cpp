@@ -14,6 +14,11 @@
 #include "TNQXPopoverActions.h"
 #include "TNQXSectionTexts.h"
 #include "TNQXSettingsModel.h"
+#include "TNQXPopoverContentMarkup.h"
+#include "TNQXHiddenSourceTracker.h"
+#include "TNAudioMeterManager.h"
+#include "QXMarkupNode.h"
+#include "WindowMode.h"
 #include "FocusedNotification.h"
 #include "TNQXMainModel.h"
 #include "HDXAudioPolicies.h"
@@ -96,6 +101,7 @@
 #include "platform/Foundation/SystemLog.h"
 #include "platform/Observation/NotificationCenter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
@@ -565,14 +571,39 @@ bool TNAppController::volumeKeysActFor(double maxVolume, bool softwareVolumeEnab
 
 void TNAppController::makeMainPopover()
 {
-    // The popover's sections come with its model; until then its body is an empty panel of the compact size.
-    const MarkupDictionary body {
-        {"nsClass", platform::foundation::Value(QXClass("QXDrawView"))},
-        {"qxFlex", platform::foundation::Value(MarkupDictionary {{"sizex", markupCGFloat(360)}, {"sizey", markupCGFloat(480)}})},
-    };
-    // The pointerless chrome's material.
+    // The content is drawn by the application's markup classes, whenever the popover is first asked for; and the
+    // pointerless chrome's material.
+    TNInstallApplicationMarkup();
     TNQXRegisterMaterialContainerView();
-    m_mainPopoverController = TNQXMainPopoverController::make(body, nullptr, CGSizeMake(360, 480));
+    TNQXMainModel& model = TNQXMainModel::sharedForMarkup();
+    m_mainPopoverController = TNQXMainPopoverController::make(
+        QXMarkupNode::singleRoot(TNQXPopoverContentMarkup::makePopoverContentMarkup()).compileInfo(),
+        std::static_pointer_cast<QXModelBase>(model.shared_from_this()),
+        CGSizeMake(WindowMode::shared().currentWidth() + TNQXPopoverContentMarkup::kRootWidthExtra, 432));
+    TNQXMainPopoverController::applicationHooks() = {
+        .setMetersActive = [](bool active) { TNAudioMeterManager::shared()->setMetersActive(active); },
+        .userInterfaceLocked = [weak = weak_from_this()] {
+            auto self = std::static_pointer_cast<TNAppController>(weak.lock());
+            return self && self->userInterfaceLocked();
+        },
+        .ownWindowOpenBesidesPopover = [weak = weak_from_this()] {
+            auto self = std::static_pointer_cast<TNAppController>(weak.lock());
+            const std::vector<std::shared_ptr<platform::appkit::Window>> windows = markedWindows();
+            return self && std::any_of(windows.begin(), windows.end(), [&](const std::shared_ptr<platform::appkit::Window>& window) {
+                return window != self->m_mainPopoverWindow && window->isVisible() && window->sheetParent() != self->m_mainPopoverWindow;
+            });
+        },
+        .addToLoginItems = [] { TNQXSettingsModel::shared()->setIsInLoginItems(true); },
+        .makeHiddenSourceTrackers = [](QXView& content) {
+            std::vector<std::shared_ptr<void>> trackers;
+            for (const auto& [name, section] : {std::pair {"applicationsSourceList", TNQXHiddenSourceSection::Applications},
+                     std::pair {"excludedSourceList", TNQXHiddenSourceSection::Excluded}}) {
+                if (auto list = std::dynamic_pointer_cast<platform::appkit::ScrollView>(vlSubviewWithName(content, name)))
+                    trackers.push_back(TNQXHiddenSourceTracker::make(list, section));
+            }
+            return trackers;
+        },
+    };
     m_mainPopoverWindow = m_mainPopoverController->popover();
     m_mainPopoverWindow->setWindowControllerTypeName(TNMainPopoverWindowControllerType);
     TNQXMainPopoverWindow::ApplicationHooks& hooks = TNQXMainPopoverWindow::applicationHooks();

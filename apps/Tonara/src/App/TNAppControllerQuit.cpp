@@ -98,13 +98,7 @@ platform::appkit::TerminateReply TNAppController::applicationShouldTerminate()
     // The popover's pinned state, and a pinned one's shown state and frame, for the next launch.
     {
         const std::shared_ptr<TNQXMainPopoverWindow>& popover = mainPopover();
-        TNQXMainPopoverState& state = TNQXMainPopoverState::shared();
-        state.setPinned(popover->isPinned());
-        if (popover->isPinned()) {
-            state.setShown(popover->isShown());
-            if (!CGRectIsEmpty(popover->frame()))
-                state.setRestoredWindowFrame(popover->frame());
-        }
+        TNQXMainPopoverState::shared().saveFrom(*popover);
     }
 
     const std::shared_ptr<ModelsList> models = ModelsList::current();

@@ -1,45 +1,34 @@
 #include "TNQXMainPopoverState.h"
 
-#include <cmath>
+#include <string>
 
 #include "platform/Defaults/StandardDefaults.h"
-#include "platform/Foundation/Array.h"
+#include "platform/Foundation/GeometryDictionaries.h"
+#include "platform/Foundation/UUID.h"
 #include "platform/Foundation/Value.h"
 
-using platform::foundation::Array;
+#include "DefaultsTextForms.h"
+#include "TNQXMainPopoverWindow.h"
+
+using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
 namespace {
 
-bool storedFlag(const char* key)
+std::optional<Dictionary> storedPopoverRecord(const char* key)
 {
     const std::optional<Value> value = platform::defaults::standardUserDefaults()->objectForKey(key);
-    return value && value->boolValue().value_or(false);
+    const Dictionary* record = value ? value->dictionary() : nullptr;
+    if (!record)
+        return std::nullopt;
+    return *record;
 }
 
-void store(const char* key, std::optional<Value> value)
+// A Bool entry; a number in its place is no Bool.
+bool popoverRecordFlag(const Dictionary& record, const char* key)
 {
-    // A store that cannot be written leaves this launch's state as it is; the next one starts from what was kept.
-    (void)platform::defaults::standardUserDefaults()->setObject(key, std::move(value));
-}
-
-std::optional<CGRect> storedFrame()
-{
-    const std::optional<Value> value = platform::defaults::standardUserDefaults()->objectForKey(TNQXMainPopoverState::kRestoredFrameKey);
-    const Array* numbers = value ? value->array() : nullptr;
-    if (!numbers || numbers->size() != 4)
-        return std::nullopt;
-    double parts[4];
-    for (size_t i = 0; i < 4; ++i) {
-        // Only numbers: a word would read as 0 and place the window at a corner nobody chose.
-        const std::optional<double> number = (*numbers)[i].isNumber() ? (*numbers)[i].doubleValue() : std::nullopt;
-        if (!number || !std::isfinite(*number))
-            return std::nullopt;
-        parts[i] = *number;
-    }
-    if (!(parts[2] > 0) || !(parts[3] > 0))
-        return std::nullopt;
-    return CGRectMake(parts[0], parts[1], parts[2], parts[3]);
+    const Value* value = record.find(key);
+    return value && value->isBoolean() && value->boolValue().value_or(false);
 }
 
 } // namespace
@@ -58,17 +47,35 @@ TNQXMainPopoverState::TNQXMainPopoverState()
 
 void TNQXMainPopoverState::reload()
 {
-    m_shown = storedFlag(kShownKey);
-    m_pinned = storedFlag(kPinnedKey);
-    m_restoredFrame = storedFrame();
+    m_shown = false;
+    m_pinned = false;
+    m_reopensPinned = false;
+    m_restoredFrame.reset();
+    if (const std::optional<Dictionary> record = storedPopoverRecord(kRecordKey))
+        load(*record);
+    else if (const std::optional<Dictionary> legacy = storedPopoverRecord(kLegacyRecordKey))
+        loadLegacy(*legacy);
+    if (!m_pinned || (m_restoredFrame && CGRectIsEmpty(*m_restoredFrame)))
+        m_restoredFrame.reset();
 }
 
-void TNQXMainPopoverState::setShown(bool shown)
+void TNQXMainPopoverState::load(const Dictionary& record)
 {
-    if (shown == m_shown)
-        return;
-    m_shown = shown;
-    store(kShownKey, Value(shown));
+    m_pinned = popoverRecordFlag(record, "isPinned");
+    m_reopensPinned = m_pinned && popoverRecordFlag(record, "isShown");
+    const Value* frame = record.find("frame");
+    if (const Dictionary* dictionary = frame ? frame->dictionary() : nullptr)
+        m_restoredFrame = platform::foundation::rectFromDictionaryRepresentation(*dictionary);
+}
+
+void TNQXMainPopoverState::loadLegacy(const Dictionary& record)
+{
+    const Value* state = record.find("state");
+    m_pinned = state && state->isNumber() && !state->number()->isFloatingPoint() && state->integerValue() == kLegacyPinnedState;
+    m_reopensPinned = m_pinned && popoverRecordFlag(record, "isShown");
+    const Value* frame = record.find("frame");
+    if (const std::string* text = frame ? frame->string() : nullptr)
+        m_restoredFrame = rectFromRawValue(*text);
 }
 
 void TNQXMainPopoverState::setPinned(bool pinned)
@@ -76,18 +83,41 @@ void TNQXMainPopoverState::setPinned(bool pinned)
     if (pinned == m_pinned)
         return;
     m_pinned = pinned;
-    store(kPinnedKey, Value(pinned));
     pinnedChanges.send(pinned);
 }
 
-void TNQXMainPopoverState::setRestoredWindowFrame(std::optional<CGRect> frame)
+void TNQXMainPopoverState::restorePlacementOf(TNQXMainPopoverWindow& window)
 {
-    if (frame && !(frame->size.width > 0 && frame->size.height > 0))
-        frame.reset();
-    m_restoredFrame = frame;
-    if (!frame) {
-        store(kRestoredFrameKey, std::nullopt);
-        return;
+    const std::optional<CGRect> frame = m_restoredFrame;
+    m_restoredFrame.reset();
+    if (frame)
+        window.placeRestoredFrame(*frame);
+}
+
+Dictionary TNQXMainPopoverState::record(std::string uuid, bool pinned, bool shown, CGRect frame)
+{
+    return Dictionary {
+        {"type", Value(kRecordType)},
+        {"uuid", Value(std::move(uuid))},
+        {"version", Value(1)},
+        {"frame", Value(platform::foundation::rectDictionaryRepresentation(frame))},
+        {"contentSize", Value(platform::foundation::sizeDictionaryRepresentation(CGSizeMake(0, 0)))},
+        {"isPinned", Value(pinned)},
+        {"isShown", Value(pinned && shown)},
+    };
+}
+
+void TNQXMainPopoverState::saveFrom(const TNQXMainPopoverWindow& window)
+{
+    std::string uuid;
+    if (const std::optional<Dictionary> previous = storedPopoverRecord(kRecordKey)) {
+        const Value* stored = previous->find("uuid");
+        if (const std::string* text = stored ? stored->string() : nullptr)
+            uuid = *text;
     }
-    store(kRestoredFrameKey, Value(Array {Value(frame->origin.x), Value(frame->origin.y), Value(frame->size.width), Value(frame->size.height)}));
+    if (uuid.empty())
+        uuid = platform::foundation::UUID::random().uuidString();
+    const CGRect frame = m_pinned && !CGRectIsEmpty(window.frame()) ? window.frame() : CGRectZero;
+    // A store that cannot be written leaves the previous record: the next launch comes up as this one did.
+    (void)platform::defaults::standardUserDefaults()->setObject(kRecordKey, Value(record(std::move(uuid), m_pinned, m_shown, frame)));
 }

@@ -196,9 +196,7 @@ void TNQXMainPopoverWindow::install(const std::shared_ptr<QXModelBase>& model)
     });
     if (m_mainState.isPinned()) {
         setState(kStatePinned);
-        if (const std::optional<CGRect> frame = m_mainState.restoredWindowFrame())
-            setFrame(*frame, false);
-        m_mainState.setRestoredWindowFrame(std::nullopt);
+        m_mainState.restorePlacementOf(*this);
     }
     applyStationaryRule();
     installInactiveOverlay();
@@ -292,6 +290,12 @@ void TNQXMainPopoverWindow::show(bool attached)
         setFrame(ensureFrameOnscreen(frame()), false);
     setShown(true);
     syncOverlayFrame();
+}
+
+void TNQXMainPopoverWindow::placeRestoredFrame(CGRect frame)
+{
+    // The frame was stored on the screens of the last run: a display removed since would leave it out of reach.
+    setFrame(constrainFrameRect(ensureFrameOnscreen(frame), screen()), false);
 }
 
 void TNQXMainPopoverWindow::attachToRect(const std::shared_ptr<View>& view, CGRect rect)

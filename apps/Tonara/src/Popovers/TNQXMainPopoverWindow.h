@@ -102,9 +102,11 @@ public:
     // platform window's and the toolkit window's), the payload bound to the
     // model, animations off when animation is, the collection behaviour,
     // pinning on tear-off, the state handlers, a pinned state restored with
-    // its saved frame, the stationary flag and the inactive overlay.
+    // its saved frame (consumed from the state), the stationary flag and the inactive overlay.
     void install(const std::shared_ptr<QXModelBase>& model);
     bool installed() const { return m_installed; }
+    // A frame kept from an earlier run, given without redisplay after it is moved onto a screen and below its menu bar.
+    void placeRestoredFrame(CGRect frame);
     // Shows it, attached to its current target or floating.
     void show(bool attached);
     // The target `rect` of `view` (its window's coordinates) and shown attached; without a view in a window, no

@@ -60,12 +60,15 @@ protected:
         TNInstallApplicationMarkup();
         // The main popover's persisted state, read from this test's own settings.
         TNQXMainPopoverState::shared().reload();
+        // The popover shows the shared main model: one of the test's own, not one over the user's settings.
+        TNQXMainModel::setSharedForTesting(TNQXMainModel::make(nullptr));
         Application::shared().reset();
         TNAppController::resetStatusItemGate();
         TNGenieTargets::reset();
     }
     ~StatusItemGate() override
     {
+        TNQXMainModel::resetSharedForTesting();
         TNGenieTargets::reset();
         TNAppController::resetStatusItemGate();
         for (const auto& window : platform::appkit::applicationWindows())
@@ -339,14 +342,14 @@ TEST_F(StatusItemGate, TheMainPopoverReachesTheMainModelsKeysAndTheControllersSh
     popover->endSheet(sheet);
     world.runUntilIdle();
 
-    // The popover's key-downs reach the shared main model, never making it; the popover's own keyboard commands
-    // are not the model's yet, so every key goes on.
+    // The popover's key-downs reach the shared main model, which the popover is made over; a key that is none of
+    // its commands goes on.
     const auto& offer = TNQXMainPopoverWindow::applicationHooks().mainModelHandleKeyDown;
     ASSERT_TRUE(offer);
     const auto key = platform::appkit::Event::keyEvent(platform::appkit::EventType::KeyDown, CGPointZero, 0, 0,
         popover->windowNumber(), "x", "x", false, 7);
     EXPECT_FALSE(offer(key, *popover));
-    EXPECT_FALSE(TNQXMainModel::sharedForMarkupIfAvailable());
+    EXPECT_TRUE(TNQXMainModel::sharedForMarkupIfAvailable());
     TNQXMainModel::setSharedForTesting(TNQXMainModel::make(nullptr));
     EXPECT_FALSE(offer(key, *popover));
     TNQXMainModel::resetSharedForTesting();

@@ -12,6 +12,8 @@
 #include "TNAudioTapActivityTracker.h"
 #include "TNOutputGroup.h"
 #include "VolumeController.h"
+#include "platform/Defaults/StandardDefaults.h"
+#include "platform/Foundation/GeometryDictionaries.h"
 #include "platform/Notify/DistributedNotificationCenter.h"
 
 using namespace std::chrono_literals;
@@ -65,8 +67,17 @@ protected:
     // The popover's frame as the next launch finds it: the record in the defaults, read again.
     static std::optional<CGRect> frameTheNextLaunchReads()
     {
-        TNQXMainPopoverState::shared().reload();
-        return TNQXMainPopoverState::shared().restoredWindowFrame();
+        using platform::foundation::Value;
+        const std::optional<Value> stored = platform::defaults::standardUserDefaults()->objectForKey(TNQXMainPopoverState::kRecordKey);
+        const platform::foundation::Dictionary* record = stored ? stored->dictionary() : nullptr;
+        const Value* pinned = record ? record->find("isPinned") : nullptr;
+        const Value* frame = record ? record->find("frame") : nullptr;
+        if (!pinned || !pinned->boolValue().value_or(false) || !frame || !frame->dictionary())
+            return std::nullopt;
+        const std::optional<CGRect> read = platform::foundation::rectFromDictionaryRepresentation(*frame->dictionary());
+        if (!read || CGRectIsEmpty(*read))
+            return std::nullopt;
+        return read;
     }
     std::string modelsFileBytes() const
     {

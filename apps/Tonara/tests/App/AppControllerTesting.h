@@ -27,6 +27,7 @@
 #include "TNOutputGroupList.h"
 #include "TNPresetGroup.h"
 #include "TNPresetGroupList.h"
+#include "TNQXMainModel.h"
 #include "TNQXMainPopoverState.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 #include "platform/AppKit/Application.h"
@@ -84,6 +85,8 @@ protected:
         models = ModelsList::create(sources);
         ModelsList::fileWriteQueue()->sync([] { });
         ASSERT_TRUE(models->successfullyLoaded());
+        // The main popover shows the shared main model: one over this test's list, not the process's.
+        TNQXMainModel::setSharedForTesting(TNQXMainModel::make(models));
         controller->setHasFinishedLaunching(true);
     }
     void TearDown() override
@@ -93,6 +96,7 @@ protected:
             window->close();
         platform::appkit::Application::shared().setDelegate(nullptr);
         platform::appkit::Application::shared().reset();
+        TNQXMainModel::resetSharedForTesting();
         if (models)
             models->removeAllSubModels();
         models.reset();

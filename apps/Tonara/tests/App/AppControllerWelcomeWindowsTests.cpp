@@ -2,6 +2,7 @@
 // the permissions window at the permission asked for, and the driver manager's uninstall and reinstall windows.
 #include "TNAppController.h"
 #include "TNApplicationPolicies.h"
+#include "TNQXMainModel.h"
 #include "TNQXMainPopoverState.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ protected:
     {
         // The main popover's persisted state, read from this test's own settings.
         TNQXMainPopoverState::shared().reload();
+        // The popover shows the shared main model: one of the test's own, not one over the user's settings.
+        TNQXMainModel::setSharedForTesting(TNQXMainModel::make(nullptr));
         Application::shared().reset();
         Application::shared().setTerminateHook([this] { ++terminated; });
         ORBManager::shared().reset();
@@ -51,6 +54,7 @@ protected:
     }
     ~WelcomeWindows() override
     {
+        TNQXMainModel::resetSharedForTesting();
         platform::system::AccessibilityTrust::shared().setTrusted(trustedBefore);
         platform::foundation::Bundle::setMainBundlePath(std::nullopt);
         ORBManager::shared().reset();

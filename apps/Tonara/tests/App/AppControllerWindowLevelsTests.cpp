@@ -1,6 +1,7 @@
 // The application's window levels: the rules as one table, the levelling pass and its triggers, settings mode, and
 // the focus given back under VoiceOver.
 #include "TNAppController.h"
+#include "TNQXMainModel.h"
 #include "TNQXMainPopoverState.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +44,15 @@ protected:
     {
         // The main popover's persisted state, read from this test's own settings.
         TNQXMainPopoverState::shared().reload();
+        // The popover shows the shared main model: one of the test's own, not one over the user's settings.
+        TNQXMainModel::setSharedForTesting(TNQXMainModel::make(nullptr));
         Application::shared().reset();
         RunningApplication::reset();
         controller = make({});
     }
     ~WindowLevels() override
     {
+        TNQXMainModel::resetSharedForTesting();
         MWSetVoiceOverActive(false);
         Workspace::shared().postFrontmostApplication(std::nullopt);
         Workspace::shared().reset();

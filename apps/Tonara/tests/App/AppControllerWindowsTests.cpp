@@ -307,6 +307,8 @@ TEST_F(LaunchedController, AReopenShowsThePopoverUnlessItsSenderIsNoApplicationO
             {"Reopen event from pid 4242 (com.example.Finder)", "Reopen: interface locked, main popover not shown"}},
     };
     auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara");
+    // Made first: the popover's lists, made with it, say their own lines.
+    (void)controller->mainPopover();
     for (const Case& c : cases) {
         if (c.locked)
             controller->lockUserInterface();

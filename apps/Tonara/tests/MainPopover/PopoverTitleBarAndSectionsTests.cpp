@@ -21,6 +21,10 @@
 #include "TNQXPopoverActions.h"
 #include "TNQXSectionShellMarkup.h"
 #include "TNQXTitleBarMarkup.h"
+#include "TNQXPinToggleAssets.h"
+#include "QXCaarAsset.h"
+#include "platform/AppKit/NamedImages.h"
+#include "platform/Foundation/Bundle.h"
 #include "WindowMode.h"
 #include "apps/Tonara/tests/MainModel/MainModelTesting.h"
 
@@ -108,6 +112,25 @@ TEST_F(TitleBarAndSections, TheTogglesSayTheirStateAndWhatAPressDoes)
         EXPECT_EQ(valueText(bound(pin, "qxToolTipKeyPath", model)), state.pinTip);
         EXPECT_EQ(valueText(bound(width, "axValueKeyPath", model)), state.widthValue);
         EXPECT_EQ(valueText(bound(width, "qxToolTipKeyPath", model)), state.widthTip);
+    }
+}
+
+TEST_F(TitleBarAndSections, EveryPictureTheTitleBarNamesIsThereToDraw)
+{
+    (void)popover_content::compiledContent();
+    const auto bundle = platform::foundation::Bundle::mainBundle();
+    for (const char* image : {"settings-gear", "icon-devices"}) {
+        SCOPED_TRACE(image);
+        const auto found = platform::appkit::NamedImages::imageNamed(image, *bundle);
+        ASSERT_TRUE(found) << "in the bundle's resources";
+        EXPECT_GT(found->size().width, 0);
+    }
+    for (const char* animation : {TNQXPinToggleAssets::kUnpinnedName, TNQXPinToggleAssets::kPinnedName}) {
+        SCOPED_TRACE(animation);
+        const auto asset = QXCaarAsset::assetNamed(animation);
+        ASSERT_TRUE(asset) << "registered with the pin's painter";
+        EXPECT_EQ(asset->size(), CGSizeMake(22, 22)) << "the painter's default size";
+        EXPECT_FALSE(asset->layers().empty());
     }
 }
 

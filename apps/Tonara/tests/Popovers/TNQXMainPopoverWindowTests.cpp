@@ -213,39 +213,37 @@ TEST_F(MainPopover, InstallFilesTheEnvironmentOnThePayloadAndSetsTheCollectionBe
 
 TEST_F(MainPopover, APinnedStateComesBackWithItsSavedFrameOnce)
 {
-    TNQXMainPopoverState::shared().setPinned(true);
-    TNQXMainPopoverState::shared().setRestoredWindowFrame(CGRectMake(500, 300, 322, 402));
+    ASSERT_TRUE(defaults->setObject(TNQXMainPopoverState::kRecordKey,
+        Value(TNQXMainPopoverState::record("u", true, false, CGRectMake(500, 300, 322, 402)))));
     TNQXMainPopoverState::shared().reload();
     auto controller = make();
     const auto& popover = controller->popover();
     EXPECT_EQ(popover->state(), QXPopover::kStatePinned);
     EXPECT_TRUE(CGRectEqualToRect(popover->frame(), CGRectMake(500, 300, 322, 402)));
     EXPECT_FALSE(TNQXMainPopoverState::shared().restoredWindowFrame()) << "consumed";
-    EXPECT_FALSE(defaults->objectForKey(TNQXMainPopoverState::kRestoredFrameKey)) << "and gone from the defaults";
     EXPECT_FALSE(popover->collectionBehavior() & platform::appkit::kWindowCollectionBehaviorStationary) << "pinned: not stationary";
 }
 
-TEST_F(MainPopover, ASavedFrameThatIsNoFrameReadsAsNone)
+TEST_F(MainPopover, ASavedFrameOffEveryScreenComesBackOnOneBelowItsMenuBar)
 {
-    using platform::foundation::Array;
     struct Row {
         const char* what;
-        Value stored;
-        bool frame;
+        CGRect saved;
+        CGRect placed;
     };
     const Row rows[] = {
-        {"a frame", Value(Array {Value(10), Value(20), Value(300), Value(400)}), true},
-        {"not a list", Value("{{10, 20}, {300, 400}}"), false},
-        {"three numbers", Value(Array {Value(10), Value(20), Value(300)}), false},
-        {"a word among the numbers", Value(Array {Value(10), Value("twenty"), Value(300), Value(400)}), false},
-        {"no width", Value(Array {Value(10), Value(20), Value(0), Value(400)}), false},
-        {"a negative height", Value(Array {Value(10), Value(20), Value(300), Value(-4)}), false},
+        {"on a display since removed, to the right", CGRectMake(3000, 300, 322, 402), CGRectMake(2398, 300, 322, 402)},
+        {"above the menu bar of the primary screen", CGRectMake(200, 700, 322, 402), CGRectMake(200, 472, 322, 402)},
+        {"where it was, on the second screen", CGRectMake(1600, 100, 322, 402), CGRectMake(1600, 100, 322, 402)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ASSERT_TRUE(defaults->setObject(TNQXMainPopoverState::kRestoredFrameKey, row.stored));
+        ASSERT_TRUE(defaults->setObject(TNQXMainPopoverState::kRecordKey, Value(TNQXMainPopoverState::record("u", true, true, row.saved))));
         TNQXMainPopoverState::shared().reload();
-        EXPECT_EQ(TNQXMainPopoverState::shared().restoredWindowFrame().has_value(), row.frame);
+        auto controller = make();
+        const CGRect placed = controller->popover()->frame();
+        EXPECT_TRUE(CGRectEqualToRect(placed, row.placed)) << placed.origin.x << ", " << placed.origin.y;
+        controller->popover()->orderOut();
     }
 }
 
@@ -261,14 +259,15 @@ TEST_F(MainPopover, TheStateFollowsShowsHidesAndStateChanges)
     popover->attachToRect(button, lowerEdge(*button));
     EXPECT_TRUE(state.isShown());
     EXPECT_FALSE(state.isPinned());
+    EXPECT_EQ(levellings, 1) << "the controller levels the windows when the popover comes on screen";
 
     popover->setHidesOnDeactivate(true);
     popover->setState(QXPopover::kStatePinned);
     EXPECT_TRUE(state.isPinned());
-    EXPECT_EQ(defaults->objectForKey(TNQXMainPopoverState::kPinnedKey), Value(true)) << "kept for the next launch";
+    EXPECT_FALSE(defaults->objectForKey(TNQXMainPopoverState::kRecordKey)) << "kept in memory: quitting saves it";
     EXPECT_FALSE(popover->hidesOnDeactivate()) << "off after every change";
     EXPECT_FALSE(popover->collectionBehavior() & platform::appkit::kWindowCollectionBehaviorStationary);
-    EXPECT_EQ(levellings, 1);
+    EXPECT_EQ(levellings, 2) << "and after the state change";
 
     popover->hideIfAllowed(false);
     EXPECT_FALSE(popover->isShown());
@@ -276,7 +275,7 @@ TEST_F(MainPopover, TheStateFollowsShowsHidesAndStateChanges)
     EXPECT_EQ(popover->state(), QXPopover::kStateTornOff) << "a pinned popover that hides falls back to torn off";
     EXPECT_FALSE(state.isPinned());
     EXPECT_TRUE(popover->collectionBehavior() & platform::appkit::kWindowCollectionBehaviorStationary);
-    EXPECT_EQ(levellings, 2);
+    EXPECT_EQ(levellings, 4) << "the state's change and the popover leaving the screen";
 
     popover->attachToRect(button, lowerEdge(*button));
     EXPECT_EQ(popover->state(), QXPopover::kStateAttached) << "shown again, attached under the status item";

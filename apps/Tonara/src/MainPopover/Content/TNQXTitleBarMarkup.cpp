@@ -14,6 +14,7 @@
 #include "QXWidgetMarkup.h"
 #include "TNQXImageMarkup.h"
 #include "TNQXMainPopoverState.h"
+#include "TNQXPinToggleAssets.h"
 #include "TNQXPopoverActions.h"
 #include "TNQXRowControlMarkup.h"
 #include "TNQXSectionTexts.h"
@@ -55,9 +56,10 @@ QXMarkupNode bundleImage(std::string_view name)
 
 MarkupDictionary pinPainter()
 {
+    TNQXRegisterPinToggleAssets();
     return MarkupDictionary {
         {"nsClass", Value(QXClass("QXCaarPainter"))},
-        {"qxAsset", Value("pin-toggle")},
+        {"qxAsset", Value(TNQXPinToggleAssets::kUnpinnedName)},
         {"qxAssetDuration", markupCGFloat(1.0)},
         {"qxGlideTime", markupCGFloat(0)},
         {"qxReversed", Value(false)},
@@ -68,7 +70,7 @@ MarkupDictionary pinPainter()
         {"qxVAlign", markupCGFloat(0.5)},
         {"qxTintColor", Value(QXMarkupColor::catalog("AccentColor").info())},
         {"qxDefaultSize", Value(MarkupDictionary {{"w", markupCGFloat(22)}, {"h", markupCGFloat(22)}})},
-        {"on", Value(MarkupDictionary {{"qxAsset", Value("pin-toggle-on")}})},
+        {"on", Value(MarkupDictionary {{"qxAsset", Value(TNQXPinToggleAssets::kPinnedName)}})},
     };
 }
 
@@ -232,7 +234,8 @@ std::vector<QXMarkupNode> makeTitleBarTrailingItems()
                                .size(std::nullopt, 24)
                                .axTitle("Update available")
                                .attribute("qxToolTip", Value("Click to check for the update."));
-    QXMarkupNode devicesIcon = bundleImage("icon-devices");
+    // The image as large as its button: an image cell has no size of its own, and at none it draws nothing.
+    QXMarkupNode devicesIcon = bundleImage("icon-devices").size(30, 24);
     QXMarkupNode devices = devicesIcon.button(TNQXPopoverActions::showCurrentOutputDevice())
                                .size(30, 24)
                                .axTitle("Audio Devices Window")
