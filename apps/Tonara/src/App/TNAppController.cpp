@@ -67,6 +67,7 @@
 #include "TNDropPayloads.h"
 #include "QXMarkupTransition.h"
 #include "StatusButton.h"
+#include "StatusItemController.h"
 #include "TNQXMainPopoverState.h"
 #include "TNQXStatusItemModel.h"
 #include "StatusItemReplicantOverrides.h"
@@ -795,6 +796,12 @@ void TNAppController::createStatusItem()
         return;
     using namespace platform::appkit;
     note("createStatusItem");
+    // Made first, so that the per-source and Vedid Uvazods items enter the bar before the main one.
+    m_statusItemController = StatusItemController::create();
+    setSourceStatusItems([controller = std::weak_ptr<StatusItemController>(m_statusItemController)](const QXModelBase* source) {
+        const std::shared_ptr<StatusItemController> held = controller.lock();
+        return held ? held->statusItemFor(source) : nullptr;
+    });
     // The icon's own markup and model come with the menu-bar icon; until then the item shows an empty drawing.
     m_statusButton = StatusButton::create(false, false, [](bool) {}, TNMainStatusItemAutosaveName, {},
         [](CGFloat) { return std::vector<QXMarkupNode> {QXMarkupNode::drawView()}; });
