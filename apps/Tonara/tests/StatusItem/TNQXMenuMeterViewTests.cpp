@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Window.h"
 #include "platform/CoreGraphics/Bitmap.h"
@@ -233,4 +234,45 @@ TEST_F(MenuMeterItem, TheIconKeepsToTwentyPointsAndItsAspect)
     for (const Case& each : {Case {{40, 40}, {20, 20}}, Case {{30, 15}, {20, 10}}, Case {{25, 17}, {20, 14}}, Case {{16, 12}, {16, 12}}})
         EXPECT_TRUE(CGSizeEqualToSize(TNQXMenuMeterIconView::fittedIconSize(each.size), each.drawn))
             << each.size.width << " x " << each.size.height;
+}
+
+TEST_F(MenuMeterItem, TheIconDimsWhileMutedCastsItsShadowOnALightBarOnlyAndDrawsASymbolFromItsMask)
+{
+    ASSERT_TRUE(icon);
+    struct Ink {
+        int covered = 0;
+        int strongest = 0;
+    };
+    auto inkOf = [&](bool dark) {
+        Ink ink;
+        platform::appkit::Appearance::named(dark ? platform::appkit::kAppearanceNameDarkAqua : platform::appkit::kAppearanceNameAqua)
+            ->performAsCurrentDrawingAppearance([&] {
+                auto bitmap = icon->cacheDisplayInRect(icon->bounds(), 2);
+                ASSERT_TRUE(bitmap.ok());
+                for (int y = 0; y < bitmap.value().height(); ++y)
+                    for (int x = 0; x < bitmap.value().width(); ++x) {
+                        const int alpha = bitmap.value().pixel(x, y).alpha;
+                        ink.covered += alpha > 0;
+                        ink.strongest = std::max(ink.strongest, alpha);
+                    }
+            });
+        return ink;
+    };
+    ASSERT_TRUE(model->iconImageLight());
+    const Ink light = inkOf(false);
+    const Ink dark = inkOf(true);
+    ASSERT_GT(dark.covered, 0);
+    EXPECT_GT(light.covered, dark.covered) << "the shadow's blur reaches past the ink on a light bar only";
+
+    source->volumeController()->setMuted(true);
+    model->sync();
+    const Ink muted = inkOf(true);
+    EXPECT_NEAR(muted.strongest, dark.strongest / 2.0, 3) << "half opacity while muted";
+
+    source->symbolIconName = "speaker.wave.3.fill";
+    (void)inkOf(true);
+    ASSERT_TRUE(icon->symbolMask());
+    EXPECT_EQ(icon->symbolMask()->name, "speaker.wave.3.fill");
+    EXPECT_EQ(icon->symbolMask()->scale, 2);
+    EXPECT_LE(icon->symbolMask()->image->height(), int(TNQXMenuMeterIconView::kSymbolHeight * 2)) << "16 points high at most";
 }
