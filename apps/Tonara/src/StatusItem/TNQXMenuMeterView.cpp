@@ -172,7 +172,8 @@ void TNQXMenuMeterView::attachToMeter()
         detach();
         return;
     }
-    if (meter->fps() == 0)
+    // A muted source's meter stays stopped: the model stopped it, and the strip shows what was last delivered.
+    if (meter->fps() == 0 && !model->iconMuted())
         meter->setFps(TNQXMenuMeterModel::kMeterFps);
     if (m_subscribedMeter.lock() != meter) {
         m_subscribedMeter = meter;

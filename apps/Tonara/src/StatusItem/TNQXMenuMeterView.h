@@ -5,7 +5,8 @@
 // Main thread. The view finds its TNQXMenuMeterModel through its markup
 // companion and shows live levels only while it is in a window and the
 // model's meter is shown and not drawn disabled; then it runs the model's
-// meter (5 frames a second when it was stopped) and refreshes on each of
+// meter (5 frames a second when it was stopped, unless the source is muted:
+// a muted source's meter stays stopped) and refreshes on each of
 // the meter's mixes. It touches its layers only for a new hold time or a
 // level more than half a point from the falling one; with two or more
 // screens it also re-pushes the falling level whenever it drifts half a

@@ -2,15 +2,18 @@
 // ones go and left alone otherwise; a drag out turning the source's option off for good; a press toggling mute only
 // where the source's mute can be controlled; the Vedid Uvazods item by its option and by there being any, not made
 // again when they change, gone when dragged out; one remembered place for two sources of one name; where a source's
-// item is on screen, none while it is hidden or parked.
+// item is on screen, none while it is hidden or parked; each item a tray entry of its own on a session bus, told of
+// the source's new tool tip and icon, gone with the item.
 #include "StatusItemController.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/UserDefaultsChangeNotice.h"
+#include "platform/AppKit/testing/TrayTesting.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Dispatch/Queue.h"
 
@@ -31,6 +34,18 @@ using namespace mainmodeltesting;
 using namespace std::chrono_literals;
 
 namespace {
+
+// An output that notes which items are in the bar when its own item's model first reads it.
+class WitnessSource : public TNOutputDeviceModelSource {
+public:
+    bool shouldEnableMeter() const override
+    {
+        if (!barWhenFirstRead)
+            barWhenFirstRead = platform::appkit::StatusBar::systemStatusBar().items();
+        return TNOutputDeviceModelSource::shouldEnableMeter();
+    }
+    mutable std::optional<std::vector<std::shared_ptr<platform::appkit::StatusItem>>> barWhenFirstRead;
+};
 
 class SourceItems : public MainModelTest {
 protected:
@@ -109,6 +124,24 @@ TEST_F(SourceItems, EachSourceShownInTheMenuBarHasOneItemUntilItIsExcluded)
     EXPECT_EQ(controller->sourceStatusItem(*radio), kept) << "an existing item is left alone";
     EXPECT_EQ(controller->statusItemFor(radio.get()), kept->statusItem());
     EXPECT_EQ(controller->statusItemFor(music.get()), nullptr);
+}
+
+TEST_F(SourceItems, ANewItemIsMadeBeforeAStaleOneGoes)
+{
+    auto music = shown("Music");
+    start();
+    const auto old = controller->sourceStatusItem(*music)->statusItem();
+    auto radio = deviceSource<WitnessSource>(system.speakers(), "Radio");
+    radio->setSourceImageBuilder([] { return SourceImage::empty(16); });
+    radio->setMenuBar(true);
+    listed = {radio};
+    radio->barWhenFirstRead.reset();
+    models->modelChanged();
+    ASSERT_TRUE(radio->barWhenFirstRead);
+    EXPECT_EQ(std::count(radio->barWhenFirstRead->begin(), radio->barWhenFirstRead->end(), old), 1)
+        << "the stale item was still in the bar while the new one was made";
+    EXPECT_FALSE(controller->sourceStatusItem(*music));
+    EXPECT_TRUE(controller->sourceStatusItem(*radio));
 }
 
 TEST_F(SourceItems, DraggingAnItemOutTurnsTheOptionOffForGood)
@@ -207,4 +240,41 @@ TEST_F(SourceItems, AnItemHiddenOrParkedOffScreenIsNoTarget)
     EXPECT_FALSE(controller->genieTarget(*music)) << "hidden";
     music->setMenuBar(false);
     EXPECT_FALSE(controller->genieTarget(*music));
+}
+
+TEST_F(SourceItems, EachItemIsATrayEntryOfItsOwnToldOfNewToolTipsAndIconsAndGoneWithIt)
+{
+    auto bus = platform::appkit::traytesting::PrivateSessionBus::start();
+    if (!bus)
+        GTEST_SKIP() << "no dbus-daemon to start a session bus with";
+    platform::appkit::traytesting::TrayWatcher watcher;
+    ASSERT_TRUE(watcher.ready());
+    auto music = shown("Music");
+    (void)TNPreferences::shared()->showQuickConfigsInMenuBar.set(true);
+    addConfig();
+    start();
+    ASSERT_TRUE(controller->quickConfigStatusItem());
+    const auto* entry = platform::appkit::StatusBar::trayEntry(*controller->sourceStatusItem(*music)->statusItem());
+    ASSERT_NE(entry, nullptr);
+    const std::string name = entry->busName();
+    system.world.runUntil([&] { return watcher.registered.size() == 2; });
+    EXPECT_EQ(watcher.stringProperty(name, "Id"), "Music");
+    EXPECT_EQ(watcher.stringProperty(name, "ToolTip"), "Music, Unmuted");
+
+    watcher.signals.clear();
+    music->volumeController()->setMuted(true);
+    system.world.runUntil([&] {
+        watcher.pump();
+        return std::count(watcher.signals.begin(), watcher.signals.end(), "NewIcon") > 0
+            && std::count(watcher.signals.begin(), watcher.signals.end(), "NewToolTip") > 0;
+    });
+    EXPECT_EQ(watcher.stringProperty(name, "ToolTip"), "Music, Muted");
+
+    music->setIsExcluded(true);
+    models->modelChanged();
+    system.world.runUntil([&] {
+        watcher.pump();
+        return std::count(watcher.namesGone.begin(), watcher.namesGone.end(), name) > 0;
+    });
+    EXPECT_TRUE(controller->quickConfigStatusItem()) << "the other item stays on the bus";
 }

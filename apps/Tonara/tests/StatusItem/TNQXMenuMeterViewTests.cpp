@@ -133,6 +133,17 @@ TEST_F(MenuMeterItem, TheFillRisesHoldsAndFallsAtTheMetersSpeed)
     EXPECT_NEAR(shownAt(hold + 1), 0.3, 1e-6) << "0.3 a second";
     EXPECT_NEAR(shownAt(hold + 2.5), 0, 1e-9) << "and empty after";
     EXPECT_NEAR(strip->modelLevel(), 0.6, 1e-6);
+
+    // Muted, the strip still shows (with the mark over it) but does not start the meter the model stopped.
+    source->volumeController()->setMuted(true);
+    model->sync();
+    world.runUntilIdle();
+    ASSERT_TRUE(model->meterVisible());
+    EXPECT_TRUE(strip->drawsLevels());
+    EXPECT_EQ(model->meter()->fps(), 0) << "a muted source's meter stays stopped";
+    source->volumeController()->setMuted(false);
+    model->sync();
+    EXPECT_EQ(model->meter()->fps(), TNQXMenuMeterModel::kMeterFps);
 }
 
 TEST_F(MenuMeterItem, ANewHoldTimeAlwaysShowsAgainAndAResizeKeepsTheFallWhereItIs)
