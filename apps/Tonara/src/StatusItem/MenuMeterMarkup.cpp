@@ -39,7 +39,10 @@ QXMarkupNode menuMeterItemMarkup()
                                   .size(TNQXMenuMeterIconView::kIconSide, TNQXMenuMeterIconView::kIconSide)
                                   .attribute("axIsIgnored", true);
     const QXMarkupNode strip = QXMarkupNode::drawView().attribute("nsClass", Value(QXClass("TNQXMenuMeterView"))).size(8, 16);
-    const QXMarkupNode cut = muteKnockoutOverlay(strip, "muteOverlayVisible").padding(0, 0, 0, 0, 6, 4).attribute("axIsIgnored", true);
+    // The inset goes around the strip in a stack of its own: on the strip's fixed size it would squeeze the strip away.
+    const QXMarkupNode cut = QXMarkupNode::stack("meterInset", "left", std::nullopt, "x", {}, {muteKnockoutOverlay(strip, "muteOverlayVisible")})
+                                 .padding(0, 0, 0, 0, 6, 4)
+                                 .attribute("axIsIgnored", true);
     const QXMarkupNode disclosed = cut.wrapped(QXClass("QXMarkupDisclosureView"), "showOnKey", {}).showOnKey("meterVisible");
     return QXMarkupNode::stack("hstack", "left", std::nullopt, "x", {}, {icon, disclosed})
         .padding(0, 0, 0, 0, kMenuMeterItemInset, kMenuMeterItemInset)

@@ -12,6 +12,7 @@
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/QuartzCore/BasicAnimation.h"
@@ -21,12 +22,14 @@
 
 #include "MenuMeterMarkup.h"
 #include "QXBuilderRenderer.h"
+#include "QXElement.h"
 #include "QXView.h"
 #include "TNMeter.h"
 #include "TNMeterTargets.h"
 #include "TNModelSource.h"
 #include "TNQXMenuMeterIconView.h"
 #include "TNQXMenuMeterModel.h"
+#include "TNQXMuteKnockoutView.h"
 #include "VolumeController.h"
 #include "apps/Tonara/tools/ApplicationDrawing.h"
 #include "apps/Tonara/tools/PictureLooks.h"
@@ -286,4 +289,47 @@ TEST_F(MenuMeterItem, TheIconDimsWhileMutedCastsItsShadowOnALightBarOnlyAndDraws
     EXPECT_EQ(icon->symbolMask()->name, "speaker.wave.3.fill");
     EXPECT_EQ(icon->symbolMask()->scale, 2);
     EXPECT_LE(icon->symbolMask()->image->height(), int(TNQXMenuMeterIconView::kSymbolHeight * 2)) << "16 points high at most";
+}
+
+TEST_F(MenuMeterItem, TheMuteCutIsTheStripsSizeStaysForAnyPartOfTheGlideGoesAtZeroAndIsDrawnAtTwiceOutsideAWindow)
+{
+    TNQXMuteKnockoutView* knockout = nullptr;
+    vlForViewAndSubviews(*host, [&](platform::appkit::View& view) {
+        if (auto* found = dynamic_cast<TNQXMuteKnockoutView*>(&view))
+            knockout = found;
+    });
+    ASSERT_NE(knockout, nullptr) << "the strip sits in the mute knock-out";
+    EXPECT_TRUE(CGSizeEqualToSize(knockout->bounds().size, CGSizeMake(8, 16))) << "the cut is the strip's size";
+    // A display cycle of the window, drawn at whatever part of the glide it has reached.
+    auto drawWindow = [&] {
+        knockout->setNeedsDisplay(true);
+        tools::displayMarkedLayers(*host);
+        (void)platform::appkit::pictureOfWindow(*window, platform::graphics::Color::white());
+    };
+    EXPECT_FALSE(knockout->maskLayer());
+
+    source->volumeController()->setMuted(true);
+    model->sync();
+    world.advance(50ms);
+    drawWindow();
+    ASSERT_TRUE(knockout->maskLayer()) << "early in the glide it already cuts";
+    EXPECT_GT(*knockout->maskValue(), 0);
+    EXPECT_LT(*knockout->maskValue(), 1);
+    EXPECT_EQ(knockout->maskLayer()->contentsScale(), window->backingScaleFactor());
+
+    host->removeFromSuperview();
+    drawWindow();
+    ASSERT_TRUE(knockout->maskLayer());
+    EXPECT_EQ(knockout->maskLayer()->contentsScale(), 2) << "outside a window: the common Retina scale";
+
+    window->contentView()->addSubview(host);
+    world.advance(400ms);
+    source->volumeController()->setMuted(false);
+    model->sync();
+    world.advance(200ms);
+    drawWindow();
+    EXPECT_TRUE(knockout->maskLayer()) << "not yet back at 0";
+    world.advance(300ms);
+    drawWindow();
+    EXPECT_FALSE(knockout->maskLayer()) << "at 0 the cut goes";
 }
