@@ -1,5 +1,6 @@
 // tonara-menumeter-render: a source's menu-bar level strip fed one level by its meter, written as PNG frames of the
 // fill rising, holding and falling, and the strip's hatched form while metering is off.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,9 @@
 #include <string_view>
 
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/RunLoop.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/Foundation/Bundle.h"
@@ -33,7 +37,8 @@ const std::string kUsage = "usage: tonara-menumeter-render [--level L] [--frames
                            "strip as it shows over time: \"menu-meter-<i>.png\", N frames (8 by default) from the rise\n"
                            "through the hold to the end of the fall, then \"menu-meter-disabled.png\", the hatched strip\n"
                            "while metering is off, into the folder TONARA_PICTURE_DIR names (else the current one),\n"
-                           "at S pixels a point (4 by default). Each frame's time and shown level are printed.\n";
+                           "at S pixels a point (4 by default), and \"menu-meter-item.png\", the whole item muted (its\n"
+                           "icon dimmed, the mark cut out of the strip). Each frame's time and shown level are printed.\n";
 
 // A source whose meter draws until told otherwise.
 class RenderedSource : public TNModelSource {
@@ -43,7 +48,7 @@ public:
         setName("Music");
         setVolumeController(std::make_shared<VolumeController>());
         setMeterActivationStrategy(TNMeterActivationStrategy::alwaysActive);
-        setSourceImageBuilder([] { return SourceImage::empty(16); });
+        setSourceImageBuilder([] { return SourceImage {std::nullopt, platform::graphics::Image::systemSymbol("speaker.wave.3.fill"), 16, true}; });
         finishBootstrap();
     }
     bool shouldEnableMeter() const override { return true; }
@@ -145,6 +150,23 @@ int main(int argc, char** argv)
             return 1;
         std::printf("%s  t=%+.2f s  level %.3f%s\n", name.c_str(), at - start, shown, at < hold ? "  (held)" : "");
     }
+    // The whole item as it stands now, icon and strip, muted so the mark shows cut out of the strip.
+    source->volumeController()->setMuted(true);
+    model->sync();
+    for (int tick = 0; tick < 40; ++tick)
+        platform::dispatch::RunLoop::main().runInMode(platform::dispatch::RunLoop::kDefaultMode,
+            platform::dispatch::MonotonicClock::now() + std::chrono::milliseconds(10), true);
+    tools::displayMarkedLayers(*host);
+    {
+        auto item = platform::appkit::pictureOfWindow(*window, platform::graphics::Color::white());
+        if (auto written = item.writePNG(place / "menu-meter-item.png"); !written) {
+            std::fprintf(stderr, "tonara-menumeter-render: %s\n", written.error().message.c_str());
+            return 1;
+        }
+        std::printf("menu-meter-item.png  muted: %s\n", model->iconMuted() ? "yes" : "no");
+    }
+    source->volumeController()->setMuted(false);
+    model->sync();
     source->setMeterActivationStrategy(TNMeterActivationStrategy::disabled);
     model->sync();
     if (!write("menu-meter-disabled.png", CACurrentMediaTime()))
