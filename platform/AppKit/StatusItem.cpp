@@ -92,6 +92,12 @@ void StatusBarButton::highlight(bool on)
         item->m_tray->iconChanged();
 }
 
+void StatusBarButton::drawingDidChange()
+{
+    if (auto item = m_item.lock(); item && item->m_tray)
+        item->m_tray->iconChanged();
+}
+
 void StatusBarButton::setToolTip(std::optional<std::string> toolTip)
 {
     if (toolTip == this->toolTip())

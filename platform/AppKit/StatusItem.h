@@ -87,6 +87,8 @@ public:
     void highlight(bool on);
     // The tool tip, also shown by the item's entry in the desktop's tray.
     void setToolTip(std::optional<std::string> toolTip);
+    // What the button draws changed: the tray's entry is told to fetch its icon again.
+    void drawingDidChange();
     // A click without an event: the item's menu is tracked (returns once it closes), else the action is sent.
     void performClick();
     std::shared_ptr<StatusItem> statusItem() const { return m_item.lock(); }

@@ -1,6 +1,7 @@
 // tonara-statusitem: the application's menu-bar item made as the application makes it, presses on it printed as the
 // sessions they become; with --x11 it stands in the top strip of a real X11 display for a person to click.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,10 +25,18 @@
 #include "QXMarkupColor.h"
 #include "QXModelBase.h"
 #include "StatusButton.h"
+#include "StatusItemController.h"
 #include "StatusItemInteraction.h"
 #include "StatusItemLookOptions.h"
 #include "StatusItemReplicantOverrides.h"
 #include "TNQXImageMarkup.h"
+#include "TNMeter.h"
+#include "TNMeterTargets.h"
+#include "TNModelSource.h"
+#include "TNPreferences.h"
+#include "TNPresetGroup.h"
+#include "TNQXMenuMeterModel.h"
+#include "TNQuickConfig.h"
 #include "TNSwizzleScan.h"
 #include "QXClasses.h"
 #include "QXMarkupPainter.h"
@@ -44,7 +53,8 @@
 namespace {
 
 const std::string kUsage = std::string(
-    "usage: tonara-statusitem [--x11 [--stay]] [--popover] [--style icon|speaker|device] [--volume V] [--mute] [--battery L]\n"
+    "usage: tonara-statusitem [--x11 [--stay]] [--popover] [--source NAME] [--style icon|speaker|device] [--volume V] [--mute]\n"
+    "                         [--battery L]\n"
     "Makes the application's menu-bar item (its markup content, its button class and its click handling) and\n"
     "prints what each press becomes: \"primary began\", \"primary ended (animated|not animated)\", \"alternate\n"
     "began\", \"alternate ended\". Without --x11 it presses the item itself: left, left again, right,\n"
@@ -58,6 +68,10 @@ const std::string kUsage = std::string(
     "blue body) beneath it: each press is printed with what follows (\"popover shown\", \"popover closed\", \"notices\n"
     "dismissed\", \"window level set\", ...); without --x11 it presses the item twice, with it a click opens and closes\n"
     "the popover on the display.\n"
+    "With --source, a source of that name put into the menu bar gets its own item (its icon and a level strip its\n"
+    "meter feeds every 0.2 s; a click toggles its mute) and the Vedid Uvazods item stands beside them (its option\n"
+    "is turned on in the defaults of $HOME: run it with a HOME of its own); with --x11 each is read back too\n"
+    "(\"x11 source item shown as drawn: yes\", \"x11 Vedid Uvazods item shown as drawn: yes\").\n"
     "The item shows the application's icon, volume segments, mute mark and battery gauge as chosen:\n")
     + tools::kStatusItemLookUsage;
 
@@ -82,6 +96,22 @@ public:
 private:
     StatusItemLook m_look;
     std::shared_ptr<platform::appkit::SymbolImage> m_picture;
+};
+
+// A source the user put into the menu bar, metered always.
+class ToolSource : public TNModelSource {
+public:
+    explicit ToolSource(const std::string& name) : TNModelSource(false)
+    {
+        setName(name);
+        setVolumeController(std::make_shared<VolumeController>());
+        setMeterActivationStrategy(TNMeterActivationStrategy::alwaysActive);
+        setSourceImageBuilder([] { return SourceImage {std::nullopt, platform::graphics::Image::systemSymbol("speaker.wave.3.fill"), 16, true}; });
+        finishBootstrap();
+        setMenuBar(true);
+    }
+    bool shouldEnableMeter() const override { return true; }
+    bool shouldEnableCaptureWithDevice(const std::shared_ptr<HDXDevice>&) const override { return false; }
 };
 
 void runMainQueue()
@@ -171,6 +201,7 @@ int main(int argc, char** argv)
     bool x11 = false;
     bool stay = false;
     bool withPopover = false;
+    std::string sourceName;
     tools::StatusItemLookOptions lookOptions;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
@@ -188,6 +219,8 @@ int main(int argc, char** argv)
             stay = true;
         } else if (argument == "--popover") {
             withPopover = true;
+        } else if (argument == "--source" && index + 1 < argc && *argv[index + 1]) {
+            sourceName = argv[++index];
         } else {
             std::fprintf(stderr, "tonara-statusitem: unknown argument \"%s\"\n%s", argv[index], kUsage.c_str());
             return 2;
@@ -214,6 +247,20 @@ int main(int argc, char** argv)
     installOverrideCategories();
 
     platform::foundation::Bundle::setMainBundlePath(TONARA_APP_BUNDLE_DIR);
+    // As the application does, the items beside the main one come first.
+    std::shared_ptr<ToolSource> source;
+    std::shared_ptr<TNPresetGroup> configs;
+    std::shared_ptr<StatusItemController> sourceItems;
+    if (!sourceName.empty()) {
+        source = std::make_shared<ToolSource>(sourceName);
+        configs = TNPresetGroup::make();
+        auto config = TNQuickConfig::create();
+        config->setName("Evening");
+        configs->replacePresets({config});
+        (void)TNPreferences::shared()->showQuickConfigsInMenuBar.set(true);
+        sourceItems = StatusItemController::create({std::make_shared<QXModelBase>(),
+            [source] { return std::vector<std::shared_ptr<TNModelSource>> {source}; }, configs});
+    }
     auto picture = std::make_shared<ItemPictureModel>(lookOptions.look(lookOptions.muted ? 1 : 0));
     auto item = StatusButton::create(false, false, [](bool) {}, "TNStatusItemTool", {picture}, [picture](CGFloat) {
         const CGSize size = picture->size();
@@ -244,29 +291,66 @@ int main(int argc, char** argv)
             pressItem(button, right, flags);
         }
         std::printf("menu-bar lock held by the item: %s\n", interaction.statusBarLocked() ? "yes" : "no");
+        if (sourceItems) {
+            const auto& sourceButton = *sourceItems->sourceStatusItem(*source)->statusItem()->button();
+            std::printf("source item \"%s\": %s\n", source->name().c_str(), sourceButton.toolTip().value_or("").c_str());
+            pressItem(const_cast<platform::appkit::StatusBarButton&>(sourceButton), false, 0);
+            std::printf("pressed, source muted: %s; tool tip %s\n", source->volumeController()->muted() ? "yes" : "no",
+                sourceButton.toolTip().value_or("").c_str());
+            std::printf("Vedid Uvazods item: %s\n", sourceItems->quickConfigStatusItem() ? "shown" : "none");
+        }
         return 0;
     }
 
-    auto window = button.window();
-    window->orderFrontRegardless();
-    bool same = false;
-    for (int attempt = 0; attempt < 50 && !same; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        runMainQueue();
-        display->frame();
-        auto back = display->capture(window->windowNumber());
-        const platform::graphics::Bitmap* drawn = display->drawnBitmap(window->windowNumber());
-        if (!back || !drawn) {
-            if (attempt == 49)
-                std::fprintf(stderr, "tonara-statusitem: %s\n", back ? "nothing drawn for the item's window" : back.error().message.c_str());
-            continue;
+    // Read back from the display until what it shows of the window is what was drawn for it.
+    auto shownAsDrawn = [&](const std::shared_ptr<platform::appkit::Window>& window) {
+        window->orderFrontRegardless();
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            runMainQueue();
+            display->frame();
+            auto back = display->capture(window->windowNumber());
+            const platform::graphics::Bitmap* drawn = display->drawnBitmap(window->windowNumber());
+            if (!back || !drawn) {
+                if (attempt == 49)
+                    std::fprintf(stderr, "tonara-statusitem: %s\n", back ? "nothing drawn for the item's window" : back.error().message.c_str());
+                continue;
+            }
+            const int y = back->height() / 2;
+            if (back->pixel(back->width() / 2, y) == drawn->pixel(back->width() / 2, y) && back->pixel(1, y) == drawn->pixel(1, y))
+                return true;
         }
-        const int y = back->height() / 2;
-        same = back->pixel(back->width() / 2, y) == drawn->pixel(back->width() / 2, y)
-            && back->pixel(1, y) == drawn->pixel(1, y);
-    }
+        return false;
+    };
+    bool same = shownAsDrawn(button.window());
     std::printf("x11 status item shown as drawn: %s\n", same ? "yes" : "no");
+    if (sourceItems) {
+        const bool sourceShown = shownAsDrawn(sourceItems->sourceStatusItem(*source)->statusItem()->button()->window());
+        std::printf("x11 source item shown as drawn: %s\n", sourceShown ? "yes" : "no");
+        const bool configsShown = sourceItems->quickConfigStatusItem()
+            && shownAsDrawn(sourceItems->quickConfigStatusItem()->statusItem()->button()->window());
+        std::printf("x11 Vedid Uvazods item shown as drawn: %s\n", configsShown ? "yes" : "no");
+        same = same && sourceShown && configsShown;
+        // The strip moves while a person looks: a new level every 0.2 s, rising and falling.
+        if (stay) {
+            auto feed = std::make_shared<std::function<void(int)>>();
+            *feed = [source, sourceItems, weakFeed = std::weak_ptr<std::function<void(int)>>(feed)](int step) {
+                const std::shared_ptr<TNQXMenuMeterModel> model = sourceItems->sourceMeterModel(*source);
+                if (model && model->meter()) {
+                    const float level = float(0.5 + 0.45 * std::sin(step * 0.7) * std::cos(step * 0.13));
+                    model->meter()->applyLevels(TNMeterAddress::forSource(*source), {0, level, level / 2});
+                }
+                platform::dispatch::Queue::main()->after(std::chrono::milliseconds(200), [weakFeed, step] {
+                    if (auto next = weakFeed.lock())
+                        (*next)(step + 1);
+                });
+            };
+            (*feed)(0);
+            static std::shared_ptr<std::function<void(int)>> keptFeed;
+            keptFeed = feed;
+        }
+    }
     std::fflush(stdout);
     if (stay) {
         display->setClosedHandler([](const std::string& message) {

@@ -72,6 +72,7 @@
 #include "TNDropPayloads.h"
 #include "QXMarkupTransition.h"
 #include "StatusButton.h"
+#include "StatusItemController.h"
 #include "TNQXMainPopoverState.h"
 #include "TNQXStatusItemModel.h"
 #include "StatusItemReplicantOverrides.h"
@@ -827,6 +828,12 @@ void TNAppController::createStatusItem()
         return;
     using namespace platform::appkit;
     note("createStatusItem");
+    // Made first, so that the per-source and Vedid Uvazods items enter the bar before the main one.
+    m_statusItemController = StatusItemController::create();
+    setSourceStatusItems([controller = std::weak_ptr<StatusItemController>(m_statusItemController)](const QXModelBase* source) {
+        const std::shared_ptr<StatusItemController> held = controller.lock();
+        return held ? held->statusItemFor(source) : nullptr;
+    });
     m_statusButton = StatusButton::create(false, false, [](bool) {}, TNMainStatusItemAutosaveName, {TNQXStatusItemModel::shared()},
         [](CGFloat) { return std::vector<QXMarkupNode> {makeStatusItemContentMarkup()}; });
     m_statusItem = m_statusButton->statusItem();

@@ -57,6 +57,7 @@ class GWWindowController;
 class HDXDevice;
 class QXModelBase;
 class StatusButton;
+class StatusItemController;
 class TNEffectModel;
 class TNQuickConfig;
 class TNPresetGroup;
@@ -384,6 +385,7 @@ private:
     std::shared_ptr<TNQXMainPopoverWindow> m_mainPopoverWindow;
     int m_popoverShows = 0;
     SourceStatusItems m_sourceStatusItems;
+    std::shared_ptr<StatusItemController> m_statusItemController;   // The items beside the main one.
     std::shared_ptr<GWWindowController> m_guidewellController;
     std::shared_ptr<CYPermissionsManager> m_permissionsManager;
     std::vector<std::shared_ptr<void>> m_observations;

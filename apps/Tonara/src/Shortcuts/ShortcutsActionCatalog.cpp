@@ -12,6 +12,7 @@
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
 #include "OutputGroupActions.h"
+#include "TNAppShortcuts.h"
 #include "ModelConversions.h"
 #include "ModelsList.h"
 #include "ShortcutsCommandLine.h"
@@ -234,6 +235,29 @@ Async<Described> runCreateOutputGroup(IntentParameters given)
     intent.name.value = single(given, "name");
     auto result = co_await intent.perform();
     co_return result.value.displayString;
+}
+
+// A group by its UUID, as a shortcut saves it, else by its name.
+std::optional<OutputGroupAppEntity> groupByIdentifier(const IntentParameters& given)
+{
+    const std::optional<std::string> text = single(given, "group");
+    if (!text)
+        return std::nullopt;
+    std::shared_ptr<TNOutputGroup> group = TNOutputGroupList::shared()->groupWithUUID(*text);
+    if (!group)
+        group = TNOutputGroupList::shared()->groupNamed(*text);
+    if (!group)
+        refuse("group", *text, "no output group has this UUID or name");
+    return OutputGroupAppEntity(*group);
+}
+
+Async<Described> runGetGroup(IntentParameters given)
+{
+    co_await toMainActor();
+    GetGroup intent;
+    intent.group.value = groupByIdentifier(given);
+    auto result = co_await intent.perform();
+    co_return result.value.displayString + " " + result.value.id + " " + titles(result.value.devices);
 }
 
 Async<Described> runDeleteDeviceGroup(IntentParameters given)
@@ -604,6 +628,7 @@ IntentRunner& shortcutsActionRunner()
         made->add("SetGroupDeviceVolume", SetGroupDeviceVolume::definition(), &runSetGroupDeviceVolume);
         made->add("CreateOutputGroup", CreateOutputGroup::definition(), &runCreateOutputGroup);
         made->add("DeleteDeviceGroup", DeleteDeviceGroup::definition(), &runDeleteDeviceGroup);
+        made->add("GetGroup", platform::appintents::IntentDefinition {GetGroup::description(), std::nullopt, {platform::appintents::ParameterDefinition {.key = "group", .title = "Group", .type = "Output Group"}}}, &runGetGroup);
         made->add("SetGroupDevices", SetGroupDevices::definition(), &runSetGroupDevices);
         made->add("SetConfig", SetConfig::definition(), &runSetConfig);
         made->add("GetActiveApplications", GetActiveApplications::definition(), &runGetActiveApplications);

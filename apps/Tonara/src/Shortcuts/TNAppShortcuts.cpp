@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "HDXDevice+TNDeviceConnection.h"
 #include "TNAudioImmediateDispatch.h"
 #include "TNOutputGroup.h"
+#include "TNOutputGroupList.h"
 #include "TNQXMainPopoverWindow.h"
 #include "platform/Concurrency/Actor.h"
 
@@ -67,11 +69,19 @@ Async<IntentResult<OutputGroupAppEntity>> GetGroup::perform() const
     return currentGroup(group.value);
 }
 
+std::string GetGroup::missingGroupMessage(const std::string& name)
+{
+    return "The output group \"" + name + "\" no longer exists.";
+}
+
 Async<IntentResult<OutputGroupAppEntity>> GetGroup::currentGroup(std::optional<OutputGroupAppEntity> chosen)
 {
-    // A shortcut always gives its parameters; one without a group gets the empty group's entity.
-    const std::shared_ptr<TNOutputGroup> live = chosen ? chosen->model() : TNOutputGroup::none();
     co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    // Looked up here, on the main thread, without waiting on the main queue from it.
+    const std::shared_ptr<TNOutputGroup> live = chosen ? TNOutputGroupList::shared()->groupWithUUID(chosen->id) : nullptr;
+    // A deleted group is an error the shortcut stops at, never the empty group passed on as if found.
+    if (!live)
+        throw TNTextFailure(missingGroupMessage(chosen ? chosen->displayString : std::string("(none)")));
     co_return IntentResult<OutputGroupAppEntity> {OutputGroupAppEntity(*live)};
 }
 

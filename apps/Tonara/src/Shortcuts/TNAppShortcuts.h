@@ -3,7 +3,8 @@
 
 // OpenTonaraIntent shows the main popover, made when it was never made;
 // GetGroup gives a fresh entity of the chosen output group, so the result
-// is the group as it is now, not the snapshot a shortcut saved. The
+// is the group as it is now, not the snapshot a shortcut saved; a group
+// deleted since (or none given) fails the run with a text naming it. The
 // application hands over its main popover at start-up
 // (setMainPopoverSource, with updateAppShortcutParameters); until then
 // "Open Tonara" does nothing. Both performs run on the main actor.
@@ -34,6 +35,9 @@ struct GetGroup {
     platform::concurrency::Async<platform::appintents::IntentResult<OutputGroupAppEntity>> perform() const;
 
     platform::appintents::IntentParameter<OutputGroupAppEntity> group {"Group", std::nullopt};
+
+    // What a run says when the chosen group was deleted: "The output group "Kitchen" no longer exists."
+    static std::string missingGroupMessage(const std::string& name);
 
 private:
     static platform::concurrency::Async<platform::appintents::IntentResult<OutputGroupAppEntity>> currentGroup(

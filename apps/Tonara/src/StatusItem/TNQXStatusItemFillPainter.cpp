@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "MenuMeterMarkup.h"
 #include "TNQXMuteKnockoutView.h"
 #include "TNQXMuteMarkPainter.h"
 #include "TNQXStatusColor.h"
@@ -70,5 +71,6 @@ void TNQXRegisterStatusItemPainters()
         QXRegisterInfoClass("TNQXMuteMarkPainter", [] { return std::make_shared<TNQXMuteMarkPainter>(); });
         QXRegisterInfoClass("TNQXMuteKnockoutPainter", [] { return std::make_shared<TNQXMuteKnockoutPainter>(); });
         TNQXRegisterMuteMarkViews();
+        TNQXRegisterMenuMeterViews();
     });
 }

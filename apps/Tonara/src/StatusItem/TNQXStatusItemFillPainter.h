@@ -28,6 +28,6 @@ public:
     bool fillsLevel = false;
 };
 
-// Binds the status item's image, fill, mute-mark and knock-out painters and the mute mark's views to their class
-// names; once per process.
+// Binds the status item's image, fill, mute-mark and knock-out painters, the mute mark's views and the source items'
+// icon and strip views to their class names; once per process.
 void TNQXRegisterStatusItemPainters();

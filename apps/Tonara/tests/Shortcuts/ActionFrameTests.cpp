@@ -101,6 +101,7 @@ TEST(ActionFrame, EveryActionCarriesItsTitleAndOlderNameExactly)
         {"CreateOutputGroup", "Create an Output Group", std::nullopt},
         {"DeleteDeviceGroup", "Delete Output Group", std::nullopt},
         {"SetGroupDevices", "Set Output Group Devices", std::nullopt},
+        {"GetGroup", "Get Output Group", std::nullopt},
         {"SetConfig", "Set Vedid Uvazod", std::nullopt},
         {"GetActiveApplications", "Get Active Applications", std::nullopt},
         {"GetSource", "Get Source", std::nullopt},

@@ -1,5 +1,5 @@
 // AppShortcutsTests: the ready-made shortcut's phrases, title and image as the system is offered them, and "Get Output
-// Group" answering the group as it is now rather than as the shortcut saved it.
+// Group" answering the group as it is now rather than as the shortcut saved it, and failing by name once it was deleted.
 #include "TNAppShortcuts.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +75,14 @@ TEST_F(GetGroupIntent, AnswersTheGroupAsItIsNow)
 
     list->setGroups({});
     world.runUntilIdle();
-    const auto gone = finished(runTask([](GetGroup asked) { return asked.perform(); }, intent));
-    EXPECT_EQ(gone.value.id, TNOutputGroup::none()->uuid()) << "a deleted group answers as the empty group";
+    auto gone = runTask([](GetGroup asked) { return asked.perform(); }, intent);
+    world.runUntil([&] { return gone.isFinished(); });
+    std::string said;
+    try {
+        (void)gone.result();
+    } catch (const std::exception& failure) {
+        said = failure.what();
+    }
+    EXPECT_EQ(said, GetGroup::missingGroupMessage("Living Room")) << "a deleted group stops the shortcut, named, not the empty group";
+    EXPECT_EQ(said, "The output group \"Living Room\" no longer exists.");
 }

@@ -82,6 +82,9 @@ TEST_F(ActionsByName, TextBecomesParametersAndFailuresKeepTheirDomain)
     outcome = run("SetGroupDevices", {{"group", "Den"}, {"devices", "Speakers"}});
     EXPECT_FALSE(outcome.error);
     EXPECT_EQ(TNOutputGroupList::shared()->groupNamed("Den")->devices().size(), 1u);
+    const std::string den = TNOutputGroupList::shared()->groupNamed("Den")->uuid();
+    outcome = run("GetGroup", {{"group", den}});
+    EXPECT_EQ(outcome.result, "Den " + den + " [Speakers]") << "found by the UUID a shortcut saves";
 
     outcome = run("SetDeviceSampleRate", {{"device", "Speakers"}});
     ASSERT_TRUE(outcome.error);
@@ -100,6 +103,7 @@ TEST_F(ActionsByName, TextBecomesParametersAndFailuresKeepTheirDomain)
         {"SetDeviceMute", {{"muted", "yes"}}, "muted=yes: expected true or false, or the values' names"},
         {"DeleteDeviceGroup", {{"name", "a"}, {"name", "b"}}, "name is given 2 times; it takes one value"},
         {"SetGroupDevices", {{"group", "Attic"}}, "group=Attic: no output group has this name"},
+        {"GetGroup", {{"group", "Attic"}}, "group=Attic: no output group has this UUID or name"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
