@@ -2,9 +2,7 @@
 // with the preset manager's sheet.
 #include "TNQXPresetEffectRowMarkup.h"
 
-#include "MenuView.h"
 #include "QXComputedBindingMembers.h"
-#include "QXEnclosingModel.h"
 #include "QXMarkupLabel.h"
 #include "QXMarkupPainter.h"
 #include "QXMarkupText.h"
@@ -14,7 +12,7 @@
 #include "TNQXHPEQBrowserMarkup.h"
 #include "TNQXPopoverModifiers.h"
 #include "TNQXPresetManagerMarkup.h"
-#include "TNQXPresetMenus.h"
+#include "TNQXPresetButtonMarkup.h"
 
 using platform::foundation::Value;
 
@@ -43,14 +41,15 @@ QXMarkupNode caption(const char* text)
         true, false);
 }
 
-// `node` in a compact-expanding slot that it fills: a pop-up that hugged its text would be measured by the slot as
-// wide as any text could be.
+// `node` in a compact-expanding slot that it fills, whatever width it had: a pop-up that hugged its text would be
+// measured by the slot as wide as any text could be.
 QXMarkupNode inFilledSlot(const QXMarkupNode& node, double compactWidth, double expandedWidth)
 {
     QXMarkupNode slot = node.compactExpandingSlot(compactWidth, expandedWidth);
     for (QXMarkupNode& child : slot.children) {
         MarkupDictionary flex = child.flex();
         QXMarkupNode::flexSetHugStretch(flex, QXMarkupAxis::x, false, 1);
+        flex.remove(Value("sizex"));
         child = child.withFlex(std::move(flex));
     }
     return slot;
@@ -77,17 +76,7 @@ QXMarkupNode presetAccessibility(const QXMarkupNode& node)
 
 QXMarkupNode effectPresetPopupMarkup(bool profiles)
 {
-    const QXMarkupNode face
-        = QXMarkupNode::popupButtonFace("", false, true, QXMarkupPainter::rowControlBackground(), "presetSummary");
-    return face.popupMenu(false, false, std::nullopt, std::nullopt, false, nullptr,
-        [profiles]() -> std::shared_ptr<MenuItemConvertible> {
-            auto effect = enclosingModelOfType<TNEffectModel>();
-            if (!effect)
-                return nullptr;
-            AnyMenuView menu = profiles ? makeHeadphoneEQProfileMenu(effect->rowFace())
-                                        : makePresetMenu(effect->rowFace(), false);
-            return std::const_pointer_cast<MenuView>(menu);
-        });
+    return (profiles ? makeHeadphoneEQProfileButtonMarkup() : makePresetPopupButtonMarkup(false)).front();
 }
 
 std::vector<QXMarkupNode> presetStyleRowMarkup(const QXMarkupNode& content, double gap, std::vector<QXMarkupNode> moreAttached)
