@@ -109,9 +109,9 @@ TEST_F(EffectRowsSheet, EveryRowDrawsTheFailedOneWithItsBadgeAndTheLoadingOneDim
     ASSERT_EQ(loading.size(), 1u);
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_TRUE(loading[0]->loading());
-    EXPECT_LT(loading[0]->alphaValue(), 1.0);
+    EXPECT_TRUE(loading[0]->shimmer() && loading[0]->layer()->mask() == loading[0]->shimmer()) << "masked while loading";
     EXPECT_FALSE(plain[0]->loading());
-    EXPECT_EQ(plain[0]->alphaValue(), 1.0);
+    EXPECT_FALSE(plain[0]->shimmer());
 }
 
 TEST_F(EffectRowsSheet, TheRowsAppearInARealX11Window)
