@@ -41,20 +41,6 @@ QXMarkupNode caption(const char* text)
         true, false);
 }
 
-// `node` in a compact-expanding slot that it fills, whatever width it had: a pop-up that hugged its text would be
-// measured by the slot as wide as any text could be.
-QXMarkupNode inFilledSlot(const QXMarkupNode& node, double compactWidth, double expandedWidth)
-{
-    QXMarkupNode slot = node.compactExpandingSlot(compactWidth, expandedWidth);
-    for (QXMarkupNode& child : slot.children) {
-        MarkupDictionary flex = child.flex();
-        QXMarkupNode::flexSetHugStretch(flex, QXMarkupAxis::x, false, 1);
-        flex.remove(Value("sizex"));
-        child = child.withFlex(std::move(flex));
-    }
-    return slot;
-}
-
 } // namespace
 
 std::string presetTypeName(const TNEffectModel& effect)
@@ -98,7 +84,7 @@ std::vector<QXMarkupNode> TNQXPresetEffectRowMarkup::markup() const
 {
     const QXMarkupNode popup = keepsAttachedEditor(presetAccessibility(effectPresetPopupMarkup(false)))
                                    .size(std::nullopt, 24);
-    return presetStyleRowMarkup(hstack(8, {caption("Preset:"), inFilledSlot(popup, 60, 200)}), 6);
+    return presetStyleRowMarkup(hstack(8, {caption("Preset:"), filledCompactExpandingSlot(popup, 60, 200)}), 6);
 }
 
 std::vector<QXMarkupNode> TNQXHeadphoneEQEffectRowMarkup::markup() const
@@ -106,6 +92,6 @@ std::vector<QXMarkupNode> TNQXHeadphoneEQEffectRowMarkup::markup() const
     QXMarkupNode popup = presetAccessibility(effectPresetPopupMarkup(true));
     popup = QXMarkupText("Profile").store(popup, "axTitle");
     popup = keepsAttachedEditor(popup).size(std::nullopt, 24);
-    return presetStyleRowMarkup(hstack(8, {caption("Profile:"), inFilledSlot(popup, 160, 200)}), 6,
+    return presetStyleRowMarkup(hstack(8, {caption("Profile:"), filledCompactExpandingSlot(popup, 160, 200)}), 6,
         QXMarkupNode::sheet("profileBrowserPresented", std::nullopt, [] { return std::vector {hpeqBrowserNode("browserModel")}; }));
 }
