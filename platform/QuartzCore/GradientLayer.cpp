@@ -1,6 +1,8 @@
 // platform::quartz::GradientLayer: the blend of colour stops drawn in bands across the bounds, as presented.
 #include "platform/QuartzCore/GradientLayer.h"
 
+#include "platform/QuartzCore/MediaTime.h"
+
 #include <algorithm>
 #include <cmath>
 
