@@ -334,6 +334,7 @@ PresentedProperties Layer::presentation(double mediaTime) const
     properties.position = position();
     properties.contents = m_contents;
     properties.shadowOpacity = m_shadowOpacity;
+    presentOwnProperties(properties);
     const double local = localTime(mediaTime);
     for (const auto& entry : m_animations) {
         // One that ended and goes on completion shows nothing, whether or not it has left yet.
@@ -466,7 +467,7 @@ void Layer::renderAt(graphics::DrawingContext& context, double mediaTime) const
             context.drawImage(*presented.contents, placeContents(size, bounds(), m_contentsGravity));
         }
     } else {
-        drawOwnContents(context);
+        drawPresentedContents(context, presented);
     }
     std::vector<const Layer*> ordered;
     for (const auto& sublayer : m_sublayers)

@@ -250,6 +250,13 @@ protected:
     virtual std::shared_ptr<Layer> makeEmptyCopy() const;
     // What the layer itself shows between its background and its sublayers.
     virtual void drawOwnContents(graphics::DrawingContext& context) const;
+    // A subclass's own animatable properties, as the model holds them, for animations to act on.
+    virtual void presentOwnProperties(PresentedProperties& /*properties*/) const { }
+    // What it shows as `presented` (its own properties animated); the model's contents unless overridden.
+    virtual void drawPresentedContents(graphics::DrawingContext& context, const PresentedProperties& /*presented*/) const
+    {
+        drawOwnContents(context);
+    }
 
 private:
     struct KeyedAnimation {

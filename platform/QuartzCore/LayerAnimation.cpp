@@ -20,6 +20,12 @@ std::optional<AnimationValue> PresentedProperties::valueForKeyPath(const std::st
         return contents;
     if (keyPath == "shadowOpacity")
         return shadowOpacity;
+    if (keyPath == "colors" && colors)
+        return *colors;
+    if (keyPath == "startPoint" && startPoint)
+        return *startPoint;
+    if (keyPath == "endPoint" && endPoint)
+        return *endPoint;
     return std::nullopt;
 }
 
@@ -37,6 +43,12 @@ void PresentedProperties::setValueForKeyPath(const std::string& keyPath, const A
         contents = std::get<std::shared_ptr<const graphics::Bitmap>>(value);
     else if (keyPath == "shadowOpacity" && std::holds_alternative<double>(value))
         shadowOpacity = std::get<double>(value);
+    else if (keyPath == "colors" && colors && std::holds_alternative<AnimationColors>(value))
+        colors = std::get<AnimationColors>(value);
+    else if (keyPath == "startPoint" && startPoint && std::holds_alternative<CGPoint>(value))
+        startPoint = std::get<CGPoint>(value);
+    else if (keyPath == "endPoint" && endPoint && std::holds_alternative<CGPoint>(value))
+        endPoint = std::get<CGPoint>(value);
 }
 
 namespace {
@@ -57,6 +69,19 @@ AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to,
     if (auto* a = std::get_if<CGPoint>(&from)) {
         const CGPoint b = std::get<CGPoint>(to);
         return CGPoint{mix(a->x, b.x, fraction), mix(a->y, b.y, fraction)};
+    }
+    if (auto* a = std::get_if<AnimationColors>(&from)) {
+        const AnimationColors& b = std::get<AnimationColors>(to);
+        if (a->size() != b.size())
+            return fraction < 1 ? from : to;
+        AnimationColors blended;
+        for (size_t i = 0; i < a->size(); ++i) {
+            const graphics::Color& x = (*a)[i];
+            const graphics::Color& y = b[i];
+            blended.push_back(graphics::Color{mix(x.red, y.red, fraction), mix(x.green, y.green, fraction),
+                mix(x.blue, y.blue, fraction), mix(x.alpha, y.alpha, fraction), x.space});
+        }
+        return blended;
     }
     // Element by element: exact for translations and scales, which is what layers here animate.
     const CATransform3D& a = std::get<CATransform3D>(from);
@@ -85,28 +110,37 @@ AnimationValue accumulate(const AnimationValue& base, const AnimationValue& valu
     return value;
 }
 
+double LayerAnimation::totalDuration() const
+{
+    const double runs = m_repeatCount > 1 || std::isinf(m_repeatCount) ? m_repeatCount : 1;
+    return std::isinf(runs) ? std::numeric_limits<double>::infinity() : activeDuration() * runs;
+}
+
 std::optional<double> LayerAnimation::activeTime(double outerTime) const
 {
     const double duration = activeDuration();
+    const double total = totalDuration();
     double local = (outerTime - m_beginTime) * m_speed + m_timeOffset;
     if (!std::isfinite(local))
         return std::nullopt;
     if (local < 0) {
         if (m_fillMode != FillMode::Backwards && m_fillMode != FillMode::Both)
             return std::nullopt;
-        local = 0;
+        return 0.0;
     }
-    if (local >= duration) {
+    if (local >= total) {
         if (m_fillMode != FillMode::Forwards && m_fillMode != FillMode::Both)
             return std::nullopt;
-        local = duration;
+        // Held where the last run stops: its end, or part-way for a fractional count.
+        const double last = std::fmod(total, duration);
+        return last > 0 ? last : duration;
     }
-    return local;
+    return std::fmod(local, duration);
 }
 
 double LayerAnimation::endTime() const
 {
-    const double end = m_beginTime + (activeDuration() - m_timeOffset) / m_speed;
+    const double end = m_beginTime + (totalDuration() - m_timeOffset) / m_speed;
     if (!(m_speed > 0) || !std::isfinite(end))
         return std::numeric_limits<double>::infinity();
     return end;

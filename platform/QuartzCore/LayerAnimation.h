@@ -22,24 +22,31 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/Color.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/QuartzCore/Transform3D.h"
 
 namespace platform::quartz {
 
 // What an animation moves: "opacity" a number, "position" a point, "transform"
-// a transform, "contents" a picture.
-using AnimationValue = std::variant<double, CGPoint, CATransform3D, std::shared_ptr<const graphics::Bitmap>>;
+// a transform, "contents" a picture, a gradient's "colors" its colour stops.
+using AnimationColors = std::vector<graphics::Color>;
+using AnimationValue = std::variant<double, CGPoint, CATransform3D, std::shared_ptr<const graphics::Bitmap>, AnimationColors>;
 
-// The presented properties of a layer that animations act on.
+// The presented properties of a layer that animations act on; a gradient
+// layer's own ("colors", "startPoint", "endPoint") only on a gradient layer.
 struct PresentedProperties {
     CATransform3D transform = CATransform3DIdentity;
     double opacity = 1;
     CGPoint position{0, 0};
     std::shared_ptr<const graphics::Bitmap> contents;
     double shadowOpacity = 0;
+    std::optional<AnimationColors> colors;
+    std::optional<CGPoint> startPoint;
+    std::optional<CGPoint> endPoint;
 
     // None for a key path that is not presented.
     std::optional<AnimationValue> valueForKeyPath(const std::string& keyPath) const;
@@ -50,8 +57,9 @@ struct PresentedProperties {
 enum class FillMode { Removed, Forwards, Backwards, Both };
 
 // The value between `from` (0) and `to` (1) at `fraction`, which may leave
-// 0…1 (a spring overshoots). Pictures and values of different types do not
-// blend: `from` until the end, then `to`.
+// 0…1 (a spring overshoots). Colour lists blend stop by stop. Pictures, colour
+// lists of different lengths and values of different types do not blend:
+// `from` until the end, then `to`.
 AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to, double fraction);
 // `value` added to `base`: sums, and for transforms `value` applied before `base`.
 AnimationValue accumulate(const AnimationValue& base, const AnimationValue& value);
@@ -66,7 +74,14 @@ public:
     // 0 (the default) runs for kDefaultDuration.
     double duration() const { return m_duration; }
     void setDuration(double seconds) { m_duration = seconds; }
+    // One run's length.
     virtual double activeDuration() const { return m_duration > 0 ? m_duration : kDefaultDuration; }
+    // How many runs play one after another, fractions included; 0 (the
+    // default) and anything below 1 play once; infinity repeats for ever.
+    double repeatCount() const { return m_repeatCount; }
+    void setRepeatCount(double count) { m_repeatCount = count; }
+    // All runs' length: infinite when it repeats for ever.
+    double totalDuration() const;
     double beginTime() const { return m_beginTime; }
     void setBeginTime(double seconds) { m_beginTime = seconds; }
     double timeOffset() const { return m_timeOffset; }
@@ -78,7 +93,7 @@ public:
     bool isRemovedOnCompletion() const { return m_removedOnCompletion; }
     void setRemovedOnCompletion(bool removed) { m_removedOnCompletion = removed; }
 
-    // Seconds into the animation at `outerTime` (its holder's time), after
+    // Seconds into the current run at `outerTime` (its holder's time), after
     // the fill mode: none while it shows nothing.
     std::optional<double> activeTime(double outerTime) const;
     // The holder's time at which it ends; infinite for a speed of 0 or less,
@@ -97,6 +112,7 @@ private:
     double m_beginTime = 0;
     double m_timeOffset = 0;
     double m_speed = 1;
+    double m_repeatCount = 0;
     FillMode m_fillMode = FillMode::Removed;
     bool m_removedOnCompletion = true;
 };

@@ -8,6 +8,8 @@
 #include "platform/QuartzCore/SpringAnimation.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "platform/Dispatch/testing/World.h"
 
@@ -273,4 +275,51 @@ TEST(LayerAnimation, AShadowFadesInFromNothingToTheModelOpacity)
     EXPECT_NEAR(layer->presentation(now).shadowOpacity, 0, 1e-6);
     EXPECT_NEAR(layer->presentation(now + 0.5).shadowOpacity, 0.2, 1e-6) << "halfway to the model value";
     EXPECT_NEAR(layer->presentation(now + 2).shadowOpacity, 0.4, 1e-6) << "the model value once it ended";
+}
+
+TEST(LayerAnimation, RepeatCountsPlayRunsBackToBackAndHoldTheirLastOne)
+{
+    platform::testing::World world;
+    const double now = CACurrentMediaTime();
+    struct Row {
+        const char* label;
+        double repeatCount;
+        double at;                       // Seconds after the start, runs of 1 s from 0 to 1.
+        std::optional<double> opacity;   // None: the model's.
+    };
+    const Row rows[] = {
+        {"once by default", 0, 0.5, 0.5},
+        {"once, over", 0, 1.5, std::nullopt},
+        {"below one plays once", 0.5, 0.75, 0.75},
+        {"the second run", 2, 1.25, 0.25},
+        {"two runs, over", 2, 2.0, std::nullopt},
+        {"the half run at the end", 2.5, 2.25, 0.25},
+        {"for ever, far on", std::numeric_limits<double>::infinity(), 1000.5, 0.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto fade = BasicAnimation::animationWithKeyPath("opacity");
+        fade->setFromValue(0.0);
+        fade->setToValue(1.0);
+        fade->setDuration(1);
+        fade->setBeginTime(now);
+        fade->setRepeatCount(row.repeatCount);
+        auto layer = Layer::create();
+        layer->setOpacity(0.9);
+        layer->addAnimation(fade, "fade");
+        EXPECT_NEAR(layer->presentation(now + row.at).opacity, row.opacity.value_or(0.9), 1e-9);
+    }
+
+    // Kept past its end, a fractional count holds where its last run stopped.
+    auto held = BasicAnimation::animationWithKeyPath("opacity");
+    held->setFromValue(0.0);
+    held->setToValue(1.0);
+    held->setDuration(1);
+    held->setRepeatCount(1.5);
+    held->setFillMode(FillMode::Forwards);
+    held->setRemovedOnCompletion(false);
+    EXPECT_DOUBLE_EQ(held->totalDuration(), 1.5);
+    EXPECT_NEAR(*held->activeTime(5), 0.5, 1e-9);
+    held->setRepeatCount(std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isinf(held->endTime())) << "for ever never ends";
 }

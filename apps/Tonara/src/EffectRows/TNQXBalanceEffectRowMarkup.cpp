@@ -16,6 +16,7 @@
 #include "TNQXPopoverModifiers.h"
 #include "TNQXRowControlMarkup.h"
 #include "TNQXSliderKeyedEntry.h"
+#include "TNQXSliderMarkup.h"
 
 using platform::foundation::Value;
 using Mode = TNBalanceOrTNPanEffectModel::BalanceOrPan;
@@ -109,9 +110,18 @@ std::vector<QXMarkupNode> TNQXBalanceControlMarkup::markup() const
                   .compactExpandingSlot(0, 60);
     readout = TNQXPopoverModifiers::makeWidthProgressMarkup(readout, true, false);
 
-    QXMarkupNode slider = QXMarkupNode::slider(kSliderKey, -1, 1, 0)
+    const QXMarkupPainter mark = QXMarkupPainter::plain()
+                                     .fillColor(QXMarkupColor::catalog("controlBack"))
+                                     .cornerRadius(0)
+                                     .defaultSize(1, 10)
+                                     .focusRingIgnored();
+    const QXMarkupPainter knob = QXMarkupPainter::sliderKnob().style(
+        "focused", QXMarkupPainter().fillColor(QXMarkupColor::catalog("AccentColor")).cornerRadius(12));
+    QXMarkupNode slider = TNQXSliderMarkup::withTrackInsets(QXMarkupNode::slider(kSliderKey, -1, 1, 0), 5)
                               .stretch(QXMarkupAxis::x)
                               .detents({-1, 0, 1})
+                              .attribute("qxDetentPainter", QXMarkupPainter::make(mark.attributes))
+                              .attribute("qxKnobPainter", QXMarkupPainter::make(knob.attributes))
                               .knobSize(10, 20)
                               .attribute("qxKeyedEntryScale", markupCGFloat(100))
                               .attribute("qxViewName", Value("slider"))

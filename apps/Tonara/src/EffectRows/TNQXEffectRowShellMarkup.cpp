@@ -151,6 +151,18 @@ QXMarkupNode reorderDragSurface(const QXMarkupNode& node, std::optional<bool> su
     return node.attribute("tnReorderDragSurface", surface ? Value(*surface) : Value());
 }
 
+QXMarkupNode filledCompactExpandingSlot(const QXMarkupNode& node, double compactWidth, double expandedWidth)
+{
+    QXMarkupNode slot = node.compactExpandingSlot(compactWidth, expandedWidth);
+    for (QXMarkupNode& child : slot.children) {
+        MarkupDictionary flex = child.flex();
+        QXMarkupNode::flexSetHugStretch(flex, QXMarkupAxis::x, false, 1);
+        flex.remove(Value("sizex"));
+        child = child.withFlex(std::move(flex));
+    }
+    return slot;
+}
+
 QXMarkupNode processingSwitchAttributes(const QXMarkupNode& node)
 {
     return node

@@ -54,3 +54,6 @@ QXMarkupNode keepsAttachedEditor(const QXMarkupNode& node, std::optional<bool> k
 QXMarkupNode reorderDragSurface(const QXMarkupNode& node, std::optional<bool> surface = true);
 // The processing switch's tool tip, title and hint.
 QXMarkupNode processingSwitchAttributes(const QXMarkupNode& node);
+// `node` in a compact-expanding slot that it fills, whatever width it had: a control that hugged its content would be
+// measured by the slot as wide as any content could be.
+QXMarkupNode filledCompactExpandingSlot(const QXMarkupNode& node, double compactWidth, double expandedWidth);

@@ -2,9 +2,7 @@
 // with the preset manager's sheet.
 #include "TNQXPresetEffectRowMarkup.h"
 
-#include "MenuView.h"
 #include "QXComputedBindingMembers.h"
-#include "QXEnclosingModel.h"
 #include "QXMarkupLabel.h"
 #include "QXMarkupPainter.h"
 #include "QXMarkupText.h"
@@ -14,7 +12,7 @@
 #include "TNQXHPEQBrowserMarkup.h"
 #include "TNQXPopoverModifiers.h"
 #include "TNQXPresetManagerMarkup.h"
-#include "TNQXPresetMenus.h"
+#include "TNQXPresetButtonMarkup.h"
 
 using platform::foundation::Value;
 
@@ -43,19 +41,6 @@ QXMarkupNode caption(const char* text)
         true, false);
 }
 
-// `node` in a compact-expanding slot that it fills: a pop-up that hugged its text would be measured by the slot as
-// wide as any text could be.
-QXMarkupNode inFilledSlot(const QXMarkupNode& node, double compactWidth, double expandedWidth)
-{
-    QXMarkupNode slot = node.compactExpandingSlot(compactWidth, expandedWidth);
-    for (QXMarkupNode& child : slot.children) {
-        MarkupDictionary flex = child.flex();
-        QXMarkupNode::flexSetHugStretch(flex, QXMarkupAxis::x, false, 1);
-        child = child.withFlex(std::move(flex));
-    }
-    return slot;
-}
-
 } // namespace
 
 std::string presetTypeName(const TNEffectModel& effect)
@@ -77,17 +62,7 @@ QXMarkupNode presetAccessibility(const QXMarkupNode& node)
 
 QXMarkupNode effectPresetPopupMarkup(bool profiles)
 {
-    const QXMarkupNode face
-        = QXMarkupNode::popupButtonFace("", false, true, QXMarkupPainter::rowControlBackground(), "presetSummary");
-    return face.popupMenu(false, false, std::nullopt, std::nullopt, false, nullptr,
-        [profiles]() -> std::shared_ptr<MenuItemConvertible> {
-            auto effect = enclosingModelOfType<TNEffectModel>();
-            if (!effect)
-                return nullptr;
-            AnyMenuView menu = profiles ? makeHeadphoneEQProfileMenu(effect->rowFace())
-                                        : makePresetMenu(effect->rowFace(), false);
-            return std::const_pointer_cast<MenuView>(menu);
-        });
+    return (profiles ? makeHeadphoneEQProfileButtonMarkup() : makePresetPopupButtonMarkup(false)).front();
 }
 
 std::vector<QXMarkupNode> presetStyleRowMarkup(const QXMarkupNode& content, double gap, std::vector<QXMarkupNode> moreAttached)
@@ -109,7 +84,7 @@ std::vector<QXMarkupNode> TNQXPresetEffectRowMarkup::markup() const
 {
     const QXMarkupNode popup = keepsAttachedEditor(presetAccessibility(effectPresetPopupMarkup(false)))
                                    .size(std::nullopt, 24);
-    return presetStyleRowMarkup(hstack(8, {caption("Preset:"), inFilledSlot(popup, 60, 200)}), 6);
+    return presetStyleRowMarkup(hstack(8, {caption("Preset:"), filledCompactExpandingSlot(popup, 60, 200)}), 6);
 }
 
 std::vector<QXMarkupNode> TNQXHeadphoneEQEffectRowMarkup::markup() const
@@ -117,6 +92,6 @@ std::vector<QXMarkupNode> TNQXHeadphoneEQEffectRowMarkup::markup() const
     QXMarkupNode popup = presetAccessibility(effectPresetPopupMarkup(true));
     popup = QXMarkupText("Profile").store(popup, "axTitle");
     popup = keepsAttachedEditor(popup).size(std::nullopt, 24);
-    return presetStyleRowMarkup(hstack(8, {caption("Profile:"), inFilledSlot(popup, 160, 200)}), 6,
+    return presetStyleRowMarkup(hstack(8, {caption("Profile:"), filledCompactExpandingSlot(popup, 160, 200)}), 6,
         QXMarkupNode::sheet("profileBrowserPresented", std::nullopt, [] { return std::vector {hpeqBrowserNode("browserModel")}; }));
 }

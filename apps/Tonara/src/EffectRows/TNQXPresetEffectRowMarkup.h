@@ -4,7 +4,7 @@
 
 // Markup values built on the main thread with the effect as the
 // environment's model. The pop-ups' menus are built when they open
-// (MainPopover/Actions' preset and profile menus).
+// (MainPopover/Actions' preset and profile buttons and their menus).
 
 #include <string>
 #include <vector>

@@ -30,8 +30,9 @@ std::vector<QXMarkupNode> TNQXVolumeOverdriveEffectRowMarkup::markup() const
 {
     const QXMarkupNode choice = QXMarkupNode::segmentedControl("overdriveSelection", false, [] {
         return std::vector {segment("1x"), segment("2x"), segment("3x"), segment("4x")};
-    }, 22).compactExpandingSlot(160, 200);
+    }, 22);
+    const QXMarkupNode slot = filledCompactExpandingSlot(choice, 160, 200);
     TNQXEffectRowShellMarkup shell;
-    shell.trailing = QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(6)}}, "x", {}, {choice});
+    shell.trailing = QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(6)}}, "x", {}, {slot});
     return shell.markup();
 }

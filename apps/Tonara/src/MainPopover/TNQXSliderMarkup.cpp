@@ -57,14 +57,14 @@ QXMarkupNode TNQXSliderMarkup::makeKeyedEntrySliderMarkup(
     return withTrackInsets(node.withFlex(std::move(flex))).grow(1);
 }
 
-QXMarkupNode TNQXSliderMarkup::withTrackInsets(const QXMarkupNode& node)
+QXMarkupNode TNQXSliderMarkup::withTrackInsets(const QXMarkupNode& node, double inset)
 {
-    // The track stops 2 short of each end, where the knob's centre can reach.
+    // The track stops short of each end, where the knob's centre can reach.
     QXMarkupPainter track = painterAt(node, "qxTrackPainter");
     const bool insetsBackground = track.wantsBackgroundInset();
-    track = track.setting(Value(edges(2, 0, 2, 0)), "qxEdgeInsets");
+    track = track.setting(Value(edges(inset, 0, inset, 0)), "qxEdgeInsets");
     if (insetsBackground)
-        track = track.setting(Value(edges(2, 0, 2, 0)), "qxBackgroundInset");
+        track = track.setting(Value(edges(inset, 0, inset, 0)), "qxBackgroundInset");
     return node.attribute("qxTrackPainter", QXMarkupPainter::make(track.attributes));
 }
 

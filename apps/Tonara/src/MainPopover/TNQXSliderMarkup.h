@@ -33,9 +33,9 @@ QXMarkupNode makeSwitchMarkup(std::string_view valueKey, const std::optional<QXM
     const QXMarkupContent& content, double width, double height,
     const TNQXRowMarkup::RoleDescriber& describe = {});
 
-// The track painter (a plain one when there is none) 2 in from each end,
+// The track painter (a plain one when there is none) `inset` in from each end,
 // its background too when it is a symbol painter or already has a background inset.
-QXMarkupNode withTrackInsets(const QXMarkupNode& node);
+QXMarkupNode withTrackInsets(const QXMarkupNode& node, double inset = 2);
 // Turned by `degrees`, drawing outside its bounds; installs the modifier run time.
 QXMarkupNode rotationDegrees(const QXMarkupNode& node, double degrees);
 // The painter in `slot` (a plain one when there is none) in the row-control card styling, pressable.

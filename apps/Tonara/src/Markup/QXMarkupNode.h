@@ -476,6 +476,10 @@ struct QXMarkupNode {
     // The face of the caller's content, as wide as the content.
     static QXMarkupNode popupButtonFace(std::string_view title, bool upDown, bool showChevron,
         const QXMarkupPainter& backPainter, const QXMarkupContent& content);
+    // The same face with the content and chevron row as the face itself, no overlay around it: one level
+    // shallower, for faces deep inside rows.
+    static QXMarkupNode popupFace(std::string_view title, bool upDown, bool showChevron,
+        const QXMarkupPainter& backPainter, const QXMarkupContent& content);
     // Content that adapts to the chevron: it is told whether one shows, its name and whether it is large.
     using QXMarkupChevronContent = std::function<std::vector<QXMarkupNode>(bool showChevron,
         const std::string& chevronName, bool large)>;

@@ -78,6 +78,15 @@ QXMarkupNode QXMarkupNode::popupButtonFace(std::string_view title, bool upDown, 
     return face(popupRow(content(), showChevron, chevronName(upDown), upDown), title, backPainter);
 }
 
+QXMarkupNode QXMarkupNode::popupFace(std::string_view title, bool upDown, bool showChevron,
+    const QXMarkupPainter& backPainter, const QXMarkupContent& content)
+{
+    const std::string chevron = chevronName(upDown);
+    std::vector<QXMarkupNode> row
+        = QXMarkupNode::hstack([&] { return QXMarkupNode::popupChevronRow(showChevron, chevron, upDown, content); });
+    return face(std::move(row.front()), title, backPainter);
+}
+
 QXMarkupNode QXMarkupNode::popupButtonFace(std::string_view title, bool upDown, bool showChevron,
     const QXMarkupPainter& backPainter, const QXMarkupChevronContent& content)
 {

@@ -119,6 +119,8 @@ public:
     // Selected-row and effect-card colours for the fill and the tint the painter has.
     static QXMarkupPainter effectCardBackground(bool pressable, const QXMarkupPainter& painter);
     static QXMarkupPainter rowControlBackground();
+    // The bordered white face of the footer's and the settings' pop-up buttons.
+    static QXMarkupPainter whiteBorderedFill();
     static QXMarkupPainter muteButton();
     static QXMarkupPainter controlBackFill();
     static QXMarkupPainter controlBackPressed();

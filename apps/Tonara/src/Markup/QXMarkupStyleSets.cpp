@@ -117,6 +117,15 @@ QXMarkupPainter QXMarkupPainter::rowControlBackground()
     return effectCardBackground(true, withoutFrame(plain().fillColor(fading("rowControlFill", 50)).cornerRadius(1000)));
 }
 
+QXMarkupPainter QXMarkupPainter::whiteBorderedFill()
+{
+    return plain()
+        .fillColor(QXMarkupColor::catalog("pureWhite"))
+        .frameColor(QXMarkupColor::catalog("content", 20))
+        .strokeWidth(1)
+        .cornerRadius(5);
+}
+
 QXMarkupPainter QXMarkupPainter::muteButton()
 {
     const QXMarkupPainter inactive = fill(named("controlBackFill", 50, false, false));

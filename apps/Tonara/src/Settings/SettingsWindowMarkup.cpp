@@ -175,11 +175,7 @@ QXMarkupNode testReleasesNote()
 // The pop-up buttons' bordered white face.
 QXMarkupPainter popupFacePainter()
 {
-    return QXMarkupPainter::plain()
-        .fillColor(QXMarkupColor::catalog("pureWhite"))
-        .frameColor(QXMarkupColor::catalog("content", 20))
-        .strokeWidth(1)
-        .cornerRadius(5);
+    return QXMarkupPainter::whiteBorderedFill();
 }
 
 QXMarkupNode softwareUpdateSectionMarkup()

@@ -120,6 +120,21 @@ TEST_F(EffectRowKinds, TheBalanceReadoutShowsATypedValueWhileThereIsOneAndTheSli
     ASSERT_EQ(slots.size(), 2u);
     EXPECT_EQ(keyText(*slots[0], "qxCompactWidth") + " " + keyText(*slots[0], "qxExpandedWidth"), "0.0 60.0") << "the readout";
     EXPECT_EQ(keyText(*slots[1], "qxCompactWidth") + " " + keyText(*slots[1], "qxExpandedWidth"), "124.0 164.0") << "the slider";
+
+    // Marks 1 by 10 at both ends and the centre, the track 5 in from each end, the focused knob in the accent.
+    const MarkupDictionary compiled = slider->compileInfo();
+    const auto painted = [&](const char* painter, const char* key) {
+        const MarkupValue* value = compiled.find(painter);
+        const MarkupValue* entry = value && value->dictionary() ? value->dictionary()->find(key) : nullptr;
+        return entry ? QXMarkupPrinter::valueText(*entry) : "absent";
+    };
+    EXPECT_EQ(keyText(*slider, "qxDetents"), "\"-1.0, 0.0, 1.0\"");
+    EXPECT_EQ(painted("qxDetentPainter", "qxDefaultSize"), R"({"h": 10.0, "w": 1.0})");
+    EXPECT_EQ(painted("qxDetentPainter", "qxFillColor"), R"({"+": "controlBack"})");
+    EXPECT_EQ(painted("qxTrackPainter", "qxEdgeInsets"), R"({"b": 0.0, "l": 5.0, "r": 5.0, "t": 0.0})");
+    const std::string focused = painted("qxKnobPainter", "focused");
+    EXPECT_NE(focused.find(R"("qxCornerRadius": 12.0)"), std::string::npos) << focused;
+    EXPECT_NE(focused.find(R"("qxFillColor": {"+": "AccentColor"})"), std::string::npos) << focused;
 }
 
 TEST_F(EffectRowKinds, PresetRowsSayWhatTheyApply)

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/AppKit/Window.h"
 #include "platform/CoreGraphics/X11Window.h"
@@ -15,6 +16,7 @@
 #include "TNEffectKinds.h"
 #include "TNQXEffectRowDynamicView.h"
 #include "TNQXLoadingShimmerView.h"
+#include "QXSegmentedControlView.h"
 #include "ThemeApplication.h"
 
 using platform::graphics::Bitmap;
@@ -109,9 +111,26 @@ TEST_F(EffectRowsSheet, EveryRowDrawsTheFailedOneWithItsBadgeAndTheLoadingOneDim
     ASSERT_EQ(loading.size(), 1u);
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_TRUE(loading[0]->loading());
-    EXPECT_LT(loading[0]->alphaValue(), 1.0);
+    EXPECT_TRUE(loading[0]->shimmer() && loading[0]->layer()->mask() == loading[0]->shimmer()) << "masked while loading";
     EXPECT_FALSE(plain[0]->loading());
-    EXPECT_EQ(plain[0]->alphaValue(), 1.0);
+    EXPECT_FALSE(plain[0]->shimmer());
+
+    // The overdrive choice fills its slot, a quarter each, rather than being measured as wide as anything could be.
+    std::function<QXSegmentedControlView*(platform::appkit::View&)> findChoice = [&](platform::appkit::View& view) {
+        if (auto* choice = dynamic_cast<QXSegmentedControlView*>(&view))
+            return choice;
+        for (const auto& subview : view.subviews())
+            if (auto* choice = findChoice(*subview))
+                return choice;
+        return static_cast<QXSegmentedControlView*>(nullptr);
+    };
+    QXSegmentedControlView* choice = findChoice(*sheet.views[indexOf("Volume overdrive")]);
+    ASSERT_TRUE(choice);
+    ASSERT_TRUE(choice->superview());
+    EXPECT_EQ(choice->frame(), choice->superview()->bounds());
+    ASSERT_GE(choice->subviews().size(), 4u);
+    for (size_t index = 0; index < 4; ++index)
+        EXPECT_DOUBLE_EQ(choice->subviews()[index]->frame().size.width, choice->frame().size.width / 4) << index;
 }
 
 TEST_F(EffectRowsSheet, TheRowsAppearInARealX11Window)

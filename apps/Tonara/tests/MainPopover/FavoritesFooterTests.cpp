@@ -9,14 +9,25 @@
 #include "AXAnnounce.h"
 #include "AppPopupViewMenuDelegate.h"
 #include "CPKAudioSourceMenu.h"
+#include "MenuItemActionHandler.h"
+#include "MenuView.h"
 #include "ModelsList.h"
+#include "NSBackingMenu.h"
+#include "QXBuilderAction.h"
+#include "QXElement.h"
+#include "QXEnvironmentRuntime.h"
+#include "QXMarkupPrinter.h"
+#include "QXMenuContent.h"
+#include "QXView.h"
 #include "TNAudioPolicy.h"
 #include "TNAudioResources.h"
 #include "TNQXDefaultApps.h"
 #include "TNQXFavoritesFooter.h"
+#include "TNQXFavoritesFooterMarkup.h"
 #include "TNQXFooterSheets.h"
 #include "TNQXMainModel.h"
 #include "TNQXMainPopoverWindow.h"
+#include "TNMenu.h"
 #include "TNQuickConfig.h"
 #include "apps/Tonara/tests/MainModel/MainModelTesting.h"
 #include "platform/AppKit/Event.h"
@@ -84,6 +95,18 @@ protected:
 std::string plistOf(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
+}
+
+// The first node at or below `node` that carries `key`.
+const QXMarkupNode* carryingKey(const QXMarkupNode& node, const char* key)
+{
+    if (node.attributes.find(key))
+        return &node;
+    for (const auto& child : node.children) {
+        if (const QXMarkupNode* found = carryingKey(child, key))
+            return found;
+    }
+    return nullptr;
 }
 
 platform::appkit::Event commandKey(platform::appkit::EventModifierFlags flags, const std::string& characters)
@@ -294,4 +317,86 @@ TEST_F(FavoritesFooter, EachSheetResolvesItsKeysAgainstItsOwnModelOfTheMainModel
         ASSERT_TRUE(face);
         EXPECT_EQ(*face, Value(Dictionary {{Value("qxFaceModelKeyPath"), Value(row.keyPath)}}));
     }
+}
+
+TEST_F(FavoritesFooter, TheFooterButtonsActOnTheMainModelThatEnclosesThem)
+{
+    const std::vector<QXMarkupNode> footer = makeFavoritesFooterMarkup();
+    ASSERT_EQ(footer.size(), 3u);
+    EXPECT_EQ(footer[1].generatedNameStem, "spacer");
+    auto button = std::make_shared<QXView>(CGRectMake(0, 0, 145, 24));
+    button->vlHelper().setModel(model);
+
+    // Add Favorite pops its application menu up under the pressed button.
+    const QXMarkupNode* addFavorite = carryingKey(footer[0], "qxBuilderAction");
+    ASSERT_TRUE(addFavorite);
+    auto press = QXBuilderAction::fromValue(addFavorite->attributes.find("qxBuilderAction"));
+    ASSERT_TRUE(press);
+    std::shared_ptr<platform::appkit::View> popUpView;
+    platform::dispatch::RunLoop::main().perform([&popUpView] {
+        if (platform::appkit::menuPopUps().empty())
+            return;
+        popUpView = platform::appkit::menuPopUps().back().view.lock();
+        if (auto shown = platform::appkit::menuPopUps().back().menu.lock())
+            shown->cancelTracking();
+    });
+    press->performWithView(button);
+    EXPECT_EQ(popUpView, button);
+
+    // Vedid Uvazods: its menu and its Command-S reach the model of the view the menu opens for.
+    const QXMarkupNode* quickConfigs = carryingKey(footer[2], "qxMenuContent");
+    ASSERT_TRUE(quickConfigs);
+    const Value* held = quickConfigs->attributes.find("qxMenuContent");
+    auto content = held ? held->objectAs<QXMenuContent>() : nullptr;
+    ASSERT_TRUE(content);
+    QXEnvironmentRuntime::pushView(button);
+    const auto built = std::dynamic_pointer_cast<const MenuView>(content->builder()());
+    EXPECT_TRUE(content->unhandledKeyEquivalent()(commandKey(platform::appkit::kEventModifierFlagCommand, "s")));
+    QXEnvironmentRuntime::popView();
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(model->saveQuickConfigPresented()) << "Command-S with no Vedid Uvazod saved";
+
+    model->setSaveQuickConfigPresented(false);
+    auto menu = TNMenu::makeBackingMenu("Vedid Uvazods", [built] { return built; });
+    rebuild(*menu);
+    auto saveAs = menu->itemWithTitle("Save As\u2026");
+    ASSERT_TRUE(saveAs);
+    ASSERT_TRUE(MenuItemActionHandler::shared()->performActionFor(*saveAs, false));
+    system.world.runUntilIdle();
+    EXPECT_TRUE(model->saveQuickConfigPresented()) << "the menu's Save As";
+}
+
+TEST_F(FavoritesFooter, TheFooterButtonsSayWhatTheyAreWhatTheyDoAndHowTheirMenusOpen)
+{
+    const std::vector<QXMarkupNode> footer = makeFavoritesFooterMarkup();
+    ASSERT_EQ(footer.size(), 3u);
+    const auto said = [](const QXMarkupNode& node, const char* key) {
+        const Value* value = node.attributes.find(key);
+        return value ? QXMarkupPrinter::valueText(*value) : "absent";
+    };
+    const struct {
+        const QXMarkupNode& button;
+        const char* title;
+        const char* toolTip;
+        const char* roleDescription;
+    } rows[] = {
+        {footer[0], "\"Add Favorite\"",
+            "\"Add an application to the \u201cFavorites\u201d list. Favorites are shown at all times, so settings are always "
+            "adjustable.\"",
+            "\"pop up button\""},
+        {footer[2], "\"Vedid Uvazods\"", "\"Select a Vedid Uvazod for application adjustments.\"", "absent"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        EXPECT_EQ(said(row.button, "axTitle"), row.title);
+        EXPECT_EQ(said(row.button, "qxToolTip"), row.toolTip);
+        EXPECT_EQ(said(row.button, "axRoleDescription"), row.roleDescription);
+        const std::string compiled = QXMarkupPrinter::dictionaryText(row.button.compileInfo());
+        EXPECT_NE(compiled.find("pureWhite"), std::string::npos) << "on the bordered white face";
+        EXPECT_NE(compiled.find("\"chevron.down\""), std::string::npos);
+    }
+    // The Vedid Uvazod menu pulls down from the button's corner and answers its key equivalents while closed.
+    EXPECT_EQ(said(footer[2], "qxPullsDown"), "true");
+    EXPECT_EQ(said(footer[2], "qxRegisterKeyEquivalents"), "true");
+    EXPECT_EQ(said(footer[2], "qxPopupMenuPresentedKey"), "absent");
 }

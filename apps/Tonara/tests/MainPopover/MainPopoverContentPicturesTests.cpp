@@ -163,6 +163,23 @@ TEST(MainPopoverContentPictures, TheWholePopoverShowsItsSectionsInEitherWidthWit
             EXPECT_FALSE(view->isHiddenOrHasHiddenAncestor()) << name;
         }
         EXPECT_EQ(scene.shownRows(), variant.shownRows) << "the rows of the expanded sections, none of the collapsed one";
+        // The footer's two pop-ups, Add Favorite on the left and Vedid Uvazods on the right, stand out white.
+        auto footer = scene.named("popoverFooter");
+        ASSERT_TRUE(footer);
+        std::vector<CGRect> buttons;
+        for (const auto& item : footer->subviews())
+            if (!item->isHidden() && item->frame().size.height == 24)
+                buttons.push_back(item->convertRectToView(item->bounds(), nullptr));
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_EQ(buttons[0].size.width, 145);
+        EXPECT_EQ(buttons[1].size.width, 150);
+        EXPECT_LT(CGRectGetMaxX(buttons[0]), buttons[1].origin.x);
+        for (const CGRect& button : buttons) {
+            const int y = int(kHeight - (frame.origin.y + CGRectGetMidY(button)));
+            const int x = int(frame.origin.x + button.origin.x);
+            const Pixel face = picture.pixel(x + 3, y), around = picture.pixel(x - 3, y);
+            EXPECT_GT(face.red + face.green + face.blue, around.red + around.green + around.blue + 30) << "a white face at " << x;
+        }
         EXPECT_NEAR(scene.controller->popover()->payloadView()->frame().size.width, width, 1) << "as wide as the window mode says";
 
     }

@@ -5,12 +5,18 @@
 
 #include "MenuItemActionHandler.h"
 #include "NSBackingMenu.h"
+#include "QXElement.h"
+#include "QXEnvironmentRuntime.h"
+#include "QXMarkupPrinter.h"
+#include "QXMenuContent.h"
+#include "QXView.h"
 #include "TNEffectModel.h"
 #include "TNHeadphoneEQModel.h"
 #include "TNHeadphoneEQServices.h"
 #include "TNMenu.h"
 #include "TNPresetGroup.h"
 #include "TNQXEffectRowFace.h"
+#include "TNQXPresetButtonMarkup.h"
 #include "TNQXPresetMenus.h"
 #include "apps/Tonara/tests/MainModel/MainModelTesting.h"
 #include "platform/AppKit/Menu.h"
@@ -39,6 +45,24 @@ void list(const platform::appkit::Menu& menu, const std::string& indent, std::ve
             list(*item->submenu(), indent + "  ", lines);
         }
     }
+}
+
+// The menu the pop-up node at or below `node` opens while `view` is the view code runs for.
+std::shared_ptr<const MenuView> openedFor(const QXMarkupNode& node, const std::shared_ptr<platform::appkit::View>& view)
+{
+    if (const Value* held = node.attributes.find("qxMenuContent")) {
+        auto content = held->objectAs<QXMenuContent>();
+        if (!content)
+            return nullptr;
+        QXEnvironmentRuntime::pushView(view);
+        auto built = std::dynamic_pointer_cast<const MenuView>(content->builder()());
+        QXEnvironmentRuntime::popView();
+        return built;
+    }
+    for (const auto& child : node.children)
+        if (auto built = openedFor(child, view))
+            return built;
+    return nullptr;
 }
 
 class PresetMenus : public MainModelTest {
@@ -132,4 +156,44 @@ TEST_F(PresetMenus, TheProfileMenuOpensTheBrowserAndAppliesSavedProfilesAsBands)
     EXPECT_EQ(headphones->presetSettings(), headphoneEQBands(headphones->presetSettings())) << "bands and the switch alone";
     choose(menu, "Manage Saved Profiles…");
     EXPECT_FALSE(face.presetManagerInPopover()) << "the profile manager never shows in the editor";
+}
+
+TEST_F(PresetMenus, EachButtonOpensItsMenuForTheEffectAroundItAndTheManagerWhereTheButtonIs)
+{
+    auto music = application("Music");
+    auto equalizer = TNEffectModel::makeEffect(TNEffectDescriptor(kEqualizer10NodeUID));
+    auto headphones = TNEffectModel::makeEffect(TNEffectDescriptor(kHeadphoneEQNodeUID));
+    music->setEffects({equalizer, headphones});
+    auto mine = equalizer->presetGroup()->makeManualPreset(equalizer->presetSettings());
+    mine->setName("Mine");
+    equalizer->presetGroup()->addPresetAndSave(mine);
+    const auto viewOf = [](const std::shared_ptr<TNEffectModel>& effect) {
+        auto view = std::make_shared<QXView>(CGRectMake(0, 0, 100, 24));
+        view->vlHelper().setModel(effect);
+        return view;
+    };
+
+    for (const bool inPopover : {false, true}) {
+        SCOPED_TRACE(inPopover ? "in the popover" : "in the row");
+        const std::vector<QXMarkupNode> button = makePresetPopupButtonMarkup(inPopover);
+        ASSERT_EQ(button.size(), 1u);
+        EXPECT_FALSE(openedFor(button[0], std::make_shared<QXView>(CGRectMake(0, 0, 100, 24)))) << "no effect, no menu";
+        auto built = openedFor(button[0], viewOf(equalizer));
+        ASSERT_TRUE(built);
+        auto menu = TNMenu::makeBackingMenu("Presets", [built] { return built; });
+        rebuild(*menu);
+        choose(menu, "Edit User Presets\u2026");
+        EXPECT_EQ(equalizer->rowFace().presetManagerInPopover(), inPopover);
+        equalizer->rowFace().dismissPresetManager();
+    }
+
+    const std::vector<QXMarkupNode> profile = makeHeadphoneEQProfileButtonMarkup();
+    ASSERT_EQ(profile.size(), 1u);
+    const std::string compiled = QXMarkupPrinter::dictionaryText(profile[0].compileInfo());
+    for (const char* part : {"\"Profile\"", "\"presetSummary\"", "\"chevron.up.chevron.down\"", "100.0"})
+        EXPECT_NE(compiled.find(part), std::string::npos) << part;
+    auto built = openedFor(profile[0], viewOf(headphones));
+    ASSERT_TRUE(built);
+    auto menu = TNMenu::makeBackingMenu("Profile", [built] { return built; });
+    EXPECT_EQ(shown(menu).front(), "Select Profile\u2026");
 }

@@ -13,6 +13,7 @@
 #include "QXMarkupNodeValue.h"
 #include "TNAppModelSource.h"
 #include "TNQXCardMarkup.h"
+#include "TNQXFavoritesFooterMarkup.h"
 #include "TNDropPayloads.h"
 #include "TNQXFooterSheets.h"
 #include "TNQXMainModel.h"
@@ -122,12 +123,6 @@ std::string applicationsEmptyMessage()
         + "\u2018Add Favorite\u2019" + "</boldWeight>" + ".";
 }
 
-FooterItems& footerItems()
-{
-    static auto* items = new FooterItems();
-    return *items;
-}
-
 QXMarkupNode makeSectionListMarkup(const TNQXPopoverSection& section)
 {
     QXMarkupNode list = QXMarkupNode::list(section.rowsKeyPath, true, false, QXClass("TNQXSourceListView"),
@@ -182,10 +177,7 @@ QXMarkupNode makeSectionStackMarkup()
 
 QXMarkupNode makePopoverFooterMarkup()
 {
-    std::vector<QXMarkupNode> items;
-    if (const auto& footer = footerItems())
-        items = footer();
-    QXMarkupNode row = QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(6)}}, "x", {}, std::move(items));
+    QXMarkupNode row = QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(6)}}, "x", {}, makeFavoritesFooterMarkup());
     row = row.size(std::nullopt, kFooterHeight).paddingUniform(10).stretch(QXMarkupAxis::x).attribute("qxViewName", Value("popoverFooter"));
     row.children.push_back(registeredSheet("quickConfigManagerPresented", "TNQXQuickConfigManagerSheet", makeQuickConfigManagerSheetMarkup));
     row.children.push_back(registeredSheet("saveQuickConfigPresented", "TNQXSaveQuickConfigSheet", makeSaveQuickConfigSheetMarkup));

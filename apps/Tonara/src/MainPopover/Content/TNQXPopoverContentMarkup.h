@@ -63,8 +63,4 @@ std::vector<QXMarkupNode> makeMaterialBackgroundMarkup();
 // "Add your first source by clicking ‘Add Favorite’." with the two words in bold.
 std::string applicationsEmptyMessage();
 
-// The footer's items: none until the footer's own markup is installed.
-using FooterItems = std::function<std::vector<QXMarkupNode>()>;
-FooterItems& footerItems();
-
 } // namespace TNQXPopoverContentMarkup
