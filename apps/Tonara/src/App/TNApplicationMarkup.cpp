@@ -44,6 +44,7 @@
 #include "TNQXListView.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXDeviceHideToggleView.h"
+#include "TNQXDeviceLevelMeterView.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNQXMaterialView.h"
 #include "TNQXOutputGroupChipView.h"
@@ -109,6 +110,7 @@ void registerMarkupClasses()
     TNQXRegisterOutputGroupLatencyControls();
     TNQXRegisterOutputGroupChipView();
     TNQXRegisterDevicesSidebarViews();
+    TNQXRegisterDeviceLevelMeterView();
     TNQXRegisterMaterialContainerView();
     TNQXRegisterEditableTextFields();
     TNQXRegisterEditableTextFieldHost();

@@ -49,9 +49,11 @@ std::set<std::string>& registeredKeys()
 // size, its root keeping the user's height when the window is refitted.
 MarkupDictionary compiledContent(const QXWindowMarkup& markup)
 {
-    QXMarkupNode content = markup.makeContent().resizable(QXMarkupAxis::y);
+    // A window the user resizes keeps the user's width as well.
+    const QXMarkupAxis kept = markup.isResizable ? QXMarkupAxis::both : QXMarkupAxis::y;
+    QXMarkupNode content = markup.makeContent().resizable(kept);
     // The host carries the mark too: a refit reads it there.
-    return QXMarkupNode::frameHost(0, 0, true, {content}).resizable(QXMarkupAxis::y).compileInfo();
+    return QXMarkupNode::frameHost(0, 0, true, {content}).resizable(kept).compileInfo();
 }
 
 std::optional<std::string> frontmostBundleID()
@@ -80,7 +82,7 @@ TNQXWindowController::~TNQXWindowController()
 
 void TNQXWindowController::registerWindowMarkups()
 {
-    registerWindowMarkups({TNDevicesWindowController::markupClass(), outputGroupsWindowMarkupClass()});
+    registerWindowMarkups({devicesWindowMarkupClass(), outputGroupsWindowMarkupClass()});
 }
 
 void TNQXWindowController::registerWindowMarkups(const std::vector<MarkupClass>& classes)
