@@ -92,7 +92,8 @@ int TNQXDeviceLevelMeterView::litSegments(bool active, float level)
 {
     if (!active || !(level > 0))
         return 0;
-    return int(std::ceil(std::min(double(level), 1.0) * kSegmentCount));
+    // In the meter's own single precision, so that a level of 0.6 lights 18 and not 19.
+    return int(std::ceil(std::min(level, 1.0f) * float(kSegmentCount)));
 }
 
 bool TNQXDeviceLevelMeterView::canMeter(const HDXDevice& device)

@@ -53,7 +53,7 @@ TEST(DeviceLevelMeterGeometry, TheLevelLightsSegmentsRoundedUpAndTheSplitSitsInT
         bool active;
         float level;
         int lit;
-    } levels[] = {{true, 0, 0}, {true, 0.001f, 1}, {true, 0.5f, 15}, {true, 0.51f, 16}, {true, 1, 30}, {true, 1.7f, 30},
+    } levels[] = {{true, 0, 0}, {true, 0.001f, 1}, {true, 0.5f, 15}, {true, 0.51f, 16}, {true, 0.6f, 18}, {true, 1, 30}, {true, 1.7f, 30},
         {true, -0.2f, 0}, {false, 0.8f, 0}};
     for (const auto& c : levels)
         EXPECT_EQ(TNQXDeviceLevelMeterView::litSegments(c.active, c.level), c.lit) << c.level << (c.active ? "" : " inactive");
