@@ -407,6 +407,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tonara-windows: %s\n", order.error().message.c_str());
         return 1;
     }
+    // The sheet has a window of its own here: attached to the Audio Devices window it would cover what is read back.
+    TNQXDevicesWindowModel::shared()->setPriorityDeviceSheetPresented(false);
     order->window->makeKeyAndOrderFront();
     runMainQueue();
     shown.push_back({"TNPriorityDeviceSheet", nullptr, order->window, std::nullopt, std::nullopt, {}});
