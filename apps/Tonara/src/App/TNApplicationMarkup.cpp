@@ -45,6 +45,7 @@
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXDeviceHideToggleView.h"
 #include "TNQXDeviceLevelMeterView.h"
+#include "TNQXDeviceNicknameTextField.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNQXMaterialView.h"
 #include "TNQXOutputGroupChipView.h"
@@ -111,6 +112,7 @@ void registerMarkupClasses()
     TNQXRegisterOutputGroupChipView();
     TNQXRegisterDevicesSidebarViews();
     TNQXRegisterDeviceLevelMeterView();
+    TNQXRegisterDeviceNicknameTextField();
     TNQXRegisterMaterialContainerView();
     TNQXRegisterEditableTextFields();
     TNQXRegisterEditableTextFieldHost();

@@ -2,7 +2,8 @@
 // name; centred on the first opening and its frame restored after moving, resizing and a new run over the same
 // defaults; discovery following whether the application is in front; the permissions watch while System Settings
 // is; the nickname being typed kept when the window closes or the application goes to the background; the sidebar's
-// list taking the keys first; and the whole window drawn to a picture and shown in a real X11 window.
+// list taking the keys first; the order sheet over the window reading the order model; and the whole window drawn to
+// a picture and shown in a real X11 window.
 #include "TNDevicesWindowController.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "TNQXDeviceLevelMeterView.h"
 #include "TNQXDeviceNicknameTextField.h"
 #include "TNQXListView.h"
+#include "TNQXPriorityDeviceModel.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/FieldEditor.h"
 #include "platform/AppKit/Screen.h"
@@ -30,6 +32,7 @@
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/CoreGraphics/X11Window.h"
 #include "platform/CoreGraphics/testing/XvfbServer.h"
+#include "platform/Foundation/SystemLog.h"
 #include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/System/WindowServerScene.h"
 
@@ -218,6 +221,27 @@ TEST_F(DevicesWindowController, TheNicknameBeingTypedIsKeptOnClosingAndOnSwitchi
         EXPECT_FALSE(model->nicknameEditing()) << "the sidebar takes its order again";
         Application::shared().activateIgnoringOtherApps(true);
     }
+}
+
+TEST_F(DevicesWindowController, ThePreferredOrderSheetOverTheWindowReadsTheOrderModel)
+{
+    std::vector<std::string> misbound;
+    struct CaptureEnds {
+        ~CaptureEnds() { platform::foundation::setSystemLogCapture(nullptr); }
+    } captureEnds;
+    platform::foundation::setSystemLogCapture([&](const std::string& message) {
+        if (message.find("QXComputedBinding") != std::string::npos)
+            misbound.push_back(message);
+    });
+    const auto controller = open();
+    model->openPreferredOrder();
+    world.runUntilIdle();
+    EXPECT_TRUE(model->priorityDeviceSheetPresented());
+    ASSERT_TRUE(controller->window()->attachedSheet()) << "the sheet hangs on the Audio Devices window";
+    model->priorityDeviceModel()->close();
+    world.runUntilIdle();
+    EXPECT_FALSE(model->priorityDeviceSheetPresented());
+    EXPECT_TRUE(misbound.empty()) << misbound.size() << " bindings read another model, the first: " << (misbound.empty() ? "" : misbound.front());
 }
 
 TEST_F(DevicesWindowController, TheWholeWindowIsDrawnAndShownInARealX11Window)
