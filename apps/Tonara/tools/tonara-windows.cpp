@@ -554,7 +554,9 @@ int main(int argc, char** argv)
         for (const Shown& entry : shown) {
             auto window = entry.window;
             const CGRect frame = window->frame();
-            window->setFrameOrigin(CGPointMake(left, visible.origin.y + visible.size.height - frame.size.height - kGap));
+            // Each within the screen, where the server can read it back, however far the row has come.
+            const CGFloat x = std::max(visible.origin.x, std::min(left, CGRectGetMaxX(visible) - frame.size.width - kGap));
+            window->setFrameOrigin(CGPointMake(x, visible.origin.y + visible.size.height - frame.size.height - kGap));
             left += frame.size.width / 3;
         }
         for (const Shown& entry : shown) {
