@@ -2,6 +2,7 @@
 // Config" sheet with a name typed, the preset manager over an effect's presets and over the Vedid Uvazods and, when
 // asked, the main popover over a fixture of sources, drawn while key and while not key, into one picture and, with
 // --x11, into real X11 windows.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,7 +46,13 @@
 #include "TNQXEffectEditorPopoverSheet.h"
 #include "TNQXMarkupPopoverWindow.h"
 #include "TNQXSettingsModel.h"
-#include "TNApplicationWindowControllers.h"
+#include "TNDevicesWindowController.h"
+#include "TNQXDevicesWindowModel.h"
+#include "DeviceLevelMeters.h"
+#include "HDXDevice.h"
+#include "HDXDeviceManager+TNAudioSystemDevices.h"
+#include "HDXDeviceManager.h"
+#include "TNQXDeviceLevelMeterView.h"
 #include "DeviceList.h"
 #include "TNOutputGroup.h"
 #include "TNOutputGroupList.h"
@@ -67,6 +74,9 @@ const std::string kUsage = std::string(
     "usage: tonara-windows [--x11 [--stay]] [--look LOOK] [--scale N] [--tab TAB] [--latency N] [--accent NAME] [--no-groups]\n"
     "                      [--effect-editor] [--sidebar] [--main-popover compact|expanded] [--device-panes KIND [--pane TAB]]\n"
     "Registers the Audio Devices, Output Groups and Settings window markups as the application does at launch,\n"
+    "opens the Audio Devices window on the system input, its sidebar over the devices there are and its level bar fed\n"
+    "by a stand-in meter (a level that moves while --x11 --stay keeps the windows open; a person can open the window\n"
+    "on their own desktop so, with DISPLAY set),\n"
     "opens each window (Settings on each of its tabs, General, Appearance and Audio, in turn), then the \"Create New Config\" sheet with a name typed, the\n"
     "Preferred Device Order sheet over the Audio Devices window (its rows printed) and the preset manager over an\n"
     "effect's presets and over the Vedid Uvazods, each in a window of its own, and draws\n"
@@ -165,6 +175,44 @@ Bitmap sideBySide(const Shown& shown, int gap)
 }
 
 } // namespace
+
+TNQXDeviceLevelMeterView* levelMeterIn(platform::appkit::View& root)
+{
+    if (auto* meter = dynamic_cast<TNQXDeviceLevelMeterView*>(&root))
+        return meter;
+    for (const auto& subview : root.subviews())
+        if (auto* meter = subview ? levelMeterIn(*subview) : nullptr)
+            return meter;
+    return nullptr;
+}
+
+// The input's meter fed a level, and the segments the window's bar lights for it.
+void printDevicesWindowLevel(platform::appkit::Window& window, const FedDeviceLevelMeters& levels, const std::shared_ptr<HDXDevice>& input)
+{
+    auto fed = input ? levels.meterFor(input->reference().string()) : nullptr;
+    TNQXDeviceLevelMeterView* meter = window.contentView() ? levelMeterIn(*window.contentView()) : nullptr;
+    if (!fed || !meter) {
+        std::printf("TNDevicesWindow level: no input metered\n");
+        return;
+    }
+    fed->level = 0.6f;
+    meter->updateBar();
+    std::printf("TNDevicesWindow level: %d of %d segments lit on \"%s\"\n", meter->shownSegments().value_or(0),
+        TNQXDeviceLevelMeterView::kSegmentCount, input->name().c_str());
+}
+
+// While the windows stay open, the input's level rises and falls, as a voice would move it.
+std::shared_ptr<platform::dispatch::RunLoopTimer> feedLevels(const FedDeviceLevelMeters& levels, const std::shared_ptr<HDXDevice>& input)
+{
+    const auto start = platform::dispatch::MonotonicClock::now();
+    auto timer = platform::dispatch::RunLoopTimer::create(start, std::chrono::milliseconds(50), [&levels, input, start](platform::dispatch::RunLoopTimer&) {
+        const double seconds = std::chrono::duration<double>(platform::dispatch::MonotonicClock::now() - start).count();
+        if (auto fed = input ? levels.meterFor(input->reference().string()) : nullptr)
+            fed->level = float(0.5 + 0.45 * std::sin(seconds * 2.1) * std::abs(std::sin(seconds * 0.7)));
+    });
+    platform::dispatch::RunLoop::main().addTimer(timer, platform::dispatch::RunLoop::kCommonModes);
+    return timer;
+}
 
 int main(int argc, char** argv)
 {
@@ -315,9 +363,16 @@ int main(int argc, char** argv)
     if (accent)
         settings->setAccentColorValue(*accent);
 
+    // The Audio Devices window on the system input, its level bar fed by a stand-in meter.
+    const std::shared_ptr<FedDeviceLevelMeters> levels = FedDeviceLevelMeters::install();
+    const std::shared_ptr<HDXDevice> input = currentSystemInput(*HDXDeviceManager::sharedDeviceManager());
+    if (input)
+        TNQXDevicesWindowModel::shared()->setSelectedDeviceID(input->reference().string());
+    runMainQueue();
+
     std::vector<Shown> shown;
     const std::vector<std::pair<std::string, std::shared_ptr<TNQXWindowController>>> controllers = {
-        {"TNDevicesWindow", std::make_shared<TNDevicesWindowController>()},
+        {"TNDevicesWindow", TNDevicesWindowController::create(TNQXDevicesWindowModel::shared())},
         {"TNOutputGroupsWindow", TNOutputGroupsWindowController::create()},
         {"TNSettingsWindow", std::make_shared<SettingsWindowController>()},
     };
@@ -329,6 +384,8 @@ int main(int argc, char** argv)
         }
         controller->showWindow(nullptr);
         runMainQueue();
+        if (key == "TNDevicesWindow")
+            printDevicesWindowLevel(*controller->window(), *levels, input);
         if (key != "TNSettingsWindow") {
             shown.push_back({key, controller, controller->window(), std::nullopt, std::nullopt, {}});
             continue;
@@ -350,6 +407,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tonara-windows: %s\n", order.error().message.c_str());
         return 1;
     }
+    // The sheet has a window of its own here: attached to the Audio Devices window it would cover what is read back.
+    TNQXDevicesWindowModel::shared()->setPriorityDeviceSheetPresented(false);
     order->window->makeKeyAndOrderFront();
     runMainQueue();
     shown.push_back({"TNPriorityDeviceSheet", nullptr, order->window, std::nullopt, std::nullopt, {}});
@@ -495,7 +554,9 @@ int main(int argc, char** argv)
         for (const Shown& entry : shown) {
             auto window = entry.window;
             const CGRect frame = window->frame();
-            window->setFrameOrigin(CGPointMake(left, visible.origin.y + visible.size.height - frame.size.height - kGap));
+            // Each within the screen, where the server can read it back, however far the row has come.
+            const CGFloat x = std::max(visible.origin.x, std::min(left, CGRectGetMaxX(visible) - frame.size.width - kGap));
+            window->setFrameOrigin(CGPointMake(x, visible.origin.y + visible.size.height - frame.size.height - kGap));
             left += frame.size.width / 3;
         }
         for (const Shown& entry : shown) {
@@ -534,9 +595,11 @@ int main(int argc, char** argv)
                         platform::dispatch::RunLoop::main().stop();
                 });
             platform::dispatch::RunLoop::main().addTimer(watch, platform::dispatch::RunLoop::kCommonModes);
+            const auto feeding = feedLevels(*levels, input);
             display->setClosedHandler([](const std::string& message) { std::fprintf(stderr, "tonara-windows: %s\n", message.c_str()); });
             platform::dispatch::RunLoop::main().run();
             watch->invalidate();
+            feeding->invalidate();
         }
     }
     for (const Shown& entry : shown) {

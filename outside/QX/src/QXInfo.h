@@ -85,8 +85,9 @@ public:
 
     // The infos inheritance may go through before a chain counts as a cycle.
     static constexpr int kMaxInheritance = 16;
-    // How deep markup may nest dictionaries and arrays.
-    static constexpr int kMaxNesting = 32;
+    // How deep markup may nest dictionaries and arrays: a whole window (a sidebar holding its sheet's list, beside
+    // a scrolling detail column) nests some 50 deep, each view taking two levels and its painters' styles more.
+    static constexpr int kMaxNesting = 64;
 
     // Refuses, merging nothing, a dictionary that is not one of names to
     // info dictionaries, or whose markup is bad (validateMarkup), with an

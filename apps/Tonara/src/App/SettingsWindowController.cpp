@@ -15,6 +15,7 @@
 #include "QXView.h"
 #include "QXWindowMarkup.h"
 #include "TNApplicationWindowControllers.h"
+#include "TNDevicesWindowController.h"
 #include "TNOutputGroupsWindowController.h"
 #include "TNQXSwitchView.h"
 #include "SettingsWindowMarkup.h"

@@ -59,6 +59,7 @@
 #include "TNAudioPolicies.h"
 #include "TNAudioProcessManager.h"
 #include "TNAudioUnitPolicy.h"
+#include "TNDevicesWindowController.h"
 #include "TNQXDevicesWindowModel.h"
 #include "TNBluetooth.h"
 #include "TNBluetoothLookups.h"
@@ -1073,7 +1074,10 @@ void TNAppController::showDevicesWindowWithFocusing(const std::shared_ptr<HDXDev
 {
     activateAndShow();
     Application::shared().activateIgnoringOtherApps(true);
-    m_openerCalls.push_back("showDevicesWindowWithFocusing: " + (device ? device->deviceUID().value_or(std::string()) : std::string()));
+    if (device)
+        TNQXDevicesWindowModel::shared()->setSelectedDeviceID(device->reference().string());
+    if (auto devices = TNDevicesWindowController::shared())
+        devices->showWindow(nullptr);
 }
 
 void TNAppController::checkForUpdate()

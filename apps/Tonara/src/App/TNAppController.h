@@ -314,7 +314,7 @@ public:
     void showGroupsWindowWithFocusing(const std::optional<std::string>& groupUID);
     // The Audio Devices window's preferred-order sheet, on the pane of a role ("showPreferredDeviceOrder: input").
     void showPreferredDeviceOrderSheet(PriorityDeviceSheetPane pane);
-    // What the window openers not in this system yet were asked, in order ("showPrefs:", "showDevicesWindowWithFocusing: <uid>", …).
+    // What the window openers not in this system yet were asked, in order ("showPrefs:", "checkForUpdate:", …).
     const std::vector<std::string>& windowOpenerCalls() const { return m_openerCalls; }
 
     // The application sources matched to the engine's processes: each process of an application neither ignored

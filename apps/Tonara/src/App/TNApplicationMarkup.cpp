@@ -45,6 +45,8 @@
 #include "TNQXListView.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXDeviceHideToggleView.h"
+#include "TNQXDeviceLevelMeterView.h"
+#include "TNQXDeviceNicknameTextField.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNQXMaterialView.h"
 #include "TNQXOutputGroupChipView.h"
@@ -110,6 +112,8 @@ void registerMarkupClasses()
     TNQXRegisterOutputGroupLatencyControls();
     TNQXRegisterOutputGroupChipView();
     TNQXRegisterDevicesSidebarViews();
+    TNQXRegisterDeviceLevelMeterView();
+    TNQXRegisterDeviceNicknameTextField();
     TNQXRegisterMaterialContainerView();
     TNQXRegisterEditableTextFields();
     TNQXRegisterEditableTextFieldHost();

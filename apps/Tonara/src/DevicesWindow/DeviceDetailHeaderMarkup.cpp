@@ -1,6 +1,8 @@
 // DeviceDetailHeaderMarkup: the title bar's content, the identity header, the tab bar, the notes and the warning box.
 #include "DeviceDetailHeaderMarkup.h"
 
+#include "TNQXDeviceNicknameTextField.h"
+
 #include "DeviceConnectionBadgeMarkup.h"
 #include "DeviceSettingsControlsMarkup.h"
 #include "QXClasses.h"
@@ -93,6 +95,7 @@ const char* iconBrowserContentName()
 
 QXMarkupNode nicknameRow()
 {
+    TNQXRegisterDeviceNicknameTextField();
     QXMarkupNode field = TNQXTextField::node({.textKey = "device.nickname", .placeholder = "Nickname", .insetTop = 4, .insetLeft = 8,
         .insetBottom = 4, .insetRight = 8, .viewClass = QXClass("TNQXDeviceNicknameTextField"),
         .backPainter = QXMarkupPainter::rowControlBackground()})

@@ -10,6 +10,7 @@
 #include "DeviceVolumeMarkup.h"
 #include "HDXDevice+TNDeviceHotkeys.h"
 #include "LockedSettings.h"
+#include "QXClasses.h"
 #include "QXComputedBinding.h"
 #include "QXHotkeyRecorderView.h"
 #include "QXMarkupAlignment.h"
@@ -23,6 +24,7 @@
 #include "TNHotkey.h"
 #include "TNQXDeviceHotkeyRowModel.h"
 #include "TNQXDevicesWindowModel.h"
+#include "TNQXDeviceLevelMeterView.h"
 #include "TNQXDevicesWindowTexts.h"
 #include "TNQXLabelledRowMarkup.h"
 #include "platform/CoreGraphics/FontWeights.h"
@@ -71,15 +73,14 @@ Value rowText(std::function<std::string(const Source&)> text)
     return Value(std::shared_ptr<QXMarkupBindingBox>(binding));
 }
 
-// "Level:" before the input's level meter; until the meter view is here, its empty track.
+// "Level:" before the input's level meter.
 QXMarkupNode levelRow()
 {
-    QXMarkupNode meter = QXMarkupNode::drawView()
-                             .attribute("qxBackPainter", QXMarkupPainter::make(QXMarkupPainter::controlBackFill().cornerRadius(3).attributes))
-                             .size(std::nullopt, 6)
-                             .stretch(QXMarkupAxis::x)
-                             .attribute("axTitle", Value("Input level"));
-    return labelledRow("Level:", 20, meter).stretch(QXMarkupAxis::x);
+    TNQXRegisterDeviceLevelMeterView();
+    QXMarkupNode meter = QXMarkupNode::drawView();
+    meter.attributes.set(Value("nsClass"), Value(QXClass("TNQXDeviceLevelMeterView")));
+    meter.generatedNameStem = "inputLevelMeter";
+    return labelledRow("Level:", 16, meter.size(266, 20).attribute("axIsIgnored", true));
 }
 
 // The check box bound to `key` beside its title.
@@ -183,7 +184,7 @@ std::vector<QXMarkupNode> inputOutputPaneContent()
     return {
         DeviceDetailHeaderMarkup::outputOnlyWarningBox().showOnKey("selectedInputIsOutputOnly"),
         volume,
-        inset(hstack(8, {levelRow()}).stretch(QXMarkupAxis::x), 0, 5).showOnKey("selectedDeviceIsInput"),
+        inset(hstack(8, {levelRow(), QXMarkupNode::spacer()}).stretch(QXMarkupAxis::x), 0, 5).showOnKey("selectedDeviceIsInput"),
         inset(hstack(16, channelPickers()).stretch(QXMarkupAxis::x), 0, 5).flexOffset(0, -2).showOnKey("selectedPaneOutput"),
         inset(hstack(0, DeviceVolumeMarkup::balanceRow()).stretch(QXMarkupAxis::x), 0, 1).showOnKey("selectedPaneOutput"),
         inset(hstack(8, sampleRateRow()).stretch(QXMarkupAxis::x), 0, 7).flexOffset(0, -4),

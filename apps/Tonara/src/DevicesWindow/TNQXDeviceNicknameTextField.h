@@ -23,3 +23,6 @@ public:
 private:
     std::shared_ptr<TNQXDevicesWindowModel> windowModel();
 };
+
+// The class, for the detail header's markup to name; without it the field is made a plain text field.
+void TNQXRegisterDeviceNicknameTextField();

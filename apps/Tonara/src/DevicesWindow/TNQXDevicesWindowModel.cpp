@@ -17,6 +17,7 @@
 #include "MWConditionalAlert.h"
 #include "MWVoiceOver.h"
 #include "OrderingRules.h"
+#include "QXKeyValue.h"
 #include "QXScope.h"
 #include "QXSelection.h"
 #include "RLYDeviceList.h"
@@ -128,6 +129,9 @@ TNQXDevicesWindowModel::TNQXDevicesWindowModel(PassKey, DeviceSource source)
     // The sidebar's list reads its rows by key.
     registerKey("sidebarItems", [this] { return AnyValue(std::vector<std::shared_ptr<QXModelBase>>(m_sidebarItems.begin(), m_sidebarItems.end())); },
         nullptr, false);
+    // The sheet's face is reached through a shared model: unless the key paths may step through one, the face finds
+    // nothing and the sheet's views read this model instead of the order model.
+    [[maybe_unused]] static const bool throughModels = (QXRegisterKeyPathOwner<QXModelBase>(), true);
     registerKey("priorityDeviceModel", [this] { return AnyValue(std::shared_ptr<QXModelBase>(priorityDeviceModel())); }, nullptr, false);
     registerKey("priorityDeviceSheetPresented", [this] { return AnyValue(priorityDeviceSheetPresented()); },
         [this](const AnyValue& value) {

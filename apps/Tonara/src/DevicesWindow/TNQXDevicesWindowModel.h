@@ -110,6 +110,8 @@ public:
     std::shared_ptr<HDXDevice> selectedDevice() const;
     // The device the panes show: the selected one, or its other direction where the remembered pane asks for it.
     std::shared_ptr<HDXDevice> visibleDetailDevice() const;
+    // The device the input level meter measures: the detail device.
+    std::shared_ptr<HDXDevice> selectedMeterDevice() const { return visibleDetailDevice(); }
     Devices allDevices() const;
     std::string axDeviceName() const;
     // "“Speakers” device details"; the marks stay without a device.

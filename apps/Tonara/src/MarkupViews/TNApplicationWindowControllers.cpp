@@ -1,4 +1,4 @@
-// TNApplicationWindowControllers: the two windows' keys, titles, flags and placeholder content.
+// TNApplicationWindowControllers: the two windows' keys, titles and flags; the Output Groups window's placeholder content.
 #include "TNApplicationWindowControllers.h"
 
 #include "QXMarkupColor.h"
@@ -23,10 +23,10 @@ QXMarkupNode placeholder(const std::string& heading, const std::string& line)
 
 } // namespace
 
-TNQXWindowController::MarkupClass TNDevicesWindowController::markupClass()
+TNQXWindowController::MarkupClass devicesWindowMarkupClass()
 {
     return {"TNDevicesWindowController", std::string("TNDevicesWindow"),
-        QXWindowMarkup {"Audio Devices", true, true, [] { return placeholder("Audio Devices", "Inputs and outputs"); }}};
+        QXWindowMarkup {"Audio Devices", true, true, [] { return QXMarkupNode::vstack({}); }}};
 }
 
 TNQXWindowController::MarkupClass outputGroupsWindowMarkupClass()

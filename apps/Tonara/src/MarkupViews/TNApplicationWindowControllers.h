@@ -1,6 +1,6 @@
 // TNApplicationWindowControllers: two of the application's standalone markup windows (Audio Devices, Output Groups)
-// as the launch registers them, each with a small markup of its own until the windows' real content
-// lands. The settings window's controller lives with the application (SettingsWindowController).
+// as the launch registers them: their keys, titles and flags, whose content the windows' own areas supply. The
+// settings window's controller lives with the application (SettingsWindowController).
 #pragma once
 
 // Main thread. Each class answers its markup key and markup alike for every
@@ -8,14 +8,9 @@
 
 #include "TNQXWindowController.h"
 
-class TNDevicesWindowController : public TNQXWindowController {
-public:
-    static MarkupClass markupClass();
-    bool usesWindowMarkup() const override { return true; }
-    std::optional<std::string> windowMarkupKey() const override { return markupClass().windowMarkupKey; }
-    std::optional<QXWindowMarkup> windowMarkup() const override { return markupClass().windowMarkup; }
-    std::optional<std::string> windowAutosaveName() const override { return std::string("TNDevicesWindow"); }
-};
+// The Audio Devices window's key, title and flags, with empty content, which its controller
+// (TNDevicesWindowController, with the window's layout) answers.
+TNQXWindowController::MarkupClass devicesWindowMarkupClass();
 
 // The Output Groups window's key, title, flags and placeholder content, which its controller
 // (TNOutputGroupsWindowController, with the window's models) answers.

@@ -46,12 +46,17 @@ std::set<std::string>& registeredKeys()
 }
 
 // Step two of a window markup: the content hosted in a flex host of open
-// size, its root keeping the user's height when the window is refitted.
+// size, its root keeping the user's height (and its width, where the root
+// marks its width resizable) when the window is refitted.
 MarkupDictionary compiledContent(const QXWindowMarkup& markup)
 {
-    QXMarkupNode content = markup.makeContent().resizable(QXMarkupAxis::y);
+    QXMarkupNode content = markup.makeContent();
+    // Content that says its width is the user's keeps the user's width as well.
+    const Value* ownWidth = content.attributes.find("qxResizableWidth");
+    const QXMarkupAxis kept = ownWidth && ownWidth->boolValue().value_or(false) ? QXMarkupAxis::both : QXMarkupAxis::y;
+    content = content.resizable(kept);
     // The host carries the mark too: a refit reads it there.
-    return QXMarkupNode::frameHost(0, 0, true, {content}).resizable(QXMarkupAxis::y).compileInfo();
+    return QXMarkupNode::frameHost(0, 0, true, {content}).resizable(kept).compileInfo();
 }
 
 std::optional<std::string> frontmostBundleID()
@@ -80,7 +85,7 @@ TNQXWindowController::~TNQXWindowController()
 
 void TNQXWindowController::registerWindowMarkups()
 {
-    registerWindowMarkups({TNDevicesWindowController::markupClass(), outputGroupsWindowMarkupClass()});
+    registerWindowMarkups({devicesWindowMarkupClass(), outputGroupsWindowMarkupClass()});
 }
 
 void TNQXWindowController::registerWindowMarkups(const std::vector<MarkupClass>& classes)

@@ -13,8 +13,8 @@
 // destructor cannot reach.
 //
 //     TNQXWindowController::registerWindowMarkups();   // at will-finish-launching
-//     auto controller = std::make_shared<TNDevicesWindowController>();
-//     (void)controller->loadWindowFromInfo(QXInfo::infoForKey("TNDevicesWindow"));
+//     auto controller = TNOutputGroupsWindowController::create();
+//     (void)controller->loadWindowFromInfo(QXInfo::infoForKey("TNOutputGroupsWindow"));
 //     controller->showWindow(nullptr);
 //     ...
 //     controller->teardown();

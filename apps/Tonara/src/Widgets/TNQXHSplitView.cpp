@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -206,8 +207,11 @@ void TNQXHSplitView::applySidebarWidth()
         if (number && *number > 0)
             proposed = *number;
     }
-    m_didApplyInitialWidth = true;
-    setPaneFrames(constrainedSidebarWidth(proposed, m_splitView->bounds().size.width));
+    const double width = constrainedSidebarWidth(proposed, m_splitView->bounds().size.width);
+    // A split still too narrow for the width asked for (its window fitting its content) reads the stored width again
+    // at its next size, and stores nothing meanwhile: the user's width would be lost to a passing size.
+    m_didApplyInitialWidth = width >= constrainedSidebarWidth(proposed, std::numeric_limits<double>::infinity());
+    setPaneFrames(width);
 }
 
 void TNQXHSplitView::setPaneFrames(double width)

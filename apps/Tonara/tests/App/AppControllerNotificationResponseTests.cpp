@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HDXDevice.h"
+#include "TNQXDevicesWindowModel.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/UserNotificationCenter.h"
@@ -47,16 +48,16 @@ TEST(AppControllerNotificationResponse, OpensTheDevicesWindowOnlyForTheSettingsA
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const size_t before = controller->windowOpenerCalls().size();
+        TNQXDevicesWindowModel::shared()->setSelectedDeviceID("none");
+        const int activations = Application::shared().activationCount();
         Dictionary userInfo;
         if (row.device)
             userInfo.set(Value("device"), *row.device);
         auto delivery = UserNotificationCenter::current().deliverResponse({row.action, "notice-1", userInfo});
         EXPECT_EQ(delivery->completionCount(), 1);
-        ASSERT_EQ(controller->windowOpenerCalls().size(), before + (row.opens ? 1 : 0));
-        if (row.opens) {
-            EXPECT_EQ(controller->windowOpenerCalls().back(), "showDevicesWindowWithFocusing: Speakers");
-        }
+        // Opening brings the application forward with the device selected in the window's model.
+        EXPECT_EQ(Application::shared().activationCount() > activations, row.opens);
+        EXPECT_EQ(TNQXDevicesWindowModel::shared()->selectedDeviceID() == devices.device("Speakers", false)->reference().string(), row.opens);
     }
     UserNotificationCenter::current().setDelegate(nullptr);
     Application::shared().setDelegate(nullptr);

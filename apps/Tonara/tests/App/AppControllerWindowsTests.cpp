@@ -2,6 +2,7 @@
 // the folders it may empty, the windows the menus open, the Vedid Uvazods by uuid, and reopening.
 #include "TNAppController.h"
 #include "TNEffectModel.h"
+#include "TNQXDevicesWindowModel.h"
 #include "TNQXMainPopoverState.h"
 #include "TNQXPopoverActions.h"
 
@@ -337,6 +338,7 @@ TEST_F(LaunchedController, ThePopoversActionsAndAFailedEffectsEditorReachTheCont
     // Making the main popover hands the controller's commands to the interface.
     ASSERT_TRUE(controller->mainPopover());
     const size_t before = controller->windowOpenerCalls().size();
+    TNQXDevicesWindowModel::shared()->setSelectedDeviceID("none");
     auto anywhere = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 20, 20));
     TNQXPopoverActions::checkForUpdate()(anywhere);
     TNQXPopoverActions::showCurrentOutputDevice()(anywhere);
@@ -345,9 +347,9 @@ TEST_F(LaunchedController, ThePopoversActionsAndAFailedEffectsEditorReachTheCont
     equalizer->rowFace().setRowEditorToggle(true);
     world.runUntilIdle();
     const std::vector<std::string> calls(controller->windowOpenerCalls().begin() + long(before), controller->windowOpenerCalls().end());
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], "checkForUpdate:");
-    EXPECT_TRUE(calls[1].starts_with("showDevicesWindowWithFocusing: "));
-    EXPECT_EQ(calls[2], "showWithTokenFocused: the node failed");
+    EXPECT_EQ(calls[1], "showWithTokenFocused: the node failed");
+    EXPECT_NE(TNQXDevicesWindowModel::shared()->selectedDeviceID(), "none") << "the Audio Devices window opens on the current output";
     EXPECT_EQ(controller->windowActions().back().action, "showAlertsWindow:");
 }

@@ -15,7 +15,8 @@
 #include "QXView.h"
 #include "RegisteredMarkupClasses.h"
 #include "SettingsWindowController.h"
-#include "TNApplicationWindowControllers.h"
+#include "TNDevicesWindowController.h"
+#include "TNQXDevicesWindowModel.h"
 #include "TNOutputGroupsWindowController.h"
 #include "TNQXMainPopoverState.h"
 #include "platform/AppKit/Application.h"
@@ -114,7 +115,7 @@ TEST_F(ApplicationMarkupStart, EachWindowOfTheApplicationOpensWithItsMarkupDrawn
     EXPECT_EQ(settingsWindow->frame().size.width, 440) << "the settings content's own width, not an empty window's";
     EXPECT_GT(settingsWindow->frame().size.height, 500);
 
-    auto devices = std::make_shared<TNDevicesWindowController>();
+    auto devices = TNDevicesWindowController::create(TNQXDevicesWindowModel::shared());
     auto groups = TNOutputGroupsWindowController::create();
     const std::pair<const char*, std::shared_ptr<TNQXWindowController>> controllers[] = {
         {"TNDevicesWindow", devices}, {"TNOutputGroupsWindow", groups}};

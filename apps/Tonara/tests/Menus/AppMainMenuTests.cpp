@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AppMenusTesting.h"
+#include "TNQXDevicesWindowModel.h"
 #include "platform/AppKit/URLOpening.h"
 #include "platform/System/RunningApplicationsList.h"
 
@@ -67,10 +68,14 @@ TEST_F(AppMenusTest, RowsReachTheController)
 {
     rowsOf([] { return AppMainMenu().view(); });
     choose("Settings…");
+    TNQXDevicesWindowModel::shared()->setSelectedDeviceID("none");
     choose("Audio Devices");
     choose("Output Groups");
     const Rows calls = controller->windowOpenerCalls();
-    EXPECT_EQ(calls, (Rows {"showPrefs:", "showDevicesWindowWithFocusing: BuiltIn", "showGroupsWindowWithFocusing: "}));
+    EXPECT_EQ(calls, (Rows {"showPrefs:", "showGroupsWindowWithFocusing: "}));
+    // The Audio Devices window opens on the system output.
+    const std::string selected = TNQXDevicesWindowModel::shared()->selectedDeviceID();
+    EXPECT_NE(selected.find("BuiltIn"), std::string::npos) << selected;
 }
 
 TEST_F(AppMenusTest, AudioMIDISetupRunningTwiceHasTheFirstActivated)
