@@ -78,8 +78,8 @@ double TNQXWrappingLabelView::contentHeightForWidth(double width)
     const std::string string = text->stringFromValue(helper->displayValue());
     const QXEdgeInsets insets = text->insets;
     const double available = std::max(1.0, width - insets.left - insets.right);
-    const CGSize measured = platform::appkit::sizeWithString(
-        string, text->attributes.font, CGRectMake(0, 0, available, kMeasuringHeight), text->attributes.lineBreakMode);
+    // Measured as the painter draws it: styled runs in their own fonts, their markup no text.
+    const CGSize measured = text->textSize(string, available);
     // The text measured past the rectangle is cut at its height, as the platform's measuring does.
     return std::ceil(insets.top + insets.bottom + std::min(measured.height, kMeasuringHeight));
 }

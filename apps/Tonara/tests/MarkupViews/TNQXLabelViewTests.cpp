@@ -127,6 +127,9 @@ TEST(TNQXWrappingLabelView, MeasuresItsWrappedTextsHeightForAWidth)
             std::ceil(heightAt("one two", 1))},
         {"cut at the measuring height", text(), Value(longText), 5, 9999},
         {"a number as its text", text(), Value(42), 100, std::ceil(heightAt("42", 100))},
+        // Five points a byte at 50: "Note: two" and "three" are the lines; the span's tags would make four.
+        {"styled runs measured as drawn, their tags no text", text({{"qxUseInlineMarkup", true}}),
+            Value(R"(<b:{"qxFontWeight":"bold"}>Note:</b> two three)"), 50, std::ceil(heightAt("Note: two three", 50))},
         {"no text painter", Dictionary{{"qxForePainter", Value(Dictionary{})}}, Value("one"), 100, 0},
     };
     for (const auto& row : rows) {
