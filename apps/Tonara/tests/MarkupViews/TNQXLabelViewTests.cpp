@@ -139,6 +139,12 @@ TEST(TNQXWrappingLabelView, MeasuresItsWrappedTextsHeightForAWidth)
         EXPECT_EQ(label->contentHeightForWidth(row.width), row.height);
     }
     EXPECT_GT(heightAt(longText, 5), 9999) << "a text that reaches past the cap";
+
+    // A text its binding gives is what the label shows, and so what it measures.
+    auto bound = makeView<TNQXWrappingLabelView>("TNQXWrappingLabelView", text());
+    bound->vlSetViewValue(Value("one two three four"));
+    EXPECT_EQ(bound->contentHeightForWidth(40), std::ceil(heightAt("one two three four", 40)));
+    EXPECT_GT(bound->contentHeightForWidth(40), heightAt("one", 40));
 }
 
 TEST(TNQXWrappingLabelView, MarksItsLayoutOnlyWhenItsTextChanges)
@@ -162,4 +168,10 @@ TEST(TNQXWrappingLabelView, MarksItsLayoutOnlyWhenItsTextChanges)
         (void)label->vlUpdateCustom();
         EXPECT_EQ(label->vlFlexLayout()->needsLayout(), row.marked);
     }
+    // A bound text counts as the text shown, over the display value.
+    label->vlHelper().setDisplayValue(Value("Speakers"));
+    (void)label->vlUpdateCustom();
+    (void)label->vlSetViewValue(Value("Bound text"));
+    (void)label->vlUpdateCustom();
+    EXPECT_EQ(label->lastWrapValue(), std::optional<std::string>("Bound text"));
 }
