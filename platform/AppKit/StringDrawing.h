@@ -48,4 +48,23 @@ CGSize sizeWithString(std::string_view text, const graphics::Font& font, CGRect 
 // Lines that do not fit the rectangle's height are left out; the rest are placed by the alignment.
 void drawString(graphics::DrawingContext& context, std::string_view text, const StringAttributes& attributes, CGRect rect);
 
+// Text whose parts are set in fonts of their own (a bold word among regular
+// ones): the runs follow one another as one text would, wrapping by words
+// across runs in mode 0, and each line is as high as its tallest part.
+struct StyledRun {
+    std::string text;
+    graphics::Font font;
+};
+struct StyledLine {
+    std::vector<StyledRun> parts; // Neighbours of one font joined.
+    std::vector<CGFloat> widths;
+    CGFloat width = 0;
+    CGFloat height = 0;
+};
+std::vector<StyledLine> linesOfRuns(const std::vector<StyledRun>& runs, CGFloat width, int lineBreakMode);
+CGSize sizeWithRuns(const std::vector<StyledRun>& runs, CGRect inRect, int lineBreakMode);
+// As drawString, each part in its font; attributes.font is not used. In mode 4
+// a line too wide is cut with an ellipsis where it leaves the rectangle.
+void drawRuns(graphics::DrawingContext& context, const std::vector<StyledRun>& runs, const StringAttributes& attributes, CGRect rect);
+
 } // namespace platform::appkit

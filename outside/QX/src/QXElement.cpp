@@ -501,6 +501,7 @@ bool QXElement::updateView()
         m_onShown = on;
         changed = true;
     }
+    changed |= m_view.vlUpdateRepeatedChildren();
     changed |= m_view.vlUpdateCustom();
     if (changed)
         m_view.vlSetNeedsDisplay();

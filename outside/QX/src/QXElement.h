@@ -120,8 +120,8 @@ public:
     std::vector<QXElement*> childElements() const;
     bool isHelper() const;
 
-    // Shows the model's values: the bound value, hiding, the lock, then the
-    // view's own part. True when anything changed; an unchanged update of a
+    // Shows the model's values: the bound value, hiding, the lock, the
+    // children of an item template, then the view's own part. True when anything changed; an unchanged update of a
     // view that was not forced marks nothing for display.
     bool updateView();
     // The next update redraws even if nothing seems changed.

@@ -274,6 +274,19 @@ double QXFlexLayout::length(QXFlexAxis axisName, double offered, double across, 
     return result;
 }
 
+double QXFlexLayout::acrossLength(QXFlexAxis axisName, double offered, double across, bool natural) const
+{
+    const double given = length(axisName, offered, across, natural);
+    if (!natural || m_setLength[int(axisName)] || m_style.size[int(axisName)].kind != QXFlexLength::Kind::None)
+        return given;
+    // Without a length of its own the child takes what the container gives, which is what its content takes
+    // for the length along the flow it was given: a wrapping label's height for its width in a row.
+    double content = contentLength(axisName, offered, across);
+    if (axisName == QXFlexAxis::Horizontal && m_style.maximumWidth)
+        content = std::min(content, *m_style.maximumWidth);
+    return std::max(given, content);
+}
+
 bool QXFlexLayout::contentHasNoLength(QXFlexAxis axisName, double across) const
 {
     if (!m_owner || !(isLeaf() || m_style.custom))
@@ -332,7 +345,7 @@ QXFlexLayout::Arranged QXFlexLayout::arrange(CGSize inner, std::array<bool, 2> n
         // Widths come before heights: a column knows each child's width before its height.
         if (main == V)
             item.cross
-                = item.child->length(QXFlexAxis::Horizontal, crossOffered, mainOffered, natural[cross]);
+                = item.child->acrossLength(QXFlexAxis::Horizontal, crossOffered, mainOffered, natural[cross]);
         const double acrossMain = main == V ? item.cross : crossOffered;
         item.grow = growFactor(*item.child, main);
         if (item.grow > 0) {
@@ -360,7 +373,7 @@ QXFlexLayout::Arranged QXFlexLayout::arrange(CGSize inner, std::array<bool, 2> n
         }
     if (main == H)
         for (auto& item : items)
-            item.cross = item.child->length(QXFlexAxis::Vertical,
+            item.cross = item.child->acrossLength(QXFlexAxis::Vertical,
                 less(innerCross, sum(item.child->style().margins, cross)), item.main, natural[cross]);
 
     // Across the flow: aligned in the room, or lined up on the baselines.

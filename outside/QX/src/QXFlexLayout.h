@@ -16,7 +16,9 @@
 //     grow basis: along its container's flow growth starts from 0; across it
 //     the node has no size of its own.
 //  3. "content" (or -2) is the content's length; "none" is what the
-//     container gives, and counts 0 when the container measures its content.
+//     container gives, and when the container measures its content counts
+//     0 along its flow and, across it, the child's content for the length
+//     the child takes along it (a wrapping label's height in a row).
 //  4. Otherwise a node that stretches along the axis takes the length it is
 //     offered; one that hugs (the default) takes its content's; one that
 //     neither hugs nor stretches takes what it is offered.
@@ -170,6 +172,8 @@ private:
     };
     double length(QXFlexAxis axis, double offered, double across, bool natural) const;
     double contentLength(QXFlexAxis axis, double offered, double across) const;
+    // A flow child's length across its container's flow.
+    double acrossLength(QXFlexAxis axis, double offered, double across, bool natural) const;
     // Whether the owner of a leaf answers that its content has no length along `axis`.
     bool contentHasNoLength(QXFlexAxis axis, double across) const;
     Arranged arrange(CGSize inner, std::array<bool, 2> natural) const;

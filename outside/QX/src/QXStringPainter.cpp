@@ -54,7 +54,7 @@ std::string QXStringPainter::stringFromValue(const std::optional<Value>& value) 
     return {};
 }
 
-std::optional<std::vector<QXStringPainter::PlacedRun>> QXStringPainter::inlineRuns(const std::string& text) const
+std::optional<std::vector<platform::appkit::StyledRun>> QXStringPainter::inlineRuns(const std::string& text) const
 {
     if (!inlineMarkup || text.find('<') == std::string::npos)
         return std::nullopt;
@@ -62,15 +62,14 @@ std::optional<std::vector<QXStringPainter::PlacedRun>> QXStringPainter::inlineRu
     const bool styled = std::any_of(runs.begin(), runs.end(), [](const QXInlineRun& run) { return run.fontWeight || run.fontSize; });
     if (!styled)
         return std::nullopt;
-    std::vector<PlacedRun> placed;
-    const CGRect unbounded = CGRectMake(0, 0, 1e6, 1e6);
+    std::vector<platform::appkit::StyledRun> styledRuns;
     for (const QXInlineRun& run : runs) {
-        const Font font = Font::system(run.fontSize.value_or(attributes.font.size),
+        Font font = Font::system(run.fontSize.value_or(attributes.font.size),
             run.fontWeight ? fontWeightNearest(*run.fontWeight) : attributes.font.weight);
-        placed.push_back({run.text, font,
-            platform::appkit::sizeWithString(run.text, font, unbounded, platform::appkit::kLineBreakByTruncatingTail)});
+        font.monospacedDigits = attributes.font.monospacedDigits;
+        styledRuns.push_back({run.text, font});
     }
-    return placed;
+    return styledRuns;
 }
 
 void QXStringPainter::drawContentWithValue(const std::optional<Value>& value)
@@ -80,38 +79,22 @@ void QXStringPainter::drawContentWithValue(const std::optional<Value>& value)
         return;
     const std::string text = stringFromValue(value);
     const CGRect rect = contentRect();
-    const auto runs = inlineRuns(text);
-    if (!runs) {
+    if (const auto runs = inlineRuns(text))
+        platform::appkit::drawRuns(*context, *runs, attributes, rect);
+    else
         platform::appkit::drawString(*context, text, attributes, rect);
-        return;
-    }
-    CGFloat width = 0;
-    for (const PlacedRun& run : *runs)
-        width += run.size.width;
-    // One line: the runs side by side, the whole placed as one text would be.
-    CGFloat x = rect.origin.x + std::max<CGFloat>(0, rect.size.width - width) * attributes.horizontalAlignment;
-    for (const PlacedRun& run : *runs) {
-        platform::appkit::StringAttributes each = attributes;
-        each.font = run.font;
-        each.horizontalAlignment = 0;
-        each.lineBreakMode = platform::appkit::kLineBreakByTruncatingTail;
-        const CGFloat room = CGRectGetMaxX(rect) - x;
-        if (room <= 0)
-            break;
-        platform::appkit::drawString(*context, run.text, each, CGRectMake(x, rect.origin.y, std::min(run.size.width, room), rect.size.height));
-        x += run.size.width;
-    }
+}
+
+CGSize QXStringPainter::textSize(const std::string& text, CGFloat width) const
+{
+    const CGRect room = CGRectMake(0, 0, width, 1e6);
+    if (const auto runs = inlineRuns(text))
+        return platform::appkit::sizeWithRuns(*runs, room, attributes.lineBreakMode);
+    return platform::appkit::sizeWithString(text, attributes.font, room, attributes.lineBreakMode);
 }
 
 CGSize QXStringPainter::sizeWithValue(const std::optional<Value>& value, CGRect rect) const
 {
-    if (const auto runs = inlineRuns(stringFromValue(value))) {
-        CGSize line{0, 0};
-        for (const PlacedRun& run : *runs)
-            line = {line.width + run.size.width, std::max(line.height, run.size.height)};
-        return {line.width + insets.left + insets.right, line.height + insets.top + insets.bottom};
-    }
-    const CGRect inner = CGRectMake(0, 0, rect.size.width - insets.left - insets.right, rect.size.height);
-    const CGSize text = platform::appkit::sizeWithString(stringFromValue(value), attributes.font, inner, attributes.lineBreakMode);
+    const CGSize text = textSize(stringFromValue(value), rect.size.width - insets.left - insets.right);
     return {text.width + insets.left + insets.right, text.height + insets.top + insets.bottom};
 }

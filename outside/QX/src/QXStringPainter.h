@@ -6,8 +6,9 @@
 // system's numbers: 0 wraps by words, 4 cuts at the tail; 4 by default); the
 // insets are the painter's. The text is "qxString" when the info gives one,
 // else the value's (stringFromValue). With "qxUseInlineMarkup" true its
-// inline style spans (QXInlineMarkup.h) are drawn as runs on one line, each
-// in its span's weight and size, the line placed by the alignment; a text
+// inline style spans (QXInlineMarkup.h) are drawn as runs, each in its
+// span's weight and size, following one another as one text would (wrapped
+// across runs by words in mode 0), the lines placed by the alignment; a text
 // without spans draws as plain text. Drawn over the painter's own shape.
 // Main thread.
 
@@ -29,17 +30,14 @@ public:
     void drawContentWithValue(const std::optional<Value>& value) override;
     // The size the value's text takes in `rect`'s width, the insets around it.
     CGSize sizeWithValue(const std::optional<Value>& value, CGRect rect) const;
+    // The size `text` takes at `width`, its runs styled as drawn, no insets.
+    CGSize textSize(const std::string& text, CGFloat width) const;
 
     std::optional<std::string> string;
     platform::appkit::StringAttributes attributes;
     bool inlineMarkup = false;
 
 private:
-    struct PlacedRun {
-        std::string text;
-        platform::graphics::Font font;
-        CGSize size;
-    };
-    // The text's spans with their fonts and sizes, or nothing when it has no span to style.
-    std::optional<std::vector<PlacedRun>> inlineRuns(const std::string& text) const;
+    // The text's spans in their fonts, or nothing when it has no span to style.
+    std::optional<std::vector<platform::appkit::StyledRun>> inlineRuns(const std::string& text) const;
 };

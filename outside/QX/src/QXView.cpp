@@ -13,6 +13,7 @@
 #include "QXInfo.h"
 #include "QXModelBase.h"
 #include "QXMotion.h"
+#include "QXRepeatedChildren.h"
 #include "QXWindow.h"
 
 using platform::appkit::View;
@@ -112,8 +113,20 @@ platform::Result<void> QXView::vlLoadChildren()
                 m_placedChildren.push_back({child, *placed});
         }
     }
+    // A template given again starts afresh: the items of the last one leave.
+    if (m_repeatedChildren)
+        for (const auto& item : m_repeatedChildren->items()) {
+            vlDetachViewsFromModel(*item.view);
+            item.view->removeFromSuperview();
+        }
+    m_repeatedChildren = QXRepeatedChildren::fromInfo(*info);
     vlSyncFlexChildren();
     return {};
+}
+
+bool QXView::vlUpdateRepeatedChildren()
+{
+    return m_repeatedChildren && m_repeatedChildren->update(*this);
 }
 
 const std::shared_ptr<QXFlexLayout>& QXView::vlFlexLayout()

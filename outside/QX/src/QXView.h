@@ -27,6 +27,7 @@
 
 class QXElement;
 class QXModelBase;
+class QXRepeatedChildren;
 
 namespace platform::appkit {
 class Window;
@@ -87,9 +88,10 @@ public:
 
     // A leaf keeps the runtime out of its subviews.
     virtual bool vlIsLeaf() const { return false; }
-    // True: the view binds its markup children to models of its own (a list its rows to their items), so
-    // binding its tree to a model (vlAttachViewsToModel, vlDetachViewsFromModel) leaves them alone.
-    virtual bool vlBindsItsChildren() const { return false; }
+    // True: the view binds its markup children to models of its own (a list its rows to their items, a
+    // container with an item template each item's child to its item), so binding its tree to a model
+    // (vlAttachViewsToModel, vlDetachViewsFromModel) leaves them alone.
+    virtual bool vlBindsItsChildren() const { return m_repeatedChildren != nullptr; }
     // Whether the binding object's lock applies to it.
     virtual bool vlLockable() const { return false; }
     // The markup children: the subviews that are QX views and the markup
@@ -172,8 +174,14 @@ public:
     // The lengths the markup fixes, negative where none (published by the layout node).
     CGSize vlSpecifiedSize() const { return m_specifiedSize; }
     // Makes the markup children from the info ("qxChildren", else "qxChildView"s),
-    // replacing those made before; vlSetInfo() calls it.
+    // replacing those made before, and takes its item template (QXRepeatedChildren.h);
+    // vlSetInfo() calls it.
     [[nodiscard]] platform::Result<void> vlLoadChildren();
+    // Brings the children made from the item template in line with the model's
+    // list (the element's update calls it); true when they changed, false
+    // without a template.
+    bool vlUpdateRepeatedChildren();
+    const QXRepeatedChildren* vlRepeatedChildren() const { return m_repeatedChildren.get(); }
     // The content's size changed: the layout measures the view again at the
     // next pass. True when the view was marked for that.
     virtual bool vlUpdateContentSize();
@@ -236,6 +244,7 @@ private:
     std::optional<Value> m_viewValue;
     bool m_needsDisplay = false;
     std::unique_ptr<QXElement> m_helper;
+    std::unique_ptr<QXRepeatedChildren> m_repeatedChildren;
     std::shared_ptr<QXFlexLayout> m_flexLayout;
     CGRect m_vlFrame = CGRectZero;
     CGSize m_specifiedSize = CGSizeMake(-1, -1);

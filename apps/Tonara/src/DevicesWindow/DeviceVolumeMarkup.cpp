@@ -21,6 +21,7 @@
 #include "TNQXDevicesWindowTexts.h"
 #include "TNQXImageMarkup.h"
 #include "TNQXLabelledRowMarkup.h"
+#include "TNQXMuteView.h"
 #include "TNQXRowControlMarkup.h"
 #include "TNQXSliderKeyedEntry.h"
 #include "TNQXSliderMarkup.h"
@@ -113,8 +114,9 @@ QXMarkupNode readoutButton(const std::string& key, const std::string& disabledKe
         .attribute("axIsIgnored", true);
 }
 
-// The device mute button: until its own builder is here, a toggle of the value key that keeps the rest of the key
-// record for the button to come.
+// The device mute button: a toggle of the value key showing the mute glyph the source rows draw, a speaker whose
+// rings follow the volume, or a microphone with its level dots while the input key is true, tinted while the visual
+// key is. A device has no timed mute, so no ring.
 struct MuteButtonKeys {
     std::string valueKey;
     std::string visualKey;
@@ -126,13 +128,10 @@ struct MuteButtonKeys {
 
 QXMarkupNode deviceMuteButton(const MuteButtonKeys& keys)
 {
-    QXMarkupNode glyph = QXMarkupNode::symbol("speaker.slash.fill", {.color = QXMarkupColor::catalog("content"), .size = 13});
-    QXMarkupNode button = TNQXImageMarkup::makeToggleButtonMarkup(keys.valueKey, glyph)
-                              .attribute("tnMuteVisualKey", Value(keys.visualKey))
-                              .attribute("tnMuteInputKey", Value(keys.inputKey))
-                              .attribute("tnMuteSpeakerGlyphKey", Value(keys.speakerGlyphKey))
-                              .attribute("tnMuteMicGlyphKey", Value(keys.micGlyphKey))
-                              .size(keys.size, keys.size);
+    const TNQXMuteView glyph {.mutedKey = keys.valueKey, .visualMutedKey = keys.visualKey, .usesMicrophoneKey = keys.inputKey,
+        .speakerKey = keys.speakerGlyphKey, .micKey = keys.micGlyphKey, .timerActiveKey = std::nullopt,
+        .timerProgressKey = std::nullopt, .size = keys.size};
+    QXMarkupNode button = TNQXImageMarkup::makeToggleButtonMarkup(keys.valueKey, glyph.node()).size(keys.size, keys.size);
     return withMuteButtonBindings(button);
 }
 

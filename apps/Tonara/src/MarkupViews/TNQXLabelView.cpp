@@ -75,11 +75,12 @@ double TNQXWrappingLabelView::contentHeightForWidth(double width)
     auto text = found == painters.end() ? nullptr : std::dynamic_pointer_cast<QXStringPainter>(found->second);
     if (!text)
         return 0;
-    const std::string string = text->stringFromValue(helper->displayValue());
+    // What the label shows: a bound text, else the helper's display value.
+    const std::string string = text->stringFromValue(displayValue());
     const QXEdgeInsets insets = text->insets;
     const double available = std::max(1.0, width - insets.left - insets.right);
-    const CGSize measured = platform::appkit::sizeWithString(
-        string, text->attributes.font, CGRectMake(0, 0, available, kMeasuringHeight), text->attributes.lineBreakMode);
+    // Measured as the painter draws it: styled runs in their own fonts, their markup no text.
+    const CGSize measured = text->textSize(string, available);
     // The text measured past the rectangle is cut at its height, as the platform's measuring does.
     return std::ceil(insets.top + insets.bottom + std::min(measured.height, kMeasuringHeight));
 }
@@ -87,10 +88,10 @@ double TNQXWrappingLabelView::contentHeightForWidth(double width)
 bool TNQXWrappingLabelView::vlUpdateCustom()
 {
     const bool changed = QXLabelView::vlUpdateCustom();
-    auto* helper = vlHelperMaybe(*this);
     std::optional<std::string> text;
-    if (helper && helper->displayValue() && helper->displayValue()->string())
-        text = *helper->displayValue()->string();
+    if (vlHelperMaybe(*this))
+        if (const auto shown = displayValue(); shown && shown->string())
+            text = *shown->string();
     if (text != m_lastWrapValue) {
         m_lastWrapValue = std::move(text);
         vlFlexLayout()->markNeedsLayout();

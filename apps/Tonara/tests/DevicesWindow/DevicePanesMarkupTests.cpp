@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,8 @@
 #include "HDXDeviceLock.h"
 #include "QXBuilderAction.h"
 #include "QXBuilderRenderer.h"
+#include "QXElement.h"
+#include "QXHotkeyRecorderView.h"
 #include "QXNotificationFocusID.h"
 #include "QXScriptContext.h"
 #include "QXView.h"
@@ -450,6 +453,77 @@ TEST_F(DevicePanes, ShortcutRowsSpeakTheirActionAndTheDevicesKeyAndDimWhenDisabl
     EXPECT_EQ(items(pane[1].children[1]), "selectedHotkeyOutputItems");
     EXPECT_EQ(pane[1].flex().find(Value("gap"))->dictionary()->find(Value("h"))->doubleValue(), std::optional<double>(30));
     EXPECT_EQ(flexNumber(&pane[0], "sizex"), 400);
+}
+
+TEST_F(DevicePanes, TheShortcutsPaneDrawsARowForEachOfTheDevicesShortcutsInputFirst)
+{
+    for (const auto& device : {speakers, budsOut}) {
+        SCOPED_TRACE(device->displayName());
+        select(device);
+        model->setValueForKey(std::string("shortcuts"), "selectedPane");
+        world.runUntilIdle();
+        show();
+        // The shown rows' titles, top to bottom, each beside a recorder of its own.
+        std::vector<std::pair<double, std::string>> shown;
+        size_t recorders = 0;
+        vlForViewAndSubviews(*content, [&](platform::appkit::View& view) {
+            auto* markup = dynamic_cast<QXView*>(&view);
+            if (!markup || view.isHiddenOrHasHiddenAncestor())
+                return;
+            recorders += dynamic_cast<QXHotkeyRecorderView*>(&view) != nullptr;
+            const auto* key = markup->vlInfo() ? markup->vlInfo()->objectForKey("qxValueKey") : nullptr;
+            const auto value = markup->vlViewValue();
+            if (key && key->string() && *key->string() == "title" && value && value->string())
+                shown.emplace_back(view.convertRectToView(view.bounds(), nullptr).origin.y, *value->string());
+        });
+        std::vector<std::string> expected;
+        const bool dual = device == budsOut;
+        for (const auto* rows : dual ? std::vector {&model->selectedHotkeyInputItems(), &model->selectedHotkeyOutputItems()}
+                                     : std::vector {&model->selectedHotkeyItems()})
+            for (const auto& row : *rows)
+                expected.push_back(row->title());
+        ASSERT_FALSE(expected.empty());
+        // Window coordinates run upwards: the top row has the highest origin.
+        std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::string> titles;
+        for (const auto& [y, title] : shown)
+            titles.push_back(title);
+        EXPECT_EQ(titles, expected);
+        EXPECT_EQ(recorders, expected.size());
+    }
+}
+
+TEST_F(DevicePanes, TheMuteButtonShowsTheDevicesSpeakerOrMicrophoneTintedWhileMuted)
+{
+    for (const auto& device : {speakers, mic}) {
+        const bool input = device == mic;
+        SCOPED_TRACE(device->displayName());
+        select(device);
+        world.runUntilIdle();
+        show();
+        // The glyphs shown (the pane keeps a hidden body of the other direction).
+        std::vector<QXView*> microphones;
+        std::vector<QXView*> speakerRings;
+        vlForViewAndSubviews(*content, [&](platform::appkit::View& view) {
+            auto* markup = dynamic_cast<QXView*>(&view);
+            const auto& info = markup ? markup->vlInfo() : nullptr;
+            if (!info || view.isHiddenOrHasHiddenAncestor())
+                return;
+            if (info->hasKey("qxSymbolReplacementOn"))
+                microphones.push_back(markup);
+            if (info->stringForKey("qxDisplayValueKey") == "selectedMuteSpeaker.ringsImage")
+                speakerRings.push_back(markup);
+        });
+        EXPECT_EQ(microphones.size(), input ? 1u : 0u);
+        EXPECT_EQ(speakerRings.size(), input ? 0u : 1u);
+        if (!input)
+            continue;
+        for (bool muted : {true, false}) {
+            model->setSelectedMuted(muted);
+            world.runUntilIdle();
+            EXPECT_EQ(microphones.front()->vlViewValue(), Value(muted)) << "the glyph's tint follows the device's mute";
+        }
+    }
 }
 
 TEST_F(DevicePanes, TheAdvancedPaneNamesItsLocksAndFocusesThemByTheShownDevice)

@@ -127,6 +127,9 @@ TEST(TNQXWrappingLabelView, MeasuresItsWrappedTextsHeightForAWidth)
             std::ceil(heightAt("one two", 1))},
         {"cut at the measuring height", text(), Value(longText), 5, 9999},
         {"a number as its text", text(), Value(42), 100, std::ceil(heightAt("42", 100))},
+        // Five points a byte at 50: "Note: two" and "three" are the lines; the span's tags would make four.
+        {"styled runs measured as drawn, their tags no text", text({{"qxUseInlineMarkup", true}}),
+            Value(R"(<b:{"qxFontWeight":"bold"}>Note:</b> two three)"), 50, std::ceil(heightAt("Note: two three", 50))},
         {"no text painter", Dictionary{{"qxForePainter", Value(Dictionary{})}}, Value("one"), 100, 0},
     };
     for (const auto& row : rows) {
@@ -136,6 +139,12 @@ TEST(TNQXWrappingLabelView, MeasuresItsWrappedTextsHeightForAWidth)
         EXPECT_EQ(label->contentHeightForWidth(row.width), row.height);
     }
     EXPECT_GT(heightAt(longText, 5), 9999) << "a text that reaches past the cap";
+
+    // A text its binding gives is what the label shows, and so what it measures.
+    auto bound = makeView<TNQXWrappingLabelView>("TNQXWrappingLabelView", text());
+    bound->vlSetViewValue(Value("one two three four"));
+    EXPECT_EQ(bound->contentHeightForWidth(40), std::ceil(heightAt("one two three four", 40)));
+    EXPECT_GT(bound->contentHeightForWidth(40), heightAt("one", 40));
 }
 
 TEST(TNQXWrappingLabelView, MarksItsLayoutOnlyWhenItsTextChanges)
@@ -159,4 +168,10 @@ TEST(TNQXWrappingLabelView, MarksItsLayoutOnlyWhenItsTextChanges)
         (void)label->vlUpdateCustom();
         EXPECT_EQ(label->vlFlexLayout()->needsLayout(), row.marked);
     }
+    // A bound text counts as the text shown, over the display value.
+    label->vlHelper().setDisplayValue(Value("Speakers"));
+    (void)label->vlUpdateCustom();
+    (void)label->vlSetViewValue(Value("Bound text"));
+    (void)label->vlUpdateCustom();
+    EXPECT_EQ(label->lastWrapValue(), std::optional<std::string>("Bound text"));
 }
