@@ -1262,8 +1262,8 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 // other: each heard at its own level throughout, the controlled one at its volume. The player on "headphones", an
 // output that is not the default one, is heard only while the application sees it play there: an application held
 // on an output it has no graph for is captured, muted, until the graph is made.
-// Disabled: it passes most runs, but on a loaded machine about one in three a level checked a second after the
-// players started or ended has dropped (the checks "a second later"). What drops it: each new player is captured
+// Disabled: on a loaded machine a level checked a second after the players started or ended has dropped (the checks
+// "a second later") in anything from one run in three to most runs. What drops it: each new player is captured
 // on its own for a moment (a tap made for it, then emptied and removed), and every such change restarts the
 // session of its device, whose aggregate also carries the controlled applications' taps, muted meanwhile. A
 // capture now joins its session before that restart, so the daemon's part of one is some 15 ms (it was a quarter
