@@ -172,6 +172,10 @@ uint64_t RemoteLink::add(std::shared_ptr<Entry> entry, uint32_t events, std::sha
 
 bool RemoteLink::relinkLocked(Entry& entry, PortsKept& kept)
 {
+    // A port that went is forgotten: a watch adds the reply port of every call
+    // made through it, and the references of ports long gone kept each one's
+    // memory for the life of the process and made every relink longer.
+    std::erase_if(entry.feeding, [](const std::weak_ptr<detail::LocalPort>& port) { return port.expired(); });
     // Worked out afresh each time, so that a port that went while its
     // receiver held the socket leaves nothing behind.
     const bool receiverReads = std::any_of(entry.feeding.begin(), entry.feeding.end(), [&](const auto& weak) {
@@ -192,6 +196,15 @@ bool RemoteLink::relinkLocked(Entry& entry, PortsKept& kept)
     event.data.u64 = entry.token;
     entry.linkWaits = epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, entry.socket(), &event) == 0;
     return entry.linkWaits;
+}
+
+size_t RemoteLink::feedingReferences()
+{
+    std::lock_guard lock(m_lock);
+    size_t references = 0;
+    for (const auto& [token, entry] : m_entries)
+        references += entry->feeding.size();
+    return references;
 }
 
 void RemoteLink::handOver(detail::PortFeeds& feeds)

@@ -119,6 +119,10 @@ public:
     // local ports that died (so that a name freed in this process is free at once).
     void sweep();
 
+    // How many ports the link's sockets may feed, over every socket: the
+    // ports that went are dropped at each socket's next change. Any thread.
+    size_t feedingReferences();
+
     struct Entry;
 
 private:

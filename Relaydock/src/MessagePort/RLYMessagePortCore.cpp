@@ -465,22 +465,29 @@ void RLYMessagePortCore::startRequest(IPCMessage request, std::optional<platform
     // table: everything needed here is a copy.
     const UUID uuid = request.uuid;
     std::shared_ptr<RLYMessagePortCore> self = shared_from_this();
+    // Whatever ends the request cancels its time-out: a timer left to fire seconds after its reply cost a hand-off
+    // to the global queue and a look-up for every request, thousands of them pending at a high rate.
+    std::shared_ptr<platform::dispatch::WorkItem> timer;
+    if (timeout) {
+        std::weak_ptr<RLYMessagePortCore> weak = self;
+        timer = platform::dispatch::WorkItem::create([weak, uuid] {
+            if (auto port = weak.lock())
+                port->completeRequest(uuid,
+                    std::make_exception_ptr(RLYMessagePortFailure(RLYMessagePortError::messageTimeout)));
+        });
+    }
     m_callbackQueue->sync([&] {
-        m_callbacks[uuid] = [continuation](Outcome outcome) {
+        m_callbacks[uuid] = [continuation, timer](Outcome outcome) {
+            if (timer)
+                timer->cancel();
             if (auto* bytes = std::get_if<std::vector<uint8_t>>(&outcome))
                 continuation.resume(std::move(*bytes));
             else
                 continuation.resumeThrowing(std::get<std::exception_ptr>(outcome));
         };
     });
-    if (timeout) {
-        std::weak_ptr<RLYMessagePortCore> weak = self;
-        platform::dispatch::Queue::global()->after(*timeout + std::chrono::milliseconds(100), [weak, uuid] {
-            if (auto port = weak.lock())
-                port->completeRequest(uuid,
-                    std::make_exception_ptr(RLYMessagePortFailure(RLYMessagePortError::messageTimeout)));
-        });
-    }
+    if (timer)
+        platform::dispatch::Queue::global()->after(*timeout + std::chrono::milliseconds(100), timer);
     try {
         sendMessage(request);
         checkCancellation();
@@ -528,8 +535,8 @@ Async<void> RLYMessagePortCore::handleMessage(std::vector<uint8_t> data)
             co_return;
         }
         if (answer && *answer) {
-            IPCMessage reply = IPCMessage::withData(std::vector<uint8_t>((*answer)->begin(), (*answer)->end()));
-            reply.uuid = message->uuid;
+            // The request's identifier from the start: a random one made only to be overwritten cost a system call.
+            IPCMessage reply{std::vector<uint8_t>((*answer)->begin(), (*answer)->end()), message->uuid};
             std::shared_ptr<RemotePort> remote = remotePort();
             if (!remote)
                 co_return;

@@ -3,6 +3,7 @@
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/RemoteFd.h"
+#include "platform/Mach/RemoteLink.h"
 #include "platform/Mach/RemoteMemoryEntry.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 
@@ -826,6 +827,28 @@ TEST_F(RemoteTransport, ServerDeathAfterAReplyPortWentStillTurnsTheNameDead)
 
     peer.kill();
     EXPECT_EQ(nextMessageID(notify), MACH_NOTIFY_DEAD_NAME);
+}
+
+// A client that calls a server in another process with a reply port of each call's own (as one that may stop
+// waiting does) keeps nothing of the ports that went: the link forgot none of them, and a long-running client held
+// every reply port it ever made.
+TEST_F(RemoteTransport, RepliesOnPortsOfTheirOwnLeaveNothingOfThosePortsBehind)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    auto call = [&] {
+        PortName reply = makeReceive();
+        ASSERT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, 42, reply, MACH_MSG_TYPE_MAKE_SEND_ONCE), MACH_MSG_SUCCESS);
+        EXPECT_EQ(nextMessageID(reply), 142);
+        ASSERT_EQ(modRefs(reply, Right::Receive, -1), KERN_SUCCESS);
+    };
+    call();
+    const size_t before = RemoteLink::shared().feedingReferences();
+    constexpr int kCalls = 300;
+    for (int index = 0; index < kCalls; ++index)
+        ASSERT_NO_FATAL_FAILURE(call());
+    EXPECT_LE(RemoteLink::shared().feedingReferences(), before + 2) << "after " << kCalls << " calls";
 }
 
 TEST_F(RemoteTransport, DestroyedReceiveRightInALiveServerTurnsTheNameDead)

@@ -257,10 +257,13 @@ void HDXSessionRunner::addCapture(const std::shared_ptr<HDXSessionCapture>& capt
 {
     checkOnQueue("addCapture runs on the runner's queue");
     platform::check(capture != nullptr, "a capture to add");
+    // Attached while the running context still plays: attaching makes the capture's mapper and has it find its
+    // sources' processes, a query of the audio system that can take a quarter of a second, and inside the restart
+    // every other capture of the session was silent for as long.
+    capture->setDelegate(std::static_pointer_cast<HDXCaptureDelegate>(shared_from_this()));
+    capture->setSessionRunner(shared_from_this());
     stopDispatchStart([&] {
-        capture->setDelegate(std::static_pointer_cast<HDXCaptureDelegate>(shared_from_this()));
         m_captures.push_back(capture);
-        capture->setSessionRunner(shared_from_this());
         if (m_running.load())
             capture->sessionRunnerWillStart();
     });
@@ -275,10 +278,11 @@ void HDXSessionRunner::removeCapture(const std::shared_ptr<HDXSessionCapture>& c
     stopDispatchStart([&] {
         if (m_running.load())
             capture->sessionRunnerDidStop();
-        capture->setSessionRunner(nullptr);
         std::erase(m_captures, capture);
-        capture->setDelegate({});
     });
+    // Detached once the context without it plays, for the reason attaching is done before.
+    capture->setSessionRunner(nullptr);
+    capture->setDelegate({});
     notifyPropertyChanged();
 }
 

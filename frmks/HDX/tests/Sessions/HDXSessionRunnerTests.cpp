@@ -185,6 +185,51 @@ TEST_F(RunnerTest, MemberChangesWhileRunningRestartOncePerBatch)
     }
 }
 
+// Attaching a capture (its mapper made, its sources' processes found) can take long: it is done while the running
+// context still plays the session's other captures, and detaching once the context without it plays again, so
+// that only the restart itself interrupts them.
+TEST_F(RunnerTest, ACaptureJoinsBeforeTheRestartThatAddsItAndLeavesAfterTheOneThatRemovesIt)
+{
+    auto first = addOutput("Speakers");
+    auto playing = std::make_shared<FakeSessionCapture>(log, "playing");
+    runner->queue()->dispatchSync([&] { runner->addCapture(playing); });
+    runner->start();
+    ASSERT_NE(context(), nullptr);
+    auto position = [](const std::vector<std::string>& events, const std::string& event) {
+        return size_t(std::find(events.begin(), events.end(), event) - events.begin());
+    };
+    auto lastStart = [](const std::vector<std::string>& events) {
+        size_t last = events.size();
+        for (size_t index = 0; index < events.size(); ++index) {
+            if (events[index].rfind("playing: start ", 0) == 0)
+                last = index;
+        }
+        return last;
+    };
+
+    auto late = std::make_shared<FakeSessionCapture>(log, "late");
+    log.clear();
+    runner->queue()->dispatchSync([&] { runner->addCapture(late); });
+    auto events = log.events();
+    ASSERT_LT(position(events, "playing: stop"), events.size()) << "adding a capture restarts the context";
+    EXPECT_LT(position(events, "late: joined"), position(events, "playing: stop"));
+    EXPECT_LT(position(events, "playing: stop"), position(events, "late: will start"));
+    EXPECT_LT(lastStart(events), events.size()) << "the context plays again";
+
+    log.clear();
+    runner->queue()->dispatchSync([&] { runner->removeCapture(late); });
+    events = log.events();
+    ASSERT_LT(lastStart(events), events.size()) << "the context plays again without it";
+    EXPECT_LT(position(events, "late: did stop"), lastStart(events));
+    EXPECT_LT(lastStart(events), position(events, "late: left"));
+    EXPECT_LT(position(events, "late: left"), events.size());
+    EXPECT_EQ(late->delegate.lock(), nullptr);
+    EXPECT_EQ(onQueue([&] { return runner->captures().size(); }), 1u);
+    runner->stop();
+    runner->queue()->dispatchSync([&] { runner->removeCapture(playing); });
+    runner->removeDevice(first);
+}
+
 TEST_F(RunnerTest, ASessionWithoutUsableDevicesRunsOnATimerAndCapturesFollowTheRunner)
 {
     auto capture = std::make_shared<FakeSessionCapture>(log, "capture");

@@ -1262,12 +1262,13 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 // other: each heard at its own level throughout, the controlled one at its volume. The player on "headphones", an
 // output that is not the default one, is heard only while the application sees it play there: an application held
 // on an output it has no graph for is captured, muted, until the graph is made.
-// Disabled: it passes most runs, but about one in four a level checked a second after the players started has
-// dropped again (the check "a second later"). What drops it: each new player is captured on its own for a moment
-// (a tap made for it, then emptied and removed), and every such change restarts the session of its device, whose
-// aggregate also carries the controlled applications' taps. Twenty players make some twenty restarts within a few
-// seconds; within a burst of them the graph's node of the aggregate stays away for 0.3 s, and the controlled
-// applications, muted by their taps, are silent meanwhile.
+// Disabled: on a loaded machine a level checked a second after the players started or ended has dropped (the checks
+// "a second later") in anything from one run in three to most runs. What drops it: each new player is captured
+// on its own for a moment (a tap made for it, then emptied and removed), and every such change restarts the
+// session of its device, whose aggregate also carries the controlled applications' taps, muted meanwhile. A
+// capture now joins its session before that restart, so the daemon's part of one is some 15 ms (it was a quarter
+// of a second), but the aggregate's new output node is then made and linked on the graph: each restart leaves the
+// monitor silent for 10 to 100 ms, and two within the fifth of a second a check measures fail it.
 TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
     OnTheGraph onTheGraph;
