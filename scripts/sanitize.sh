@@ -8,7 +8,7 @@
 # Usage: scripts/sanitize.sh [asan] [tsan] [--build-only | --tests-only] [-- CTEST-ARGUMENTS...]
 # With neither kind named it runs both, asan first. Arguments after `--` go to
 # ctest, e.g. `scripts/sanitize.sh tsan -- --repeat until-fail:20 -R Queue`.
-# --build-only builds and runs nothing; --tests-only runs the tests of what
+# --build-only builds and runs no test; --tests-only runs the tests of what
 # was built (.ci/run builds beside other work, then tests alone).
 # TONARA_JOBS sets the build's and ctest's parallelism (default: all cores).
 set -euo pipefail
