@@ -5,9 +5,11 @@
 #         every fuzz target is linked as a libFuzzer fuzzer (replaying its seeds);
 #   tsan  the suites of the libraries that run threads of their own under
 #         ThreadSanitizer, in build-tsan/ (only those suites are built).
-# Usage: scripts/sanitize.sh [asan] [tsan] [-- CTEST-ARGUMENTS...]
+# Usage: scripts/sanitize.sh [asan] [tsan] [--build-only | --tests-only] [-- CTEST-ARGUMENTS...]
 # With neither kind named it runs both, asan first. Arguments after `--` go to
 # ctest, e.g. `scripts/sanitize.sh tsan -- --repeat until-fail:20 -R Queue`.
+# --build-only builds and runs no test; --tests-only runs the tests of what
+# was built (.ci/run builds beside other work, then tests alone).
 # TONARA_JOBS sets the build's and ctest's parallelism (default: all cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,11 +35,14 @@ threaded_suites=(
 
 kinds=()
 ctest_args=()
+phases="build tests"
 while (($#)); do
     case "$1" in
         asan | tsan) kinds+=("$1") ;;
+        --build-only) phases=build ;;
+        --tests-only) phases=tests ;;
         --) shift; ctest_args=("$@"); break ;;
-        -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "sanitize.sh: unknown argument \"$1\"; try --help" >&2; exit 2 ;;
     esac
     shift
@@ -63,11 +68,17 @@ run_asan() {
     # clang, which the fuzzers need: this one build stands for a g++ sanitizer build
     # and a clang build of the fuzzers. A folder configured with another compiler
     # is configured afresh.
-    if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
-        rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+    if phase build; then
+        if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
+            rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+        fi
+        configure "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTONARA_ASAN=ON -DTONARA_UBSAN=ON
+        cmake --build "$build" --parallel "$jobs"
+    else
+        built_already "$build" || return 1
     fi
-    configure "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTONARA_ASAN=ON -DTONARA_UBSAN=ON
-    cmake --build "$build" --parallel "$jobs"
+    phase tests || return 0
+    borrow_test_times "$build" "$root/build"
     echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}" \
     LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/sanitizers/lsan.supp}" \
@@ -78,19 +89,54 @@ run_asan() {
 
 run_tsan() {
     local build="$root/build-tsan"
-    configure "$build" -DTONARA_TSAN=ON
+    if phase build; then
+        configure "$build" -DTONARA_TSAN=ON
+    else
+        built_already "$build" || return 1
+    fi
     local present suites=()
     present="$(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*\): phony$/\1/p')"
     for suite in "${threaded_suites[@]}"; do
         if grep -qx "$suite" <<<"$present"; then suites+=("$suite"); fi
     done
-    cmake --build "$build" --parallel "$jobs" --target "${suites[@]}"
+    if phase build; then
+        cmake --build "$build" --parallel "$jobs" --target "${suites[@]}"
+    fi
+    phase tests || return 0
+    borrow_test_times "$build" "$root/build-asan" "$root/build"
     local labels
     labels="^($(IFS='|'; echo "${suites[*]}"))\$"
     echo "== ThreadSanitizer: ${suites[*]}"
     TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp}" \
         scratch_env ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 -L "$labels" "${ctest_args[@]}" \
         || failed "$build"
+}
+
+phase() { # build | tests: whether this run does it
+    [[ " $phases " == *" $1 "* ]]
+}
+
+built_already() { # build-folder
+    [ -f "$1/build.ninja" ] || { echo "sanitize.sh: $1 is not built yet (run it without --tests-only)" >&2; return 1; }
+}
+
+# ctest starts the tests it knows to take longest first, from the times kept in
+# a folder's Testing/Temporary/CTestCostData.txt: a folder that never ran a test
+# takes another build's times for the same tests, so that its longest tests do
+# not start last and run on alone while the other cores wait. Only the times:
+# the list of tests that failed there (after its "---" line) is left behind.
+borrow_test_times() { # build-folder other-build-folder...
+    local own="$1/Testing/Temporary/CTestCostData.txt" other
+    [ ! -s "$own" ] || return 0
+    shift
+    for other in "$@"; do
+        other="$other/Testing/Temporary/CTestCostData.txt"
+        if [ -s "$other" ]; then
+            mkdir -p "$(dirname "$own")"
+            sed '/^---$/,$d' "$other" >"$own"
+            return 0
+        fi
+    done
 }
 
 failed() { # build-folder: after a failed run, its failures again where a log's tail shows them
