@@ -157,7 +157,7 @@ void StatusItemController::updateQuickConfigStatusItem()
         kQuickConfigsAutosaveName, {model}, [model](CGFloat) { return std::vector<QXMarkupNode> {model->markup()}; });
     const std::shared_ptr<StatusItemInteraction>& interaction = button->interaction();
     interaction->setOnExpandedSessionBegin([] { });
-    interaction->setMenu([] { return statusItemMenu([] { return QuickConfigStatusItemMenu().view(); }); });
+    interaction->setMenu(&quickConfigStatusItemMenu);
     if (const std::shared_ptr<platform::appkit::StatusBarButton>& statusButton = button->statusItem()->button()) {
         std::weak_ptr<StatusItemInteraction> weakInteraction = interaction;
         statusButton->setAccessibilityCustomActions(AccessibilityCustomActions {AccessibilityCustomAction::create(kShowQuickConfigsMenuAction, [weakInteraction] {

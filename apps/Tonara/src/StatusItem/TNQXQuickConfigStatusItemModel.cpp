@@ -6,6 +6,7 @@
 #include "QXGestures.h"
 #include "QXMarkupAccessibilityChildren.h"
 #include "QXMarkupAxis.h"
+#include "StatusItemMenu.h"
 #include "TNPresetGroup.h"
 #include "TNQXQuickConfigsIconView.h"
 #include "TNQuickConfig.h"
@@ -172,4 +173,9 @@ AnyMenuView QuickConfigStatusItemMenu::body() const
     return MenuGroup::build({TNQuickConfigLoadMenuItems(true, [](const std::shared_ptr<TNQuickConfig>& config) {
         TNQXQuickConfigStatusItemModel::load(config);
     }).view()});
+}
+
+std::shared_ptr<platform::appkit::Menu> quickConfigStatusItemMenu()
+{
+    return statusItemMenu([] { return QuickConfigStatusItemMenu().view(); });
 }

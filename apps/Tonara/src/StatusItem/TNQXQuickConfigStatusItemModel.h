@@ -28,6 +28,9 @@
 #include "QXModelUpdating.h"
 
 class QXMenuItem;
+namespace platform::appkit {
+class Menu;
+}
 class TNPresetGroup;
 class TNQuickConfig;
 
@@ -111,3 +114,7 @@ class QuickConfigStatusItemMenu : public MenuComponent<QuickConfigStatusItemMenu
 public:
     AnyMenuView body() const override;
 };
+
+// The Vedid Uvazods item's menu: a status item's menu (statusItemMenu) of one QuickConfigStatusItemMenu, made afresh
+// each time it opens.
+std::shared_ptr<platform::appkit::Menu> quickConfigStatusItemMenu();

@@ -184,8 +184,3 @@ size_t installedStatusItemSubscriptionCount()
 {
     return installation().subscriptions.size();
 }
-
-MenuContent quickConfigStatusItemMenuContent()
-{
-    return [] { return MenuGroup::build({QuickConfigStatusItemMenu().view()}); };
-}

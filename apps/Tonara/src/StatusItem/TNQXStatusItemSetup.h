@@ -55,6 +55,3 @@ void installStatusItemInteraction(const std::shared_ptr<StatusItemInteraction>& 
 std::shared_ptr<TNQXStatusItemPresentation> installedStatusItemPresentation();
 // How many subscriptions the last installation holds (workspace, activity, popover state, model).
 size_t installedStatusItemSubscriptionCount();
-
-// The Vedid Uvazods item's menu content: one group of its load rows, built afresh per opening.
-MenuContent quickConfigStatusItemMenuContent();
