@@ -127,7 +127,8 @@ TEST_F(MainPopoverState, SavingKeepsTheIdentityOfTheRecordBefore)
 
     store(TNQXMainPopoverState::kRecordKey, Dictionary {{"uuid", Value(7)}});
     TNQXMainPopoverState::shared().saveFrom(*controller->popover());
-    const Value* made = saved().find("uuid");
+    const Dictionary record = saved();
+    const Value* made = record.find("uuid");
     ASSERT_TRUE(made && made->string()) << "a number is no identity: a new one is made";
     EXPECT_TRUE(platform::foundation::UUID::fromString(*made->string()));
 }
