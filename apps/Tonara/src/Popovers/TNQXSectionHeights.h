@@ -13,7 +13,6 @@
 //     const CGFloat d = TNQXSectionHeights::defaultListHeight(screen->frame().size.height);
 //     auto step = TNQXSectionHeights::dragStep(pair, upper, lower, delta);
 
-#include <array>
 #include <optional>
 #include <vector>
 
