@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "QXObjectFromInfo.h"
+#include "TNQXHiddenSourceTabsLayoutView.h"
 #include "TNQXPopoverColumns.h"
 
 void TNQXRegisterMainPopoverMarkup()
@@ -12,5 +13,7 @@ void TNQXRegisterMainPopoverMarkup()
     std::call_once(registered, [] {
         QXRegisterInfoClass(
             "TNQXColumnTitlesLayoutView", [] { return std::make_shared<TNQXColumnTitlesLayoutView>(); });
+        QXRegisterInfoClass(
+            "TNQXHiddenSourceTabsLayoutView", [] { return std::make_shared<TNQXHiddenSourceTabsLayoutView>(); });
     });
 }
