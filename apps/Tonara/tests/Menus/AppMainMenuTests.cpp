@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "AppMenusTesting.h"
+#include "StatusButtonAlternateMenu.h"
+#include "TNQXTitleBarMarkup.h"
 #include "TNQXDevicesWindowModel.h"
 #include "platform/AppKit/URLOpening.h"
 #include "platform/System/RunningApplicationsList.h"
@@ -39,6 +41,17 @@ TEST_F(AppMenusTest, TheMainMenuFollowsTheLockAndTheOptionKey)
         holdOption(test.option);
         EXPECT_EQ(rowsOf([] { return AppMainMenu().view(); }), test.rows);
     }
+}
+
+TEST_F(AppMenusTest, ThePopoversOptionsButtonShowsTheApplicationMenuOnceInstalled)
+{
+    TNQXTitleBarMarkup::optionsMenu() = nullptr;
+    installApplicationMenus();
+    ASSERT_TRUE(TNQXTitleBarMarkup::optionsMenu());
+    const Rows options = rowsOf([] { return std::dynamic_pointer_cast<const MenuView>(TNQXTitleBarMarkup::optionsMenu()()); });
+    EXPECT_EQ(options, rowsOf([] { return AppMainMenu().view(); }));
+    EXPECT_EQ(options.back(), "Quit Tonara  q ⌘");
+    TNQXTitleBarMarkup::optionsMenu() = nullptr;
 }
 
 TEST_F(AppMenusTest, TheCheckReadsOptionAgainWhenItRuns)

@@ -10,6 +10,7 @@
 #include "MWAppController.h"
 #include "MenuGroup.h"
 #include "MenuHeader.h"
+#include "TNQXTitleBarMarkup.h"
 #include "MenuItem.h"
 #include "MenuSeparator.h"
 #include "QXMarkupAxis.h"
@@ -150,4 +151,5 @@ AnyMenuView StatusButtonAlternateMenu::body() const
 void installApplicationMenus()
 {
     TNAppController::setAlternateMenuContent([] { return StatusButtonAlternateMenu().view(); });
+    TNQXTitleBarMarkup::optionsMenu() = [] { return std::const_pointer_cast<MenuView>(MenuGroup::build({AppMainMenu().view()})); };
 }

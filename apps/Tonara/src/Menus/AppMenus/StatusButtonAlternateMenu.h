@@ -40,5 +40,6 @@ public:
     static bool handleVolumeRowEvent(const platform::appkit::Event& event);
 };
 
-// The status item's alternate menu from now on: the control panel above the application menu.
+// The status item's alternate menu from now on, the control panel above the application menu; and the application
+// menu as the main popover's options menu.
 void installApplicationMenus();
