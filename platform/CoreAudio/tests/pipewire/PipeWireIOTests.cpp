@@ -274,16 +274,25 @@ TEST_F(PipeWireIOTest, StoppingAndStartingAgainLeaveNoStaleSamples)
     EXPECT_EQ(loud, 0u);
 }
 
-// The id of the graph's node named `name`, or nothing.
-std::string graphNodeID(PipeWireTestBed& bed, const std::string& name)
+// The serial of the graph's node named `name` (which, unlike its id, no later node is given), or nothing.
+std::string graphNodeSerial(PipeWireTestBed& bed, const std::string& name)
 {
     const std::optional<std::string> listed = bed.run({"pw-cli", "ls", "Node"});
     if (!listed)
         return {};
-    // Within the node's own entry: no line of the next one's.
-    const std::regex entry("id ([0-9]+),[^\n]*\n(?:(?![ \t]*id [0-9]+,)[^\n]*\n){0,12}?[^\n]*node.name = \"" + name + "\"");
-    std::smatch match;
-    return std::regex_search(*listed, match, entry) ? match[1].str() : std::string();
+    const std::regex entryStart("(^|\n)[ \t]*id [0-9]+,");
+    const std::regex serial("object\\.serial = \"([0-9]+)\"");
+    std::vector<size_t> starts;
+    for (auto it = std::sregex_iterator(listed->begin(), listed->end(), entryStart); it != std::sregex_iterator(); ++it)
+        starts.push_back(size_t(it->position()));
+    for (size_t index = 0; index < starts.size(); ++index) {
+        const size_t end = index + 1 < starts.size() ? starts[index + 1] : listed->size();
+        const std::string entry = listed->substr(starts[index], end - starts[index]);
+        std::smatch match;
+        if (entry.find("node.name = \"" + name + "\"") != std::string::npos && std::regex_search(entry, match, serial))
+            return match[1].str();
+    }
+    return {};
 }
 
 // A device stopped and started again at once (as a session's restart does) plays on through the node it had, still
@@ -298,7 +307,7 @@ TEST_F(PipeWireIOTest, ADeviceStartedAgainAtOncePlaysOnThroughItsNodeAndOneStopp
     ASSERT_EQ(hal->createIOProc(sink, &Tone::play, &tone, &proc), 0);
     ASSERT_EQ(hal->startIO(sink, proc), 0);
     ASSERT_TRUE(eventually([&] { return firstLoud(recorder->samples(), 2, 0.01f) < recorder->frames(); }));
-    const std::string node = graphNodeID(*bed, ours);
+    const std::string node = graphNodeSerial(*bed, ours);
     ASSERT_FALSE(node.empty());
     ASSERT_TRUE(cyclesPass(sink, 10));
     const uint64_t restartedAt = recorder->frames();
@@ -308,7 +317,7 @@ TEST_F(PipeWireIOTest, ADeviceStartedAgainAtOncePlaysOnThroughItsNodeAndOneStopp
         ASSERT_EQ(hal->startIO(sink, proc), 0);
         ASSERT_TRUE(cyclesPass(sink, 5));
     }
-    EXPECT_EQ(graphNodeID(*bed, ours), node);
+    EXPECT_EQ(graphNodeSerial(*bed, ours), node);
     ASSERT_TRUE(eventually([&] { return recorder->frames() > restartedAt + 24000; }));
     const std::vector<float> heard = recorder->samples();
     if (hal->io().skippedPeriods(sink) == 0) {
@@ -318,7 +327,7 @@ TEST_F(PipeWireIOTest, ADeviceStartedAgainAtOncePlaysOnThroughItsNodeAndOneStopp
     ASSERT_EQ(hal->stopIO(sink, proc), 0);
     EXPECT_EQ(hal->destroyIOProc(sink, proc), 0);
     const auto stopped = std::chrono::steady_clock::now();
-    EXPECT_TRUE(eventually([&] { return graphNodeID(*bed, ours).empty(); }));
+    EXPECT_TRUE(eventually([&] { return graphNodeSerial(*bed, ours).empty(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::nanoseconds(PipeWireIO::kKeptFor) + 2s);
     EXPECT_GT(std::chrono::steady_clock::now() - stopped, std::chrono::nanoseconds(PipeWireIO::kKeptFor) / 2);
 }
