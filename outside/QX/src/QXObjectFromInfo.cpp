@@ -12,6 +12,7 @@
 #include "QXButtonView.h"
 #include "QXClasses.h"
 #include "QXDrawView.h"
+#include "QXFlexDocumentView.h"
 #include "QXFlexHostView.h"
 #include "QXFlexSpacerView.h"
 #include "QXLabelView.h"
@@ -47,6 +48,7 @@ void bindRuntimeMakers()
         QXRegisterInfoClass("QXDrawView", [] { return std::make_shared<QXDrawView>(); });
         QXRegisterInfoClass("QXLabelView", [] { return std::make_shared<QXLabelView>(); });
         QXRegisterInfoClass("QXFlexHostView", [] { return std::make_shared<QXFlexHostView>(); });
+        QXRegisterInfoClass("QXFlexDocumentView", [] { return std::make_shared<QXFlexDocumentView>(); });
         QXRegisterInfoClass("QXFlexSpacerView", [] { return std::make_shared<QXFlexSpacerView>(); });
         QXRegisterInfoClass("QXLayerBridgeView", [] { return std::make_shared<QXLayerBridgeView>(); });
         QXRegisterInfoClass("QXSwitchView", [] { return std::make_shared<QXSwitchView>(); });

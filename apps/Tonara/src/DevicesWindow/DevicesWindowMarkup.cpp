@@ -70,11 +70,13 @@ QXMarkupNode detailDivider()
     return QXMarkupNode::backgroundColor(QXMarkupColor::catalog("content", 18), 1).attribute("axIsIgnored", true);
 }
 
-// The settings below the header, where the window's scroll view will hold them once the markup runtime makes the
-// scroll view's flex document (its class has no maker yet): the same insets, growing into the column.
+// The settings below the header, scrolling up and down when the window is too short for them: the stack becomes the
+// scroll view's document, its insets with it.
 QXMarkupNode settingsArea()
 {
-    return withInsets(devicesWindowSettingsStack(), 10, 15, 10, 10).grow(1).stretch(QXMarkupAxis::x);
+    return QXMarkupNode::scroll(QXMarkupAxis::y, true, [] { return std::vector<QXMarkupNode> {withInsets(devicesWindowSettingsStack(), 10, 15, 10, 10)}; })
+        .grow(1)
+        .stretch(QXMarkupAxis::x);
 }
 
 } // namespace

@@ -126,6 +126,10 @@ void TNQXStatusItemModel::registerKeys()
     registerKey("volumeSegmentsFilled", [this] { return AnyValue(double(volumeSegmentsFilled())); });
     registerKey("batteryVisible", [this] { return AnyValue(batteryVisible()); });
     registerKey("batteryLevel", [this] { return AnyValue(m_batteryLevel); });
+    // As models, the one shape a list's item template reads.
+    registerKey("notificationItems", [this] {
+        return AnyValue(std::vector<std::shared_ptr<QXModelBase>>(m_notificationItems.begin(), m_notificationItems.end()));
+    });
     registerKey("notificationsPresented", [this] { return AnyValue(m_notificationsShown); }, [this](const AnyValue& value) {
         const bool* truth = value.get<bool>();
         if (truth)
@@ -419,6 +423,9 @@ void TNQXStatusItemModel::syncNotifications()
         return;
     const TNUserNotificationCenter::Containers containers = m_sources.notifications->statusContainers();
     if (containers.empty()) {
+        // The rows of notices gone would otherwise show again the next time the popover opens.
+        m_notificationItems.clear();
+        m_notificationRows.clear();
         if (m_notificationsShown)
             setNotificationsShown(false);
         modelChanged();

@@ -1,7 +1,7 @@
 // Tests of the Audio Devices window's layout: the compiled skeleton (split keys and limits, the detail column's title,
 // header row, divider and scrolling settings stack in order) against its outline; the pair's "Mode:" row and note
 // shown only for a Bluetooth device of both directions; the divider dragged within its limits and the width kept
-// for the next window; the window's minimum width.
+// for the next window; the window's minimum width; the settings scrolling when the window is too short for them.
 #include "DevicesWindowMarkup.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "DeviceSettingsTesting.h"
 #include "QXElement.h"
+#include "QXFlexDocumentView.h"
 #include "QXInfo.h"
 #include "QXMarkupDisclosureView.h"
 #include "QXView.h"
@@ -21,6 +22,7 @@
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Event.h"
 #include "platform/AppKit/Screen.h"
+#include "platform/AppKit/ScrollView.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
@@ -32,7 +34,8 @@ using platform::foundation::Value;
 namespace {
 
 // The detail column as compiled: title, then the accessibility host over the content's device column (header row,
-// divider, settings stack of name row, the pair's two disclosures, tabs and panes).
+// divider, the scroll view whose document is the settings stack of name row, the pair's two disclosures, tabs and
+// panes).
 constexpr const char* kDetailColumnOutline = R"(TNQXContainerView flow=top sizey=0 grow=1
   TNQXLabelView sizey=22 qxDefaultValue=Audio Devices axIsIgnored=1
   QXMarkupAccessibilityHostView flow=top sizex=0 grow=1 axTitleKeyPath=axDeviceDetailsLabel axChildren=contain axIsIgnored=0
@@ -44,23 +47,24 @@ constexpr const char* kDetailColumnOutline = R"(TNQXContainerView flow=top sizey
           QXMarkupAccessibilityHostView flow=top sizey=24 qxShowOnKey=selectedStatusVisible axChildren=ignore axIsIgnored=0
             TNQXContainerView flow=top
         TNQXContainerView sizey=1 axIsIgnored=1
-        TNQXContainerView flow=top sizex=0 grow=1 insets.l=10 insets.t=15 insets.r=10 insets.b=10 gap.h=15
-          TNQXContainerView flow=left insets.r=15 gap.w=2
-            TNQXContainerView flow=left gap.w=8
-            TNQXFlexSpacerView sizex=0 sizey=0 grow=1
-            QXMarkupPopoverHostView flow=top sizex=56 sizey=24 axIsIgnored=0
-          QXMarkupDisclosureView flow=top sizex=250 sizey=24 qxShowOnKey=selectedDeviceIsBluetoothDual
-            TNQXContainerView flow=left gap.w=8
-          QXMarkupDisclosureView flow=top qxShowOnKey=selectedDeviceIsBluetoothDual
-            TNQXContainerView flow=top insets.l=110
-          TNQXContainerView flow=left insets.l=-10 insets.r=-10
-            TNQXContainerView sizex=0 sizey=1 grow=1 axIsIgnored=1
-            QXMarkupAccessibilityHostView flow=top sizex=360 sizey=24 axChildren=contain axIsIgnored=0
-            TNQXContainerView sizex=0 sizey=1 grow=1 axIsIgnored=1
-          TNQXContainerView flow=top insets.r=15 gap.h=13
-            TNQXContainerView flow=top gap.h=10 qxShowOnKey=selectedPaneIO
-            TNQXContainerView flow=top qxShowOnKey=selectedPaneShortcuts
-            TNQXContainerView flow=top gap.h=8 qxShowOnKey=selectedPaneAdvanced
+        TNQXScrollView sizex=0 sizey=0 grow=1
+          QXFlexDocumentView flow=top insets.l=10 insets.t=15 insets.r=10 insets.b=10 gap.h=15
+            TNQXContainerView flow=left insets.r=15 gap.w=2
+              TNQXContainerView flow=left gap.w=8
+              TNQXFlexSpacerView sizex=0 sizey=0 grow=1
+              QXMarkupPopoverHostView flow=top sizex=56 sizey=24 axIsIgnored=0
+            QXMarkupDisclosureView flow=top sizex=250 sizey=24 qxShowOnKey=selectedDeviceIsBluetoothDual
+              TNQXContainerView flow=left gap.w=8
+            QXMarkupDisclosureView flow=top qxShowOnKey=selectedDeviceIsBluetoothDual
+              TNQXContainerView flow=top insets.l=110
+            TNQXContainerView flow=left insets.l=-10 insets.r=-10
+              TNQXContainerView sizex=0 sizey=1 grow=1 axIsIgnored=1
+              QXMarkupAccessibilityHostView flow=top sizex=360 sizey=24 axChildren=contain axIsIgnored=0
+              TNQXContainerView sizex=0 sizey=1 grow=1 axIsIgnored=1
+            TNQXContainerView flow=top insets.r=15 gap.h=13
+              TNQXContainerView flow=top gap.h=10 qxShowOnKey=selectedPaneIO
+              TNQXContainerView flow=top qxShowOnKey=selectedPaneShortcuts
+              TNQXContainerView flow=top gap.h=8 qxShowOnKey=selectedPaneAdvanced
 )";
 
 std::string className(const MarkupDictionary& node)
@@ -107,8 +111,9 @@ void outline(const MarkupDictionary& node, int depth, int indent, std::ostringst
     out << "\n";
     if (depth == 0)
         return;
+    // A scroll view and its document count as one level.
     if (const Value* document = node.find("qxDocumentView"); document && document->dictionary())
-        outline(*document->dictionary(), depth - 1, indent + 1, out);
+        outline(*document->dictionary(), depth, indent + 1, out);
     if (const Value* children = node.find("qxChildViews"); children && children->array())
         for (size_t index = 0; index < children->array()->size(); ++index)
             if (const auto* child = (*children->array())[index].dictionary())
@@ -270,6 +275,47 @@ TEST_F(DevicesWindowShown, TheWindowShrinksNoNarrowerThanItsMinimumContent)
     window->setContentSize(CGSizeMake(1000, 500));
     world.runUntilIdle();
     EXPECT_EQ(window->contentRectForFrameRect(window->frame()).size.width, 1000) << "wider is the user's to choose";
+}
+
+TEST_F(DevicesWindowShown, TheSettingsScrollWhenTheWindowIsTooShortForThem)
+{
+    open();
+    const std::shared_ptr<platform::appkit::Window> window = controller->window();
+    std::shared_ptr<platform::appkit::ScrollView> scroll;
+    std::function<void(const std::shared_ptr<View>&)> visit = [&](const std::shared_ptr<View>& view) {
+        if (auto found = std::dynamic_pointer_cast<platform::appkit::ScrollView>(view);
+            found && std::dynamic_pointer_cast<QXFlexDocumentView>(found->documentView()))
+            scroll = found;
+        for (const auto& subview : view->subviews())
+            visit(subview);
+    };
+    visit(window->contentView());
+    ASSERT_TRUE(scroll) << "the settings are the document of a scroll view";
+    const auto document = scroll->documentView();
+    const auto& clip = scroll->contentView();
+    auto wheel = [&](CGFloat deltaY) {
+        scroll->scrollWheel(platform::appkit::Event::scrollEvent(
+            CGPointMake(10, 10), window->windowNumber(), 0, deltaY, true, platform::appkit::kEventPhaseChanged));
+        world.advance(std::chrono::milliseconds(50));
+    };
+
+    // Short: the settings reach past the bottom, and the wheel brings their end into view and no further.
+    window->setContentSize(CGSizeMake(1000, 250));
+    world.runUntilIdle();
+    EXPECT_EQ(document->frame().size.width, clip->bounds().size.width) << "as wide as it is shown";
+    ASSERT_GT(document->frame().size.height, clip->bounds().size.height);
+    wheel(-100000);
+    EXPECT_NEAR(CGRectGetMaxY(clip->documentVisibleRect()), document->frame().size.height, 0.5) << "scrolled to the end";
+    EXPECT_GT(clip->documentVisibleRect().origin.y, 0);
+    wheel(100000);
+    EXPECT_EQ(clip->documentVisibleRect().origin.y, 0) << "and back to the top";
+
+    // Tall enough: nothing to scroll.
+    window->setContentSize(CGSizeMake(1000, 860));
+    world.runUntilIdle();
+    ASSERT_LE(document->frame().size.height, clip->bounds().size.height);
+    wheel(-100000);
+    EXPECT_EQ(clip->documentVisibleRect().origin.y, 0);
 }
 
 } // namespace

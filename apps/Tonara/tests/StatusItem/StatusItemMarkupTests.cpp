@@ -1,7 +1,8 @@
 // StatusItemMarkupTests: the main item's markup made into the item's own views over its model: the row's height, the
 // segments lit top-down, the battery shown and hidden with the row narrowing, the gauges gone in the speaker style,
 // the spoken value; the first-launch popover's title and its "OK"; and the notices' rows: widths, dividers from the
-// model, the dismiss button dismissing only, and the spoken texts.
+// model, the dismiss button dismissing only, and the spoken texts; the notices' popover with a row per notice, and
+// an empty list once they are gone.
 #include "TNQXStatusItemMarkup.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,12 @@
 #include "QXBuilderButtonView.h"
 #include "QXElement.h"
 #include "QXMarkupAccessibilityActions.h"
+#include "QXMarkupPopoverHostView.h"
+#include "QXMarkupPopoverWindow.h"
 #include "QXMarkupPrinter.h"
 #include "QXMarkupView.h"
 #include "QXDrawView.h"
+#include "QXRepeatedChildren.h"
 #include "QXView.h"
 #include "StatusButton.h"
 #include "StatusItemModelTesting.h"
@@ -387,4 +391,86 @@ TEST_F(StatusNotificationRowsTest, ARowReadsAsItsTitleAndMessageWithTheActionDis
     EXPECT_TRUE(actions.front()->perform());
     world.runUntilIdle();
     EXPECT_TRUE(container->dismissed());
+}
+
+// The popover of notices as the item presents it over the model: a row for each notice, top to bottom in the
+// centre's order, and none left once they are gone, even when the popover is asked for again.
+class StatusNoticesPopoverTest : public StatusNotificationRowsTest {
+protected:
+    std::shared_ptr<platform::appkit::Window> shownPopover() const
+    {
+        for (const auto& view : viewsUnder(button->contentView()))
+            if (auto host = std::dynamic_pointer_cast<QXMarkupPopoverHostView>(view); host && host->popover() && host->popover()->isShown())
+                return host->popover();
+        return nullptr;
+    }
+    static std::shared_ptr<QXView> listIn(const platform::appkit::Window& popover)
+    {
+        for (const auto& view : viewsUnder(popover.contentView()))
+            if (auto qx = std::dynamic_pointer_cast<QXView>(view); qx && qx->vlRepeatedChildren())
+                return qx;
+        return nullptr;
+    }
+    // The spoken title of each row shown, top first.
+    static std::vector<std::string> rowsShown(const QXView& list)
+    {
+        std::vector<std::pair<double, std::string>> rows;
+        for (const auto& item : list.vlRepeatedChildren()->items()) {
+            if (!shownOnScreen(item.view))
+                continue;
+            // The row's one element reads its title and message; its labels and dismiss button read less.
+            for (const auto& view : viewsUnder(item.view))
+                if (auto title = view->accessibilityTitle(); title && title->find(". ") != std::string::npos) {
+                    rows.emplace_back(-item.view->convertRectToView(item.view->bounds(), nullptr).origin.y, *title);
+                    break;
+                }
+        }
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> titles;
+        for (const auto& row : rows)
+            titles.push_back(row.second);
+        return titles;
+    }
+};
+
+TEST_F(StatusNoticesPopoverTest, ShowsARowPerNoticeInOrderAndAnEmptyListOnceTheyAreGone)
+{
+    makeItem();
+    TNQXStatusItemModel::setShell({});
+    post(TNNotificationID::preferredOutputDevice, "First", "One");
+    post(TNNotificationID::preferredInputDevice, "Second", "Two");
+    settle();
+    auto popover = shownPopover();
+    ASSERT_TRUE(popover) << "the notices open their popover";
+    auto list = listIn(*popover);
+    ASSERT_TRUE(list);
+    popover->contentView()->layoutSubtreeIfNeeded();
+    // The centre puts the newest first.
+    EXPECT_EQ(rowsShown(*list), (std::vector<std::string> {"Second. Two", "First. One"}));
+    EXPECT_EQ(list->frame().size.width, kStatusNotificationListWidth);
+    const auto& items = list->vlRepeatedChildren()->items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_GE(CGRectGetMinY(items[1].view->frame()), CGRectGetMaxY(items[0].view->frame())) << "one below the other";
+    EXPECT_GE(list->frame().size.height, CGRectGetMaxY(items[1].view->frame())) << "the list hugs its rows";
+
+    const auto older = items[1].view;
+    model->notificationItems().front()->dismiss();
+    settle();
+    popover->contentView()->layoutSubtreeIfNeeded();
+    EXPECT_EQ(rowsShown(*list), (std::vector<std::string> {"First. One"}));
+    ASSERT_EQ(list->vlRepeatedChildren()->items().size(), 1u);
+    EXPECT_EQ(list->vlRepeatedChildren()->items().front().view, older) << "the row left keeps its view";
+
+    notifications->dismissAll();
+    settle();
+    EXPECT_FALSE(model->notificationsPresented()) << "the last notice gone closes the popover";
+    EXPECT_TRUE(model->notificationItems().empty());
+    model->setNotificationsPresented(true);
+    settle();
+    popover = shownPopover();
+    ASSERT_TRUE(popover);
+    list = listIn(*popover);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->vlRepeatedChildren()->items().empty()) << "no rows of notices already gone";
+    EXPECT_TRUE(rowsShown(*list).empty());
 }

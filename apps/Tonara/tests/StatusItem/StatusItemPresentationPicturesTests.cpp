@@ -1,5 +1,6 @@
 // StatusItemPresentationPicturesTests: the main item in the menu bar with the main popover a press opened hanging
-// beneath it, drawn to a picture (kept where TONARA_PICTURE_DIR says) and shown in a real X11 window.
+// beneath it, drawn to a picture (kept where TONARA_PICTURE_DIR says) and shown in a real X11 window; the notices'
+// popover under the item with a row for each notice.
 #include "TNQXStatusItemPresentation.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,11 @@
 #include "platform/CoreGraphics/X11Window.h"
 #include "platform/CoreGraphics/testing/XvfbServer.h"
 
+#include "QXMarkupPopoverHostView.h"
+#include "QXMarkupPopoverWindow.h"
 #include "StatusItemPresentationTesting.h"
+#include "TNQXLabelView.h"
+#include "TNQXStatusNotificationsMarkup.h"
 
 using namespace status_item_presentation_testing;
 using platform::graphics::Bitmap;
@@ -54,7 +59,72 @@ void keepPicture(const Bitmap& picture, const std::string& file)
     std::filesystem::remove_all(folder);
 }
 
+std::shared_ptr<platform::appkit::Window> shownNoticesPopover(const StatusButton& item)
+{
+    std::vector<std::shared_ptr<platform::appkit::View>> pending {item.contentView()};
+    while (!pending.empty()) {
+        const auto view = pending.back();
+        pending.pop_back();
+        if (auto host = std::dynamic_pointer_cast<QXMarkupPopoverHostView>(view); host && host->popover() && host->popover()->isShown())
+            return host->popover();
+        for (const auto& child : view->subviews())
+            pending.push_back(child);
+    }
+    return nullptr;
+}
+
+// Where each notice's title lies on screen, in the picture's pixels (top down).
+std::vector<CGRect> titleRectsIn(const platform::appkit::Window& popover)
+{
+    std::vector<CGRect> found;
+    std::vector<std::shared_ptr<platform::appkit::View>> pending {popover.contentView()};
+    while (!pending.empty()) {
+        const auto view = pending.back();
+        pending.pop_back();
+        if (std::dynamic_pointer_cast<TNQXWrappingLabelView>(view) && view->frame().size.width == kStatusNotificationTitleWidth
+            && !view->isHiddenOrHasHiddenAncestor()) {
+            const CGRect onScreen = popover.convertRectToScreen(view->convertRectToView(view->bounds(), nullptr));
+            found.push_back(CGRectMake(onScreen.origin.x, kSceneHeight - CGRectGetMaxY(onScreen), onScreen.size.width, onScreen.size.height));
+        }
+        for (const auto& child : view->subviews())
+            pending.push_back(child);
+    }
+    return found;
+}
+
+// Text drawn: the rectangle holds more than one colour.
+bool holdsText(const Bitmap& picture, CGRect rect)
+{
+    const Pixel first = picture.pixel(int(rect.origin.x), int(rect.origin.y));
+    for (int y = int(rect.origin.y); y < int(CGRectGetMaxY(rect)); ++y)
+        for (int x = int(rect.origin.x); x < int(CGRectGetMaxX(rect)); ++x)
+            if (picture.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
 } // namespace
+
+TEST(StatusItemPresentationPictures, NoticesHangUnderTheItemWithARowEach)
+{
+    PresentationWorld world;
+    world.install();
+    world.notifications->post(TNUserNotification::create(TNNotificationID::preferredOutputDevice, "Studio Speakers are not connected", "",
+        "Sound plays from the built-in speakers until they are back.", 15));
+    world.notifications->post(
+        TNUserNotification::create(TNNotificationID::maxVolumeLimit, "Volume limited", "", "Headphones are held at 80%.", 15));
+    world.items.world.advance(1s);
+    ASSERT_TRUE(world.model->notificationsPresented());
+    const auto popover = shownNoticesPopover(*world.item);
+    ASSERT_TRUE(popover) << "the notices open their popover";
+
+    const Bitmap picture = drawScreenA();
+    const std::vector<CGRect> titles = titleRectsIn(*popover);
+    ASSERT_EQ(titles.size(), 2u) << "a row for each notice";
+    for (const CGRect& title : titles)
+        EXPECT_TRUE(holdsText(picture, title)) << title.origin.x << "," << title.origin.y;
+    keepPicture(picture, "status-item-notices.png");
+}
 
 TEST(StatusItemPresentationPictures, APressHangsThePopoverUnderTheItemAndTheNextTakesItAway)
 {
