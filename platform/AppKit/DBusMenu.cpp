@@ -67,7 +67,7 @@ std::vector<std::string> readStringArray(DBusMessageIter& iter)
     return values;
 }
 
-DBusMenuRequest decodeMenuCall(DBusMessage* message, const char* member)
+DBusMenuRequest decodeMenuMemberCall(DBusMessage* message, const char* member)
 {
     using Kind = DBusMenuRequest::Kind;
     DBusMenuRequest request;
@@ -124,7 +124,7 @@ DBusMenuRequest decodeMenuCall(DBusMessage* message, const char* member)
     return request;
 }
 
-DBusMenuRequest decodePropertiesCall(DBusMessage* message, const char* member)
+DBusMenuRequest decodeMenuPropertiesCall(DBusMessage* message, const char* member)
 {
     using Kind = DBusMenuRequest::Kind;
     DBusMenuRequest request;
@@ -194,9 +194,9 @@ DBusMenuRequest decodeDBusMenuMessage(DBusMessage* message)
     const char* interface = dbus_message_get_interface(message);
     const char* member = dbus_message_get_member(message);
     if (named(interface, kDBusMenuInterface))
-        return decodeMenuCall(message, member);
+        return decodeMenuMemberCall(message, member);
     if (named(interface, kMenuPropertiesInterface))
-        return decodePropertiesCall(message, member);
+        return decodeMenuPropertiesCall(message, member);
     if (named(interface, kMenuIntrospectableInterface) && named(member, "Introspect")) {
         if (!dbus_message_has_signature(message, ""))
             return refused("Introspect takes no arguments");
