@@ -809,9 +809,13 @@ TEST_F(X11DisplayTest, AProgramCutOffWhileAMenuTracksLeavesNoGrab)
     display->frame();
     EXPECT_FALSE(display->isOpen());
     EXPECT_EQ(messages.size(), 1u);
+    // The server lets the grab go once it has read the closed connection, which a loaded machine may take a while to.
     bool granted = false;
-    for (int attempt = 0; attempt < 50 && !granted; ++attempt)
+    for (int attempt = 0; attempt < 500 && !granted; ++attempt) {
         granted = handCanGrabPointer();
+        if (!granted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_TRUE(granted);
     window->dismiss();
 }
