@@ -352,6 +352,10 @@ QXFlexLayout::Arranged QXFlexLayout::arrange(CGSize inner, std::array<bool, 2> n
             const bool zeroBasis = style.growBasis[main] || style.size[main].kind == QXFlexLength::Kind::None
                 || (style.size[main].kind == QXFlexLength::Kind::Fixed && style.size[main].points == 0);
             item.main = zeroBasis ? 0 : item.child->length(QXFlexAxis(main), mainOffered, acrossMain, true);
+            // Measuring what the children take, one without a length of its own takes its content's: a wrapping
+            // label in a column counts the height of its text wrapped to the width it was given.
+            if (natural[main] && !style.growBasis[main] && style.size[main].kind == QXFlexLength::Kind::None)
+                item.main = item.child->contentLength(QXFlexAxis(main), mainOffered, acrossMain);
             totalGrow += item.grow;
         } else {
             item.main = item.child->length(QXFlexAxis(main), mainOffered, acrossMain, natural[main]);

@@ -175,6 +175,11 @@ void QXPopover::clearTarget()
     m_hasTarget = false;
 }
 
+bool QXPopover::isPlaceableTarget(CGRect rect)
+{
+    return !CGRectIsNull(rect) && (rect.size.width > 0 || rect.size.height > 0);
+}
+
 CGRect QXPopover::targetRect() const
 {
     if (!m_hasTarget)
@@ -196,7 +201,7 @@ CGFloat QXPopover::pointerMargin() const
 
 CGRect QXPopover::attachedPlacementForFrame(CGRect frame, int orientation, CGRect target)
 {
-    if (CGRectIsNull(target) || CGRectIsEmpty(target))
+    if (!isPlaceableTarget(target))
         return frame;
     const QXEdgeInsets& m = m_margins;
     const CGSize body = bodyForFrame(frame).size;
@@ -250,7 +255,7 @@ std::shared_ptr<platform::appkit::Screen> QXPopover::targetScreen()
 
 float QXPopover::tornDistanceWithFrame(CGRect frame, CGRect target)
 {
-    if (CGRectIsNull(target) || CGRectIsEmpty(target))
+    if (!isPlaceableTarget(target))
         return 0;
     const int side = m_orientation == kOrientationNone ? kOrientationBelow : m_orientation;
     const CGRect attached = attachedPlacementForFrame(frame, side, target);
@@ -275,7 +280,7 @@ platform::graphics::Path QXPopover::outlineForFrame(CGRect frame, CGRect target)
         return path;
     const CGFloat radius = std::clamp(m_cornerRadius, 0.0, std::min(body.size.width, body.size.height) / 2);
     path.addRoundedRect(body, radius);
-    const bool pointed = m_pointerLength > 0 && m_state == kStateAttached && !CGRectIsNull(target) && !CGRectIsEmpty(target);
+    const bool pointed = m_pointerLength > 0 && m_state == kStateAttached && isPlaceableTarget(target);
     if (!pointed)
         return path;
     // The target's middle in the same coordinates.
@@ -377,7 +382,7 @@ CGRect QXPopover::frameForContentSize(CGSize size)
     CGRect frame = CGRectMake(body.origin.x - m.left, CGRectGetMaxY(body) - size.height - m.bottom,
         size.width + m.left + m.right, size.height + m.top + m.bottom);
     const CGRect target = targetRect();
-    if (m_state == kStateAttached && !CGRectIsNull(target) && !CGRectIsEmpty(target))
+    if (m_state == kStateAttached && isPlaceableTarget(target))
         frame = attachedPlacementForFrame(frame, m_orientation, target);
     return frame;
 }

@@ -117,6 +117,10 @@ public:
     void setTargetScreenRect(CGRect rect);
     void clearTarget();
     bool hasTarget() const { return m_hasTarget; }
+    // Whether a popover places itself against `rect`: a line is an edge to
+    // hang from (a menu-bar button reduced to its bottom edge has no height);
+    // the null rectangle and one of no extent at all are nowhere.
+    static bool isPlaceableTarget(CGRect rect);
     std::shared_ptr<platform::appkit::View> targetView() const { return m_targetView.lock(); }
 
     // The frame the popover is placed at: where it is going while it glides, else its frame.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/Dispatch/testing/World.h"
 
 #include "QXInfo.h"
@@ -180,6 +182,38 @@ TEST(QXPopover, DraggedFarEnoughFromItsTargetItTearsOffWhenPermitted)
         popover->windowDragged(*popover, true);
         EXPECT_EQ(popover->state(), row.state);
         EXPECT_FALSE(popover->windowIsDragging());
+    }
+}
+
+TEST(QXPopover, AnAttachedPopoverHangsUnderItsTargetAndALineIsATargetToo)
+{
+    platform::testing::World world;
+    struct Row {
+        const char* name;
+        std::optional<CGRect> target;
+        int state;
+        CGRect frame;
+    };
+    // The body starts at (50, 50)-(250, 150) and is resized to 200 × 100.
+    const Row rows[] = {
+        {"a rectangle", CGRectMake(400, 600, 20, 20), QXPopover::kStateAttached, CGRectMake(310, 500, 200, 100)},
+        {"a menu-bar button's bottom edge, of no height", CGRectMake(1128, 876, 52, 0), QXPopover::kStateAttached,
+            CGRectMake(1054, 776, 200, 100)},
+        {"a line of no width", CGRectMake(400, 600, 0, 20), QXPopover::kStateAttached, CGRectMake(300, 500, 200, 100)},
+        {"a point: nowhere to hang", CGRectMake(400, 600, 0, 0), QXPopover::kStateAttached, CGRectMake(50, 50, 200, 100)},
+        {"no target", std::nullopt, QXPopover::kStateAttached, CGRectMake(50, 50, 200, 100)},
+        {"torn off: stays where it is", CGRectMake(400, 600, 20, 20), QXPopover::kStateTornOff, CGRectMake(50, 50, 200, 100)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto popover = popoverFrom(Dictionary {});
+        ASSERT_TRUE(popover);
+        popover->applyFrame(CGRectMake(50, 50, 200, 100), false);
+        if (row.target)
+            popover->setTargetScreenRect(*row.target);
+        popover->setOrientation(QXPopover::kOrientationBelow);
+        popover->setState(row.state);
+        EXPECT_EQ(popover->frameForContentSize(CGSizeMake(200, 100)), row.frame);
     }
 }
 

@@ -185,6 +185,8 @@ void QXMarkupPopoverHostView::present()
         return;
     }
     m_popover = popover;
+    // Born without a size, as its info gives none: showing fits it to its content.
+    popover->setFrame(CGRectZero, false);
 
     const bool pinnable = m_pinnedKey.has_value();
     popover->setCanTearOff(pinnable);

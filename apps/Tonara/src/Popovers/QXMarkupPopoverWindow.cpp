@@ -236,8 +236,9 @@ void QXMarkupPopoverWindow::fitHugContentIfNeeded()
         size = CGSizeMake(size.width + m.left + m.right, size.height + m.top + m.bottom);
     else
         size = content ? content->fittingSize() : CGSizeZero;
+    // Through the toolkit's own frame setter, which keeps the payload and the outline with the new size.
     if (size.width > 1 && size.height > 1)
-        setContentSize(size);
+        QXPopover::applyFrame(CGRectMake(frame().origin.x, frame().origin.y, size.width, size.height), false);
 }
 
 void QXMarkupPopoverWindow::seedFrameAtPreferredOrientation()
@@ -245,11 +246,14 @@ void QXMarkupPopoverWindow::seedFrameAtPreferredOrientation()
     fitHugContentIfNeeded();
     const CGRect target = targetRect();
     const CGRect current = frame();
-    if (isEmptyTarget(target) || current.size.width < 1 || current.size.height < 1)
+    // Placed against a line too: a menu-bar button's target is its bottom edge.
+    if (!isPlaceableTarget(target) || current.size.width < 1 || current.size.height < 1)
         return;
     const int side = orientation() == kOrientationNone ? kOrientationBelow : orientation();
     // The window's own frame setter: a subclass's placement rules are not asked again.
     Window::setFrame(attachedPlacementForFrame(current, side, target), false);
+    // The pointer aims at the target from where the popover now is.
+    updateShapeWithFrame(frame(), target);
 }
 
 void QXMarkupPopoverWindow::setShown(bool shown)

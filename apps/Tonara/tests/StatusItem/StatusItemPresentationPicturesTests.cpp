@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include <unistd.h>
 
@@ -73,15 +74,15 @@ std::shared_ptr<platform::appkit::Window> shownNoticesPopover(const StatusButton
     return nullptr;
 }
 
-// Where each notice's title lies on screen, in the picture's pixels (top down).
-std::vector<CGRect> titleRectsIn(const platform::appkit::Window& popover)
+// Where each notice's label of `width` (its title's or its message's) lies on screen, in the picture's pixels (top down).
+std::vector<CGRect> labelRectsIn(const platform::appkit::Window& popover, double width)
 {
     std::vector<CGRect> found;
     std::vector<std::shared_ptr<platform::appkit::View>> pending {popover.contentView()};
     while (!pending.empty()) {
         const auto view = pending.back();
         pending.pop_back();
-        if (std::dynamic_pointer_cast<TNQXWrappingLabelView>(view) && view->frame().size.width == kStatusNotificationTitleWidth
+        if (std::dynamic_pointer_cast<TNQXWrappingLabelView>(view) && view->frame().size.width == width
             && !view->isHiddenOrHasHiddenAncestor()) {
             const CGRect onScreen = popover.convertRectToScreen(view->convertRectToView(view->bounds(), nullptr));
             found.push_back(CGRectMake(onScreen.origin.x, kSceneHeight - CGRectGetMaxY(onScreen), onScreen.size.width, onScreen.size.height));
@@ -118,11 +119,23 @@ TEST(StatusItemPresentationPictures, NoticesHangUnderTheItemWithARowEach)
     const auto popover = shownNoticesPopover(*world.item);
     ASSERT_TRUE(popover) << "the notices open their popover";
 
+    const CGRect item = *world.item->statusItem()->buttonFrameOnScreen();
+    const CGRect body = std::dynamic_pointer_cast<QXPopover>(popover)->bodyForFrame(popover->frame());
+    EXPECT_NEAR(CGRectGetMidX(body), CGRectGetMidX(item), 0.5) << "centred under the item";
+    EXPECT_LE(CGRectGetMaxY(body), CGRectGetMinY(item)) << "below the menu bar";
+    EXPECT_GE(CGRectGetMaxY(body), CGRectGetMinY(item) - 12) << "hanging from the item, not parked elsewhere";
+    EXPECT_EQ(body.size.width, kStatusNotificationListWidth) << "as wide as the list";
+
     const Bitmap picture = drawScreenA();
-    const std::vector<CGRect> titles = titleRectsIn(*popover);
-    ASSERT_EQ(titles.size(), 2u) << "a row for each notice";
-    for (const CGRect& title : titles)
-        EXPECT_TRUE(holdsText(picture, title)) << title.origin.x << "," << title.origin.y;
+    for (const auto& [label, width] : {std::pair {"title", kStatusNotificationTitleWidth}, std::pair {"message", kStatusNotificationTextWidth}}) {
+        SCOPED_TRACE(label);
+        const std::vector<CGRect> found = labelRectsIn(*popover, width);
+        ASSERT_EQ(found.size(), 2u) << "one in each notice's row";
+        for (const CGRect& rect : found) {
+            EXPECT_GT(rect.size.height, 0) << "given the height of its text";
+            EXPECT_TRUE(holdsText(picture, rect)) << rect.origin.x << "," << rect.origin.y;
+        }
+    }
     keepPicture(picture, "status-item-notices.png");
 }
 
