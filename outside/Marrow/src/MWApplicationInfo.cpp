@@ -64,12 +64,24 @@ bool MWApplicationInfo::hasThisVersionLaunchedBefore() const
     return readLaunchedBefore();
 }
 
+std::string MWApplicationInfo::versionHighestLaunchedBefore() const
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_highestBefore)
+            return *m_highestBefore;
+    }
+    return m_preferences->versionHighestLaunched();
+}
+
 platform::Result<void> MWApplicationInfo::noteLaunch()
 {
     const bool launchedBefore = readLaunchedBefore();
+    std::string highestBefore = m_preferences->versionHighestLaunched();
     {
         std::lock_guard lock(m_mutex);
         m_launchedBefore = launchedBefore;
+        m_highestBefore = std::move(highestBefore);
     }
     const int64_t count = std::max<int64_t>(m_preferences->launchCount(), 0);
     if (auto stored = m_preferences->setLaunchCount(count == INT64_MAX ? count : count + 1); !stored)

@@ -4,8 +4,8 @@
 // The record is the shared preferences' launch count and highest version
 // launched. noteLaunch() counts a launch: the application controller calls it
 // once, as its welcome flow begins. From then on hasThisVersionLaunchedBefore()
-// answers what the record said before the launch was counted, so the whole
-// launch sees one answer. Any thread.
+// and versionHighestLaunchedBefore() answer what the record said before the
+// launch was counted, so the whole launch sees one answer. Any thread.
 
 #include "MWPreferences.h"
 
@@ -34,6 +34,11 @@ public:
     // is this one or later.
     bool hasThisVersionLaunchedBefore() const;
 
+    // The highest version launched before this launch: what the record held
+    // when the launch was noted, so the raise to this version is not seen;
+    // before then, what it holds now ("0" for none).
+    std::string versionHighestLaunchedBefore() const;
+
     // Adds one to the launch count and raises the highest version launched
     // to this one. The error says what could not be stored; the answer of
     // hasThisVersionLaunchedBefore() is kept either way.
@@ -46,6 +51,7 @@ private:
     const std::string m_version;
     mutable std::mutex m_mutex;
     std::optional<bool> m_launchedBefore;   // Once a launch was noted; guarded by m_mutex.
+    std::optional<std::string> m_highestBefore;   // Likewise.
 };
 
 // Orders dotted version texts by their numeric components: negative, 0 or

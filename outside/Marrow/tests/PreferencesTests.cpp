@@ -110,14 +110,16 @@ TEST(ApplicationInfo, NotingALaunchCountsItAndKeepsThePreviousAnswer)
         bool launchedBefore;
         int64_t countAfter;
         std::string highestAfter;
+        std::string highestBefore;
     };
     const Row rows[] = {
-        {"the first launch", std::nullopt, std::nullopt, "4.2", false, 1, "4.2"},
-        {"a known version", 3, "4.2", "4.2", true, 4, "4.2"},
-        {"a new version", 3, "4.2", "4.3", false, 4, "4.3"},
-        {"an older version after a newer one", 3, "4.3", "4.2", true, 4, "4.3"},
-        {"after the record was set back to nothing", 0, "0", "4.2", false, 1, "4.2"},
-        {"a version recorded without a counted launch", 0, "4.2", "4.2", false, 1, "4.2"},
+        {"the first launch", std::nullopt, std::nullopt, "4.2", false, 1, "4.2", "0"},
+        {"a known version", 3, "4.2", "4.2", true, 4, "4.2", "4.2"},
+        {"a new version", 3, "4.2", "4.3", false, 4, "4.3", "4.2"},
+        {"an older version after a newer one", 3, "4.3", "4.2", true, 4, "4.3", "4.3"},
+        {"after the record was set back to nothing", 0, "0", "4.2", false, 1, "4.2", "0"},
+        {"a version recorded without a counted launch", 0, "4.2", "4.2", false, 1, "4.2", "4.2"},
+        {"a new major version after the last", 7, "5.9", "6.0", false, 8, "6.0", "5.9"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -127,8 +129,10 @@ TEST(ApplicationInfo, NotingALaunchCountsItAndKeepsThePreviousAnswer)
         auto prefs = std::make_shared<MWPreferences>();
         MWApplicationInfo info(prefs, row.running);
         EXPECT_EQ(info.hasThisVersionLaunchedBefore(), row.launchedBefore) << "before the launch is noted";
+        EXPECT_EQ(info.versionHighestLaunchedBefore(), row.highestBefore) << "before the launch is noted";
         ASSERT_TRUE(info.noteLaunch());
         EXPECT_EQ(info.hasThisVersionLaunchedBefore(), row.launchedBefore) << "the whole launch sees one answer";
+        EXPECT_EQ(info.versionHighestLaunchedBefore(), row.highestBefore) << "not the version this launch raised it to";
         EXPECT_EQ(prefs->launchCount(), row.countAfter);
         EXPECT_EQ(prefs->versionHighestLaunched(), row.highestAfter);
     }

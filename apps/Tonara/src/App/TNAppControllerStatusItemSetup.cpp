@@ -3,6 +3,7 @@
 #include "TNAppController.h"
 
 #include "AppActivity.h"
+#include "MWApplicationInfo.h"
 #include "MWPreferences.h"
 #include "StatusButton.h"
 #include "TNBluetooth.h"
@@ -49,7 +50,8 @@ void TNAppController::installMainStatusItemInteraction()
     application.presentation.deviceUIDidShow = [] { TNBluetooth::shared()->beginVisibleDiscovery(); };
     application.presentation.deviceUIDidHide = [] { TNBluetooth::shared()->endVisibleDiscovery(); };
     application.launchCount = [] { return MWPreferences::sharedPrefs()->launchCount(); };
-    application.versionHighestLaunchedBefore = [] { return MWPreferences::sharedPrefs()->versionHighestLaunched(); };
+    // Read as the record stood before this launch raised it to the running version.
+    application.versionHighestLaunchedBefore = [] { return MWApplicationInfo::applicationInfo()->versionHighestLaunchedBefore(); };
     application.statusItemReady = &TNAppController::statusItemVisible;
     application.performWhenStatusItemReady = &TNAppController::performWhenStatusItemVisible;
     application.alternateMenuContent = alternateMenuContent();
