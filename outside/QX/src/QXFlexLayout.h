@@ -17,8 +17,9 @@
 //     the node has no size of its own.
 //  3. "content" (or -2) is the content's length; "none" is what the
 //     container gives, and when the container measures its content counts
-//     0 along its flow and, across it, the child's content for the length
-//     the child takes along it (a wrapping label's height in a row).
+//     the child's content: along its flow for the length the child takes
+//     across it (a wrapping label's height in a column), across it for the
+//     length the child takes along it (a wrapping label's height in a row).
 //  4. Otherwise a node that stretches along the axis takes the length it is
 //     offered; one that hugs (the default) takes its content's; one that
 //     neither hugs nor stretches takes what it is offered.
