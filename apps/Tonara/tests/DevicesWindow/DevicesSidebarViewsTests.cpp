@@ -272,18 +272,22 @@ TEST_F(DevicesSidebarViews, TakingTheFocusUnderVoiceOverAnnouncesTheListRowHoldi
     MWSetVoiceOverActive(false);
 }
 
-TEST_F(DevicesSidebarViews, TheButtonKeepsNoFocusRingAndItsWindowReadsItsListRowAsFocused)
+TEST_F(DevicesSidebarViews, TheRowsAndHeadersKeepNoFocusRingAndTheWindowReadsTheListRowAsFocused)
 {
     auto window = platform::appkit::Window::create<TNQXWindow>(CGRectMake(0, 0, 300, 200));
     auto listRow = std::make_shared<QXListAccessibilityRowView>(CGRectMake(0, 0, 200, 24));
     auto button = rowButton(TNQXDeviceRowModel::createWithDevice(plain));
     listRow->addSubview(button);
     window->contentView()->addSubview(listRow);
-    for (auto type : {platform::appkit::FocusRingType::Default, platform::appkit::FocusRingType::Exterior}) {
-        platform::appkit::setFocusRingType(*button, type);
-        EXPECT_EQ(platform::appkit::focusRingType(*button), platform::appkit::FocusRingType::None);
+    auto header = std::make_shared<TNQXDeviceSectionHeaderView>(CGRectMake(0, 0, 200, 22));
+    for (platform::appkit::View* view : std::initializer_list<platform::appkit::View*> {button.get(), header.get()}) {
+        SCOPED_TRACE(view->className());
+        for (auto type : {platform::appkit::FocusRingType::Default, platform::appkit::FocusRingType::Exterior}) {
+            platform::appkit::setFocusRingType(*view, type);
+            EXPECT_EQ(platform::appkit::focusRingType(*view), platform::appkit::FocusRingType::None);
+        }
+        EXPECT_TRUE(CGRectIsEmpty(platform::appkit::focusRingMaskBounds(*view)));
     }
-    EXPECT_TRUE(CGRectIsEmpty(platform::appkit::focusRingMaskBounds(*button)));
 
     EXPECT_EQ(button->accessibilityFocusedUIElement(), listRow);
     ASSERT_TRUE(window->makeFirstResponder(button));
