@@ -1,7 +1,13 @@
-// QXListItemView: a row's press handed to its dragger.
+// QXListItemView: a row's press handed to its dragger, and the role it reads as.
 #include "QXListItemView.h"
 
 #include "QXListDragger.h"
+
+std::string QXListItemView::accessibilityRole() const
+{
+    std::string told = QXView::accessibilityRole();
+    return told.empty() ? std::string(platform::appkit::kAccessibilityRowRole) : told;
+}
 
 void QXListItemView::mouseDown(const platform::appkit::Event& event)
 {

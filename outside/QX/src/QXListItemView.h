@@ -19,6 +19,9 @@ public:
     bool acceptsFirstResponder() const override { return m_acceptsFirstResponder; }
     void setAcceptsFirstResponder(bool accepts) { m_acceptsFirstResponder = accepts; }
 
+    // A row of its list, unless it was told another role.
+    std::string accessibilityRole() const override;
+
     void mouseDown(const platform::appkit::Event& event) override;
     void mouseDragged(const platform::appkit::Event& event) override;
     void mouseUp(const platform::appkit::Event& event) override;

@@ -16,7 +16,6 @@
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/MenuPopUp.h"
-#include "platform/AppKit/ViewFocusRing.h"
 
 using platform::appkit::View;
 
@@ -35,12 +34,11 @@ std::shared_ptr<TNQXDeviceHideToggleView> visibleHideToggleBelow(const View& vie
 
 } // namespace
 
-platform::Result<void> TNQXDeviceRowButtonView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
+std::shared_ptr<platform::appkit::AccessibilityObject> TNQXDeviceRowButtonView::accessibilityFocusedUIElement() const
 {
-    auto set = QXBuilderActionButtonView::vlSetInfo(info);
-    // The row's selection highlight says where the focus is; a ring around it would say it twice.
-    platform::appkit::setFocusRingType(*this, platform::appkit::FocusRingType::None);
-    return set;
+    if (auto row = enclosingListRow())
+        return row;
+    return std::const_pointer_cast<View>(std::static_pointer_cast<const View>(shared_from_this()));
 }
 
 std::shared_ptr<TNQXDeviceRowModel> TNQXDeviceRowButtonView::rowModel() const

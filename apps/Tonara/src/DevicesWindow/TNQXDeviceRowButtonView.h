@@ -6,13 +6,17 @@
 // inside the visible hide toggle among its descendants hides or unhides the
 // device and runs nothing else; elsewhere the markup's action runs. A
 // mouse-down stamped before the last context menu was handed out (the click
-// that closed it) is dropped. It draws no focus ring and is never a key
-// view; taking first responder while VoiceOver runs announces the focus of
-// the list row holding it. Assistive technologies get one custom action more:
+// that closed it) is dropped. It has no focus ring, whatever is set on it,
+// and is never a key view; the row's selection highlight says where the
+// focus is. Assistive technologies hear the list row holding it as focused,
+// and taking first responder while VoiceOver runs announces that row. Assistive technologies get one custom action more:
 // "Hide Device" or "Unhide Device".
 
 #include <memory>
 
+#include "platform/AppKit/ViewFocusRing.h"
+
+#include "QXAccessibilityFocusSupplying.h"
 #include "QXBuilderActionButtonView.h"
 #include "QXContextMenuClickGuard.h"
 #include "QXContextMenuSupplying.h"
@@ -21,12 +25,20 @@ class QXListAccessibilityRowView;
 class TNMenuDelegate;
 class TNQXDeviceRowModel;
 
-class TNQXDeviceRowButtonView : public QXBuilderActionButtonView, public QXContextMenuSupplying {
+class TNQXDeviceRowButtonView : public QXBuilderActionButtonView,
+                                public QXContextMenuSupplying,
+                                public QXAccessibilityFocusSupplying,
+                                public platform::appkit::OwnFocusRing {
 public:
     explicit TNQXDeviceRowButtonView(CGRect frame = CGRectZero) : QXBuilderActionButtonView(frame) { }
     std::string className() const override { return "TNQXDeviceRowButtonView"; }
 
-    platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    platform::appkit::FocusRingType ownFocusRingType() const override { return platform::appkit::FocusRingType::None; }
+    void drawFocusRingMask(platform::graphics::DrawingContext&) const override { }
+    CGRect focusRingMaskBounds() const override { return CGRectZero; }
+    // The list row holding this view (the view itself included), else the view itself.
+    std::shared_ptr<platform::appkit::AccessibilityObject> accessibilityFocusedUIElement() const override;
+
     bool canBecomeKeyView() const override { return false; }
     bool becomeFirstResponder() override;
     void mouseDown(const platform::appkit::Event& event) override;

@@ -8,14 +8,6 @@
 #include "TNQXDevicesWindowModel.h"
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/AccessibilityObject.h"
-#include "platform/AppKit/ViewFocusRing.h"
-
-platform::Result<void> TNQXDeviceSectionHeaderView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
-{
-    auto set = QXBuilderActionButtonView::vlSetInfo(info);
-    platform::appkit::setFocusRingType(*this, platform::appkit::FocusRingType::None);
-    return set;
-}
 
 std::shared_ptr<TNQXDeviceRowModel> TNQXDeviceSectionHeaderView::rowModel() const
 {

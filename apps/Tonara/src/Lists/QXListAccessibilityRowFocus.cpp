@@ -9,6 +9,7 @@
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Observation/NotificationCenter.h"
+#include "platform/QuartzCore/Layer.h"
 #include "platform/QuartzCore/MediaTime.h"
 
 #include "QXAccessibilityFocusRecord.h"
@@ -25,6 +26,25 @@ using platform::appkit::View;
 using platform::appkit::Window;
 
 namespace {
+
+// `view` and what it holds read their styles again and redraw; a row inside keeps to its own model.
+void restyleRowSubtree(View& view, const View& row)
+{
+    if (&view != &row && dynamic_cast<QXListAccessibilityRowView*>(&view))
+        return;
+    if (auto* helper = vlHelperMaybe(view)) {
+        helper->setForceFullUpdate(true);
+        (void)helper->updateView();
+    }
+    // A backing layer that never redraws by itself must still show the new look.
+    if (view.hasBackingLayer())
+        view.layer()->setNeedsDisplay();
+    else
+        view.setNeedsDisplay(true);
+    const auto subviews = view.subviews();
+    for (const auto& subview : subviews)
+        restyleRowSubtree(*subview, row);
+}
 
 struct VoiceOverFocus {
     std::weak_ptr<View> element;
@@ -181,8 +201,6 @@ void QXListAccessibilityRowView::vlDidAttachToModel()
         if (auto focused = firstResponderView(*window); focused && isInside(focused.get(), *this))
             QXFirstResponderSelectionObserver::refreshHolder(*window);
     }
-    if (!followsSelection())
-        return;
     auto old = m_selectionModel.lock();
     if (old) {
         old->removeObserver(*this);
@@ -192,12 +210,15 @@ void QXListAccessibilityRowView::vlDidAttachToModel()
     auto model = vlHelper().baseModel();
     m_selectionModel = model;
     m_wasAnchorSelected = isSelectionAnchor();
+    m_wasSelected = isModelSelected();
     if (model) {
         model->addChangeObserver(*this);
         // Selection changes are told on the selection object, not on the models it selects.
         if (auto selection = model->selection())
             selection->addChangeObserver(*this);
     }
+    if (!followsSelection())
+        return;
     if (window() && model != old && isSelectionAnchor()) {
         if (infoBool("qxAccessibilityFocusFollowsSelection", false))
             scheduleAccessibilityFocusFollow();
@@ -206,12 +227,24 @@ void QXListAccessibilityRowView::vlDidAttachToModel()
     }
 }
 
+bool QXListAccessibilityRowView::isModelSelected() const
+{
+    auto model = m_selectionModel.lock();
+    auto selection = model ? model->selection() : nullptr;
+    return selection && !model->uid().empty() && selection->isSelectedUID(model->uid());
+}
+
 void QXListAccessibilityRowView::modelDidChange(QXModelBase& changed)
 {
     auto model = m_selectionModel.lock();
-    if (!followsSelection() || !window() || !model)
+    if (!model || (&changed != model.get() && &changed != model->selection().get()))
         return;
-    if (&changed != model.get() && &changed != model->selection().get())
+    // The selection tells only itself: the row and what it holds take their model's new states here.
+    if (const bool selected = isModelSelected(); selected != m_wasSelected) {
+        m_wasSelected = selected;
+        restyleRowSubtree(*this, *this);
+    }
+    if (!followsSelection() || !window())
         return;
     const bool now = isSelectionAnchor();
     const bool was = m_wasAnchorSelected;

@@ -16,6 +16,7 @@
 
 #include "QXAccessibilityFocusRecord.h"
 #include "QXButtonView.h"
+#include "QXDrawView.h"
 #include "QXElement.h"
 #include "QXEmbeddedListView.h"
 #include "QXFlexLayout.h"
@@ -205,6 +206,13 @@ std::optional<CGRect> QXListAccessibilityRowView::fittedFrame(const View& view)
 bool QXListAccessibilityRowView::vlIsSelfPlaced() const
 {
     return dynamic_cast<const QXEmbeddedListView*>(superview().get()) != nullptr;
+}
+
+// --- Drawing.
+
+void QXListAccessibilityRowView::drawRect(platform::graphics::DrawingContext& context, CGRect) const
+{
+    QXDrawViewPainters(*this, context, nullptr);
 }
 
 // --- Clicks.

@@ -45,6 +45,8 @@ public:
     bool followsSelection() const;
     // The followed model is its selection's anchor and selected.
     bool isSelectionAnchor() const;
+    // The row's model is among its selection's uids.
+    bool isModelSelected() const;
     void vlDidAttachToModel() override;
     std::shared_ptr<QXModelBase> selectionModel() const { return m_selectionModel.lock(); }
     // On the next turn: the keyboard focus into the row (to the list while VoiceOver runs).
@@ -79,6 +81,11 @@ public:
 
     // An embedded list places its rows itself.
     bool vlIsSelfPlaced() const override;
+
+    // --- Drawing.
+
+    // The row's painters under its content: the template's selection highlight fills a selected row.
+    void drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const override;
 
     // --- Clicks.
 
@@ -187,6 +194,7 @@ private:
     std::optional<std::string> m_announcementAfterMove;
     std::weak_ptr<QXModelBase> m_selectionModel;
     bool m_wasAnchorSelected = false;
+    bool m_wasSelected = false;
 };
 
 // Keeps the first-responder holder of each window where a row whose selection follows the first responder appeared:

@@ -11,6 +11,7 @@
 #include "MarkupAnimationTempo.h"
 #include "MarkupFlexHostView.h"
 #include "QXAccessibilityFocusRecord.h"
+#include "QXAccessibilityFocusSupplying.h"
 #include "QXBuilderRenderer.h"
 #include "QXColor.h"
 #include "QXInfo.h"
@@ -270,7 +271,11 @@ std::shared_ptr<platform::appkit::AccessibilityObject> TNQXWindow::accessibility
 {
     if (auto recorded = accessibilityFocusRecord().view.lock(); recorded && recorded->window().get() == this)
         return recorded;
-    if (auto view = std::dynamic_pointer_cast<platform::appkit::View>(firstResponder()))
+    if (auto view = std::dynamic_pointer_cast<platform::appkit::View>(firstResponder())) {
+        if (const auto* supplying = dynamic_cast<const QXAccessibilityFocusSupplying*>(view.get()))
+            if (auto supplied = supplying->accessibilityFocusedUIElement())
+                return supplied;
         return view;
+    }
     return accessibilityElement();
 }

@@ -90,7 +90,8 @@ public:
     std::optional<std::string> accessibilitySubrole() const;
     std::optional<std::string> accessibilityTitle() const;
     // The list row or control VoiceOver last landed on, while it lies in this
-    // window; else the first responder when it is a view; else the window's element.
+    // window; else the first responder when it is a view (or what it names,
+    // QXAccessibilityFocusSupplying); else the window's element.
     std::shared_ptr<platform::appkit::AccessibilityObject> accessibilityFocusedUIElement() const;
 
 private:

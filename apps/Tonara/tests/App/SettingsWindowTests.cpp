@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
 #include "TNQXListView.h"
+#include "QXListAccessibilityRowView.h"
 #include "MWVoiceOver.h"
 #include "ModifierFlagMonitor.h"
 #include "QXFlexHostView.h"
@@ -515,6 +517,72 @@ platform::graphics::Bitmap pictureOf(const platform::appkit::Window& window)
             layer->displayIfNeeded();
     });
     return platform::appkit::pictureOfWindow(window, platform::graphics::Color {0.93, 0.93, 0.95, 1});
+}
+
+TEST_F(SettingsWindow, TheExclusionListHighlightsExactlyItsSelectedRowsAsTheSelectionChanges)
+{
+    auto model = TNQXSettingsModel::shared();
+    model->selectTab(TNQXSettingsModel::kAudioTab);
+    controller->showWindow(nullptr);
+    world.runUntilIdle();
+    excludeTwoAndSelectTheFirst();
+    world.runUntilIdle();
+    world.advance(std::chrono::seconds(1));
+    auto window = controller->window();
+    window->makeKeyWindow();
+    const auto rows = model->exclusions()->rows();
+    ASSERT_EQ(rows.size(), 2U);
+    const auto rowViewOf = [&](const std::string& uid) {
+        QXListAccessibilityRowView* found = nullptr;
+        vlForViewAndSubviews(*window->contentView(), [&](platform::appkit::View& view) {
+            auto* row = dynamic_cast<QXListAccessibilityRowView*>(&view);
+            const QXElement* element = row ? vlHelperMaybe(*row) : nullptr;
+            if (element && element->model() && element->model()->uid() == uid && !row->isHiddenOrHasHiddenAncestor())
+                found = row;
+        });
+        return found;
+    };
+    // A point of the row's trailing end, clear of its icon and name, in the window's picture.
+    const auto sampleOf = [&](const platform::graphics::Bitmap& picture, QXListAccessibilityRowView& row) {
+        const CGRect placed = row.convertRectToView(row.bounds(), nullptr);
+        const double frameHeight = window->frame().size.height;
+        return picture.pixel(int(CGRectGetMaxX(placed) - 12), int(frameHeight - CGRectGetMidY(placed)));
+    };
+    const auto differs = [](const platform::graphics::Pixel& a, const platform::graphics::Pixel& b) {
+        return std::abs(int(a.red) - int(b.red)) + std::abs(int(a.green) - int(b.green)) + std::abs(int(a.blue) - int(b.blue)) > 60;
+    };
+    struct Step {
+        const char* name;
+        std::vector<size_t> selected;
+    };
+    const Step steps[] = {{"the first", {0}}, {"both", {0, 1}}, {"the second alone", {1}}, {"none", {}}};
+    std::optional<platform::graphics::Pixel> unselected;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::vector<std::string> uids;
+        for (size_t index : step.selected)
+            uids.push_back(rows[index]->uid());
+        model->exclusions()->selection()->setSelectedUIDs(uids);
+        world.runUntilIdle();
+        const platform::graphics::Bitmap picture = pictureOf(*window);
+        std::vector<platform::graphics::Pixel> samples;
+        for (const auto& row : rows) {
+            QXListAccessibilityRowView* view = rowViewOf(row->uid());
+            ASSERT_TRUE(view);
+            samples.push_back(sampleOf(picture, *view));
+        }
+        for (size_t index = 0; index < rows.size(); ++index) {
+            const bool isSelected = std::find(step.selected.begin(), step.selected.end(), index) != step.selected.end();
+            if (!isSelected && !unselected)
+                unselected = samples[index];
+        }
+        ASSERT_TRUE(unselected) << "the first step leaves a row unselected";
+        for (size_t index = 0; index < rows.size(); ++index) {
+            const bool isSelected = std::find(step.selected.begin(), step.selected.end(), index) != step.selected.end();
+            EXPECT_EQ(differs(samples[index], *unselected), isSelected) << "row " << index;
+        }
+    }
+    model->selectTab(TNQXSettingsModel::kGeneralTab);
 }
 
 TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)

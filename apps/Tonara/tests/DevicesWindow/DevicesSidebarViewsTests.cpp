@@ -27,10 +27,13 @@
 #include "RLYDeviceConnectionState.h"
 #include "TNPreferences.h"
 #include "TNQXPopoverActions.h"
+#include "TNQXWindow.h"
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/ViewFocusRing.h"
+#include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Uptime.h"
 
 using platform::appkit::Event;
@@ -267,6 +270,33 @@ TEST_F(DevicesSidebarViews, TakingTheFocusUnderVoiceOverAnnouncesTheListRowHoldi
     EXPECT_TRUE(button->becomeFirstResponder());
     EXPECT_EQ(focusNotices(), 1u);
     MWSetVoiceOverActive(false);
+}
+
+TEST_F(DevicesSidebarViews, TheRowsAndHeadersKeepNoFocusRingAndTheWindowReadsTheListRowAsFocused)
+{
+    auto window = platform::appkit::Window::create<TNQXWindow>(CGRectMake(0, 0, 300, 200));
+    auto listRow = std::make_shared<QXListAccessibilityRowView>(CGRectMake(0, 0, 200, 24));
+    auto button = rowButton(TNQXDeviceRowModel::createWithDevice(plain));
+    listRow->addSubview(button);
+    window->contentView()->addSubview(listRow);
+    auto header = std::make_shared<TNQXDeviceSectionHeaderView>(CGRectMake(0, 0, 200, 22));
+    for (platform::appkit::View* view : std::initializer_list<platform::appkit::View*> {button.get(), header.get()}) {
+        SCOPED_TRACE(view->className());
+        for (auto type : {platform::appkit::FocusRingType::Default, platform::appkit::FocusRingType::Exterior}) {
+            platform::appkit::setFocusRingType(*view, type);
+            EXPECT_EQ(platform::appkit::focusRingType(*view), platform::appkit::FocusRingType::None);
+        }
+        EXPECT_TRUE(CGRectIsEmpty(platform::appkit::focusRingMaskBounds(*view)));
+    }
+
+    EXPECT_EQ(button->accessibilityFocusedUIElement(), listRow);
+    ASSERT_TRUE(window->makeFirstResponder(button));
+    EXPECT_EQ(window->accessibilityFocusedUIElement(), listRow);
+    auto alone = rowButton(TNQXDeviceRowModel::createWithDevice(mic));
+    window->contentView()->addSubview(alone);
+    ASSERT_TRUE(window->makeFirstResponder(alone));
+    EXPECT_EQ(window->accessibilityFocusedUIElement(), alone) << "outside a list the button answers for itself";
+    window->close();
 }
 
 TEST_F(DevicesSidebarViews, ARowSaysWhetherItIsSelectedThenHowItsDeviceCanBeReached)

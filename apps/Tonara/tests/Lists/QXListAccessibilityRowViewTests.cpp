@@ -230,9 +230,11 @@ TEST(QXListAccessibilityRowView, AHostChildLendsTheRowItsAnswers)
     };
     const Case cases[] = {
         {"combine: no children, the label before the title", Dictionary{{"axChildren", "combine"}, {"axLabel", "Speakers"}, {"axTitle", "Title"}},
-            false, "Speakers", ""},
-        {"ignore: no children, the title without a label", Dictionary{{"axChildren", "ignore"}, {"axTitle", "Title"}}, false, "Title", ""},
-        {"contain: the host's children", Dictionary{{"axChildren", "contain"}, {"axLabel", "Group"}}, true, "Group", ""},
+            false, "Speakers", platform::appkit::kAccessibilityRowRole},
+        {"ignore: no children, the title without a label", Dictionary{{"axChildren", "ignore"}, {"axTitle", "Title"}}, false, "Title",
+            platform::appkit::kAccessibilityRowRole},
+        {"contain: the host's children", Dictionary{{"axChildren", "contain"}, {"axLabel", "Group"}}, true, "Group",
+            platform::appkit::kAccessibilityRowRole},
         {"a disclosure", Dictionary{{"axChildren", "ignore"}, {"axRole", platform::appkit::kAccessibilityDisclosureTriangleRole}, {"axLabel", "More"}},
             false, "More", platform::appkit::kAccessibilityDisclosureTriangleRole},
     };
@@ -247,12 +249,11 @@ TEST(QXListAccessibilityRowView, AHostChildLendsTheRowItsAnswers)
         ASSERT_EQ(row->accessibilityHostChild(), host);
         EXPECT_EQ(row->accessibilityChildren().has_value() && !row->accessibilityChildren()->empty(), each.children);
         EXPECT_EQ(row->accessibilityLabel(), each.label);
-        if (!each.role.empty()) {
-            EXPECT_EQ(row->accessibilityRole(), each.role);
+        // A row that is no disclosure reads as a row of its list, never as having no role.
+        EXPECT_EQ(row->accessibilityRole(), each.role);
+        if (each.role == platform::appkit::kAccessibilityDisclosureTriangleRole) {
             EXPECT_EQ(row->accessibilityRoleDescription(),
                 platform::appkit::accessibilityRoleDescription(platform::appkit::kAccessibilityDisclosureTriangleRole, std::nullopt));
-        } else {
-            EXPECT_NE(row->accessibilityRole(), platform::appkit::kAccessibilityDisclosureTriangleRole);
         }
     }
 }

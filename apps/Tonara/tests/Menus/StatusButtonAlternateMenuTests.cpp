@@ -1,10 +1,12 @@
 // StatusButtonAlternateMenuTests: the status item's alternate menu: only the main menu while the interface is locked;
 // the current output as its plain row or as the output group whose device it is, left out of the list below; the
-// Vedid Uvazods item disabled with none; Return and Space on the volume row toggling the output's mute and saying so,
+// volume row as a source row's, following the output's volume and muting it; the Vedid Uvazods item disabled with none; Return and Space on the volume row toggling the output's mute and saying so,
 // a mute under VoiceOver with a rejection text waiting for the question, other keys left to the menu.
 #include "StatusButtonAlternateMenu.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "AppMainMenu.h"
 #include "AppMenusTesting.h"
@@ -15,6 +17,10 @@
 #include "RLYOverrideKeys.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 #include "TNModelSource.h"
+#include "QXInfo.h"
+#include "QXView.h"
+#include "TNQXContextMenuBuilderActionButtonView.h"
+#include "TNQXVolumeSliderView.h"
 #include "VolumeController.h"
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/Dispatch/Seconds.h"
@@ -23,6 +29,7 @@ using namespace app_menus_test;
 using platform::appkit::Event;
 using platform::appkit::EventType;
 using Rows = std::vector<std::string>;
+using platform::foundation::Value;
 
 namespace {
 
@@ -109,6 +116,48 @@ TEST_F(AlternateMenu, TheCurrentOutputStandsAboveTheListThatLeavesItOut)
     EXPECT_EQ(Rows(rows.begin() + 2, rows.begin() + 11),
         (Rows {"Studio 8  on", "Buds", "MacBook Speakers", "---", "Buds", "⚠️ Encoder", "MacBook Speakers", "Room 1", "Room 2"}));
     EXPECT_FALSE(StatusButtonAlternateMenu::groupOfOutput(device("BuiltIn")));
+}
+
+TEST_F(AlternateMenu, TheVolumeRowIsTheOutputsOwnRowAndFollowsItsVolumeAndMute)
+{
+    menuRows();
+    auto item = built->itemAtIndex(1);
+    ASSERT_TRUE(item);
+    std::shared_ptr<platform::appkit::View> row = item->view();
+    ASSERT_TRUE(row) << "the row below the output's header hosts the volume row";
+    TNQXVolumeSliderView* slider = nullptr;
+    platform::appkit::View* mute = nullptr;
+    const std::function<void(platform::appkit::View&)> walk = [&](platform::appkit::View& view) {
+        if (auto* found = dynamic_cast<TNQXVolumeSliderView*>(&view))
+            slider = found;
+        const auto* markup = dynamic_cast<QXView*>(&view);
+        const Value* checks = markup && markup->vlInfo() ? markup->vlInfo()->objectForKey("axCheckedKeyPath") : nullptr;
+        if (checks && *checks == Value("muted"))
+            mute = &view;
+        for (const auto& subview : view.subviews())
+            walk(*subview);
+    };
+    walk(*row);
+    ASSERT_TRUE(slider) << "the source row's volume slider, not a plain one";
+    ASSERT_TRUE(mute) << "the source row's mute button beside it";
+    EXPECT_EQ(slider->accessibilityTitle(), std::optional<std::string>("Volume"));
+    std::shared_ptr<VolumeController> volume = TNModelSource::output()->volumeController();
+    ASSERT_TRUE(volume);
+    for (double level : {0.25, 0.75}) {
+        SCOPED_TRACE(level);
+        volume->setVolume(level);
+        world.runUntilIdle();
+        EXPECT_NEAR(slider->knobValue(), volume->volume(), 0.01);
+    }
+    auto* muteButton = dynamic_cast<TNQXContextMenuBuilderActionButtonView*>(mute);
+    ASSERT_TRUE(muteButton);
+    // Its mute button acts on the output it stands in the menu for.
+    for (bool muted : {true, false}) {
+        SCOPED_TRACE(muted);
+        EXPECT_TRUE(muteButton->accessibilityPerformPress());
+        world.runUntilIdle();
+        EXPECT_EQ(volume->muted(), muted);
+    }
 }
 
 TEST_F(AlternateMenu, TheVedidUvazodsItemIsEnabledOnlyWithOne)

@@ -10,6 +10,7 @@
 #include "MWAppController.h"
 #include "MenuGroup.h"
 #include "MenuHeader.h"
+#include "TNQXSourceRowControls.h"
 #include "TNQXTitleBarMarkup.h"
 #include "MenuItem.h"
 #include "MenuSeparator.h"
@@ -31,11 +32,10 @@ using platform::appkit::EventType;
 
 namespace {
 
-// Until the source rows' volume row lands here: the output's volume slider at the row's size.
+// The output's volume row as a source row shows it: its mute button, slider and readout, across the item.
 QXMarkupNode volumeRowMarkup()
 {
-    return QXMarkupNode::slider("volume", 0, 1, std::nullopt).stretch(QXMarkupAxis::x).size(std::nullopt,
-        StatusButtonAlternateMenu::kVolumeRowHeight);
+    return TNQXSourceRowControls::volumeControls().stretch(QXMarkupAxis::x);
 }
 
 AnyMenuView volumeItem()
