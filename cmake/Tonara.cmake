@@ -509,10 +509,32 @@ function(tonara_tests name)
     set(serial FALSE)
     if(ARG_SERIAL)
         set(serial TRUE)
+        set_property(GLOBAL APPEND PROPERTY _tonara_alone_labels ${name})
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${TONARA_TEST_TIMEOUT} LABELS ${name} RUN_SERIAL ${serial})
 endfunction()
+
+# tonara_test_runs_alone(TEST): a test of the calling directory (add_test) that runs on the real
+# clock between processes runs alone, as tonara_tests(... SERIAL) runs a suite's: ctest runs
+# it while no other of its run does, and it is labelled with its own name.
+function(tonara_test_runs_alone test)
+    set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE LABELS ${test})
+    set_property(GLOBAL APPEND PROPERTY _tonara_alone_labels ${test})
+endfunction()
+
+# The labels of the tests that run alone, one a line, in <build>/tonara-alone-labels.txt:
+# scripts/ctest-lanes.sh runs them one at a time beside the other tests, which it lowers in
+# priority below them. A test made to run alone by its own RUN_SERIAL, not through the two
+# helpers above, is not listed and runs alone only among the other tests.
+function(_tonara_write_alone_labels)
+    get_property(labels GLOBAL PROPERTY _tonara_alone_labels)
+    list(REMOVE_DUPLICATES labels)
+    list(SORT labels)
+    list(JOIN labels "\n" text)
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/tonara-alone-labels.txt CONTENT "${text}\n" @ONLY)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _tonara_write_alone_labels)
 
 # tonara_area(PREFIX AREA TESTS_DIR [DEPS ...] [TEST_DEPS ...]), from an area's own
 # src/<AREA>/CMakeLists.txt: the library <PREFIX><AREA> from that folder's *.cpp, and its

@@ -83,8 +83,7 @@ run_asan() {
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}" \
     LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/sanitizers/lsan.supp}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-        scratch_env ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "${ctest_args[@]}" \
-        || failed "$build"
+        scratch_env "$root/scripts/ctest-lanes.sh" "$build" "$jobs" -- --timeout 300 "${ctest_args[@]}"
 }
 
 run_tsan() {
@@ -104,12 +103,9 @@ run_tsan() {
     fi
     phase tests || return 0
     borrow_test_times "$build" "$root/build-asan" "$root/build"
-    local labels
-    labels="^($(IFS='|'; echo "${suites[*]}"))\$"
     echo "== ThreadSanitizer: ${suites[*]}"
     TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp}" \
-        scratch_env ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 -L "$labels" "${ctest_args[@]}" \
-        || failed "$build"
+        scratch_env "$root/scripts/ctest-lanes.sh" "$build" "$jobs" --suites "${suites[*]}" -- --timeout 300 "${ctest_args[@]}"
 }
 
 phase() { # build | tests: whether this run does it
@@ -137,12 +133,6 @@ borrow_test_times() { # build-folder other-build-folder...
             return 0
         fi
     done
-}
-
-failed() { # build-folder: after a failed run, its failures again where a log's tail shows them
-    local status=$?
-    "$root/scripts/failed-test-output.sh" "$1"
-    return "$status"
 }
 
 # The tests run in scratch places of their own, as test.sh's do; the builds

@@ -13,7 +13,6 @@ echo "test.sh: building into $build" >&2
 echo "test.sh: running the tests" >&2
 cd "$build"
 . "$root/scripts/test-scratch.sh"
-status=0
-ctest --output-on-failure --parallel "${TONARA_JOBS:-$(nproc)}" --timeout 300 "$@" || status=$?
-[ "$status" -eq 0 ] || "$root/scripts/failed-test-output.sh" "$build"
-exit "$status"
+# The tests that run alone on the real clock run one at a time beside the
+# others (scripts/ctest-lanes.sh), which would otherwise wait for each.
+"$root/scripts/ctest-lanes.sh" "$build" "${TONARA_JOBS:-$(nproc)}" -- --timeout 300 "$@"

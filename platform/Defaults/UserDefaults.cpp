@@ -318,17 +318,30 @@ void UserDefaults::startWatching()
 void UserDefaults::watchFolder()
 {
     constexpr uint32_t kFolderEvents = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_CREATE;
-    m_folderWatch = ::inotify_add_watch(m_inotify, m_directory.c_str(), kFolderEvents | IN_ONLYDIR);
-    if (m_folderWatch >= 0)
-        return;
-    for (std::filesystem::path above = m_directory.parent_path(); !above.empty(); above = above.parent_path()) {
-        if (::inotify_add_watch(m_inotify, above.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) >= 0) {
-            // It may have come between the two looks.
-            m_folderWatch = ::inotify_add_watch(m_inotify, m_directory.c_str(), kFolderEvents | IN_ONLYDIR);
+    constexpr uint32_t kAboveEvents = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+    std::filesystem::path lastUnwatched;
+    for (;;) {
+        m_folderWatch = ::inotify_add_watch(m_inotify, m_directory.c_str(), kFolderEvents | IN_ONLYDIR);
+        if (m_folderWatch >= 0)
             return;
+        // The deepest folder there is on the way down to ours is watched for the next one.
+        std::filesystem::path above = m_directory.parent_path();
+        std::filesystem::path next = m_directory;
+        while (!above.empty() && ::inotify_add_watch(m_inotify, above.c_str(), kAboveEvents) < 0) {
+            if (above == above.root_path())
+                return;
+            next = above;
+            above = above.parent_path();
         }
-        if (above == above.root_path())
+        if (above.empty())
             return;
+        // The next one may have come between the two looks, before the watch that would have told of it: look
+        // again from ours down, or a writer making several folders at once goes unheard. One there that still
+        // cannot be watched (another user's) ends the way down.
+        struct stat status { };
+        if (::stat(next.c_str(), &status) != 0 || next == lastUnwatched)
+            return;
+        lastUnwatched = next;
     }
 }
 

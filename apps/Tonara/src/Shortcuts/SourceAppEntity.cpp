@@ -117,7 +117,11 @@ Async<SourceAppEntity> SourceAppEntity::make(SourcePtr source)
         }
     }
     std::shared_ptr<HDXDevice> device = source->deviceSelection() ? source->deviceSelection()->displayDevice() : nullptr;
-    DeviceAppEntity shown = co_await DeviceAppEntity::make(device ? device : dummySystemOutput());
+    if (!device)
+        device = dummySystemOutput();
+    // Passed as a named value: g++ 12 destroys a conditional expression's temporary in a co_await
+    // operand twice, which released the device's count once too often.
+    DeviceAppEntity shown = co_await DeviceAppEntity::make(std::move(device));
     entity.device = std::move(shown);
     co_return entity;
 }

@@ -24,6 +24,7 @@
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Observation/NotificationCenter.h"
+#include "platform/System/testing/UnusedPid.h"
 
 using namespace std::chrono_literals;
 using platform::appkit::Application;
@@ -32,11 +33,12 @@ using platform::appkit::Window;
 using platform::appkit::WindowLevel;
 using platform::appkit::Workspace;
 using Policy = TNWindowLevelPolicy::Policy;
+using platform::system::testing::unusedPid;
 
 namespace {
 
-const platform::system::RunningApplication kSystemSettings {4101, TNSystemSettingsBundleIdentifier};
-const platform::system::RunningApplication kOther {4102, "com.example.Editor"};
+const platform::system::RunningApplication kSystemSettings {unusedPid(4101), TNSystemSettingsBundleIdentifier};
+const platform::system::RunningApplication kOther {unusedPid(4102), "com.example.Editor"};
 
 class WindowLevels : public ::testing::Test {
 protected:

@@ -133,6 +133,8 @@ TEST_F(DeviceSettingsControls, TheMuteButtonAndVolumeSliderSpeakOfTheShownDevice
 {
     select(mic);
     model->setSelectedMuted(true);
+    // The device reads the mute back once the audio system's notice of it arrives.
+    world.runUntilIdle();
     const QXMarkupNode mute = DeviceSettingsControlsMarkup::withMuteButtonBindings(QXMarkupNode::spacer());
     EXPECT_EQ(boundText(mute, "axTitleKeyPath", model), "Muted, “Desk Mic”, input mute status");
     EXPECT_EQ(boundText(mute, "qxToolTipKeyPath", model), "Set the mute status of “Desk Mic”");

@@ -35,10 +35,12 @@
 #include "platform/Foundation/SystemLog.h"
 #include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/System/WindowServerScene.h"
+#include "platform/System/testing/UnusedPid.h"
 
 using platform::appkit::Application;
 using platform::appkit::View;
 using platform::appkit::Window;
+using platform::system::testing::unusedPid;
 
 namespace {
 
@@ -178,7 +180,8 @@ TEST_F(DevicesWindowController, DiscoveryRunsWhileTheApplicationIsInFrontAndTheW
     world.runUntilIdle();
     EXPECT_TRUE(model->discoveryActive()) << "back in front";
 
-    const platform::system::RunningApplication systemSettings {4101, TNQXDevicesWindowModel::kSystemSettingsBundleID};
+    const platform::system::RunningApplication systemSettings {
+        unusedPid(4101), TNQXDevicesWindowModel::kSystemSettingsBundleID};
     platform::appkit::Workspace::shared().postFrontmostApplication(systemSettings);
     world.runUntilIdle();
     EXPECT_TRUE(manager->isWatching()) << "shown while System Settings is frontmost";

@@ -14,17 +14,19 @@
 #include "platform/AppKit/Workspace.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Observation/NotificationCenter.h"
+#include "platform/System/testing/UnusedPid.h"
 
 using namespace std::chrono_literals;
 using platform::appkit::Application;
 using platform::appkit::Window;
 using platform::appkit::Workspace;
 using platform::system::RunningApplication;
+using platform::system::testing::unusedPid;
 
 namespace {
 
-const RunningApplication kOtherApplication{4242, "com.example.Editor"};
-const RunningApplication kHost{4343, "com.velmora.FarunitHost.x86"};
+const RunningApplication kOtherApplication{unusedPid(4242), "com.example.Editor"};
+const RunningApplication kHost{unusedPid(4343), "com.velmora.FarunitHost.x86"};
 
 RunningApplication thisApplication()
 {

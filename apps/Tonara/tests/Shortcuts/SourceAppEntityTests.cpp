@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HDXDevice+TNAudioPlaceholder.h"
 #include "MWFileRef.h"
 #include "ModelsList.h"
 #include "SourceAppEntityQuery.h"
@@ -139,6 +140,27 @@ TEST_F(SourceEntity, VolumeReadsAsAPercentageBoostIncluded)
         titles.push_back(property.title);
     EXPECT_EQ(titles, (std::vector<std::string> {"Name", "Favorite", "Volume", "Mute", "Deraz Uzode", "Effects", "Device"}));
     EXPECT_EQ(SourceAppEntity::typeDisplayRepresentation().name, "Source");
+}
+
+TEST_F(SourceEntity, MakingEntitiesLeavesTheDeviceShownWithTheOwnersItHad)
+{
+    // A copy of the shown device released once too often frees it under its other owners (a placeholder is
+    // kept for the process), and a later release corrupts the heap.
+    auto row = std::make_shared<RowSource>();
+    SourceList::main()->addSubModel(row);
+    auto player = application("com.example.player", "Player");
+    for (const SourcePtr& source : {SourcePtr(row), SourcePtr(player)}) {
+        SCOPED_TRACE(source->name());
+        const std::shared_ptr<HDXDevice> selected =
+            source->deviceSelection() ? source->deviceSelection()->displayDevice() : nullptr;
+        const std::shared_ptr<HDXDevice> shown = selected ? selected : dummySystemOutput();
+        ASSERT_NE(shown, nullptr);
+        const long owners = shown.use_count();
+        for (int made = 0; made < 3; ++made)
+            EXPECT_TRUE(built(source).device.has_value());
+        world.runUntilIdle();
+        EXPECT_EQ(shown.use_count(), owners);
+    }
 }
 
 TEST_F(SourceEntity, SavedIdentifiersComeBackAsAskedInOrderWithoutTheGoneOnes)
