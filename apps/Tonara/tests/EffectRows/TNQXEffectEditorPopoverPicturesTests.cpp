@@ -67,6 +67,12 @@ TEST_F(EffectEditorPopoverPictures, TheHeaderTheEditorAndThePresetBarDraw)
     const Bitmap picture = sheet.picture();
     write(picture, "effect-editor-popover.png");
     ASSERT_TRUE(sheet.host->embeddedView()) << "the effect's editor is installed";
+    // The equaliser's settings view measured at its rows' size, and the popover's chrome leaving the host all of it.
+    const CGSize editor = sheet.host->embeddedView()->frame().size;
+    EXPECT_GT(editor.height, TNQXEffectNodeHostView::kMinimumSide);
+    EXPECT_EQ(sheet.host->contentSize().width, editor.width);
+    EXPECT_EQ(sheet.host->contentSize().height, editor.height);
+    EXPECT_GE(sheet.host->frame().size.height, editor.height) << "not squeezed by the header and the preset bar";
     EXPECT_GT(inkIn(picture), 0);
     EXPECT_FALSE(sheet.host->nodeScrollView()) << "only an editor the screen clips scrolls";
     EXPECT_LE(sheet.window->frame().size.height, 1000) << "on the screen";
