@@ -722,12 +722,12 @@ TEST_F(X11DisplayTest, ADragOfABorderlessResizableWindowsEdgeOrCornerResizesItLi
         CGRect frame;    // the window's frame after the release
     };
     const Case cases[] = {
-        {"right edge", {299, 100}, {40, 25}, {200, 200, 340, 200}},
-        {"left edge keeps the right", {1, 100}, {30, 0}, {230, 200, 270, 200}},
-        {"top edge", {150, 198}, {10, 30}, {200, 200, 300, 230}},
-        {"bottom edge keeps the top", {150, 1}, {0, -20}, {200, 180, 300, 220}},
-        {"top right corner", {299, 195}, {40, 30}, {200, 200, 340, 230}},
-        {"inside: a click", {150, 100}, {40, 30}, {200, 200, 300, 200}},
+        {"right edge", {299, 100}, {40, 25}, {{200, 200}, {340, 200}}},
+        {"left edge keeps the right", {1, 100}, {30, 0}, {{230, 200}, {270, 200}}},
+        {"top edge", {150, 198}, {10, 30}, {{200, 200}, {300, 230}}},
+        {"bottom edge keeps the top", {150, 1}, {0, -20}, {{200, 180}, {300, 220}}},
+        {"top right corner", {299, 195}, {40, 30}, {{200, 200}, {340, 230}}},
+        {"inside: a click", {150, 100}, {40, 30}, {{200, 200}, {300, 200}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
