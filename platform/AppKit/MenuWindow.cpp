@@ -27,7 +27,7 @@ std::atomic<bool>& itemForRowMissing()
 class PlainMenuRow : public View {
 public:
     PlainMenuRow(const Menu& menu, const MenuItemObject& item)
-        : View(CGRectZero), m_title(item.title()), m_attributedTitle(item.attributedTitle()), m_font(menuFont(menu)),
+        : View(CGRectZero), m_title(item.title()), m_attributedTitle(item.attributedTitle()), m_image(item.image()), m_font(menuFont(menu)),
           m_separator(item.isSeparatorItem()), m_stateWidth(menu.showsStateColumn() ? 25 : 15)
     {
     }
@@ -58,6 +58,13 @@ public:
                 CGRectMake(x, 0, std::max<CGFloat>(box.size.width - x - 10, 0), box.size.height));
             return;
         }
+        if (m_image) {
+            // The item's image ahead of its title, 5 apart, as the row was measured.
+            const CGSize size = m_image->size();
+            m_image->draw(context, CGRectMake(x, std::floor((box.size.height - size.height) / 2), size.width, size.height),
+                graphics::CompositeOperation::SourceOver, 1, m_image->isTemplate() ? std::optional<graphics::Color>(color) : std::nullopt);
+            x += size.width + 5;
+        }
         drawString(context, m_title, {m_font, color, 0, 0.5, kLineBreakByTruncatingTail},
             CGRectMake(x, 0, std::max<CGFloat>(box.size.width - x - 10, 0), box.size.height));
     }
@@ -65,6 +72,7 @@ public:
 private:
     std::string m_title;
     std::optional<MenuItemAttributedTitle> m_attributedTitle;
+    std::optional<graphics::Image> m_image;
     graphics::Font m_font;
     bool m_separator;
     CGFloat m_stateWidth;

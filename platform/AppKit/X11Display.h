@@ -52,6 +52,7 @@
 
 #include "platform/AppKit/Event.h"
 #include "platform/AppKit/X11Keyboard.h"
+#include "platform/AppKit/X11LiveResize.h"
 #include "platform/AppKit/X11MenuGrab.h"
 #include "platform/AppKit/X11ScreenLayout.h"
 #include "platform/AppKit/X11ScrollValuators.h"
@@ -167,6 +168,7 @@ private:
     std::map<uint32_t, std::unique_ptr<X11ShownWindow>> m_shown;   // by window number
     X11StatusStrips m_strips;
     X11MenuGrab m_menuGrab;
+    X11LiveResize m_liveResize;
     std::vector<uint32_t> m_stacking;
     uint32_t m_focused = 0;   // the platform's key window last given the X11 focus
     xcb_cursor_context_t* m_cursors = nullptr;

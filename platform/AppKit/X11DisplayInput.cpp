@@ -235,6 +235,8 @@ void X11Display::postPointer(X11ShownWindow& shown, EventType type, int rootX, i
     event.cgLocation = CGPointMake(onScreen.x, m_layout.screens().front().frame.size.height - onScreen.y);
     if (m_menuGrab.handToMenu(shownMenus(), event, onScreen))
         return;
+    if (m_liveResize.handle(*window, event, onScreen))
+        return;
     if ((down || up) && !inside)
         return;
     Application::shared().postEvent(std::move(event));

@@ -1,14 +1,18 @@
 // RowMenusDemo: the footer's Add Favorite menu over this machine's running applications and the shipped default
 // list, the preset menu of an equaliser row whose kind has two factory presets, before and after a user preset, and
-// the footer's Vedid Uvazods menu with none saved and with two.
+// the footer's Vedid Uvazods menu with none saved and with two. Where TONARA_PICTURE_DIR names a folder the preset
+// menu is drawn open, with each preset's curve, to preset-menu.png.
 #include "RowMenusDemo.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <unistd.h>
 
+#include "ApplicationDrawing.h"
+#include "MenuDemoShowing.h"
 #include "ModelsList.h"
 #include "NSBackingMenu.h"
 #include "TNEffectModel.h"
@@ -22,6 +26,8 @@
 #include "TNQuickConfigMenu.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuTrackingSession.h"
+#include "platform/AppKit/MenuWindow.h"
 #include "platform/Foundation/Value.h"
 
 namespace {
@@ -43,12 +49,27 @@ void printItems(const platform::appkit::Menu& menu, const std::string& indent)
     }
 }
 
+// The menu opened, drawn and closed again; false when the picture was not written.
+bool drawOpenMenu(const std::shared_ptr<platform::appkit::Menu>& menu, const char* folder, const std::string& name)
+{
+    auto session = platform::appkit::MenuTrackingSession::create(menu);
+    session->open();
+    tools::runMainQueue();
+    auto* window = menu->menuImpl() ? menu->menuImpl()->window().get() : nullptr;
+    auto picture = window ? tools::pictureOf(*window) : std::nullopt;
+    const bool written = picture && tools::write(*picture, folder, name);
+    session->cancel();
+    tools::runMainQueue();
+    return written;
+}
+
 } // namespace
 
 namespace tools {
 
 int runRowMenusDemo()
 {
+    installApplicationDrawing();
     std::printf("[Add Favorite]\n");
     printItems(*makeApplicationSelectorMenu(), "  ");
 
@@ -76,6 +97,9 @@ int runRowMenusDemo()
     rebuild(*menu);
     std::printf("[Presets: the settings are Bright's]\n");
     printItems(*menu, "  ");
+    int exitCode = 0;
+    if (const char* pictures = std::getenv("TONARA_PICTURE_DIR"); pictures && !drawOpenMenu(menu, pictures, "preset-menu.png"))
+        exitCode = 1;
 
     auto mine = group->makeManualPreset(equalizer->presetSettings());
     mine->setName("Mine");
@@ -104,7 +128,7 @@ int runRowMenusDemo()
     TNPresetGroupList::setSettingsFolder(std::nullopt);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return 0;
+    return exitCode;
 }
 
 } // namespace tools

@@ -174,3 +174,61 @@ TEST(TableView, RowsTakeTheDelegatesPositiveHeightsElseTheTablesOwn)
     EXPECT_EQ(rows[0]->superview(), nullptr) << "a row no longer listed leaves";
     EXPECT_EQ(table->numberOfRows(), 1);
 }
+
+TEST(MenuWindow, APlainRowDrawsItsItemsImageBeforeItsTitleATemplateInTheTextsColour)
+{
+    platform::testing::World world;
+    const auto redSquare = [](bool isTemplate) {
+        auto image = platform::graphics::Image::drawn(CGSizeMake(12, 12), false, [](platform::graphics::DrawingContext& context, CGRect rect) {
+            context.setFillColor(platform::graphics::Color::sRGB(1, 0, 0, 1));
+            context.beginPath();
+            context.addRect(rect);
+            context.fillPath();
+            return true;
+        }).value();
+        image.setTemplate(isTemplate);
+        return image;
+    };
+    auto menu = Menu::create("Presets");
+    struct Case {
+        const char* title;
+        std::optional<platform::graphics::Image> image;
+    };
+    const Case cases[] = {{"Plain", redSquare(false)}, {"Template", redSquare(true)}, {"None", std::nullopt}};
+    for (const Case& made : cases) {
+        auto item = MenuItemObject::create("");
+        item->setImage(made.image);
+        menu->addItem(item);
+    }
+    auto session = MenuTrackingSession::create(menu);
+    session->open();
+    ASSERT_TRUE(menu->menuImpl());
+    const auto& table = menu->menuImpl()->window()->table();
+    ASSERT_EQ(table->numberOfRows(), 3);
+    // The reddest pixel of each row, and how many pixels are drawn at all (the titles are empty).
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(cases[index].title);
+        auto row = table->rowViewAtRow(index);
+        ASSERT_TRUE(row);
+        auto picture = row->cacheDisplayInRect(row->bounds(), 1);
+        ASSERT_TRUE(picture);
+        int drawn = 0;
+        int red = 0;
+        for (int y = 0; y < picture->height(); ++y)
+            for (int x = 0; x < picture->width(); ++x) {
+                const auto pixel = picture->pixel(x, y);
+                drawn += pixel.alpha > 128;
+                red += pixel.alpha > 128 && pixel.red > 200 && pixel.green < 60;
+            }
+        if (!cases[index].image) {
+            EXPECT_EQ(drawn, 0);
+            continue;
+        }
+        EXPECT_GE(drawn, 12 * 12);
+        if (cases[index].image->isTemplate())
+            EXPECT_EQ(red, 0) << "tinted as the title";
+        else
+            EXPECT_GE(red, 12 * 12);
+    }
+    session->cancel();
+}

@@ -20,6 +20,7 @@
 #include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/AppKit/X11Display.h"
+#include "platform/AppKit/X11LiveResize.h"
 #include "platform/AppKit/X11StatusStrips.h"
 #include "platform/AudioToolbox/AlertSound.h"
 #include "platform/CoreAudio/AudioWorldReader.h"
@@ -709,6 +710,51 @@ TEST_F(X11DisplayTest, AWindowDragMovesTheWindowWithThePointer)
     EXPECT_TRUE(CGPointEqualToPoint(window->frame().origin, CGPointMake(250, 170)))
         << window->frame().origin.x << ", " << window->frame().origin.y;
     EXPECT_EQ(rootOrigin(display->xWindowOf(window->windowNumber())), std::make_pair(250, 768 - 370));
+}
+
+TEST_F(X11DisplayTest, ADragOfABorderlessResizableWindowsEdgeOrCornerResizesItLiveAndAPressInsideStaysAClick)
+{
+    // The platform's areas: a band of 3 points an edge, corners 12 long. Frames in screen points, y up.
+    struct Case {
+        const char* name;
+        CGPoint press;   // in the window, from its bottom left
+        CGPoint by;      // the pointer's move on the screen
+        CGRect frame;    // the window's frame after the release
+    };
+    const Case cases[] = {
+        {"right edge", {299, 100}, {40, 25}, {{200, 200}, {340, 200}}},
+        {"left edge keeps the right", {1, 100}, {30, 0}, {{230, 200}, {270, 200}}},
+        {"top edge", {150, 198}, {10, 30}, {{200, 200}, {300, 230}}},
+        {"bottom edge keeps the top", {150, 1}, {0, -20}, {{200, 180}, {300, 220}}},
+        {"top right corner", {299, 195}, {40, 30}, {{200, 200}, {340, 230}}},
+        {"inside: a click", {150, 100}, {40, 30}, {{200, 200}, {300, 200}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = show(CGRectMake(200, 200, 300, 200), kWindowStyleMaskBorderless | kWindowStyleMaskResizable);
+        auto recorder = std::make_shared<Recorder>(CGRectMake(0, 0, 300, 200));
+        window->contentView()->addSubview(recorder);
+        settle();
+        moveTo(CGPointMake(200 + c.press.x + 0.5, 200 + c.press.y + 0.5));
+        const CGPoint to = display->rootPointOf(CGPointMake(200 + c.press.x + 0.5 + c.by.x, 200 + c.press.y + 0.5 + c.by.y));
+        xcb_test_fake_input(hand, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(hand, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(to.x), int16_t(to.y), 0);
+        settle();
+        const bool resizes = c.frame.size.width != 300 || c.frame.size.height != 200;
+        EXPECT_EQ(window->inLiveResize(), resizes) << "live while the button is held";
+        xcb_test_fake_input(hand, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        settle();
+        EXPECT_FALSE(window->inLiveResize());
+        EXPECT_TRUE(CGRectEqualToRect(window->frame(), c.frame)) << window->frame().origin.x << ", " << window->frame().origin.y
+                                                                  << ", " << window->frame().size.width << " × " << window->frame().size.height;
+        EXPECT_EQ(recorder->clicks.size(), resizes ? 0u : 1u) << "a resize's press reaches no view";
+        window->orderOut();
+        settle();
+    }
+
+    // A titled window's edges are the window manager's.
+    auto titled = show(CGRectMake(200, 200, 300, 200), kWindowStyleMaskTitled | kWindowStyleMaskResizable);
+    EXPECT_FALSE(X11LiveResize::edgesAt(*titled, CGPointMake(299, 100)).any());
 }
 
 TEST_F(X11DisplayTest, ATrackedMenuTakesTheKeysAndEscapeGivesThePointerBack)

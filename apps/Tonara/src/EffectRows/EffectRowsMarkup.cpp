@@ -1,6 +1,8 @@
 // EffectRowsMarkup: the area's registrations.
 #include "EffectRowsMarkup.h"
 
+#include "PXAudioUnitView.h"
+
 #include "TNQXSourceDeviceMenuMarkup.h"
 #include "TNQXSourceRowExpansionMarkup.h"
 #include "TNQXSourceRowMarkup.h"
@@ -33,6 +35,8 @@ void TNQXRegisterEffectRowsMarkup()
         QXRegisterInfoClass("TNQXEffectRowDynamicView", [] { return std::make_shared<TNQXEffectRowDynamicView>(); });
         QXRegisterInfoClass("TNQXEffectNodeHostView", [] { return std::make_shared<TNQXEffectNodeHostView>(); });
         QXRegisterInfoClass("TNQXGenericAUGroupHeaderView", [] { return std::make_shared<TNQXGenericAUGroupHeaderView>(); });
+        // An Audio Unit's settings view: its own editor in the editor container, else the generic list.
+        PXAudioUnitView::registerInfoClass();
         // The effect kinds' rows, which the effects below this layer name through their closures.
         TNEffectRowMarkupMakers& makers = TNEffectRowMarkupMakers::shared();
         makers.preset = [] { return TNQXPresetEffectRowMarkup {}.markup(); };

@@ -78,9 +78,11 @@ void TNQXEffectEditorPopoverSheet::layOut()
             for (const auto& column : root->subviews())
                 tallest = std::max(tallest, column->frame().size.height);
         }
-        if (tallest <= body.height + 0.5)
+        // The flex column squeezes the host first when the chrome is taller than its estimate.
+        const double shortfall = std::max(0.0, editor.height - host->frame().size.height);
+        if (tallest <= body.height + 0.5 && shortfall < 0.5)
             return;
-        body.height = std::ceil(tallest);
+        body.height = std::max(std::ceil(tallest), body.height + std::ceil(shortfall));
     }
 }
 

@@ -340,10 +340,24 @@ std::optional<CGSize> TNQXEffectNodeHostView::measureEditor() const
     CGSize size = m_embeddedView->fittingSize();
     auto* markup = dynamic_cast<QXView*>(m_embeddedView.get());
     const CGSize desired = markup ? markup->vlDesiredSize() : m_embeddedView->frame().size;
+    // A markup view that cannot say what it wants (a plain view placing its
+    // children by their constraints) is as large as its markup made it.
+    CGSize made = m_embeddedView->frame().size;
+    // A settings view that only pins its editor to its edges (an Audio Unit's
+    // container) has no size until placed: it is as large as that editor wants.
+    if (made.width < 1 || made.height < 1) {
+        for (const auto& child : m_embeddedView->subviews()) {
+            const CGSize wanted = child->intrinsicContentSize();
+            if (wanted.width >= 1 && wanted.height >= 1) {
+                made = wanted;
+                break;
+            }
+        }
+    }
     if (size.width < 1)
-        size.width = desired.width;
+        size.width = desired.width >= 1 ? desired.width : made.width;
     if (size.height < 1)
-        size.height = desired.height;
+        size.height = desired.height >= 1 ? desired.height : made.height;
     return size;
 }
 

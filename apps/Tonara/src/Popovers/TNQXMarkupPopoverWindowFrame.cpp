@@ -445,7 +445,13 @@ CGSize TNQXMarkupPopoverWindow::maxContentSize(CGSize contentSize) const
 {
     const CGSize available = availableScreenSize();
     const CGSize body = contentBodySize();
-    const CGSize fitting = payloadView() ? payloadView()->fittingSize() : body;
+    CGSize fitting = payloadView() ? payloadView()->fittingSize() : body;
+    // A payload whose constraints say nothing of a side (markup laid out by its flex host) holds what the body
+    // holds there: taken as none, the room would grow by the content it already has, past the screen.
+    if (fitting.width < 1)
+        fitting.width = body.width;
+    if (fitting.height < 1)
+        fitting.height = body.height;
     return CGSizeMake(available.width - (frame().size.width - body.width) - (fitting.width - contentSize.width),
         available.height - (frame().size.height - body.height) - (fitting.height - contentSize.height));
 }

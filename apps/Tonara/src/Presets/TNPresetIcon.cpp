@@ -60,5 +60,8 @@ std::optional<Image> presetIconImage(const TNPreset& preset, std::optional<CGSiz
         CairoDrawingContext context(*bitmap, scale);
         drawPresetCurve(context, equaliser->sparklinePoints(), scale);
     }
-    return Image::bitmap(std::make_shared<const Bitmap>(std::move(*bitmap)));
+    Image curve = Image::bitmap(std::make_shared<const Bitmap>(std::move(*bitmap)));
+    // Black on clear, so whoever shows it colours it as its text.
+    curve.setTemplate(true);
+    return curve;
 }

@@ -13,6 +13,7 @@
 #include "TNQXEffectNodeScrollView.h"
 #include "TNEffectKinds.h"
 #include "ThemeApplication.h"
+#include "platform/AudioToolbox/Editors/TestUnitEditors.h"
 
 using namespace std::chrono_literals;
 using platform::graphics::Bitmap;
@@ -67,6 +68,12 @@ TEST_F(EffectEditorPopoverPictures, TheHeaderTheEditorAndThePresetBarDraw)
     const Bitmap picture = sheet.picture();
     write(picture, "effect-editor-popover.png");
     ASSERT_TRUE(sheet.host->embeddedView()) << "the effect's editor is installed";
+    // The equaliser's settings view measured at its rows' size, and the popover's chrome leaving the host all of it.
+    const CGSize editor = sheet.host->embeddedView()->frame().size;
+    EXPECT_GT(editor.height, TNQXEffectNodeHostView::kMinimumSide);
+    EXPECT_EQ(sheet.host->contentSize().width, editor.width);
+    EXPECT_EQ(sheet.host->contentSize().height, editor.height);
+    EXPECT_GE(sheet.host->frame().size.height, editor.height) << "not squeezed by the header and the preset bar";
     EXPECT_GT(inkIn(picture), 0);
     EXPECT_FALSE(sheet.host->nodeScrollView()) << "only an editor the screen clips scrolls";
     EXPECT_LE(sheet.window->frame().size.height, 1000) << "on the screen";
@@ -88,4 +95,30 @@ TEST_F(EffectEditorPopoverPictures, ThePopoverAppearsInARealX11Window)
         const int x = picture.width() / 2;
         EXPECT_EQ(shown->pixel(x, y), picture.pixel(x, y)) << y;
     }
+}
+
+TEST_F(EffectEditorPopoverPictures, AnAudioUnitsOwnEditorIsEmbeddedInItsContainerAtItsSizeAndDrawn)
+{
+    TNQXEffectEditorPopoverSheet sheet = [&] {
+        editorhost::useScreen(1600, 1000);
+        auto made = TNQXEffectEditorPopoverSheet::make("aufx.TnTs.edit", "Custom Editor");
+        platform::check(made.ok(), "the editor popover");
+        world.advance(1s);
+        made->settle([this] { world.advance(300ms); });
+        return std::move(*made);
+    }();
+    const Bitmap picture = sheet.picture();
+    write(picture, "effect-editor-popover-audio-unit.png");
+    ASSERT_TRUE(sheet.host->remoteContainer()) << "the unit's editor container, found by its resizability notice";
+    // The test unit's fixed editor: its size is the settings view's, though that view only pins the container.
+    EXPECT_EQ(sheet.host->contentSize().width, platform::audiotoolbox::kFixedTestEditorSize.width);
+    EXPECT_EQ(sheet.host->contentSize().height, platform::audiotoolbox::kFixedTestEditorSize.height);
+    // Its dark face fills most of that area of the picture.
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const auto pixel = picture.pixel(x, y);
+            dark += pixel.red < 80 && pixel.green < 80 && pixel.blue < 90;
+        }
+    EXPECT_GE(dark, int(0.8 * platform::audiotoolbox::kFixedTestEditorSize.width * platform::audiotoolbox::kFixedTestEditorSize.height));
 }

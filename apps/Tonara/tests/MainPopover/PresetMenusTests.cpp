@@ -108,6 +108,14 @@ TEST_F(PresetMenus, UserPresetsMoveTheOthersIntoSubmenusAndSavingNeedsChangedSet
     // No user preset: the factory presets inline under their header; the settings are Flat's.
     EXPECT_EQ(shown(menu), (std::vector<std::string>{"(Factory Presets)", "✓Flat", "Bright", "-", "(Save as Preset…)",
         "(Edit User Presets…)"}));
+    // Each equaliser preset shows its curve, a template image of 22 × 18 points.
+    for (const char* title : {"Flat", "Bright"}) {
+        auto item = menu->itemWithTitle(title);
+        ASSERT_TRUE(item && item->image()) << title;
+        EXPECT_EQ(item->image()->size().width, 22) << title;
+        EXPECT_EQ(item->image()->size().height, 18) << title;
+        EXPECT_TRUE(item->image()->isTemplate()) << title;
+    }
 
     // A changed parameter matches no preset: saving makes "Untitled Preset" and opens the manager in the editor.
     ASSERT_TRUE(equalizer->node()->setValueAtKeyPath(Value(5.5), "band3Gain"));

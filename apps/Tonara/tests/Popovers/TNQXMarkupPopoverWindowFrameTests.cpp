@@ -394,6 +394,9 @@ TEST_F(PopoverFrame, TheBestScreenOverlapsMostAndTheRoomLeftIsBelowItsMenuBar)
     EXPECT_EQ(placed->availableScreenSize(), CGSizeMake(1440, 875));
     content(*placed).wanted = CGSizeMake(200, 100);
     EXPECT_EQ(placed->maxContentSize(CGSizeMake(200, 100)), CGSizeMake(1420, 855)) << "the screen less the margins";
+    // A payload that does not say its size holds what the body does: the room is still the screen's.
+    content(*placed).wanted = CGSizeMake(platform::appkit::kViewNoIntrinsicMetric, platform::appkit::kViewNoIntrinsicMetric);
+    EXPECT_EQ(placed->maxContentSize(CGSizeMake(150, 80)), CGSizeMake(1420 - (200 - 150), 855 - (100 - 80)));
     placed->Window::setFrame(CGRectMake(1700, 300, 220, 120));
     EXPECT_EQ(placed->availableScreenSize(), CGSizeMake(1280, 775));
 }

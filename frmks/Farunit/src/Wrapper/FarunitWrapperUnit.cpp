@@ -85,12 +85,6 @@ std::map<std::string, platform::xpc::MethodHandler> exportedMethods(
     return methods;
 }
 
-// Installed with the library: sub-units of units hosted out of process open the proxy.
-[[maybe_unused]] const bool kInstalled = [] {
-    FarunitWrapperUnit::install();
-    return true;
-}();
-
 } // namespace
 
 std::optional<FarunitWrapperHostCall> FarunitWrapperDecodeHostCall(const std::string& selector, const Arguments& arguments)

@@ -101,7 +101,10 @@ public:
     // The proxy component's descriptor; reading it registers the component once.
     static std::shared_ptr<VLAUDescriptor> audioUnitDescriptor();
     static void setAudioUnitDescriptor(std::shared_ptr<VLAUDescriptor> descriptor);
-    // Makes the sub-units of units hosted out of process open this proxy.
+    // Makes the sub-units of units hosted out of process open this proxy. A
+    // process that has a unit host to reach calls it; linking the library
+    // alone changes nothing, so a process with no host (the editors' users,
+    // their tests) opens such units in process.
     static void install();
     // The client new units register through; FarunitClient::shared() unless a test gives another.
     static void setDefaultManager(std::shared_ptr<FarunitClient> manager);

@@ -5,6 +5,34 @@ var px = {
     parameter: function (name, valueKey, unit, low, high) {
         return { pxParameterName: name, qxValueKey: valueKey, pxUnit: unit, qxRangeMin: low, qxRangeMax: high };
     },
+    // A kind's settings view: a row a parameter, its name right-aligned beside its slider, the view as large as its
+    // rows, so whoever hosts it can measure it before placing it.
+    settingsView: function (parameters) {
+        var rowHeight = 28, margin = 12, labelWidth = 90, gap = 10, sliderWidth = 220;
+        var views = [];
+        for (var i = 0; i < parameters.length; ++i) {
+            var top = margin + i * rowHeight;
+            views.push({
+                qxClass: "QXLabelView", qxDefaultValue: parameters[i].pxParameterName + ":",
+                qxConstraints: { top: top, left: margin, width: labelWidth, height: 20 },
+                qxForePainter: { qxClass: "QXStringPainter", qxFontSize: 12, qxFontColor: "#3C3C43", qxHAlign: 1, qxVAlign: 0.5 }
+            });
+            var slider = {
+                qxClass: "QXSliderView",
+                qxConstraints: { top: top, left: margin + labelWidth + gap, width: sliderWidth, height: 20 },
+                qxTrackPainter: { qxClass: "QXPainter", qxFillColor: "#D1D1D6", qxCornerRadius: 2, qxInsets: { t: 8, b: 8, l: 2, r: 2 } },
+                qxKnobPainter: { qxClass: "QXPainter", qxFillColor: "#FFFFFF", qxFrameColor: "#AEAEB2", qxCornerRadius: 10 }
+            };
+            for (var key in parameters[i])
+                slider[key] = parameters[i][key];
+            views.push(slider);
+        }
+        var rows = Math.max(parameters.length, 1);
+        return {
+            qxConstraints: { width: 2 * margin + labelWidth + gap + sliderWidth, height: 2 * margin + rows * rowHeight - 8 },
+            qxChildViews: views
+        };
+    },
     // Every kind's popover is the editors' "PXNodePopover", its settings view inside.
     popover: function () {
         return { "+": "PXNodePopover" };
@@ -13,7 +41,7 @@ var px = {
         return {
             pxNodeUID: uid, pxNodeName: name, pxNodeOverview: overview,
             wlNodeClass: graphClass, pxNodeClass: modelClass,
-            pxNodeView: { qxChildViews: parameters },
+            pxNodeView: px.settingsView(parameters),
             pxNodePopover: px.popover()
         };
     },

@@ -297,6 +297,11 @@ void PXGenericAudioUnitView::setNeedsKeyViewLoop()
     });
 }
 
+std::shared_ptr<QXSliderMarqueeDragger> PXGenericAudioUnitView::makeMarqueeDragger()
+{
+    return hasMadeView() ? std::make_shared<QXSliderMarqueeDragger>() : nullptr;
+}
+
 bool PXGenericAudioUnitView::loadGenericControlIfNeeded()
 {
     if (m_items)

@@ -17,7 +17,9 @@
 // holds the focus; every row is refreshed in full when it enters a window;
 // the accessibility children are gathered from the rows; and while VoiceOver
 // runs, the element it focuses is scrolled into view (not while a press is
-// tracked). The list itself never takes the focus. Main thread only.
+// tracked). The list itself never takes the focus. Once built it offers a
+// marquee across its sliders to a drag handed over from a group's header.
+// Main thread only.
 //
 //     auto list = vlObjectFromInfo<PXGenericAudioUnitView>(QXInfo::infoForKey("GenericAUView"), "QXView").value();
 //     vlAttachViewsToModel(*list, node);   // built once the unit has loaded
@@ -30,6 +32,7 @@
 #include "PXGenericAUItems.h"
 #include "QXModelObserver.h"
 #include "QXNewListView.h"
+#include "QXSliderMarqueeDragger.h"
 #include "platform/AppKit/AccessibilityObject.h"
 #include "platform/Observation/NotificationCenter.h"
 
@@ -38,7 +41,7 @@ class PXGenericAUGroup;
 class QXInfoElement;
 class VLAUInstance;
 
-class PXGenericAudioUnitView : public QXNewListView, private QXModelObserver {
+class PXGenericAudioUnitView : public QXNewListView, public QXSliderMarqueeHost, private QXModelObserver {
 public:
     // Under "PXGenericAudioUnitView", for the markup; the rows' class with it.
     static void registerInfoClass();
@@ -85,6 +88,9 @@ public:
     static void refreshRowForWindow(platform::appkit::View& row);
     void viewWillMoveToSuperview(platform::appkit::View* superview) override;
     void viewFrameDidChange(CGRect oldFrame) override;
+
+    // None before the list is built: there are no sliders to sweep.
+    std::shared_ptr<QXSliderMarqueeDragger> makeMarqueeDragger() override;
 
     // Builds the list when it is not built and the unit has loaded; true when it did.
     bool loadGenericControlIfNeeded();

@@ -1,4 +1,6 @@
 #include "PXNode.h"
+
+#include "QXKeyValue.h"
 #include "PXPopover.h"
 #include "PXPopoverModel.h"
 
@@ -244,6 +246,20 @@ bool PXNode::setValueAtKeyPath(const Value& value, const std::string& keyPath)
     if (startsWith(keyPath, "graphNode."))
         return m_graphNode->setValueForKey(keyPath.substr(10), value);
     return setOwnValueForKeyPath(value, keyPath);
+}
+
+platform::observation::AnyValue PXNode::valueForUndefinedKey(const std::string& key) const
+{
+    if (std::optional<Value> value = valueAtKeyPath(key))
+        return platform::observation::AnyValue(*value);
+    return QXModelObject::valueForUndefinedKey(key);
+}
+
+bool PXNode::setValueForUndefinedKey(const platform::observation::AnyValue& value, const std::string& key)
+{
+    if (std::optional<Value> plist = QXPlistValue(value); plist && setValueAtKeyPath(*plist, key))
+        return true;
+    return QXModelObject::setValueForUndefinedKey(value, key);
 }
 
 std::optional<Value> PXNode::ownValueForKeyPath(const std::string& key) const

@@ -95,6 +95,10 @@ public:
     // The node's keys, and "graphNode." followed by its graph node's.
     std::optional<Value> valueAtKeyPath(const std::string& keyPath) const;
     bool setValueAtKeyPath(const Value& value, const std::string& keyPath);
+    // The same keys for bindings, so a settings view's control bound to
+    // "node.band0Gain" through its view model reads and writes the node's value.
+    platform::observation::AnyValue valueForUndefinedKey(const std::string& key) const override;
+    bool setValueForUndefinedKey(const platform::observation::AnyValue& value, const std::string& key) override;
 
 protected:
     // Kinds answer their own keys first and hand the rest to the base.

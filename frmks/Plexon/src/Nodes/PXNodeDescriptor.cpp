@@ -100,8 +100,12 @@ std::shared_ptr<QXView> plainViewFrom(const std::shared_ptr<QXInfo>& markup)
     auto view = vlObjectFromInfo<QXView>(markup, "QXView");
     if (!view)
         return nullptr;
-    // Constraints that cannot be read leave the view its own frame.
-    (void)vlLoadConstraints(**view, *markup);
+    // Constraints that cannot be read leave the view its own frame. Without a
+    // superview yet, a fixed width and height are the view's size, which its
+    // host measures before placing it.
+    auto constraints = vlLoadConstraints(**view, *markup);
+    if (constraints && constraints->width && constraints->height && !(*view)->superview())
+        (*view)->setFrameSize(CGSizeMake(*constraints->width, *constraints->height));
     return *view;
 }
 

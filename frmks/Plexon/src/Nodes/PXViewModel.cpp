@@ -2,11 +2,18 @@
 
 #include "PXNode.h"
 #include "QXElement.h"
+#include "QXKeyValue.h"
 #include "QXView.h"
 
 PXViewModel::PXViewModel(std::shared_ptr<QXView> view, const std::shared_ptr<PXNode>& node)
     : m_view(std::move(view)), m_node(node)
 {
+    // The settings view's controls name their values through the node ("node.band0Gain"), read and written.
+    [[maybe_unused]] static const bool throughNodes = [] {
+        QXRegisterKeyPathOwner<PXNode>();
+        return true;
+    }();
+    registerKey("node", [this] { return platform::observation::AnyValue(m_node.lock()); });
 }
 
 std::shared_ptr<PXViewModel> PXViewModel::initWithView(std::shared_ptr<QXView> view, const std::shared_ptr<PXNode>& node)

@@ -30,6 +30,7 @@
 #include "QXPopupMenuView.h"
 #include "QXScope.h"
 #include "QXSliderView.h"
+#include "QXEventHook.h"
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/Sound.h"
@@ -176,6 +177,38 @@ TEST_F(GenericAudioUnitViewTest, BuiltOnceTheUnitHasLoadedWithARowPerShownItem)
     EXPECT_EQ(list->accessibilityRole(), platform::appkit::kAccessibilityGroupRole);
     EXPECT_FALSE(list->acceptsFirstResponder());
     EXPECT_FALSE(list->mouseDownCanMoveWindow());
+}
+
+TEST_F(GenericAudioUnitViewTest, OnceBuiltADragHandedOverFromAGroupsHeaderSweepsAMarqueeUntilTheRelease)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    node->auInstance()->destroyAudioUnit();
+    auto list = makeList();
+    ASSERT_TRUE(list);
+    vlAttachViewsToModel(*list, node);
+    QXSliderMarqueeHost& host = *list;
+    EXPECT_FALSE(host.makeMarqueeDragger()) << "no sliders to sweep yet";
+    node->auInstance()->reload();
+    world.runUntil([&] { return list->hasMadeView(); });
+
+    // The drag began on the "Delay" group's header; the marquee takes it from there.
+    const QXNewListView::Row* delay = nullptr;
+    for (const auto& row : list->rows())
+        if (auto group = std::dynamic_pointer_cast<PXGenericAUGroup>(row.model); group && group->name() == "Delay")
+            delay = &row;
+    ASSERT_TRUE(delay);
+    auto marquee = host.makeMarqueeDragger();
+    ASSERT_TRUE(marquee);
+    const CGPoint down = CGPointMake(20, delay->view->frame().origin.y + 5);
+    const auto mouse = [](platform::appkit::EventType type, CGPoint at) { return platform::appkit::Event::mouseEvent(type, at, 0, 0, 0, 1, 1); };
+    marquee->startWithEvent(mouse(platform::appkit::EventType::LeftMouseDown, down), *delay->view);
+    EXPECT_EQ(QXEventHook::registeredHook(), marquee);
+    EXPECT_TRUE(marquee->dispatchEvent(mouse(platform::appkit::EventType::LeftMouseDragged, CGPointMake(30, 10))));
+    EXPECT_EQ(marquee->startLocation(), down);
+    EXPECT_EQ(marquee->currentLocation(), CGPointMake(30, 10));
+    EXPECT_TRUE(marquee->dispatchEvent(mouse(platform::appkit::EventType::LeftMouseUp, CGPointMake(30, 10))));
+    EXPECT_FALSE(QXEventHook::registeredHook()) << "the release ends it";
 }
 
 TEST_F(GenericAudioUnitViewTest, BuiltOnEnteringAWindowWhenTheAttachFoundNoUnit)

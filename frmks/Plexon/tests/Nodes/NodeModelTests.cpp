@@ -1,6 +1,10 @@
 #include "NodesTestSupport.h"
 #include "PXVolumeNode.h"
 #include "QXInfo.h"
+#include "QXKeyValue.h"
+#include "QXSliderView.h"
+#include "PXViewModel.h"
+#include "QXElement.h"
 #include "QXModelObserver.h"
 #include "QXView.h"
 
@@ -269,4 +273,38 @@ TEST_F(NodesTest, TheViewModelAndItsViewGoWithTheNode)
     }
     EXPECT_TRUE(model.expired()) << "the bound view tree no longer keeps its model alive";
     EXPECT_TRUE(view.expired());
+}
+
+TEST_F(NodesTest, ABuiltInKindsSettingsViewHoldsItsRowsAndItsSlidersReadAndWriteTheNodeThroughTheViewModel)
+{
+    auto node = makeNode("com.velmora.Equalizer10");
+    ASSERT_TRUE(node);
+    auto view = node->view();
+    ASSERT_TRUE(view);
+    // Measurable before any host places it, every row inside it.
+    const CGRect bounds = view->bounds();
+    ASSERT_GT(bounds.size.width, 0);
+    ASSERT_GT(bounds.size.height, 0);
+    std::shared_ptr<QXSliderView> band3;
+    int sliders = 0;
+    for (const auto& child : view->subviews()) {
+        SCOPED_TRACE(child->className());
+        EXPECT_TRUE(CGRectContainsRect(bounds, child->frame()));
+        EXPECT_GT(child->frame().size.width, 0);
+        if (auto slider = std::dynamic_pointer_cast<QXSliderView>(child)) {
+            ++sliders;
+            if (slider->vlInfo()->stringForKey("qxValueKey") == "node.band3Gain")
+                band3 = slider;
+        }
+    }
+    EXPECT_EQ(sliders, 11) << "one for each band and the preamp";
+    ASSERT_TRUE(band3);
+
+    // The node's value reaches the slider, and a value written through the view model reaches the node.
+    ASSERT_TRUE(node->setValueAtKeyPath(Value(6.0), "band3Gain"));
+    band3->vlHelper().updateView();
+    EXPECT_EQ(band3->knobValue(), 6.0);
+    ASSERT_TRUE(QXSetValueForKeyPath(*node->viewModel(), Value(-3.0), "node.band3Gain"));
+    EXPECT_EQ(node->valueAtKeyPath("band3Gain"), Value(-3.0));
+    EXPECT_FALSE(QXSetValueForKeyPath(*node->viewModel(), Value(1.0), "node.noSuchKey")) << "a key the node lacks is refused";
 }

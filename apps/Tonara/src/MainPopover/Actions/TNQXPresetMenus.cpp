@@ -14,6 +14,7 @@
 #include "TNHeadphoneEQModel.h"
 #include "TNHeadphoneEQServices.h"
 #include "TNPresetGroup.h"
+#include "TNPresetIcon.h"
 #include "TNQXEffectRowFace.h"
 #include "VLAUDescriptor.h"
 #include "platform/AppKit/URLOpening.h"
@@ -27,13 +28,6 @@ namespace {
 constexpr const char* kSavedPresetsTitle = "Saved Presets";
 constexpr const char* kSavedProfilesTitle = "Saved Headphone EQ Profiles";
 constexpr const char* kNewPresetName = "Untitled Preset";
-
-std::optional<platform::graphics::Image> presetIcon(const TNPreset& preset)
-{
-    if (!preset.iconName())
-        return std::nullopt;
-    return platform::graphics::Image::systemSymbol(*preset.iconName());
-}
 
 // The preset's settings put onto the effect's, kept as `keep` says, then stored and committed.
 void applyPreset(const std::weak_ptr<TNEffectModel>& weakEffect, const std::shared_ptr<TNPreset>& preset,
@@ -53,7 +47,7 @@ AnyMenuView presetItem(const std::shared_ptr<TNPreset>& preset, const std::share
     const std::shared_ptr<TNPreset>& current)
 {
     std::weak_ptr<TNEffectModel> weak = effect;
-    MenuItemFields fields {.image = presetIcon(*preset), .title = preset->name(), .action = [weak, preset]() -> Async<void> {
+    MenuItemFields fields {.image = presetIconImage(*preset, kPresetIconSize), .title = preset->name(), .action = [weak, preset]() -> Async<void> {
         applyPreset(weak, preset, nullptr);
         co_return;
     }};
