@@ -1267,8 +1267,9 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 // on its own for a moment (a tap made for it, then emptied and removed), and every such change restarts the
 // session of its device, whose aggregate also carries the controlled applications' taps, muted meanwhile. A
 // capture now joins its session before that restart, so the daemon's part of one is some 15 ms (it was a quarter
-// of a second), but the aggregate's new output node is then made and linked on the graph: each restart leaves the
-// monitor silent for 10 to 100 ms, and two within the fifth of a second a check measures fail it.
+// of a second), and the aggregate's output node is kept, linked, from one to the next. But twenty players make some
+// forty restarts within a second, often back to back (the next stopping within a millisecond of the last one's
+// start): the speakers' monitor is then silent for most of a fifth of a second, which fails the check.
 TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
     OnTheGraph onTheGraph;
