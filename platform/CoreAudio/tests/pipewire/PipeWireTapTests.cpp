@@ -16,6 +16,7 @@
 #include "platform/CoreAudio/ProcessTap.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/System/testing/RealTimeGuard.h"
+#include "tracebuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -398,20 +399,39 @@ TEST_F(PipeWireTapTest, AStreamTwoMutingTapsHoldIsHeardAgainOnlyOnceBothLetItGo)
 }
 
 // The calls of the test and of the processes it starts go to the audio-system server on the graph, which the
-// first of them starts; their log rings off: one would stay behind in shared memory.
+// first of them starts; their log rings off: one would stay behind in shared memory. For a run that needs looking
+// into, TONARA_PIPEWIRE_LOG names a file that gets every line they logged, through a ring of the test's own that
+// it removes.
 struct OnTheGraph {
     OnTheGraph()
     {
         setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1);
         setenv("HDX_LOG_RING", "off", 1);
+        if (const char* path = std::getenv("TONARA_PIPEWIRE_LOG")) {
+            const std::string name = "pipewire-test" + std::to_string(getpid());
+            m_ring = tracebuffer_create(name.c_str(), 4 << 20, false, true);
+            if (m_ring) {
+                m_logPath = path;
+                setenv("HDX_LOG_RING", name.c_str(), 1);
+            }
+        }
     }
     ~OnTheGraph()
     {
+        if (m_ring) {
+            std::ofstream out(m_logPath);
+            while (tracebuffer_read(m_ring, [&](const char* bytes, size_t length, bool) { out << std::string_view(bytes, length) << "\n"; })) { }
+            tracebuffer_destroy(m_ring);
+        }
         unsetenv("TONARA_AUDIO_SYSTEM");
         unsetenv("HDX_LOG_RING");
     }
     OnTheGraph(const OnTheGraph&) = delete;
     OnTheGraph& operator=(const OnTheGraph&) = delete;
+
+private:
+    tracebuffer_t m_ring = nullptr;
+    std::string m_logPath;
 };
 
 // An aggregate of the headphones and a tap of the speakers, the tap's drift corrected.
@@ -1263,13 +1283,15 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 // output that is not the default one, is heard only while the application sees it play there: an application held
 // on an output it has no graph for is captured, muted, until the graph is made.
 // Disabled: on a loaded machine a level checked a second after the players started or ended has dropped (the checks
-// "a second later") in anything from one run in three to most runs. What drops it: each new player is captured
-// on its own for a moment (a tap made for it, then emptied and removed), and every such change restarts the
-// session of its device, whose aggregate also carries the controlled applications' taps, muted meanwhile. A
-// capture now joins its session before that restart, so the daemon's part of one is some 15 ms (it was a quarter
-// of a second), and the aggregate's output node is kept, linked, from one to the next. But twenty players make some
-// forty restarts within a second, often back to back (the next stopping within a millisecond of the last one's
-// start): the speakers' monitor is then silent for most of a fifth of a second, which fails the check.
+// "a second later") in most runs. What drops it: each new player is captured on its own for a moment (a tap made
+// for it, then emptied and removed), and every such change restarts the session of its device, whose aggregate
+// also carries the controlled applications' taps, muted meanwhile. A capture joins its session before that
+// restart, the aggregate's output node is kept, linked, from one to the next, and a burst of restart steps that
+// follow one another (the daemon's graph updates, one per player) now restarts once, its start held until the
+// steps queued behind it ran, for at most a few tenths of a second. But each new capture's joining (its mapper
+// made, its processes found: 30 to 200 ms each under load) runs on the session's queue between the steps, so
+// twenty players still leave the speakers silent for some 0.4 s twice within the checked second. The log of every
+// process of a run: TONARA_PIPEWIRE_LOG=FILE.
 TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
     OnTheGraph onTheGraph;
