@@ -5,6 +5,7 @@
 #include "HDXDeviceManager.h"
 #include "HDXDispatch.h"
 #include "HDXDispatchQueue.h"
+#include "HDXTimeBase.h"
 #include "HDXUnstableClock.h"
 #include "ZLDebug.h"
 
@@ -13,7 +14,6 @@
 #include "platform/System/OperatingSystemVersion.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 using platform::foundation::Value;
@@ -481,11 +481,11 @@ void HDXSessionRunner::stopDispatchStart(const std::function<void()>& block)
         // starting at once, each a graph's update): the start waits until that
         // work ran, so that the burst restarts once rather than once each, the
         // devices silent for most of it.
-        // A burst whose steps come slowly starts at times all the same.
-        const auto now = std::chrono::steady_clock::now();
+        // A burst whose steps come slowly starts at times all the same. Host time: a test's world drives it.
+        const uint64_t now = HDXTimeBase::absoluteTime();
         if (!owedStart)
             m_startHeldSince = now;
-        if (outermost && now - m_startHeldSince < kLongestHeldStart) {
+        if (outermost && HDXTimeBase::absoluteToNanoseconds(now - m_startHeldSince) < kLongestHeldStartNanoseconds) {
             if (auto behind = m_queue->queueWithWorkWaiting()) {
                 holdStartBehind(behind);
                 return;

@@ -20,7 +20,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -239,9 +238,9 @@ private:
     int m_restartDepth = 0;
     bool m_startHeld = false;
     bool m_heldStartPosted = false;   // Its start on its way back to the queue.
-    std::chrono::steady_clock::time_point m_startHeldSince;
+    uint64_t m_startHeldSince = 0;   // Host time.
     // What a burst's steps may keep the session from running, each step's own time aside.
-    static constexpr std::chrono::milliseconds kLongestHeldStart {120};
+    static constexpr uint64_t kLongestHeldStartNanoseconds = 120'000'000;
     // Recovery, on the queue: no context although running, or one whose start failed.
     bool m_needsContext = false;
     bool m_contextStartFailed = false;
