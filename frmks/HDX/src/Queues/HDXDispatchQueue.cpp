@@ -1,12 +1,9 @@
 // HDXDispatchQueue: a serial queue with a thread of its own that waits on a Mach port set.
 #include "HDXDispatchQueue.h"
 
-#include <algorithm>
-
 #include <cstdio>
 #include <cstring>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "platform/Dispatch/Thread.h"
@@ -49,8 +46,6 @@ struct SyncReply {
 };
 
 thread_local uint64_t t_lastSyncToken = 0;
-// The queue whose entry this thread runs, if any: a synchronous dispatch it makes names it as the queue waiting.
-thread_local HDXDispatchQueue* t_invokingQueue = nullptr;
 
 bool isReplyTo(const mach::MessageHeader* header, uint64_t token)
 {
@@ -73,9 +68,6 @@ struct HDXDispatchQueue::Entry {
     uint32_t lane = kWorkLane;
     mach::PortName replyPort = mach::MACH_PORT_NULL;
     uint64_t replyToken = 0;
-    // A synchronous entry's: the queue whose thread waits for it, if a queue's entry dispatched it. Alive, as
-    // that thread waits.
-    HDXDispatchQueue* waitingQueue = nullptr;
 };
 
 struct HDXDispatchQueue::TimerEntry {
@@ -207,42 +199,6 @@ bool HDXDispatchQueue::isDispatchedOnCurrentThread() const
     return m_owner.load() == std::this_thread::get_id();
 }
 
-size_t HDXDispatchQueue::synchronousWorkWaiting() const
-{
-    platform::check(isDispatchedOnCurrentThread(), "only the queue's own work asks what waits behind it");
-    auto waits = [](const Entry* entry) { return entry->lane == kWorkLane && (entry->flags & kReply); };
-    size_t waiting = size_t(std::count_if(m_workList.begin(), m_workList.end(), waits));
-    // Submitted since the drain took the last ones: not yet sorted into the lists, and not freed before they run.
-    for (const Entry* at = m_queue.load(); at && at != kDraining; at = at->next)
-        waiting += waits(at) ? 1 : 0;
-    return waiting;
-}
-
-bool HDXDispatchQueue::hasWorkQueuedWhileWaiting() const
-{
-    // Its thread waits in a synchronous dispatch, so nothing sorts the lists meanwhile; what it did before it
-    // dispatched is seen through the dispatch.
-    const Entry* head = m_queue.load();
-    return !m_controlList.empty() || !m_workList.empty() || (head && head != kDraining);
-}
-
-std::shared_ptr<HDXDispatchQueue> HDXDispatchQueue::queueWithWorkWaiting() const
-{
-    platform::check(isDispatchedOnCurrentThread(), "only the queue's own work asks what waits behind it");
-    if (synchronousWorkWaiting() > 0)
-        return std::const_pointer_cast<HDXDispatchQueue>(weak_from_this().lock());
-    // Up the chain of queues each waiting for the next, as far as this one.
-    constexpr int kDeepestChain = 8;
-    const Entry* waitedFor = m_invoking;
-    for (int depth = 0; depth < kDeepestChain && waitedFor && waitedFor->waitingQueue; ++depth) {
-        HDXDispatchQueue* waiting = waitedFor->waitingQueue;
-        if (waiting->hasWorkQueuedWhileWaiting())
-            return waiting->weak_from_this().lock();
-        waitedFor = waiting->m_invoking;
-    }
-    return nullptr;
-}
-
 bool HDXDispatchQueue::refused(uint32_t lane)
 {
     platform::check((lane & ~kSkipCancellationCheck) <= kWorkLane, "a dispatch lane other than 0 or 1");
@@ -287,11 +243,7 @@ void HDXDispatchQueue::invoke(Entry* entry)
     uint64_t flags = entry->flags;
     mach::PortName reply = entry->replyPort;
     uint64_t token = entry->replyToken;
-    HDXDispatchQueue* const outerQueue = std::exchange(t_invokingQueue, this);
-    Entry* const outerEntry = std::exchange(m_invoking, entry);
     entry->block();
-    m_invoking = outerEntry;
-    t_invokingQueue = outerQueue;
     if (flags & kReleaseBlock)
         entry->block = nullptr;
     if ((flags & kReply) && mach::isValidName(reply)) {
@@ -359,7 +311,6 @@ void HDXDispatchQueue::submitSync(uint32_t lane, Block block, uint64_t flags)
     entry.lane = lane & ~kSkipCancellationCheck;
     entry.replyPort = mach::threadReplyPort();
     entry.replyToken = ++t_lastSyncToken;
-    entry.waitingQueue = t_invokingQueue;
     checkIn(&entry);
     if (!(entry.flags & kReply))
         return; // Ran on this thread.

@@ -4,7 +4,6 @@
 #include "platform/Mach/MachTypes.h"
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,14 +56,6 @@ public:
     void cancel();
 
     bool isDispatchedOnCurrentThread() const;
-    // On the queue's thread: how many other threads wait in a synchronous dispatch of work queued behind what
-    // runs now.
-    size_t synchronousWorkWaiting() const;
-    // On the queue's thread, while a block runs: where more work waits that is likely to go on with the block's
-    // own, so that what follows it can wait for that work. This queue, while other threads wait in synchronous
-    // dispatches behind the block; else the queue whose entry waits in a synchronous dispatch for the block (or
-    // for a queue waiting for it), while work is queued there; else null.
-    std::shared_ptr<HDXDispatchQueue> queueWithWorkWaiting() const;
     std::thread::id owner() const { return m_owner.load(); }
 
     // A synchronous dispatch from the queue's own thread stops the process.
@@ -110,8 +101,6 @@ private:
     void unlink(TimerEntry* entry);
     void fireTimers();
     void submitSync(uint32_t lane, Block block, uint64_t flags);
-    // While its thread waits in a synchronous dispatch to another queue: whether work was queued here.
-    bool hasWorkQueuedWhileWaiting() const;
 
     mutable std::mutex m_nameLock;
     std::optional<std::string> m_name;             // Guarded by m_nameLock.
@@ -126,7 +115,6 @@ private:
     // The rest belongs to whoever holds m_running.
     std::deque<Entry*> m_controlList;
     std::deque<Entry*> m_workList;
-    Entry* m_invoking = nullptr;   // The entry whose block runs.
     std::map<const HDXDispatchTimer*, std::shared_ptr<TimerEntry>> m_timerMap;
     std::list<TimerEntry*> m_timers;
     std::map<platform::mach::PortName, std::shared_ptr<HDXDispatchReceiver>> m_receivers;

@@ -5,7 +5,6 @@
 #include "HDXDeviceManager.h"
 #include "HDXDispatch.h"
 #include "HDXDispatchQueue.h"
-#include "HDXTimeBase.h"
 #include "HDXUnstableClock.h"
 #include "ZLDebug.h"
 
@@ -387,7 +386,6 @@ void HDXSessionRunner::_stopOnQueue()
     }
     _stop();
     m_needsContext = false;
-    m_startHeld = false;
     m_restartsWithoutCycle = 0;
     clearActualFormat();
     m_clock.store(nullptr);
@@ -462,93 +460,17 @@ void HDXSessionRunner::_stop()
 void HDXSessionRunner::stopDispatchStart(const std::function<void()>& block)
 {
     m_queue->dispatchSyncImmed([&] {
-        // A runner waiting for a change takes this one, and a start held back
-        // is owed to it: the outermost step claims them, so nested steps still
-        // restart once.
-        const bool outermost = m_restartDepth == 0;
-        const bool owedStart = outermost && std::exchange(m_startHeld, false);
-        const bool neededContext = outermost && std::exchange(m_needsContext, false);
-        const bool hadContext = m_context != nullptr || owedStart || neededContext;
+        // A runner waiting for a change takes this one: the outermost step
+        // claims it, so nested steps still restart once.
+        const bool hadContext = m_context != nullptr || std::exchange(m_needsContext, false);
         if (hadContext && m_running.load())
             _stop();
-        ++m_restartDepth;
         block();
-        --m_restartDepth;
-        if (!hadContext || !m_running.load())
-            return;
-        // Work waiting behind this step, here or on the queue that waits for
-        // it, is most often more changes of a burst (a score of applications
-        // starting at once, each a graph's update): the start waits until that
-        // work ran, so that the burst restarts once rather than once each, the
-        // devices silent for most of it.
-        // A burst whose steps come slowly starts at times all the same. Host time: a test's world drives it.
-        const uint64_t now = HDXTimeBase::absoluteTime();
-        if (!owedStart)
-            m_startHeldSince = now;
-        if (outermost && HDXTimeBase::absoluteToNanoseconds(now - m_startHeldSince) < kLongestHeldStartNanoseconds) {
-            if (auto behind = m_queue->queueWithWorkWaiting()) {
-                holdStartBehind(behind);
-                return;
-            }
+        if (hadContext && m_running.load()) {
+            tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStopStart(*this); });
+            _start();
         }
-        tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStopStart(*this); });
-        _start();
     });
-}
-
-namespace {
-
-// Posts a runner's held start onto its queue when it goes: once the queue it travelled through reached it, or
-// dropped it.
-class HDXHeldStartPoster {
-public:
-    HDXHeldStartPoster(std::weak_ptr<HDXSessionRunner> runner, std::shared_ptr<HDXDispatchQueue> queue, std::function<void(HDXSessionRunner&)> start)
-        : m_runner(std::move(runner)), m_queue(std::move(queue)), m_start(std::move(start))
-    {
-    }
-    HDXHeldStartPoster(const HDXHeldStartPoster&) = delete;
-    HDXHeldStartPoster& operator=(const HDXHeldStartPoster&) = delete;
-    ~HDXHeldStartPoster()
-    {
-        m_queue->dispatchAsync([runner = std::move(m_runner), start = std::move(m_start)] {
-            if (auto self = runner.lock())
-                start(*self);
-        });
-    }
-
-private:
-    std::weak_ptr<HDXSessionRunner> m_runner;
-    std::shared_ptr<HDXDispatchQueue> m_queue;
-    std::function<void(HDXSessionRunner&)> m_start;
-};
-
-} // namespace
-
-void HDXSessionRunner::holdStartBehind(const std::shared_ptr<HDXDispatchQueue>& behind)
-{
-    m_startHeld = true;
-    if (std::exchange(m_heldStartPosted, true))
-        return;
-    auto poster = std::make_shared<HDXHeldStartPoster>(weak_from_this(), m_queue, [](HDXSessionRunner& runner) {
-        runner.m_heldStartPosted = false;
-        runner.startHeldBack();
-    });
-    if (behind == m_queue) {
-        poster.reset();   // Queued now, behind the waiting threads' work.
-        return;
-    }
-    // Through the waiting queue, behind the work queued there; the start comes back here when that queue reaches
-    // it, or at once should it refuse work.
-    behind->dispatchAsync([poster = std::move(poster)] { });
-}
-
-void HDXSessionRunner::startHeldBack()
-{
-    // A later step may have claimed it, or a stop dropped it.
-    if (!std::exchange(m_startHeld, false) || !m_running.load())
-        return;
-    tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStopStart(*this); });
-    _start();
 }
 
 // Device changes.

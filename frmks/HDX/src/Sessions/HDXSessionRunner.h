@@ -157,11 +157,7 @@ public:
         const AudioObjectPropertyAddress& address, std::weak_ptr<void> target, PropertyBlock block);
 
     // The restart step, synchronous on the queue: stops the context, runs
-    // `block`, then starts a new one when there was one and the runner still
-    // runs. While work waits behind the step (other threads' on this queue,
-    // or the work queued on the queue whose thread waits for the step), the
-    // start waits until that work ran, so that a burst of steps restarts
-    // once: no context runs meanwhile.
+    // `block`, then starts a new one when there was one and the runner still runs.
     void stopDispatchStart(const std::function<void()>& block);
 
     // From IO contexts.
@@ -196,10 +192,6 @@ private:
     void devicesChanged(const HDXDeviceSet& connected, const HDXDeviceSet& disconnected, const HDXDeviceSet& updated);
     // The audio service restarted: the taps and the context's devices went with the last one. On the queue.
     void serviceRestarted();
-    // On the queue: a restart step's start held back until `behind` (this queue or another) ran what waits there.
-    void holdStartBehind(const std::shared_ptr<HDXDispatchQueue>& behind);
-    // On the queue: the start a restart step held back, unless a later step or a stop took it.
-    void startHeldBack();
     void changePass();
     std::string computeSignature() const;
     bool optionIsOn(const char* key) const;
@@ -234,13 +226,6 @@ private:
     std::shared_ptr<HDXAudioContext> m_context;
     // Each tapped device's nominal rate when the context started; only on systems whose taps need it.
     std::optional<std::map<std::shared_ptr<HDXDevice>, double>> m_tapDeviceSampleRateMap;
-    // Restart steps under way, and a start held back until the work other threads queued meanwhile ran; on the queue.
-    int m_restartDepth = 0;
-    bool m_startHeld = false;
-    bool m_heldStartPosted = false;   // Its start on its way back to the queue.
-    uint64_t m_startHeldSince = 0;   // Host time.
-    // What a burst's steps may keep the session from running, each step's own time aside.
-    static constexpr uint64_t kLongestHeldStartNanoseconds = 120'000'000;
     // Recovery, on the queue: no context although running, or one whose start failed.
     bool m_needsContext = false;
     bool m_contextStartFailed = false;

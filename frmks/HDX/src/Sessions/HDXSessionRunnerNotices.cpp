@@ -41,14 +41,6 @@ void HDXSessionRunner::notifyPropertyChanged()
 
 void HDXSessionRunner::changePass()
 {
-    if (m_startHeld) {
-        // Behind the held start, which was queued first: what it publishes is the context it starts.
-        m_queue->dispatchAsync([weak = weak_from_this()] {
-            if (auto self = weak.lock())
-                self->changePass();
-        });
-        return;
-    }
     int32_t seen = m_propertyChangedCount.load();
     std::string signature = computeSignature();
     if (signature != m_signature) {

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <future>
 #include <thread>
 
 using namespace session_test;
@@ -183,83 +182,6 @@ TEST_F(RunnerTest, MemberChangesWhileRunningRestartOncePerBatch)
         runner->removeDevice(first);
         EXPECT_TRUE(runner->devices().empty());
         EXPECT_TRUE(runner->activeDevices().empty()) << "no context, no active devices";
-    }
-}
-
-// A burst of changes restarts the session once: a step that finds work waiting behind it (other threads'
-// steps on the runner's queue, or a queue of graph updates whose entries each wait for their step) holds its
-// start until that work ran. A stop among them leaves no context behind.
-TEST_F(RunnerTest, ABurstOfRestartStepsRestartsOnceAfterItsLastStep)
-{
-    enum class Burst { ThreadsWaitOnTheQueue, AnotherQueuesEntriesOneAfterAnother, ThreadsAndAStopWait };
-    struct Row {
-        const char* name;
-        Burst burst;
-        size_t restarts;
-    };
-    const Row rows[] = {
-        {"steps of threads waiting on the runner's queue", Burst::ThreadsWaitOnTheQueue, 1},
-        {"steps of another queue's entries, one after another", Burst::AnotherQueuesEntriesOneAfterAnother, 1},
-        {"steps and a stop of threads waiting", Burst::ThreadsAndAStopWait, 0},
-    };
-    constexpr size_t kFollowing = 4;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto first = addOutput("Speakers");
-        runner->start();
-        ASSERT_NE(context(), nullptr);
-        log.clear();
-        std::vector<HDXDeviceNodePtr> added;
-        for (size_t index = 0; index <= kFollowing; ++index)
-            added.push_back(node("Speakers"));
-        auto step = [&](size_t index) { runner->queue()->dispatchSync([&, index] { runner->addDeviceNode(added[index]); }); };
-        if (row.burst == Burst::AnotherQueuesEntriesOneAfterAnother) {
-            auto updates = HDXDispatchQueue::init();
-            std::promise<void> queued;
-            updates->dispatchAsync([ready = queued.get_future().share()] { ready.wait(); });
-            for (size_t index = 0; index <= kFollowing; ++index)
-                updates->dispatchAsync([&, index] { step(index); });
-            queued.set_value();
-            updates->dispatchSync([] { });
-            updates->cancel();
-        } else {
-            std::vector<std::thread> waiting;
-            runner->queue()->dispatchSync([&] {
-                for (size_t index = 1; index <= kFollowing; ++index) {
-                    waiting.emplace_back([&, index] {
-                        if (row.burst == Burst::ThreadsAndAStopWait && index == kFollowing)
-                            runner->stop();
-                        else
-                            step(index);
-                    });
-                }
-                const auto deadline = std::chrono::steady_clock::now() + 10s;
-                while (runner->queue()->synchronousWorkWaiting() < kFollowing && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::yield();
-                ASSERT_EQ(runner->queue()->synchronousWorkWaiting(), kFollowing);
-                runner->addDeviceNode(added[0]);
-                EXPECT_EQ(runner->context(), nullptr) << "the start waits for the others' steps";
-            });
-            for (auto& thread : waiting)
-                thread.join();
-        }
-        settle();
-        EXPECT_EQ(count(log.events(), "delegate: stop-start"), row.restarts);
-        auto running = context();
-        if (row.burst == Burst::ThreadsAndAStopWait) {
-            EXPECT_EQ(running, nullptr) << "the stop dropped the held start";
-            EXPECT_FALSE(runner->isRunning());
-        } else {
-            ASSERT_NE(running, nullptr) << "the session runs again after the burst";
-            EXPECT_EQ(running->viableNodes().size(), kFollowing + 2) << "the new context has every step's node";
-            EXPECT_EQ(runner->activeDevices().size(), 1u);
-        }
-        runner->stop();
-        runner->queue()->dispatchSync([&] {
-            for (const auto& each : added)
-                runner->removeDeviceNode(each);
-        });
-        runner->removeDevice(first);
     }
 }
 

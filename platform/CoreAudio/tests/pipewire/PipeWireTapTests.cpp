@@ -1286,12 +1286,12 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 // "a second later") in most runs. What drops it: each new player is captured on its own for a moment (a tap made
 // for it, then emptied and removed), and every such change restarts the session of its device, whose aggregate
 // also carries the controlled applications' taps, muted meanwhile. A capture joins its session before that
-// restart, the aggregate's output node is kept, linked, from one to the next, and a burst of restart steps that
-// follow one another (the daemon's graph updates, one per player) now restarts once, its start held until the
-// steps queued behind it ran, for at most a few tenths of a second. But each new capture's joining (its mapper
-// made, its processes found: 30 to 200 ms each under load) runs on the session's queue between the steps, so
-// twenty players still leave the speakers silent for some 0.4 s twice within the checked second. The log of every
-// process of a run: TONARA_PIPEWIRE_LOG=FILE.
+// restart and the aggregate's output node is kept, linked, from one to the next, but twenty players bring some
+// thirty restarts within a second or two, one graph update of the daemon's after another, most contexts stopped
+// again within 50 ms of their start, before their first full cycle at a quantum of 1,024 frames. Holding each
+// restart's start while more updates wait (tried) made fewer restarts but longer silences: the steps between run
+// slow work on the session's queue (a capture's mapper made and its processes found, 30 ms to a second under
+// load). The log of every process of a run: TONARA_PIPEWIRE_LOG=FILE.
 TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
     OnTheGraph onTheGraph;
