@@ -95,11 +95,26 @@ private:
 } // namespace
 
 struct PipeWireIO::Side {
+    // What the filter's events reach: it outlives the side that made it, as an output node kept linked while the
+    // next one of the same shape is made (a session's restart), so it points at the side that runs it now, or at
+    // none while the node plays silence, kept.
+    struct Hook {
+        spa_hook listener {};
+        std::atomic<Side*> side {nullptr};
+        // The data thread's cycles under way: a side taken off waits for them, as it may be freed after.
+        std::atomic<uint32_t> inCycle {0};
+        std::vector<void*> ports;
+    };
+
     Device* device = nullptr;
     bool input = false;
     uint32_t channels = 0;
     pw_filter* filter = nullptr;
-    spa_hook listener {};
+    std::unique_ptr<Hook> hook;
+    // The node's latency request, which a node kept for another side must have been made with.
+    std::string latency;
+    // A kept output node's: when it was set aside, on the monotonic clock.
+    uint64_t keptSince = 0;
     // One port per channel, in the device's order, and the links we made from them to the device's ports
     // (the node and port of each channel's).
     std::vector<void*> ports;
@@ -392,9 +407,8 @@ void PipeWireIO::Device::readTaps(uint32_t frames, const spa_io_position* positi
     capturedFrames = frames;
 }
 
-static void onProcess(void* data, spa_io_position* position)
+static void runFilterCycle(PipeWireIO::Side& side, spa_io_position* position)
 {
-    auto& side = *static_cast<PipeWireIO::Side*>(data);
     PipeWireIO::Device& device = *side.device;
     system::RealTimeRegion region;
     InCycle inCycle(&device);
@@ -457,12 +471,36 @@ static void onProcess(void* data, spa_io_position* position)
         side.delayWritten += frames;
 }
 
+static void onProcess(void* data, spa_io_position* position)
+{
+    auto& hook = *static_cast<PipeWireIO::Side::Hook*>(data);
+    // Sequentially consistent with the side's clearing: either its remover sees this cycle under way, or this
+    // cycle sees no side.
+    hook.inCycle.fetch_add(1);
+    if (PipeWireIO::Side* side = hook.side.load()) {
+        runFilterCycle(*side, position);
+    } else if (position && position->clock.duration) {
+        // Kept for the next side: silence, with its links and place in the graph held.
+        const uint32_t frames = std::min<uint32_t>(uint32_t(position->clock.duration), PipeWireIO::kMaxFrames);
+        for (void* port : hook.ports) {
+            if (auto* samples = static_cast<Float32*>(pw_filter_get_dsp_buffer(port, frames)))
+                std::fill_n(samples, frames, 0.0f);
+        }
+    }
+    hook.inCycle.fetch_sub(1);
+}
+
 static void onStateChanged(void* data, pw_filter_state, pw_filter_state state, const char*)
 {
-    auto& side = *static_cast<PipeWireIO::Side*>(data);
-    if (state != PW_FILTER_STATE_PAUSED || !side.links.empty() || !side.device->io)
+    PipeWireIO::Side* side = static_cast<PipeWireIO::Side::Hook*>(data)->side.load();
+    if (!side || state != PW_FILTER_STATE_PAUSED || !side->links.empty() || !side->device->io)
         return;
-    side.device->io->linkLocked(side);
+    side->device->io->linkLocked(*side);
+}
+
+static void onKeptNodesTimer(void* data, uint64_t)
+{
+    static_cast<PipeWireIO*>(data)->endKeptNodesLocked(false);
 }
 
 PipeWireIO::PipeWireIO(std::weak_ptr<HAL> hal, pw_thread_loop* loop)
@@ -524,7 +562,7 @@ void PipeWireIO::report()
             return true;
         });
         if (device->open && !runningLocked(*device)) {
-            closeLocked(*device);
+            closeLocked(*device, true);
             stopped.push_back(device->id);
         }
     }
@@ -561,7 +599,8 @@ void PipeWireIO::detach()
             devices.push_back(device);
     }
     for (const auto& device : devices)
-        closeLocked(*device);
+        closeLocked(*device, false);
+    endKeptNodesLocked(true);
     m_core = nullptr;
 }
 
@@ -606,7 +645,7 @@ void PipeWireIO::deviceAdded(AudioObjectID id, DeviceNode node)
         return;
     }
     if (reopen)
-        closeLocked(*device);
+        closeLocked(*device, true);
     device->node = std::move(node);
     if (reopen)
         openLocked(*device);
@@ -669,6 +708,25 @@ void PipeWireIO::openLocked(Device& device)
         side->delayLines.assign(severalSinks ? side->channels : 0, std::vector<Float32>(size_t(2) * kMaxFrames, 0.0f));
         side->delayWritten = 0;
         side->delaying = false;
+        side->latency = latency;
+        side->portNames.clear();
+        side->deviceNodes.clear();
+        side->devicePorts.clear();
+        std::vector<std::string> positions;
+        for (uint32_t channel = 0; channel < side->channels; ++channel) {
+            // A device node's ports are named by its direction and channel positions (AUXn where it has none);
+            // ours after them, and where an aggregate's sub-devices share a position, after the channel too.
+            positions.push_back(channel < node.positions.size() ? node.positions[channel] : "AUX" + std::to_string(channel));
+            std::string portName = (side->input ? "input_" : "output_") + positions.back();
+            if (std::find(side->portNames.begin(), side->portNames.end(), portName) != side->portNames.end())
+                portName += "_" + std::to_string(channel);
+            side->portNames.push_back(portName);
+            const bool elsewhere = !side->input && channel < node.outputNodes.size() && !node.outputNodes[channel].empty();
+            side->deviceNodes.push_back(elsewhere ? node.outputNodes[channel] : node.nodeName);
+            side->devicePorts.push_back((side->input ? "capture_" : "playback_") + positions.back());
+        }
+        if (!side->input && adoptKeptLocked(*side))
+            continue;
         // Ports of the graph's own float format, one per channel, linked by us to the device's: the graph
         // converts nothing between them, as it would for a stream of interleaved frames.
         const std::string name = "tonara-io." + node.nodeName + (side->input ? ".input" : ".output");
@@ -678,35 +736,21 @@ void PipeWireIO::openLocked(Device& device)
         side->filter = pw_filter_new(m_core, "Tonara IO", properties);
         if (!side->filter)
             continue;
-        pw_filter_add_listener(side->filter, &side->listener, &kFilterEvents, side);
+        side->hook = std::make_unique<Side::Hook>();
+        side->hook->side.store(side);
+        pw_filter_add_listener(side->filter, &side->hook->listener, &kFilterEvents, side->hook.get());
         side->ports.clear();
-        side->portNames.clear();
-        side->deviceNodes.clear();
-        side->devicePorts.clear();
         for (uint32_t channel = 0; channel < side->channels; ++channel) {
-            // A device node's ports are named by its direction and channel positions (AUXn where it has none);
-            // ours after them, and where an aggregate's sub-devices share a position, after the channel too.
-            const std::string position = channel < node.positions.size() ? node.positions[channel] : "AUX" + std::to_string(channel);
-            std::string portName = (side->input ? "input_" : "output_") + position;
-            if (std::find(side->portNames.begin(), side->portNames.end(), portName) != side->portNames.end())
-                portName += "_" + std::to_string(channel);
-            side->portNames.push_back(portName);
-            const bool elsewhere = !side->input && channel < node.outputNodes.size() && !node.outputNodes[channel].empty();
-            side->deviceNodes.push_back(elsewhere ? node.outputNodes[channel] : node.nodeName);
-            side->devicePorts.push_back((side->input ? "capture_" : "playback_") + position);
             side->ports.push_back(pw_filter_add_port(side->filter, side->input ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT,
                 PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
-                pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME, portName.c_str(), PW_KEY_AUDIO_CHANNEL,
-                    position.c_str(), nullptr),
+                pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME, side->portNames[channel].c_str(),
+                    PW_KEY_AUDIO_CHANNEL, positions[channel].c_str(), nullptr),
                 nullptr, 0));
         }
+        side->hook->ports = side->ports;
         const bool made = std::all_of(side->ports.begin(), side->ports.end(), [](void* port) { return port != nullptr; });
-        if (!made || pw_filter_connect(side->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
-            spa_hook_remove(&side->listener);
-            pw_filter_destroy(side->filter);
-            side->filter = nullptr;
-            side->ports.clear();
-        }
+        if (!made || pw_filter_connect(side->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0)
+            destroyFilterLocked(*side);
     }
     device.open = true;
 }
@@ -748,23 +792,100 @@ std::vector<std::optional<double>> PipeWireIO::tapCorrections(AudioObjectID id) 
     return corrections;
 }
 
-void PipeWireIO::closeLocked(Device& device)
+void PipeWireIO::closeLocked(Device& device, bool keepOutput)
 {
     if (!device.open)
         return;
-    // Destroying a filter takes it off the data loop first: no cycle of it runs after this. Its links go with its ports.
     for (Side* side : {&device.output, &device.input}) {
         if (!side->filter)
             continue;
-        spa_hook_remove(&side->listener);
-        pw_filter_destroy(side->filter);
-        side->filter = nullptr;
-        side->ports.clear();
-        for (pw_proxy* link : side->links)
-            pw_proxy_destroy(link);
-        side->links.clear();
+        if (side == &device.output && keepOutput && m_core && !m_shutDown)
+            keepLocked(*side);
+        else
+            destroyFilterLocked(*side);
     }
     device.open = false;
+}
+
+void PipeWireIO::destroyFilterLocked(Side& side)
+{
+    // Destroying a filter takes it off the data loop first: no cycle of it runs after this. Its links go with its ports.
+    if (side.hook)
+        spa_hook_remove(&side.hook->listener);
+    pw_filter_destroy(side.filter);
+    side.filter = nullptr;
+    side.hook.reset();
+    side.ports.clear();
+    for (pw_proxy* link : side.links)
+        pw_proxy_destroy(link);
+    side.links.clear();
+}
+
+void PipeWireIO::keepLocked(Side& side)
+{
+    side.hook->side.store(nullptr);
+    while (side.hook->inCycle.load() > 0)
+        std::this_thread::yield();
+    auto kept = std::make_unique<Side>();
+    kept->channels = side.channels;
+    kept->filter = std::exchange(side.filter, nullptr);
+    kept->hook = std::move(side.hook);
+    kept->latency = side.latency;
+    kept->ports = std::move(side.ports);
+    kept->portNames = std::move(side.portNames);
+    kept->deviceNodes = std::move(side.deviceNodes);
+    kept->devicePorts = std::move(side.devicePorts);
+    kept->links = std::move(side.links);
+    kept->keptSince = monotonicNanoseconds();
+    side.ports.clear();
+    side.links.clear();
+    m_kept.push_back(std::move(kept));
+    if (!m_keptTimer)
+        m_keptTimer = pw_loop_add_timer(pw_thread_loop_get_loop(m_loop), onKeptNodesTimer, this);
+    if (m_keptTimer) {
+        timespec value {};
+        value.tv_nsec = long(kKeptFor / 4);
+        timespec interval = value;
+        pw_loop_update_timer(pw_thread_loop_get_loop(m_loop), m_keptTimer, &value, &interval, false);
+    }
+}
+
+bool PipeWireIO::adoptKeptLocked(Side& side)
+{
+    auto found = std::find_if(m_kept.begin(), m_kept.end(), [&](const std::unique_ptr<Side>& kept) {
+        return kept->channels == side.channels && kept->latency == side.latency && kept->portNames == side.portNames
+            && kept->deviceNodes == side.deviceNodes && kept->devicePorts == side.devicePorts;
+    });
+    if (found == m_kept.end())
+        return false;
+    Side& kept = **found;
+    side.filter = kept.filter;
+    side.hook = std::move(kept.hook);
+    side.ports = std::move(kept.ports);
+    side.links = std::move(kept.links);
+    // Everything the data thread reads of the side is in place: from its next cycle on, the node plays it.
+    side.hook->side.store(&side);
+    m_kept.erase(found);
+    // A node kept before the server had made it was told of that with no side to link.
+    const pw_filter_state state = pw_filter_get_state(side.filter, nullptr);
+    if (side.links.empty() && (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING))
+        linkLocked(side);
+    return true;
+}
+
+void PipeWireIO::endKeptNodesLocked(bool all)
+{
+    const uint64_t now = monotonicNanoseconds();
+    std::erase_if(m_kept, [&](const std::unique_ptr<Side>& kept) {
+        if (!all && now - kept->keptSince < kKeptFor)
+            return false;
+        destroyFilterLocked(*kept);
+        return true;
+    });
+    if (m_kept.empty() && m_keptTimer) {
+        pw_loop_destroy_source(pw_thread_loop_get_loop(m_loop), m_keptTimer);
+        m_keptTimer = nullptr;
+    }
 }
 
 bool PipeWireIO::runningLocked(const Device& device) const
@@ -801,7 +922,8 @@ void PipeWireIO::shutdown()
         devices.swap(m_devices);
     }
     for (auto& [id, device] : devices)
-        closeLocked(*device);
+        closeLocked(*device, false);
+    endKeptNodesLocked(true);
 }
 
 bool PipeWireIO::drives(AudioObjectID device) const
@@ -875,7 +997,7 @@ OSStatus PipeWireIO::destroy(AudioObjectID id, AudioDeviceIOProcID procID)
     waitForCycle(*device);
     device->procedures.erase(found);
     if (!runningLocked(*device)) {
-        closeLocked(*device);
+        closeLocked(*device, true);
         lock.unlock();
         if (auto hal = m_hal.lock())
             hal->setDeviceRunning(id, false);
@@ -932,7 +1054,7 @@ OSStatus PipeWireIO::stop(AudioObjectID id, AudioDeviceIOProcID procID)
     }
     if (runningLocked(*device))
         return kAudioHardwareNoError;
-    closeLocked(*device);
+    closeLocked(*device, true);
     lock.unlock();
     if (auto hal = m_hal.lock())
         hal->setDeviceRunning(id, false);
@@ -951,7 +1073,7 @@ void PipeWireIO::deviceRemoved(AudioObjectID id)
         device = found->second;
         m_devices.erase(found);
     }
-    closeLocked(*device);
+    closeLocked(*device, true);
     for (auto& slot : device->slots)
         slot.store(nullptr);
 }

@@ -49,6 +49,13 @@
 // (PipeWireDriftResampler.h), steered by how full its ring stands
 // (PipeWireDriftControl.h).
 //
+// An output node whose device stops is kept, linked and playing silence, for
+// a while (kKeptFor): a device that starts meanwhile on the same ports, links
+// and latency takes it over, so that a session's restart, which stops one
+// aggregate and starts the next on the same sinks, leaves the graph as it
+// was rather than making and linking a node anew, the sinks silent until
+// the graph has it.
+//
 // When the server goes, the filters go with it (detach); the world then loses
 // the devices, and with them their procedures.
 #pragma once
@@ -67,6 +74,7 @@
 
 struct pw_core;
 struct pw_thread_loop;
+struct spa_source;
 
 namespace platform::coreaudio {
 
@@ -147,11 +155,21 @@ public:
 
     // The loop's thread, once the server made a side's node: its ports linked to the device's.
     void linkLocked(Side& side);
+    // The loop's thread: the output nodes kept past their time (or all of them) destroyed.
+    void endKeptNodesLocked(bool all);
+
+    // How long a stopped device's output node waits for a device to take it over, in nanoseconds.
+    static constexpr uint64_t kKeptFor = 2'000'000'000;
 
 private:
     // Expects the loop's lock.
     void openLocked(Device& device);
-    void closeLocked(Device& device);
+    // `keepOutput`: its output node kept for the next device of its shape.
+    void closeLocked(Device& device, bool keepOutput);
+    void destroyFilterLocked(Side& side);
+    void keepLocked(Side& side);
+    // A kept output node of the side's ports, links and latency made the side's own, if there is one.
+    bool adoptKeptLocked(Side& side);
     bool runningLocked(const Device& device) const;
     std::shared_ptr<Device> findLocked(AudioObjectID device) const;
     // A procedure stopping or destroying itself within its cycle: done with no lock, the rest left to the reporter.
@@ -168,6 +186,8 @@ private:
     // Guarded by m_devicesLock, which the loop's thread takes too, never the data thread.
     mutable std::mutex m_devicesLock;
     std::map<AudioObjectID, std::shared_ptr<Device>> m_devices;
+    std::vector<std::unique_ptr<Side>> m_kept;   // Guarded by the loop's lock.
+    spa_source* m_keptTimer = nullptr;          // Guarded by the loop's lock: ends them, while any is kept.
     // Overloads the data thread found wait for this thread, woken through an eventfd.
     int m_wake = -1;
     std::atomic<bool> m_ending {false};

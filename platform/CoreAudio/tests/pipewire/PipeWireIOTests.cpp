@@ -6,6 +6,7 @@
 #include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/ObjectReference.h"
 #include "platform/Foundation/Value.h"
+#include "platform/CoreAudio/PipeWireIO.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Dispatch/Clock.h"
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <optional>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -269,6 +272,64 @@ TEST_F(PipeWireIOTest, StoppingAndStartingAgainLeaveNoStaleSamples)
     for (size_t sample = size_t(stoppedAt + 2 * 8192) * 2; sample < heard.size(); ++sample)
         loud += std::fabs(heard[sample]) > 1e-6f;
     EXPECT_EQ(loud, 0u);
+}
+
+// The serial of the graph's node named `name` (which, unlike its id, no later node is given), or nothing.
+std::string graphNodeSerial(PipeWireTestBed& bed, const std::string& name)
+{
+    const std::optional<std::string> listed = bed.run({"pw-cli", "ls", "Node"});
+    if (!listed)
+        return {};
+    const std::regex entryStart("(^|\n)[ \t]*id [0-9]+,");
+    const std::regex serial("object\\.serial = \"([0-9]+)\"");
+    std::vector<size_t> starts;
+    for (auto it = std::sregex_iterator(listed->begin(), listed->end(), entryStart); it != std::sregex_iterator(); ++it)
+        starts.push_back(size_t(it->position()));
+    for (size_t index = 0; index < starts.size(); ++index) {
+        const size_t end = index + 1 < starts.size() ? starts[index + 1] : listed->size();
+        const std::string entry = listed->substr(starts[index], end - starts[index]);
+        std::smatch match;
+        if (entry.find("node.name = \"" + name + "\"") != std::string::npos && std::regex_search(entry, match, serial))
+            return match[1].str();
+    }
+    return {};
+}
+
+// A device stopped and started again at once (as a session's restart does) plays on through the node it had, still
+// linked, so the sink hears no more than a cycle's gap; one stopped for good has its node ended a while later.
+TEST_F(PipeWireIOTest, ADeviceStartedAgainAtOncePlaysOnThroughItsNodeAndOneStoppedForGoodLosesItSoonAfter)
+{
+    const std::string ours = "tonara-io.tonara-io-sink.output";
+    auto recorder = MonitorRecorder::start("tonara-io-sink", true, 2, uint32_t(kRate));
+    ASSERT_NE(recorder, nullptr);
+    Tone tone;
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(hal->createIOProc(sink, &Tone::play, &tone, &proc), 0);
+    ASSERT_EQ(hal->startIO(sink, proc), 0);
+    ASSERT_TRUE(eventually([&] { return firstLoud(recorder->samples(), 2, 0.01f) < recorder->frames(); }));
+    const std::string node = graphNodeSerial(*bed, ours);
+    ASSERT_FALSE(node.empty());
+    ASSERT_TRUE(cyclesPass(sink, 10));
+    const uint64_t restartedAt = recorder->frames();
+    for (int restart = 0; restart < 3; ++restart) {
+        ASSERT_EQ(hal->stopIO(sink, proc), 0);
+        EXPECT_FALSE(hal->io().isRunning(sink));
+        ASSERT_EQ(hal->startIO(sink, proc), 0);
+        ASSERT_TRUE(cyclesPass(sink, 5));
+    }
+    EXPECT_EQ(graphNodeSerial(*bed, ours), node);
+    ASSERT_TRUE(eventually([&] { return recorder->frames() > restartedAt + 24000; }));
+    const std::vector<float> heard = recorder->samples();
+    if (hal->io().skippedPeriods(sink) == 0) {
+        EXPECT_LE(longestQuiet(heard, 2, size_t(restartedAt), 0.001f), 1024u + 8u);
+    }
+
+    ASSERT_EQ(hal->stopIO(sink, proc), 0);
+    EXPECT_EQ(hal->destroyIOProc(sink, proc), 0);
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return graphNodeSerial(*bed, ours).empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::nanoseconds(PipeWireIO::kKeptFor) + 2s);
+    EXPECT_GT(std::chrono::steady_clock::now() - stopped, std::chrono::nanoseconds(PipeWireIO::kKeptFor) / 2);
 }
 
 // What a cycle ran at, as its time stamps say: its frames, and the one of `rates` its period fits best.

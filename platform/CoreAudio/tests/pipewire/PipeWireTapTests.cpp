@@ -16,6 +16,7 @@
 #include "platform/CoreAudio/ProcessTap.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/System/testing/RealTimeGuard.h"
+#include "tracebuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -398,20 +399,39 @@ TEST_F(PipeWireTapTest, AStreamTwoMutingTapsHoldIsHeardAgainOnlyOnceBothLetItGo)
 }
 
 // The calls of the test and of the processes it starts go to the audio-system server on the graph, which the
-// first of them starts; their log rings off: one would stay behind in shared memory.
+// first of them starts; their log rings off: one would stay behind in shared memory. For a run that needs looking
+// into, TONARA_PIPEWIRE_LOG names a file that gets every line they logged, through a ring of the test's own that
+// it removes.
 struct OnTheGraph {
     OnTheGraph()
     {
         setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1);
         setenv("HDX_LOG_RING", "off", 1);
+        if (const char* path = std::getenv("TONARA_PIPEWIRE_LOG")) {
+            const std::string name = "pipewire-test" + std::to_string(getpid());
+            m_ring = tracebuffer_create(name.c_str(), 4 << 20, false, true);
+            if (m_ring) {
+                m_logPath = path;
+                setenv("HDX_LOG_RING", name.c_str(), 1);
+            }
+        }
     }
     ~OnTheGraph()
     {
+        if (m_ring) {
+            std::ofstream out(m_logPath);
+            while (tracebuffer_read(m_ring, [&](const char* bytes, size_t length, bool) { out << std::string_view(bytes, length) << "\n"; })) { }
+            tracebuffer_destroy(m_ring);
+        }
         unsetenv("TONARA_AUDIO_SYSTEM");
         unsetenv("HDX_LOG_RING");
     }
     OnTheGraph(const OnTheGraph&) = delete;
     OnTheGraph& operator=(const OnTheGraph&) = delete;
+
+private:
+    tracebuffer_t m_ring = nullptr;
+    std::string m_logPath;
 };
 
 // An aggregate of the headphones and a tap of the speakers, the tap's drift corrected.
@@ -1263,12 +1283,15 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 // output that is not the default one, is heard only while the application sees it play there: an application held
 // on an output it has no graph for is captured, muted, until the graph is made.
 // Disabled: on a loaded machine a level checked a second after the players started or ended has dropped (the checks
-// "a second later") in anything from one run in three to most runs. What drops it: each new player is captured
-// on its own for a moment (a tap made for it, then emptied and removed), and every such change restarts the
-// session of its device, whose aggregate also carries the controlled applications' taps, muted meanwhile. A
-// capture now joins its session before that restart, so the daemon's part of one is some 15 ms (it was a quarter
-// of a second), but the aggregate's new output node is then made and linked on the graph: each restart leaves the
-// monitor silent for 10 to 100 ms, and two within the fifth of a second a check measures fail it.
+// "a second later") in most runs. What drops it: each new player is captured on its own for a moment (a tap made
+// for it, then emptied and removed), and every such change restarts the session of its device, whose aggregate
+// also carries the controlled applications' taps, muted meanwhile. A capture joins its session before that
+// restart and the aggregate's output node is kept, linked, from one to the next, but twenty players bring some
+// thirty restarts within a second or two, one graph update of the daemon's after another, most contexts stopped
+// again within 50 ms of their start, before their first full cycle at a quantum of 1,024 frames. Holding each
+// restart's start while more updates wait (tried) made fewer restarts but longer silences: the steps between run
+// slow work on the session's queue (a capture's mapper made and its processes found, 30 ms to a second under
+// load). The log of every process of a run: TONARA_PIPEWIRE_LOG=FILE.
 TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
     OnTheGraph onTheGraph;
