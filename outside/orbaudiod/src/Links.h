@@ -17,6 +17,8 @@
 
 namespace orbaudiod {
 
+class TapFeeds;
+
 // Each object is kept by the "uid" of its configuration with the right its
 // client sent. A create for a known UID replaces the old record: clients
 // forget objects without telling the daemon, so a UID comes back after its
@@ -92,6 +94,8 @@ private:
     std::mutex m_metersLock;
     std::map<std::string, Meter> m_meters;   // Guarded by m_metersLock.
     std::map<std::string, Linked> m_taps;
+    // Each tap fed while what its sources select plays.
+    std::unique_ptr<TapFeeds> m_feeds;
     std::map<std::string, Linked> m_captures;
     // Last: it stops calling before the tables go.
     std::unique_ptr<PlayingProcessesWatch> m_watch;
