@@ -218,8 +218,8 @@ TEST_F(TapFeedsAgainstTheDaemon, AnApplicationsToneGoesThroughTheContextToThePla
     const Row rows[] = {
         {"stereo, half the amplitude, muted at its source", 2, sourceOf("com.example.player", "Speakers", HDXMutingModeCapturing, stereo),
             stereo, 0.5f, -12.0, kFeedSilent, "com.example.player"},
-        {"stereo, unmuted: heard on its own device too", 2, sourceOf("com.example.player", "Speakers", HDXMutingModeNever, stereo),
-            stereo, 1.0f, -6.0, -6.0, "com.example.player"},
+        {"stereo, unmuted: processed in place on its own device too", 2,
+            sourceOf("com.example.player", "Speakers", HDXMutingModeNever, stereo), stereo, 0.5f, -12.0, -12.0, "com.example.player"},
         {"gain above unity, as a boost gives", 2, sourceOf("com.example.player", "Speakers", HDXMutingModeCapturing, stereo),
             stereo, 2.0f, 0.0, kFeedSilent, "com.example.player"},
         // The interface's pair on the tap's fifth and sixth channels only, so a stream that lost its channel order
@@ -236,7 +236,11 @@ TEST_F(TapFeedsAgainstTheDaemon, AnApplicationsToneGoesThroughTheContextToThePla
         auto tap = startedTap(row.channels, {row.source}, {playerOn("Headphones", row.player)}, delegate);
         ASSERT_TRUE(eventually([&] { return std::fabs(toneOn(headphones) - row.onHeadphones) < 0.5; }, 10000ms))
             << "heard at " << toneOn(headphones);
-        EXPECT_NEAR(toneOn(speakers), row.onSpeakers, 0.5);
+        // What the speakers play in place runs as soon as the headphones' player, or a few cycles later.
+        EXPECT_TRUE(eventually([&] {
+            const double level = toneOn(speakers);
+            return row.onSpeakers == kFeedSilent ? level < -90 : std::fabs(level - row.onSpeakers) < 0.5;
+        }, 5000ms)) << "heard at " << toneOn(speakers);
         EXPECT_EQ(delegate->channels(), row.channels);
         EXPECT_EQ(delegate->processes(), std::set<std::string> {row.process});
         EXPECT_EQ(delegate->muting(), row.source.mutingMode());

@@ -256,13 +256,38 @@ struct TapFeeds::Feed {
         runner = HDXSessionRunner::initWithQueue(HDXDispatchQueue::initWithName("orbaudiod.tap." + uid), true);
         (void)runner->setFrameCount(kFeedFrames);
         (void)runner->setSampleRate(rate);
-        capture = HDXCapture::initWithChannelCount(config->channelCount(), config->players(), config->sources(),
+        const Capture taken = captureOf(*config);
+        capture = HDXCapture::initWithChannelCount(config->channelCount(), taken.players, taken.sources,
             [cycle = cycle](uint64_t, HDXBuffer& buffer) { cycle->process(buffer); });
         runner->queue()->dispatchSync([&] { runner->addCapture(capture); });
         runner->start();
         return true;
     }
 };
+
+TapFeeds::Capture TapFeeds::captureOf(const HDXTapConfig& config)
+{
+    std::vector<HDXSource> sources = config.sources();
+    std::vector<HDXPlayer> players = config.players();
+    for (HDXSource& source : sources) {
+        if (source.mutingMode() != HDXMutingModeNever)
+            continue;
+        source.setMutingMode(HDXMutingModeCapturing);
+        HDXPlayer inPlace;
+        inPlace.setUID("in-place:" + source.uid());
+        inPlace.setDeviceReference(source.deviceReference());
+        std::vector<HDXChannelMappingPtr> back;
+        for (const auto& mapping : source.channelMappings()) {
+            // A player names device channels by number: a stream taken from "left" or "right" goes back to 1 or 2.
+            const HDXChannel& taken = mapping->source();
+            const uint64_t channel = taken.isNumber() ? taken.number() : taken.nameText() == HDXChannelRight ? 2 : 1;
+            back.push_back(HDXChannelMapping::create(mapping->destination(), HDXChannel(channel)));
+        }
+        inPlace.setChannelMappings(back);
+        players.push_back(std::move(inPlace));
+    }
+    return Capture {std::move(sources), std::move(players)};
+}
 
 TapFeeds::TapFeeds()
     : m_queue(HDXDispatchQueue::initWithName(std::string("orbaudiod.tapFeeds")))

@@ -2,14 +2,19 @@
 // tap's process, and what comes back played to their players.
 #pragma once
 
+#include "HDXPlayer.h"
+#include "HDXSource.h"
+
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Mach/MachTypes.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class HDXDispatchQueue;
+class HDXTapConfig;
 
 namespace orbaudiod {
 
@@ -21,9 +26,11 @@ class PlayingProcessesWatch;
 // the daemon's own): the daemon asks the tap's process for an IO context of
 // the tap's channels at the device's rate, 512 frames, naming those
 // processes, that device and the source's muting mode, and captures the
-// sources as the tap configuration has them (muted at their source as their
-// muting mode says) into one buffer a cycle, which goes through the context
-// and then to the tap's players. A cycle the context does not answer within
+// sources as the tap configuration has them into one buffer a cycle, which
+// goes through the context and then to the tap's players. A source its tap
+// mutes ("always", "capturing") is silent on its device while captured; one
+// it does not ("never") is processed in place: its own sound leaves the
+// device and what comes back is played there instead. A cycle the context does not answer within
 // 4 ms plays silence. A changed configuration, another set of playing
 // processes or a device that comes or goes stops the feed and starts it
 // again as things are now; it stops when none of its processes plays, the
@@ -46,6 +53,17 @@ public:
     void tapGone(const std::string& uid);
     // Returns once the work asked for before it is done (tests).
     void settle() const;
+
+    // The sources as a feed's capture takes them and the players it plays
+    // to: the tap's own, and for each source the tap does not mute, one on
+    // the source's device taking each tap channel back to the numbered
+    // device channel it came from ("left" 1, "right" 2), that source then
+    // muted while captured.
+    struct Capture {
+        std::vector<HDXSource> sources;
+        std::vector<HDXPlayer> players;
+    };
+    static Capture captureOf(const HDXTapConfig& config);
 
     struct Feed;
 
