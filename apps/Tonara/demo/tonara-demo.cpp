@@ -396,19 +396,11 @@ int demo(bool byHand, const std::string& handWorld, bool onPipeWire, bool taps)
         std::fprintf(stderr, "tonara-demo: the simulated audio system did not start\n");
         return 1;
     }
-    if (onPipeWire && !byHand) {
-        std::printf("On a PipeWire graph of the demo's own (null sinks \"Speakers\" and \"Headphones\"), the player %s\n"
-                    "plays a 1 kHz tone at -6 dB and a 250 Hz tone at -12 dB on the speakers, from two processes, and another\n"
-                    "application (%s) a 500 Hz tone at -6 dB there, which keeps its level throughout. Levels are\n"
-                    "the 1 kHz tone's on each device, measured on its monitor. The meter is the player's level meter in the\n"
-                    "application: the peak of all it plays, both tones together; it reads \"settling\" until its first levels\n"
-                    "came.\n\n",
-            kPlayer, kOtherApplication);
-        std::fflush(stdout);
-    } else if (taps) {
-        std::printf("A simulated player plays a 1 kHz tone at -6 dB and a 250 Hz tone at -12 dB on the speakers. The engine's\n"
+    if (taps) {
+        std::printf("%s player plays a 1 kHz tone at -6 dB and a 250 Hz tone at -12 dB on the speakers. The engine's\n"
                     "tap manager in this process taps it there, through the daemon stand-in; levels are the 1 kHz tone's on\n"
-                    "each device, measured on its recorded output.\n\n");
+                    "each device, measured on its %s.\n\n",
+            onPipeWire ? "On a PipeWire graph of the demo's own, the" : "A simulated", onPipeWire ? "monitor" : "recorded output");
         std::fflush(stdout);
         const int unexpected = runTapSteps([](double level) {
             const bool live = isatty(STDOUT_FILENO);
@@ -436,6 +428,16 @@ int demo(bool byHand, const std::string& handWorld, bool onPipeWire, bool taps)
         if (unexpected)
             std::printf("\n%d step(s) did not sound as expected (a loaded machine loses cycles between the processes)\n", unexpected);
         return unexpected ? 1 : 0;
+    }
+    if (onPipeWire && !byHand) {
+        std::printf("On a PipeWire graph of the demo's own (null sinks \"Speakers\" and \"Headphones\"), the player %s\n"
+                    "plays a 1 kHz tone at -6 dB and a 250 Hz tone at -12 dB on the speakers, from two processes, and another\n"
+                    "application (%s) a 500 Hz tone at -6 dB there, which keeps its level throughout. Levels are\n"
+                    "the 1 kHz tone's on each device, measured on its monitor. The meter is the player's level meter in the\n"
+                    "application: the peak of all it plays, both tones together; it reads \"settling\" until its first levels\n"
+                    "came.\n\n",
+            kPlayer, kOtherApplication);
+        std::fflush(stdout);
     } else if (!byHand) {
         std::printf("A simulated player plays a 1 kHz tone at -6 dB and a 250 Hz tone at -12 dB on the speakers.\n"
                     "Levels are the 1 kHz tone's on each device, measured on its recorded output. The meter is the\n"
@@ -556,7 +558,7 @@ int main(int argc, char** argv)
         ::_exit(128 + received);
     }).detach();
     const char* system = std::getenv("TONARA_AUDIO_SYSTEM");
-    const int status = demo(byHand, worldGiven ? argv[3] : "", system && std::string(system) == "pipewire" && !taps, taps);
+    const int status = demo(byHand, worldGiven ? argv[3] : "", system && std::string(system) == "pipewire", taps);
     std::fflush(stdout);
     Started::shared().end();
     // An interruption that came while the demo ran makes its steps fail (nothing may start any more); once the
