@@ -45,9 +45,10 @@ inline bool servingUntil(const std::function<bool()>& predicate, std::chrono::mi
 // The steps on the audio system and daemon the demo started: one manager of the player, on the speakers (the
 // default output, so its stream is processed in place), whose model each step sets; the speakers play the tone at
 // the gain the volume gives (its square up to unity, the volume itself above). `settled(level)` shows what the devices
-// play until the speakers play the tone at `level` (kSilent: not at all) and says whether they came to. The number of
-// steps that did not sound as expected.
-inline int runTapSteps(const std::function<bool(double level)>& settled)
+// play until the speakers play the tone at `level` (kSilent: not at all) and says whether they came to. Last the
+// daemon stand-in is killed mid-tone (`killDaemon`): the player's own sound comes back on the speakers, and how long
+// that took is said. The number of steps that did not sound as expected.
+inline int runTapSteps(const std::function<bool(double level)>& settled, const std::function<void()>& killDaemon)
 {
     // The daemon's end reads as the driver's removal, whose alert would end the demo before it says goodbye.
     platform::appkit::Application::shared().setTerminateHook([] { });
@@ -73,6 +74,7 @@ inline int runTapSteps(const std::function<bool(double level)>& settled)
         {"a quarter louder: above unity", 1.25f, kToneLevel + 20 * std::log10(1.25)},
         {"muted: taken from the speakers, played nowhere", 0.0f, kSilent},
         {"full volume again", 1.0f, kToneLevel},
+        {"half the volume again", 0.5f, kToneLevel - 12},
     };
     const auto tracker = TNAudioTapActivityTracker::create(60);
     TNAudioTapConfig config(std::string(HDXTapVarietyApplication), {noRedirectDevice()},
@@ -86,6 +88,14 @@ inline int runTapSteps(const std::function<bool(double level)>& settled)
         tap->setModel(TNAudioTapModel(each.volume, false, {}, "Player", false, false));
         unexpected += settled(each.level) ? 0 : 1;
     }
+    std::printf("%d. the daemon stand-in killed mid-tone: the player's own sound comes back on the speakers\n", ++number);
+    std::fflush(stdout);
+    const auto killed = std::chrono::steady_clock::now();
+    killDaemon();
+    unexpected += settled(kToneLevel) ? 0 : 1;
+    std::printf("    back after %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count()));
+    std::fflush(stdout);
     tap->invalidate();
     (void)servingUntil([&] { return tap->deviceTaps().empty() && tap->contexts().empty(); }, std::chrono::seconds(5));
     tap.reset();

@@ -411,6 +411,12 @@ int demo(bool byHand, const std::string& handWorld, bool onPipeWire, bool taps)
                 const double speakers = heard("Speakers", kTone);
                 expected = level == kSilent ? speakers < kSilentBelow : std::fabs(speakers - level) <= kLevelTolerance;
                 line = "Speakers " + decibels(speakers) + "   Headphones " + decibels(heard("Headphones", kTone));
+                // On the PipeWire graph the other application on the speakers keeps its level throughout.
+                if (g_graph) {
+                    const double other = heard("Speakers", kOtherTone);
+                    expected = expected && std::fabs(other - kOtherToneLevel) <= kLevelTolerance;
+                    line += "   " + std::to_string(int(kOtherTone)) + " Hz on Speakers " + decibels(other);
+                }
                 if (expected || std::chrono::steady_clock::now() > deadline)
                     break;
                 if (live)
@@ -420,10 +426,9 @@ int demo(bool byHand, const std::string& handWorld, bool onPipeWire, bool taps)
             std::printf("%s    %s%s\n", live ? "\r" : "", line.c_str(), expected ? "" : "   (not as expected)");
             std::fflush(stdout);
             return expected;
-        });
+        }, [&daemon] { daemon.value()->sendSignal(SIGKILL); });
         if (speakers)
             (void)platform::coreaudio::HALBackend::current()->stopIO(speakers, nullptr);
-        daemon.value()->terminate();
         (void)daemon.value()->waitForExit(5s);
         if (unexpected)
             std::printf("\n%d step(s) did not sound as expected (a loaded machine loses cycles between the processes)\n", unexpected);
