@@ -51,11 +51,6 @@ public:
     // meters with their memory, taps and captures. Every request does this
     // too; the daemon also does it when a client's connection closes, so that
     // a client that went holds nothing until the next request.
-
-    // Lets go of what belongs to clients that have gone (their rights died):
-    // meters with their memory, taps and captures. Every request does this
-    // too; the daemon also does it when a client's connection closes, so that
-    // a client that went holds nothing until the next request.
     void dropDead();
     // Where the death of a linked client's right is told (a dead-name
     // notification), so that the daemon's thread calls dropDead() then.

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -248,8 +249,11 @@ struct TapFeeds::Feed {
             {"variety", config->variety()},
         };
         TapContextRun::Opened opened = TapContextRun::open(port, Value(context), config->channelCount(), kFeedFrames, rate);
-        if (!opened.run)
+        if (!opened.run) {
+            const std::string why = opened.clientError ? opened.clientError->description() : opened.failure;
+            std::fprintf(stderr, "orbaudiod: tap %s gave no IO context: %s\n", uid.c_str(), why.c_str());
             return false;
+        }
         run = std::move(opened.run);
         cycle = std::make_shared<FeedCycle>();
         cycle->run.store(run.get(), std::memory_order_release);
