@@ -44,11 +44,12 @@ inline bool servingUntil(const std::function<bool()>& predicate, std::chrono::mi
 
 // The steps on the audio system and daemon the demo started: one manager of the player, on the speakers (the
 // default output, so its stream is processed in place), whose model each step sets; the speakers play the tone at
-// the gain the volume gives (its square up to unity, the volume itself above). `settled(level)` shows what the devices
-// play until the speakers play the tone at `level` (kSilent: not at all) and says whether they came to. Last the
+// the gain the volume gives (its square up to unity, the volume itself above); then its players move to the headphones
+// and back. `settled(speakers, headphones)` shows what the devices play until they play the tone at those levels
+// (kSilent: not at all) and says whether they came to. Last the
 // daemon stand-in is killed mid-tone (`killDaemon`): the player's own sound comes back on the speakers, and how long
 // that took is said. The number of steps that did not sound as expected.
-inline int runTapSteps(const std::function<bool(double level)>& settled, const std::function<void()>& killDaemon)
+inline int runTapSteps(const std::function<bool(double speakers, double headphones)>& settled, const std::function<void()>& killDaemon)
 {
     // The daemon's end reads as the driver's removal, whose alert would end the demo before it says goodbye.
     platform::appkit::Application::shared().setTerminateHook([] { });
@@ -86,13 +87,29 @@ inline int runTapSteps(const std::function<bool(double level)>& settled, const s
         std::printf("%d. %s\n", ++number, each.name);
         std::fflush(stdout);
         tap->setModel(TNAudioTapModel(each.volume, false, {}, "Player", false, false));
-        unexpected += settled(each.level) ? 0 : 1;
+        unexpected += settled(each.level, kSilent) ? 0 : 1;
     }
+    // The source's players moved to the headphones: the speakers are not the player's any more, so its stream is muted
+    // there and played on the headphones, at the same gain.
+    std::printf("%d. moved to the headphones: the speakers silent\n", ++number);
+    std::fflush(stdout);
+    const std::string headphonesUID = "Headphones";
+    if (auto headphones = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&headphonesUID, false)) {
+        TNAudioTapConfig moved = config;
+        moved.players = {headphones};
+        (void)tap->update(moved);
+    }
+    unexpected += settled(kSilent, kToneLevel - 12) ? 0 : 1;
+    config.players = {noRedirectDevice()};
+    (void)tap->update(config);
+    std::printf("%d. back on the speakers\n", ++number);
+    std::fflush(stdout);
+    unexpected += settled(kToneLevel - 12, kSilent) ? 0 : 1;
     std::printf("%d. the daemon stand-in killed mid-tone: the player's own sound comes back on the speakers\n", ++number);
     std::fflush(stdout);
     const auto killed = std::chrono::steady_clock::now();
     killDaemon();
-    unexpected += settled(kToneLevel) ? 0 : 1;
+    unexpected += settled(kToneLevel, kSilent) ? 0 : 1;
     std::printf("    back after %lld ms\n",
         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count()));
     std::fflush(stdout);

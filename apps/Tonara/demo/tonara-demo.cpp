@@ -402,7 +402,7 @@ int demo(bool byHand, const std::string& handWorld, bool onPipeWire, bool taps)
                     "each device, measured on its %s.\n\n",
             onPipeWire ? "On a PipeWire graph of the demo's own, the" : "A simulated", onPipeWire ? "monitor" : "recorded output");
         std::fflush(stdout);
-        const int unexpected = runTapSteps([](double level) {
+        const int unexpected = runTapSteps([](double level, double onHeadphones) {
             const bool live = isatty(STDOUT_FILENO);
             const auto deadline = std::chrono::steady_clock::now() + 15s;
             bool expected = false;
@@ -410,7 +410,10 @@ int demo(bool byHand, const std::string& handWorld, bool onPipeWire, bool taps)
             for (;;) {
                 const double speakers = heard("Speakers", kTone);
                 expected = level == kSilent ? speakers < kSilentBelow : std::fabs(speakers - level) <= kLevelTolerance;
-                line = "Speakers " + decibels(speakers) + "   Headphones " + decibels(heard("Headphones", kTone));
+                const double headphones = heard("Headphones", kTone);
+                expected = expected
+                    && (onHeadphones == kSilent ? headphones < kSilentBelow : std::fabs(headphones - onHeadphones) <= kLevelTolerance);
+                line = "Speakers " + decibels(speakers) + "   Headphones " + decibels(headphones);
                 // On the PipeWire graph the other application on the speakers keeps its level throughout.
                 if (g_graph) {
                     const double other = heard("Speakers", kOtherTone);
