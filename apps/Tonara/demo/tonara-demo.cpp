@@ -43,6 +43,7 @@
 #include "apps/Tonara/demo/ApplicationDriver.h"
 #include "apps/Tonara/demo/DemoPipeWireGraph.h"
 #include "apps/Tonara/demo/EndToEndSteps.h"
+#include "apps/Tonara/demo/TapSteps.h"
 #include "apps/Tonara/src/App/Commands/TNAnswerWord.h"
 #include "platform/CoreAudio/HAL.h"
 
@@ -318,7 +319,8 @@ void failing(const std::string& why)
 // `byHand`: a world to steer by hand (`handWorld`, the shipped one when empty), the application steered by whoever
 // types on standard input, rather than the demo's own world and steps; `onPipeWire`: a PipeWire graph of the demo's
 // own instead of a simulated world.
-int demo(bool byHand, const std::string& handWorld, bool onPipeWire)
+// `taps`: the engine's tap manager's steps in the demo's own process rather than the application's.
+int demo(bool byHand, const std::string& handWorld, bool onPipeWire, bool taps)
 {
     ScratchFolder folder;
     if (folder.path().empty()) {
@@ -393,6 +395,47 @@ int demo(bool byHand, const std::string& handWorld, bool onPipeWire)
                    : !speakers || platform::coreaudio::HALBackend::current()->startIO(speakers, nullptr) != kAudioHardwareNoError)) {
         std::fprintf(stderr, "tonara-demo: the simulated audio system did not start\n");
         return 1;
+    }
+    if (taps) {
+        std::printf("%s player plays a 1 kHz tone at -6 dB and a 250 Hz tone at -12 dB on the speakers. The engine's\n"
+                    "tap manager in this process taps it there, through the daemon stand-in; levels are the 1 kHz tone's on\n"
+                    "each device, measured on its %s.\n\n",
+            onPipeWire ? "On a PipeWire graph of the demo's own, the" : "A simulated", onPipeWire ? "monitor" : "recorded output");
+        std::fflush(stdout);
+        const int unexpected = runTapSteps([](double level, double onHeadphones) {
+            const bool live = isatty(STDOUT_FILENO);
+            const auto deadline = std::chrono::steady_clock::now() + 15s;
+            bool expected = false;
+            std::string line;
+            for (;;) {
+                const double speakers = heard("Speakers", kTone);
+                expected = level == kSilent ? speakers < kSilentBelow : std::fabs(speakers - level) <= kLevelTolerance;
+                const double headphones = heard("Headphones", kTone);
+                expected = expected
+                    && (onHeadphones == kSilent ? headphones < kSilentBelow : std::fabs(headphones - onHeadphones) <= kLevelTolerance);
+                line = "Speakers " + decibels(speakers) + "   Headphones " + decibels(headphones);
+                // On the PipeWire graph the other application on the speakers keeps its level throughout.
+                if (g_graph) {
+                    const double other = heard("Speakers", kOtherTone);
+                    expected = expected && std::fabs(other - kOtherToneLevel) <= kLevelTolerance;
+                    line += "   " + std::to_string(int(kOtherTone)) + " Hz on Speakers " + decibels(other);
+                }
+                if (expected || std::chrono::steady_clock::now() > deadline)
+                    break;
+                if (live)
+                    std::printf("\r    %s", line.c_str()), std::fflush(stdout);
+                (void)servingUntil([] { return false; }, 50ms);
+            }
+            std::printf("%s    %s%s\n", live ? "\r" : "", line.c_str(), expected ? "" : "   (not as expected)");
+            std::fflush(stdout);
+            return expected;
+        }, [&daemon] { daemon.value()->sendSignal(SIGKILL); });
+        if (speakers)
+            (void)platform::coreaudio::HALBackend::current()->stopIO(speakers, nullptr);
+        (void)daemon.value()->waitForExit(5s);
+        if (unexpected)
+            std::printf("\n%d step(s) did not sound as expected (a loaded machine loses cycles between the processes)\n", unexpected);
+        return unexpected ? 1 : 0;
     }
     if (onPipeWire && !byHand) {
         std::printf("On a PipeWire graph of the demo's own (null sinks \"Speakers\" and \"Headphones\"), the player %s\n"
@@ -481,16 +524,18 @@ int main(int argc, char** argv)
 {
     const bool byHand = argc >= 2 && std::string(argv[1]) == "--by-hand";
     const bool worldGiven = byHand && argc == 4 && std::string(argv[2]) == "--world" && argv[3][0] != '\0';
-    if (argc > 1 && !(byHand && (argc == 2 || worldGiven))) {
+    const bool taps = argc == 2 && std::string(argv[1]) == "--taps";
+    if (argc > 1 && !taps && !(byHand && (argc == 2 || worldGiven))) {
         if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-            std::fputs("usage: tonara-demo [--by-hand [--world FILE]]\n"
+            std::fputs("usage: tonara-demo [--by-hand [--world FILE] | --taps]\n"
                        "  Runs the application's main job on a simulated audio world of its own and prints each step's\n"
                        "  name and what each device plays, in dB. With --by-hand, the application runs on the shipped\n"
                        "  world instead (or the world FILE describes), its applications played by stand-in processes,\n"
                        "  and takes its commands from standard input (see Tonara --help) until \"quit\" or the input's\n"
                        "  end. With TONARA_AUDIO_SYSTEM=pipewire, both run on a PipeWire graph the demo starts of its\n"
                        "  own (pipewire and wireplumber needed; no sound card), its applications played by players of\n"
-                       "  its own, the levels measured on the sinks' monitors.\n"
+                       "  its own, the levels measured on the sinks' monitors. With --taps, the engine's tap manager in\n"
+                       "  the demo's own process taps the player instead of the application, on the simulated world.\n"
                        "  Interrupted (Ctrl-C, SIGTERM, SIGHUP), it ends what it started and removes its scratch folder.\n",
                 stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
@@ -499,7 +544,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tonara-demo: --world takes one FILE, the world's JSON; try --help\n");
             return 2;
         }
-        std::fprintf(stderr, "tonara-demo: unknown argument \"%s\"; it takes none but --by-hand [--world FILE] or --help\n",
+        std::fprintf(stderr, "tonara-demo: unknown argument \"%s\"; it takes none but --by-hand [--world FILE], --taps or --help\n",
             argv[byHand ? 2 : 1]);
         return 2;
     }
@@ -521,7 +566,7 @@ int main(int argc, char** argv)
         ::_exit(128 + received);
     }).detach();
     const char* system = std::getenv("TONARA_AUDIO_SYSTEM");
-    const int status = demo(byHand, worldGiven ? argv[3] : "", system && std::string(system) == "pipewire");
+    const int status = demo(byHand, worldGiven ? argv[3] : "", system && std::string(system) == "pipewire", taps);
     std::fflush(stdout);
     Started::shared().end();
     // An interruption that came while the demo ran makes its steps fail (nothing may start any more); once the

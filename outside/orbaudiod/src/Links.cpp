@@ -2,6 +2,7 @@
 #include "Links.h"
 
 #include "Archive.h"
+#include "Links/TapFeeds.h"
 
 #include "platform/Foundation/Array.h"
 #include "platform/Foundation/Value.h"
@@ -71,7 +72,8 @@ bool isDead(PortName port)
 } // namespace
 
 Links::Links()
-    : m_watch(std::make_unique<PlayingProcessesWatch>([this] {
+    : m_feeds(std::make_unique<TapFeeds>())
+    , m_watch(std::make_unique<PlayingProcessesWatch>([this] {
         std::lock_guard lock(m_metersLock);
         refreshMetersLocked();
     }))
@@ -81,6 +83,7 @@ Links::Links()
 Links::~Links()
 {
     m_watch.reset();
+    m_feeds.reset();
     for (auto& [uid, meter] : m_meters)
         release(meter);
     for (auto* table : {&m_taps, &m_captures}) {
@@ -131,10 +134,18 @@ Answer Links::answerOf(Request& request)
         return createMeter(request, *config->dictionary());
     case 4831:
         return updateMeter(*config->dictionary());
-    case 4841:
-        return create(m_taps, request, *config->dictionary());
-    case 4842:
-        return update(m_taps, *config->dictionary(), "tap not found");
+    case 4841: {
+        Answer answer = create(m_taps, request, *config->dictionary());
+        const Linked& tap = m_taps[*uidOf(*config->dictionary())];
+        m_feeds->tapChanged(*uidOf(tap.config), tap.port, tap.config);
+        return answer;
+    }
+    case 4842: {
+        Answer answer = update(m_taps, *config->dictionary(), "tap not found");
+        if (auto found = m_taps.find(*uidOf(*config->dictionary())); found != m_taps.end())
+            m_feeds->tapChanged(found->first, found->second.port, found->second.config);
+        return answer;
+    }
     case 4870:
         return create(m_captures, request, *config->dictionary());
     default:
@@ -280,6 +291,10 @@ void Links::dropDead()
     {
         std::lock_guard lock(m_metersLock);
         drop(m_meters, [](const Meter& meter) { return meter.notifier; });
+    }
+    for (const auto& [uid, linked] : m_taps) {
+        if (isDead(linked.port))
+            m_feeds->tapGone(uid);
     }
     drop(m_taps, [](const Linked& linked) { return linked.port; });
     drop(m_captures, [](const Linked& linked) { return linked.port; });

@@ -17,6 +17,8 @@
 
 namespace orbaudiod {
 
+class TapFeeds;
+
 // Each object is kept by the "uid" of its configuration with the right its
 // client sent. A create for a known UID replaces the old record: clients
 // forget objects without telling the daemon, so a UID comes back after its
@@ -44,11 +46,6 @@ public:
     // {"command": "setMeterLevels", "uid": UID, "levels": [[clip, peak dB, RMS dB], …]}.
     // Nothing for any other command.
     std::optional<Answer> control(const platform::foundation::Dictionary& command);
-
-    // Lets go of what belongs to clients that have gone (their rights died):
-    // meters with their memory, taps and captures. Every request does this
-    // too; the daemon also does it when a client's connection closes, so that
-    // a client that went holds nothing until the next request.
 
     // Lets go of what belongs to clients that have gone (their rights died):
     // meters with their memory, taps and captures. Every request does this
@@ -92,6 +89,8 @@ private:
     std::mutex m_metersLock;
     std::map<std::string, Meter> m_meters;   // Guarded by m_metersLock.
     std::map<std::string, Linked> m_taps;
+    // Each tap fed while what its sources select plays.
+    std::unique_ptr<TapFeeds> m_feeds;
     std::map<std::string, Linked> m_captures;
     // Last: it stops calling before the tables go.
     std::unique_ptr<PlayingProcessesWatch> m_watch;

@@ -1,0 +1,297 @@
+// TapFeedsTests: taps registered with the daemon stand-in, a process of its own, fed from what an application plays
+// on the audio system both processes share, through this process's IO contexts, to the taps' players.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <set>
+
+#include "HDXBuffer.h"
+#include "HDXChannelMap.h"
+#include "HDXDeviceReference.h"
+#include "HDXProcess.h"
+#include "HDXTap.h"
+#include "HDXTapIOContext.h"
+#include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
+#include "platform/CoreAudio/HALBackend.h"
+#include "platform/CoreAudio/testing/DeviceListening.h"
+#include "platform/CoreAudio/testing/SharedAudioSystem.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/Foundation/Array.h"
+
+using namespace KSAudiodClientTestSupport;
+using namespace std::chrono_literals;
+using platform::coreaudio::testing::amplitudeAt;
+using platform::coreaudio::testing::decibels;
+using platform::coreaudio::testing::deviceNamed;
+using platform::coreaudio::testing::SharedAudioSystem;
+using platform::foundation::Value;
+
+namespace {
+
+constexpr double kFeedRate = 48000;
+constexpr double kFeedSilent = -100;
+
+// The player's 1 kHz tone at −6 dB on the speakers, the radio's on the six-channel interface, the tuner's, silent
+// until a test starts it, on the default output; taps play to the headphones. The interface is plugged in by USB, so
+// it can be unplugged.
+const char* kFeedWorld = R"({
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Interface", "name": "Interface", "transport": "usb ", "output": {"streams": [{"channels": 6}]}},
+    {"uid": "Headphones", "name": "Headphones", "transport": "usb ", "output": {"streams": [{"channels": 2}]}}
+  ],
+  "processes": [
+    {"pid": 501, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
+     "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+    {"pid": 502, "bundleID": "com.example.radio", "output": ["Interface"], "runningOutput": true,
+     "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+    {"pid": 503, "bundleID": "com.example.tuner", "followsDefaultOutput": true, "runningOutput": false,
+     "signal": {"kind": "tone", "frequency": 1000, "level": -6}}
+  ],
+  "defaults": {"output": "Speakers"}
+})";
+
+HDXChannelMappingPtr route(uint32_t from, uint32_t to, float coefficient = 1.0f)
+{
+    return HDXChannelMapping::create(HDXChannel(from), HDXChannel(to), coefficient);
+}
+
+HDXDeviceReference outputNamed(const std::string& uid)
+{
+    return *HDXDeviceReference::initWithString(R"({"uid":")" + uid + R"(","i":false})");
+}
+
+// A source of one application's sound on `device`, through `mappings` (device channel to tap channel).
+HDXSource sourceOf(const std::string& bundleID, const std::string& device, std::string_view muting,
+    const std::vector<HDXChannelMappingPtr>& mappings)
+{
+    HDXSource source;
+    source.setUID("source-" + bundleID);
+    source.setDeviceReference(outputNamed(device));
+    platform::foundation::Array references;
+    references.append(Value("{\"bid\":\"" + bundleID + "\"}"));
+    const Value list(references);
+    source.setProcessReferences(&list);
+    source.setChannelMappings(mappings);
+    source.setExclusive(false);
+    source.setMutingMode(muting);
+    return source;
+}
+
+HDXPlayer playerOn(const std::string& device, const std::vector<HDXChannelMappingPtr>& mappings)
+{
+    HDXPlayer player;
+    player.setUID("player-" + device);
+    player.setDeviceReference(outputNamed(device));
+    player.setChannelMappings(mappings);
+    return player;
+}
+
+// A tap's process: each context scales its stream by `gain`, and what the daemon asked for is kept.
+class ScalingDelegate : public HDXTapDelegate {
+public:
+    explicit ScalingDelegate(float gain) : m_gain(gain) { }
+
+    std::shared_ptr<HDXTapIOContext> tapCreateIOContext(const std::shared_ptr<HDXTap>& tap, const HDXTapIOContextConfig& config) override
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_channels = config.channelCount();
+            m_muting = config.mutingMode().value_or("");
+            for (const auto& process : config.processes())
+                m_processes.insert(process->bundleID());
+        }
+        ++made;
+        return HDXTapIOContext::initWithTap(tap, config, nullptr, [this](int64_t, HDXBuffer& buffer) { buffer.applyGain(m_gain); });
+    }
+    uint32_t channels() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_channels;
+    }
+    std::set<std::string> processes() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_processes;
+    }
+    std::string muting() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_muting;
+    }
+
+    std::atomic<int> made {0};
+
+private:
+    const float m_gain;
+    mutable std::mutex m_lock;
+    uint32_t m_channels = 0;
+    std::string m_muting;
+    std::set<std::string> m_processes;
+};
+
+// The tone's level in what a stereo device plays over 100 ms, after the first 50 ms: the upper fifth of its 10 ms
+// windows' levels, so that cycles a loaded machine drops between the processes do not count.
+double toneOn(AudioObjectID device)
+{
+    const auto runs = platform::coreaudio::testing::listenTo(device, 7200, 2, 5s);
+    auto levelOf = [](const std::vector<float>& left) {
+        constexpr size_t kWindow = 480;
+        if (left.size() < 7200)
+            return kFeedSilent;
+        std::vector<double> levels;
+        for (size_t start = 2400; start + kWindow <= 7200; start += kWindow) {
+            const std::vector<float> part(left.begin() + long(start), left.begin() + long(start + kWindow));
+            levels.push_back(std::max(decibels(amplitudeAt(part, 1, 0, 1000, kFeedRate)), kFeedSilent));
+        }
+        const size_t upper = levels.size() * 4 / 5;
+        std::nth_element(levels.begin(), levels.begin() + long(upper), levels.end());
+        return levels[upper];
+    };
+    return platform::coreaudio::testing::heardOnce(runs, levelOf, -60, kFeedSilent);
+}
+
+class TapFeedsAgainstTheDaemon : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(daemon.ready());
+        client = KSAudiodClient::create();
+        ASSERT_TRUE(client->isConnected());
+        speakers = deviceNamed("Speakers");
+        headphones = deviceNamed("Headphones");
+        ASSERT_NE(speakers, 0u);
+        ASSERT_NE(headphones, 0u);
+        // The speakers run, so that what the player sounds there directly is heard.
+        ASSERT_EQ(platform::coreaudio::HALBackend::current()->startIO(speakers, nullptr), kAudioHardwareNoError);
+    }
+    void TearDown() override
+    {
+        if (speakers)
+            (void)platform::coreaudio::HALBackend::current()->stopIO(speakers, nullptr);
+    }
+
+    std::shared_ptr<HDXTap> startedTap(uint32_t channels, std::vector<HDXSource> sources, std::vector<HDXPlayer> players,
+        const std::shared_ptr<HDXTapDelegate>& delegate)
+    {
+        HDXTapConfig config;
+        config.setChannelCount(channels);
+        config.setFrameCount(0);
+        for (const auto& source : sources)
+            config.addSource(source);
+        config.setPlayers(std::move(players));
+        auto tap = HDXTap::initWithConfig(config, nullptr, client);
+        tap->setDelegate(delegate);
+        tap->start();
+        EXPECT_TRUE(tap->isConnected());
+        return tap;
+    }
+
+    RemoteTestSupport::Directory directory;
+    SharedAudioSystem audio {directory.path(), kFeedWorld, "org.tonara.audio-system.tap-feeds", SharedAudioSystem::Ending::WithTheTest};
+    DaemonProcess daemon;
+    std::shared_ptr<KSAudiodClient> client;
+    AudioObjectID speakers = 0;
+    AudioObjectID headphones = 0;
+};
+
+} // namespace
+
+// Each row is one tap on the one world: what its context is asked for, what the headphones play of the tone and
+// whether the application stays audible at its source.
+TEST_F(TapFeedsAgainstTheDaemon, AnApplicationsToneGoesThroughTheContextToThePlayerAndIsMutedAtItsSourceAsAsked)
+{
+    const std::vector<HDXChannelMappingPtr> stereo {route(1, 1), route(2, 2)};
+    struct Row {
+        const char* what;
+        uint32_t channels;
+        HDXSource source;
+        std::vector<HDXChannelMappingPtr> player;
+        float gain;
+        double onHeadphones;
+        double onSpeakers;
+        const char* process;
+    };
+    const Row rows[] = {
+        {"stereo, half the amplitude, muted at its source", 2, sourceOf("com.example.player", "Speakers", HDXMutingModeCapturing, stereo),
+            stereo, 0.5f, -12.0, kFeedSilent, "com.example.player"},
+        {"stereo, unmuted: processed in place on its own device too", 2,
+            sourceOf("com.example.player", "Speakers", HDXMutingModeNever, stereo), stereo, 0.5f, -12.0, -12.0, "com.example.player"},
+        {"gain above unity, as a boost gives", 2, sourceOf("com.example.player", "Speakers", HDXMutingModeCapturing, stereo),
+            stereo, 2.0f, 0.0, kFeedSilent, "com.example.player"},
+        // The interface's pair on the tap's fifth and sixth channels only, so a stream that lost its channel order
+        // would be silent.
+        {"six channels, the rear pair to the headphones", 6,
+            sourceOf("com.example.radio", "Interface", HDXMutingModeCapturing, {route(1, 5), route(2, 6)}), {route(5, 1), route(6, 2)},
+            1.0f, -6.0, -6.0, "com.example.radio"},
+    };
+    EXPECT_NEAR(toneOn(speakers), -6.0, 0.5) << "the player's own sound, before any tap";
+    EXPECT_LT(toneOn(headphones), -90.0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto delegate = std::make_shared<ScalingDelegate>(row.gain);
+        auto tap = startedTap(row.channels, {row.source}, {playerOn("Headphones", row.player)}, delegate);
+        ASSERT_TRUE(eventually([&] { return std::fabs(toneOn(headphones) - row.onHeadphones) < 0.5; }, 10000ms))
+            << "heard at " << toneOn(headphones);
+        // What the speakers play in place runs as soon as the headphones' player, or a few cycles later.
+        EXPECT_TRUE(eventually([&] {
+            const double level = toneOn(speakers);
+            return row.onSpeakers == kFeedSilent ? level < -90 : std::fabs(level - row.onSpeakers) < 0.5;
+        }, 5000ms)) << "heard at " << toneOn(speakers);
+        EXPECT_EQ(delegate->channels(), row.channels);
+        EXPECT_EQ(delegate->processes(), std::set<std::string> {row.process});
+        EXPECT_EQ(delegate->muting(), row.source.mutingMode());
+        EXPECT_EQ(delegate->made.load(), 1) << "one context for as long as the tone plays";
+        tap->stop();
+        EXPECT_TRUE(eventually([&] { return toneOn(headphones) < -90; }, 10000ms)) << "a tap that goes is fed no more";
+        EXPECT_TRUE(eventually([&] { return std::fabs(toneOn(speakers) + 6.0) < 0.5; }, 10000ms)) << "the application sounds again";
+    }
+}
+
+// The tuner on the interface, the default output, while the interface is unplugged and plugged back: the tap's
+// context goes with the device (the tuner moves to the speakers) and a new one comes when the tuner plays there again;
+// a tap whose application does not play where its source listens is asked for nothing.
+TEST_F(TapFeedsAgainstTheDaemon, AFeedStopsWhenItsDeviceGoesAndStartsAgainWhenItComesBack)
+{
+    auto system = platform::coreaudio::HALBackend::current();
+    auto makeDefault = [&](const char* uid) {
+        const AudioObjectID device = deviceNamed(uid);
+        const AudioObjectPropertyAddress address {kFourCC("dOut"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+        return system->setPropertyData(kAudioObjectSystemObject, address, 0, nullptr, sizeof device, &device) == kAudioHardwareNoError;
+    };
+    UInt32 pid = 503;
+    AudioObjectID tuner = 0;
+    UInt32 size = sizeof tuner;
+    const AudioObjectPropertyAddress byPID {kFourCC("id2p"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+    ASSERT_EQ(system->getPropertyData(kAudioObjectSystemObject, byPID, sizeof pid, &pid, size, &tuner), kAudioHardwareNoError);
+    ASSERT_TRUE(makeDefault("Interface"));
+    system->setProcessRunning(tuner, false, true);
+
+    auto delegate = std::make_shared<ScalingDelegate>(1.0f);
+    auto idle = std::make_shared<ScalingDelegate>(1.0f);
+    const std::vector<HDXChannelMappingPtr> stereo {route(1, 1), route(2, 2)};
+    auto tap = startedTap(6, {sourceOf("com.example.tuner", "Interface", HDXMutingModeCapturing, stereo)}, {playerOn("Headphones", stereo)}, delegate);
+    auto elsewhere = startedTap(2, {sourceOf("com.example.radio", "Speakers", HDXMutingModeNever, stereo)}, {playerOn("Headphones", stereo)}, idle);
+    ASSERT_TRUE(eventually([&] { return std::fabs(toneOn(headphones) + 6.0) < 0.5; }, 10000ms)) << "heard at " << toneOn(headphones);
+    ASSERT_EQ(delegate->made.load(), 1);
+
+    ASSERT_TRUE(system->removeDriverDevice("Interface"));
+    EXPECT_TRUE(eventually([&] { return tap->contexts().empty(); }, 10000ms)) << "the context goes with its device";
+    EXPECT_LT(toneOn(headphones), -90.0);
+    // The player's and the tuner's tones, in step, on the speakers.
+    EXPECT_TRUE(eventually([&] { return std::fabs(toneOn(speakers)) < 0.5; }, 10000ms)) << "the tuner followed the default output, unmuted there";
+
+    auto added = system->addDriverDevice(
+        R"({"uid": "Interface", "name": "Interface", "transport": "usb ", "output": {"streams": [{"channels": 6}]}})");
+    ASSERT_TRUE(added.ok());
+    ASSERT_TRUE(makeDefault("Interface"));
+    EXPECT_TRUE(eventually([&] { return std::fabs(toneOn(headphones) + 6.0) < 0.5; }, 10000ms)) << "heard at " << toneOn(headphones);
+    EXPECT_EQ(delegate->made.load(), 2);
+    EXPECT_EQ(idle->made.load(), 0);
+    tap->stop();
+    elsewhere->stop();
+    system->setProcessRunning(tuner, false, false);
+}
