@@ -48,6 +48,12 @@ TNQXMainPopoverController::TNQXMainPopoverController(PassKey, std::shared_ptr<TN
 {
 }
 
+TNQXMainPopoverController::~TNQXMainPopoverController()
+{
+    if (m_model)
+        m_model->removeObserver(*this);
+}
+
 TNQXMainPopoverController::ApplicationHooks& TNQXMainPopoverController::applicationHooks()
 {
     static auto* hooks = new ApplicationHooks;
@@ -78,33 +84,15 @@ void TNQXMainPopoverController::install()
                 self->bringForward(makeKey);
         });
     }));
-    m_popover->setBeginResizeCallback([weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_resizeCalls.push_back({ResizeCall::Kind::Begin});
-        self->m_popover->setQxMotionSuppressed(true);
-    });
-    m_popover->setResizeCallback([weak](CGFloat delta, bool apply) -> CGFloat {
-        auto self = weak.lock();
-        if (!self)
-            return 0;
-        self->m_resizeCalls.push_back({ResizeCall::Kind::Resize, delta, apply});
-        return self->m_resizeAnswer ? self->m_resizeAnswer(delta) : delta;
-    });
-    m_popover->setEndResizeCallback([weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_resizeCalls.push_back({ResizeCall::Kind::End});
-        self->m_popover->setQxMotionSuppressed(false);
-    });
+    installSizing();
     m_popover->setRowGenieTargets([weak](const QXModelBase* source) -> std::optional<TNGenieTarget> {
         auto self = weak.lock();
         return self ? self->genieTarget(source) : std::nullopt;
     });
     if (auto content = std::dynamic_pointer_cast<QXView>(m_popover->contentView()); content && applicationHooks().makeHiddenSourceTrackers)
         m_hiddenSourceTrackers = applicationHooks().makeHiddenSourceTrackers(*content);
+    if (m_model)
+        m_model->addChangeObserver(*this);
     restorePinnedPresentation();
 }
 
@@ -232,45 +220,6 @@ std::optional<TNGenieTarget> TNQXMainPopoverController::genieTarget(const QXMode
         return TNGenieTarget {*frame, row};
     }
     return std::nullopt;
-}
-
-SectionResizeDirections TNQXMainPopoverController::allowedResizeDirections(TNQXSectionResizePair pair) const
-{
-    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::Directions, pair});
-    return m_sectionLists[int(pair)].allowed;
-}
-
-bool TNQXMainPopoverController::beginSectionResize(TNQXSectionResizePair pair)
-{
-    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::Begin, pair});
-    const SectionListStandIn& list = m_sectionLists[int(pair)];
-    if (!list.canBegin)
-        return false;
-    m_sectionResize = pair;
-    m_sectionResizeStartHeight = list.height;
-    return true;
-}
-
-SectionResizeLimit TNQXMainPopoverController::updateSectionResize(TNQXSectionResizePair pair, CGFloat delta)
-{
-    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::Update, pair, delta});
-    if (m_sectionResize != pair)
-        return SectionResizeLimit::None;
-    SectionListStandIn& list = m_sectionLists[int(pair)];
-    const CGFloat asked = m_sectionResizeStartHeight + std::round(delta);
-    list.height = std::clamp(asked, list.minimum, list.largest);
-    if (asked - list.height > 10)
-        return SectionResizeLimit::Max;
-    if (list.height - asked > 10)
-        return SectionResizeLimit::Min;
-    return SectionResizeLimit::None;
-}
-
-void TNQXMainPopoverController::endSectionResize(TNQXSectionResizePair pair)
-{
-    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::End, pair});
-    if (m_sectionResize == pair)
-        m_sectionResize.reset();
 }
 
 void TNQXMainPopoverController::mainModelSetPinned(TNQXMainModel&, bool pinned)
