@@ -67,6 +67,7 @@
 #include "TNApplicationWindowServices.h"
 #include "TNQXSlider.h"
 #include "TNQXWindowController.h"
+#include "TNScrollView.h"
 #include "TNQXMarkupPopoverWindow.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNStatusItemGeometry.h"
@@ -600,7 +601,7 @@ void TNAppController::makeMainPopover()
             std::vector<std::shared_ptr<void>> trackers;
             for (const auto& [name, section] : {std::pair {"applicationsSourceList", TNQXHiddenSourceSection::Applications},
                      std::pair {"excludedSourceList", TNQXHiddenSourceSection::Excluded}}) {
-                if (auto list = std::dynamic_pointer_cast<platform::appkit::ScrollView>(vlSubviewWithName(content, name)))
+                if (auto list = std::dynamic_pointer_cast<platform::appkit::ScrollView>(TNQXSubviewWithName(content, name)))
                     trackers.push_back(TNQXHiddenSourceTracker::make(list, section));
             }
             return trackers;

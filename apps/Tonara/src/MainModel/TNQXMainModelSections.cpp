@@ -60,3 +60,15 @@ bool TNQXMainModel::sectionListAnimating(platform::appkit::View& list)
     }
     return false;
 }
+
+std::optional<int> TNQXMainModel::popoverSectionOfSource(const QXModelBase& source)
+{
+    TNQXSourceProjection* projections[] = {&systemSources(), &applicationSources(), &excludedSources()};
+    for (int section = 0; section < 3; ++section) {
+        for (const auto& row : projections[section]->rows()) {
+            if (row.get() == &source)
+                return section;
+        }
+    }
+    return std::nullopt;
+}

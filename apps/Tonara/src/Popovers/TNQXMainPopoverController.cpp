@@ -21,10 +21,12 @@
 #include "QXPopoverStyle.h"
 #include "QXElement.h"
 #include "QXView.h"
+#include "TNScrollView.h"
 #include "TNPreferences.h"
 #include "TNVoiceOver.h"
 #include "TNQXMainPopoverState.h"
 #include "TNQXMainPopoverWindow.h"
+#include "TNQXPopoverSections.h"
 
 using platform::foundation::Value;
 
@@ -168,11 +170,11 @@ void TNQXMainPopoverController::offerLaunchAtLogin()
 std::vector<std::shared_ptr<platform::appkit::View>> TNQXMainPopoverController::sourceLists() const
 {
     std::vector<std::shared_ptr<platform::appkit::View>> lists;
-    auto content = std::dynamic_pointer_cast<QXView>(m_popover->contentView());
+    const auto& content = m_popover->contentView();
     if (!content)
         return lists;
     for (const char* name : {kSystemSourceListName, kApplicationsSourceListName, kExcludedSourceListName}) {
-        std::shared_ptr<QXView> list = vlSubviewWithName(*content, name);
+        std::shared_ptr<platform::appkit::View> list = TNQXSubviewWithName(*content, name);
         if (!list)
             break;
         lists.push_back(list);
@@ -198,26 +200,39 @@ std::optional<CGRect> visibleScreenRectOfPopoverView(const platform::appkit::Vie
 
 std::optional<TNGenieTarget> TNQXMainPopoverController::genieTarget(const QXModelBase* source) const
 {
-    auto content = std::dynamic_pointer_cast<QXView>(m_popover->contentView());
+    const auto& content = m_popover->contentView();
     if (!source || !m_popover->isVisible() || !content)
         return std::nullopt;
-    for (const char* name : {kSystemSourceListName, kApplicationsSourceListName, kExcludedSourceListName}) {
-        std::shared_ptr<QXView> list = vlSubviewWithName(*content, name);
-        if (!list)
+    // The model knows the section even of a row its list has not made; without it, the list that shows the row.
+    TNQXPopoverSections* model = sections();
+    const std::optional<int> known = model ? model->popoverSectionOfSource(*source) : std::nullopt;
+    if (model && !known)
+        return std::nullopt;
+    const char* const lists[] = {kSystemSourceListName, kApplicationsSourceListName, kExcludedSourceListName};
+    const char* const headers[] = {kSystemSourceHeaderName, kApplicationsSourceHeaderName, kExcludedSourceHeaderName};
+    for (int section = 0; section < 3; ++section) {
+        if (known && *known != section)
             continue;
         std::shared_ptr<platform::appkit::View> row;
-        vlForViewAndSubviews(*list, [&](platform::appkit::View& view) {
-            QXElement* element = row ? nullptr : vlHelperMaybe(view);
-            if (element && element->baseModel().get() == source)
-                row = view.shared_from_this();
-        });
-        if (!row)
+        if (std::shared_ptr<platform::appkit::View> list = TNQXSubviewWithName(*content, lists[section])) {
+            vlForViewAndSubviews(*list, [&](platform::appkit::View& view) {
+                QXElement* element = row ? nullptr : vlHelperMaybe(view);
+                if (element && element->baseModel().get() == source)
+                    row = view.shared_from_this();
+            });
+        }
+        if (!known && !row)
             continue;
-        // A row scrolled out of sight has no place to go to.
-        const std::optional<CGRect> frame = visibleScreenRectOfPopoverView(*row);
-        if (!frame)
-            return std::nullopt;
-        return TNGenieTarget {*frame, row};
+        if (row) {
+            if (const std::optional<CGRect> frame = visibleScreenRectOfPopoverView(*row))
+                return TNGenieTarget {*frame, row};
+        }
+        // A row scrolled out of sight: the warp goes to its section's header.
+        if (std::shared_ptr<platform::appkit::View> header = TNQXSubviewWithName(*content, headers[section])) {
+            if (const std::optional<CGRect> frame = visibleScreenRectOfPopoverView(*header))
+                return TNGenieTarget {*frame, header};
+        }
+        return std::nullopt;
     }
     return std::nullopt;
 }

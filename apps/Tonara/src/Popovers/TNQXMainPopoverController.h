@@ -55,6 +55,9 @@ public:
     static constexpr const char* kSystemSourceListName = "systemSourceList";
     static constexpr const char* kApplicationsSourceListName = "applicationsSourceList";
     static constexpr const char* kExcludedSourceListName = "excludedSourceList";
+    static constexpr const char* kSystemSourceHeaderName = "systemSourceHeader";
+    static constexpr const char* kApplicationsSourceHeaderName = "applicationsSourceHeader";
+    static constexpr const char* kExcludedSourceHeaderName = "excludedSourceHeader";
     static constexpr const char* kLaunchAtLoginSuppressionKey = "launchAtLoginSupressed";
     static constexpr const char* kLaunchAtLoginTitle = "Start Tonara at Login?";
     static constexpr const char* kLaunchAtLoginMessage = "Tonara can open automatically, so your audio adjustments are always "
@@ -98,8 +101,8 @@ public:
     bool hasShownLaunchAtLoginAlert() const { return m_shownLaunchAtLoginAlert; }
     // The three section lists that the content names, in order, up to the first one missing.
     std::vector<std::shared_ptr<platform::appkit::View>> sourceLists() const;
-    // The visible screen rectangle of the row showing `source` in one of the lists; none while hidden or when no
-    // list shows it.
+    // The visible screen rectangle of the row showing `source` in one of the lists, else of its section's header
+    // while the row is out of sight; none while hidden or when no section holds it.
     std::optional<TNGenieTarget> genieTarget(const QXModelBase* source) const;
 
     enum class PresenterCall { Pin, Unpin, WillRefreshWidth, DidRefreshWidth, PlaceRowsNow };

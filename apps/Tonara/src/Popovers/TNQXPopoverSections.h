@@ -11,6 +11,8 @@
 #include "platform/AppKit/View.h"
 #include "platform/Foundation/Geometry.h"
 
+class QXModelBase;
+
 class TNQXPopoverSections {
 public:
     virtual ~TNQXPopoverSections() = default;
@@ -27,4 +29,6 @@ public:
     virtual CGFloat sectionListContentHeight(platform::appkit::View& list) = 0;
     // Rows of the list still glide or are uncovered: its height is not settled yet.
     virtual bool sectionListAnimating(platform::appkit::View& list) = 0;
+    // The first section whose rows hold `source`, in the order system, applications, excluded; none when none does.
+    virtual std::optional<int> popoverSectionOfSource(const QXModelBase& source) = 0;
 };

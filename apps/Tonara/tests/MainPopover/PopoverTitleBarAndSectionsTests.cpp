@@ -63,7 +63,6 @@ protected:
     ~TitleBarAndSections() override
     {
         TNQXPopoverActions::applicationCommands() = {};
-        TNQXSectionShellMarkup::hiddenSourceTabs() = nullptr;
         TNQXMainPopoverState::shared().setPinned(false);
         WindowMode::shared().setWindowExpanded(false);
         TNQXMainModel::resetSharedForTesting();
@@ -198,11 +197,6 @@ TEST_F(TitleBarAndSections, TheCapsuleChecksForTheUpdateAndTheDevicesButtonOpens
 
 TEST_F(TitleBarAndSections, BodiesHoldTheNoteTheTabsAndTheMessageWhereTheirSectionHasThem)
 {
-    std::vector<TNQXHiddenSourceSection> asked;
-    TNQXSectionShellMarkup::hiddenSourceTabs() = [&](TNQXHiddenSourceSection section) {
-        asked.push_back(section);
-        return std::vector<QXMarkupNode> {QXMarkupNode::drawView()};
-    };
     struct Body {
         const char* what;
         bool note;
@@ -233,6 +227,14 @@ TEST_F(TitleBarAndSections, BodiesHoldTheNoteTheTabsAndTheMessageWhereTheirSecti
         }
         const std::vector<QXMarkupNode> area = TNQXSectionShellMarkup::makeSectionListAreaMarkup(section);
         EXPECT_EQ(area.size(), body.areaNodes);
+        if (body.tabs != TNQXHiddenSourceSection::None) {
+            // The section's own tabs over its list, shown by its own keys.
+            const std::string tabs = QXMarkupPrinter::dictionaryText(area[1].compileInfo());
+            const std::string stem = body.tabs == TNQXHiddenSourceSection::Applications ? "applications" : "excluded";
+            EXPECT_EQ(area[1].generatedNameStem, "hiddenSourceTabs");
+            EXPECT_NE(tabs.find("\"" + stem + "HiddenAboveVisible\""), std::string::npos);
+            EXPECT_NE(tabs.find("\"" + stem + "HiddenBelowVisible\""), std::string::npos);
+        }
         if (body.message) {
             const QXMarkupNode& message = area.back();
             EXPECT_EQ(keyText(message, "qxShowOnKey"), "\"applicationsEmptyMessageVisible\"");
@@ -240,10 +242,6 @@ TEST_F(TitleBarAndSections, BodiesHoldTheNoteTheTabsAndTheMessageWhereTheirSecti
             EXPECT_EQ(keyText(message, "axTitle"), "\"Nothing yet\"");
         }
     }
-    const std::vector<TNQXHiddenSourceSection> expected {TNQXHiddenSourceSection::Applications,
-        TNQXHiddenSourceSection::Applications, TNQXHiddenSourceSection::Excluded, TNQXHiddenSourceSection::Excluded};
-    EXPECT_EQ(asked, expected) << "never for the System section";
-
     const QXMarkupNode header = TNQXSectionShellMarkup::makeSectionHeaderMarkup(TNQXSectionHeader::excluded(), "excludedSourceHeader");
     const QXMarkupNode* named = carrying(header, "qxViewName");
     ASSERT_TRUE(named);

@@ -355,7 +355,18 @@ TEST_F(MainPopoverControllerTest, ASourcesGenieTargetIsItsRowWhileTheRowShows)
     EXPECT_FALSE(controller->genieTarget(std::make_shared<GenieRowModel>().get())) << "a source no row shows";
 
     second->setHidden(true);
-    EXPECT_FALSE(controller->genieTarget(source.get())) << "a row out of sight";
+    EXPECT_FALSE(controller->genieTarget(source.get())) << "a row out of sight, and no header";
+
+    // Out of sight, the warp goes to the header of the row's section instead.
+    auto header = std::make_shared<QXDrawView>(CGRectMake(0, 0, 300, 20));
+    header->setVlName(TNQXMainPopoverController::kApplicationsSourceHeaderName);
+    content->addSubview(header);
+    const std::optional<TNGenieTarget> toHeader = controller->genieTarget(source.get());
+    ASSERT_TRUE(toHeader);
+    EXPECT_EQ(toHeader->view.lock(), header);
+    EXPECT_EQ(toHeader->frame, popover->convertRectToScreen(header->convertRectToView(header->bounds(), nullptr)));
+    header->setHidden(true);
+    EXPECT_FALSE(controller->genieTarget(source.get())) << "nor to a hidden header";
 }
 
 } // namespace
