@@ -598,7 +598,7 @@ void TNAppController::makeMainPopover()
         },
         .addToLoginItems = [] { TNQXSettingsModel::shared()->setIsInLoginItems(true); },
         .makeHiddenSourceTrackers = [](QXView& content) {
-            std::vector<std::shared_ptr<void>> trackers;
+            std::vector<std::shared_ptr<TNQXSourceListTracking>> trackers;
             for (const auto& [name, section] : {std::pair {"applicationsSourceList", TNQXHiddenSourceSection::Applications},
                      std::pair {"excludedSourceList", TNQXHiddenSourceSection::Excluded}}) {
                 if (auto list = std::dynamic_pointer_cast<platform::appkit::ScrollView>(TNQXSubviewWithName(content, name)))

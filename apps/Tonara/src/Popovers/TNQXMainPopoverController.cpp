@@ -91,11 +91,16 @@ void TNQXMainPopoverController::install()
         auto self = weak.lock();
         return self ? self->genieTarget(source) : std::nullopt;
     });
-    if (auto content = std::dynamic_pointer_cast<QXView>(m_popover->contentView()); content && applicationHooks().makeHiddenSourceTrackers)
-        m_hiddenSourceTrackers = applicationHooks().makeHiddenSourceTrackers(*content);
+    rebuildHiddenSourceTrackers();
     if (m_model)
         m_model->addChangeObserver(*this);
     restorePinnedPresentation();
+}
+
+void TNQXMainPopoverController::rebuildHiddenSourceTrackers()
+{
+    if (auto content = std::dynamic_pointer_cast<QXView>(m_popover->contentView()); content && applicationHooks().makeHiddenSourceTrackers)
+        m_hiddenSourceTrackers = applicationHooks().makeHiddenSourceTrackers(*content);
 }
 
 bool TNQXMainPopoverController::isShown() const

@@ -36,6 +36,7 @@
 #include "TNQXMainModelPresenter.h"
 #include "TNQXSectionHeights.h"
 #include "TNQXSectionResizing.h"
+#include "TNQXSourceListTracking.h"
 
 class QXFlexLayout;
 class QXModelBase;
@@ -63,6 +64,8 @@ public:
     static constexpr const char* kLaunchAtLoginMessage = "Tonara can open automatically, so your audio adjustments are always "
                                                          "running. You can adjust this anytime in Tonara\u2019s \u201cSettings\u201d window.";
     static constexpr const char* kUnpinAnnouncement = "Unpinned, closing Tonara";
+    // A change of the model reaches the hidden-source trackers this much later.
+    static constexpr double kHiddenSourceUpdateDelay = 0.1;
 
     // The application's pieces above this layer, filled as they start.
     struct ApplicationHooks {
@@ -75,7 +78,7 @@ public:
         // The prompt's first answer: the application becomes a login item, unless it is one.
         std::function<void()> addToLoginItems;
         // The trackers of the playing sources scrolled out of sight in the popover's lists, made for its content.
-        std::function<std::vector<std::shared_ptr<void>>(QXView& content)> makeHiddenSourceTrackers;
+        std::function<std::vector<std::shared_ptr<TNQXSourceListTracking>>(QXView& content)> makeHiddenSourceTrackers;
     };
     static ApplicationHooks& applicationHooks();
 
@@ -111,11 +114,13 @@ public:
     void mainModelDidRefreshRowsForWindowWidth(TNQXMainModel& model) override;
     void placeSectionRowsNow() override;
     const std::vector<PresenterCall>& presenterCalls() const { return m_presenterCalls; }
+    const std::vector<std::shared_ptr<TNQXSourceListTracking>>& hiddenSourceTrackers() const { return m_hiddenSourceTrackers; }
 
     // The popover's content size settled: a settle pass on the next turn, one at a time.
     void popoverContentSizeDidSettle();
     int contentSizeSettles() const { return m_settles; }
-    // Heights stored or shown changed, or the sections' rows: the stored heights again when they changed.
+    // Rows, heights or expansion changed: the trackers made again once their lists have gone, each updating a moment
+    // later, and the stored heights applied again when they changed.
     void modelDidChange(QXModelBase& model) override;
 
     // The ways the handle of `pair` may move now.
@@ -154,7 +159,8 @@ private:
     std::vector<std::shared_ptr<platform::observation::NotificationCenter::Observer>> m_visibilityObservers;
     std::unordered_set<platform::combine::AnyCancellable> m_cancellables;
     bool m_shownLaunchAtLoginAlert = false;
-    std::vector<std::shared_ptr<void>> m_hiddenSourceTrackers;
+    std::vector<std::shared_ptr<TNQXSourceListTracking>> m_hiddenSourceTrackers;
+    void rebuildHiddenSourceTrackers();
     // Each visibility change counts: a show's deferred step is void once the popover hid again.
     uint64_t m_visibilityChanges = 0;
     std::shared_ptr<QXModelBase> m_model;

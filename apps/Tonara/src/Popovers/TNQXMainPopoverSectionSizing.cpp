@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/AppKit/Screen.h"
+#include "platform/AppKit/ScrollView.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
 
@@ -251,6 +252,15 @@ void TNQXMainPopoverController::modelDidChange(QXModelBase&)
 {
     if (!m_installed)
         return;
+    const bool stale = m_hiddenSourceTrackers.empty()
+        || std::any_of(m_hiddenSourceTrackers.begin(), m_hiddenSourceTrackers.end(), [](const auto& tracker) {
+               const auto list = tracker->scrollView();
+               return !list || !list->window();
+           });
+    if (stale)
+        rebuildHiddenSourceTrackers();
+    for (const auto& tracker : m_hiddenSourceTrackers)
+        tracker->scheduleUpdate(false, kHiddenSourceUpdateDelay);
     if (m_appliedSectionHeights && *m_appliedSectionHeights == storedSectionHeights())
         return;
     applyStoredSectionHeights();
