@@ -12,6 +12,7 @@
 
 #include "QXFlexHostView.h"
 #include "QXFlexLayout.h"
+#include "QXModelBase.h"
 #include "QXView.h"
 #include "TNQXMainPopoverState.h"
 #include "TNQXMainPopoverWindow.h"
