@@ -183,6 +183,7 @@ public:
     void setStoredSectionHeight(int, CGFloat) override { }
     CGFloat sectionListContentHeight(platform::appkit::View&) override { return 400; }
     bool sectionListAnimating(platform::appkit::View&) override { return false; }
+    void placeSectionListRowsNow(platform::appkit::View&) override { }
     std::optional<int> popoverSectionOfSource(const QXModelBase&) override { return std::nullopt; }
 };
 

@@ -126,6 +126,7 @@ public:
     void setStoredSectionHeight(int section, CGFloat height) override;
     CGFloat sectionListContentHeight(platform::appkit::View& list) override;
     bool sectionListAnimating(platform::appkit::View& list) override;
+    void placeSectionListRowsNow(platform::appkit::View& list) override;
     std::optional<int> popoverSectionOfSource(const QXModelBase& source) override;
 
     // The trigger the delete command binds to: back to false at once, then deleteSelectedSources().

@@ -61,6 +61,14 @@ bool TNQXMainModel::sectionListAnimating(platform::appkit::View& list)
     return false;
 }
 
+void TNQXMainModel::placeSectionListRowsNow(platform::appkit::View& list)
+{
+    auto* scroll = dynamic_cast<QXListScrollView*>(&list);
+    const auto document = scroll ? scroll->documentView() : nullptr;
+    if (auto* rows = dynamic_cast<TNQXListView*>(document.get()))
+        rows->placeRowsBuildingNow();
+}
+
 std::optional<int> TNQXMainModel::popoverSectionOfSource(const QXModelBase& source)
 {
     TNQXSourceProjection* projections[] = {&systemSources(), &applicationSources(), &excludedSources()};

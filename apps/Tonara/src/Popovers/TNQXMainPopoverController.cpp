@@ -274,4 +274,8 @@ void TNQXMainPopoverController::mainModelDidRefreshRowsForWindowWidth(TNQXMainMo
 void TNQXMainPopoverController::placeSectionRowsNow()
 {
     m_presenterCalls.push_back(PresenterCall::PlaceRowsNow);
+    if (TNQXPopoverSections* model = sections()) {
+        for (const auto& list : sourceLists())
+            model->placeSectionListRowsNow(*list);
+    }
 }

@@ -29,6 +29,8 @@ public:
     virtual CGFloat sectionListContentHeight(platform::appkit::View& list) = 0;
     // Rows of the list still glide or are uncovered: its height is not settled yet.
     virtual bool sectionListAnimating(platform::appkit::View& list) = 0;
+    // The list's rows placed at once, unanimated, so that a reveal asked for scrolls now.
+    virtual void placeSectionListRowsNow(platform::appkit::View& list) = 0;
     // The first section whose rows hold `source`, in the order system, applications, excluded; none when none does.
     virtual std::optional<int> popoverSectionOfSource(const QXModelBase& source) = 0;
 };

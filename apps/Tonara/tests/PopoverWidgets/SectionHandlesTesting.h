@@ -83,6 +83,7 @@ public:
     }
     CGFloat sectionListContentHeight(platform::appkit::View& list) override { return content[sectionOf(list)]; }
     bool sectionListAnimating(platform::appkit::View&) override { return animating; }
+    void placeSectionListRowsNow(platform::appkit::View&) override { }
     std::optional<int> popoverSectionOfSource(const QXModelBase&) override { return std::nullopt; }
 
     static int sectionOf(platform::appkit::View& list)
