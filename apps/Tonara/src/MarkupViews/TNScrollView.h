@@ -149,6 +149,10 @@ public:
     // The least visible height the vertical scroller's overflow test takes:
     // a list's own viewport (the list scroll view answers it); none here.
     virtual std::optional<CGFloat> viewportHeight() const { return std::nullopt; }
+    // The viewport height a list is asked to show at most (the list scroll view keeps one), none here; setting it
+    // answers whether the scroll view took it.
+    virtual std::optional<CGFloat> preferredViewportHeight() const { return std::nullopt; }
+    virtual bool setPreferredViewportHeight(CGFloat /*height*/) { return false; }
 
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     // The info's "qxViewName", as a markup view keeps its own.

@@ -18,6 +18,7 @@
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXPopoverSections.h"
 #include "TNQXSectionHeights.h"
+#include "TNScrollView.h"
 #include "WindowMode.h"
 
 using platform::appkit::View;
@@ -39,9 +40,14 @@ QXFlexLayout* sizingFlexLayoutOf(View& view)
     return nullptr;
 }
 
-// What the user last asked of the list: its layout's fixed height, else its frame's.
+// What the user last asked of the list: a list scroll view's viewport, else its layout's fixed height, else its
+// frame's.
 CGFloat sizingListHeight(View& list)
 {
+    if (auto* scroll = dynamic_cast<TNQXScrollView*>(&list)) {
+        if (const std::optional<CGFloat> viewport = scroll->preferredViewportHeight())
+            return *viewport;
+    }
     if (QXFlexLayout* layout = sizingFlexLayoutOf(list)) {
         const QXFlexLength& length = layout->style().size[kSizingVertical];
         if (length.kind == QXFlexLength::Kind::Fixed && length.points >= 0)
@@ -50,8 +56,11 @@ CGFloat sizingListHeight(View& list)
     return std::max<CGFloat>(list.frame().size.height, 0);
 }
 
+// A list scroll view shows at most that much of its rows, fewer rows taking less; any other view is given the height.
 void sizingSetListHeight(View& list, CGFloat height)
 {
+    if (auto* scroll = dynamic_cast<TNQXScrollView*>(&list); scroll && scroll->setPreferredViewportHeight(std::max<CGFloat>(height, 0)))
+        return;
     QXFlexLayout* layout = sizingFlexLayoutOf(list);
     if (!layout)
         return;
