@@ -12,7 +12,7 @@ using namespace popoverwidgets;
 
 namespace {
 
-using Heights = std::array<CGFloat, 2>;
+using SectionListHeights = std::array<CGFloat, 2>;
 
 } // namespace
 
@@ -22,7 +22,7 @@ TEST(SectionSizing, FirstRunHeightsComeFromTheScreenAndStoredOnesStay)
         const char* name;
         std::optional<CGFloat> screenHeight;
         std::array<std::optional<CGFloat>, 3> stored;
-        Heights lists;
+        SectionListHeights lists;
     };
     const Case cases[] = {
         {"a 900-point screen", 900, {}, {230, 230}},
@@ -45,13 +45,13 @@ TEST(SectionSizing, AChangedStoredHeightIsAppliedOnTheModelsChangeOnlyWhileItsSe
     SectionHandles scene;
     scene.model->stored[1] = 230;
     scene.model->modelChanged();
-    EXPECT_EQ(scene.preferredHeights(), (Heights {160, 190}));
+    EXPECT_EQ(scene.preferredHeights(), (SectionListHeights {160, 190}));
     EXPECT_EQ(scene.popover->contentBodySize().height, 160 + 10 + 190) << "the window fits the lists";
 
     scene.model->expanded[1] = false;
     scene.model->stored[1] = 100;
     scene.model->modelChanged();
-    EXPECT_EQ(scene.preferredHeights(), (Heights {160, 190})) << "collapsed: kept for when it opens";
+    EXPECT_EQ(scene.preferredHeights(), (SectionListHeights {160, 190})) << "collapsed: kept for when it opens";
 }
 
 TEST(SectionSizing, AHandleDragTradesBetweenTheListsWithinTheirBoundsAndStoresTheResult)
@@ -61,7 +61,7 @@ TEST(SectionSizing, AHandleDragTradesBetweenTheListsWithinTheirBoundsAndStoresTh
         const char* name;
         CGFloat delta;
         bool applicationsExpanded;
-        Heights lists;
+        SectionListHeights lists;
         SectionResizeLimit limit;
     };
     const Case cases[] = {
@@ -99,7 +99,7 @@ TEST(SectionSizing, AWindowResizeIsSharedBetweenTheExpandedLists)
         CGFloat change;
         CGFloat rows;
         CGFloat taken;
-        Heights lists;
+        SectionListHeights lists;
     };
     const Case cases[] = {
         {"shrinking: the applications give first", -50, 400, -50, {160, 100}},
@@ -116,7 +116,7 @@ TEST(SectionSizing, AWindowResizeIsSharedBetweenTheExpandedLists)
         auto& controller = *scene.controller;
         controller.beginPopoverResize();
         EXPECT_EQ(controller.resizePopover(c.change, false), c.taken);
-        EXPECT_EQ(scene.preferredHeights(), (Heights {160, 150})) << "only asked";
+        EXPECT_EQ(scene.preferredHeights(), (SectionListHeights {160, 150})) << "only asked";
         EXPECT_EQ(controller.resizePopover(c.change, true), c.taken);
         EXPECT_EQ(scene.preferredHeights(), c.lists);
         controller.endPopoverResize();
