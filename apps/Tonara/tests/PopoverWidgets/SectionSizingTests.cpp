@@ -1,7 +1,7 @@
 // SectionSizingTests: the main popover's controller sizing its section lists over a real section stack: first-run
-// heights from the screen, stored heights less their headers and brought back by a model change, a handle drag
-// trading height between the lists within their bounds, a window resize shared between them, the window refitted
-// to the lists, and the pass after a settle mending a body left off its content.
+// heights from the screen and again on another, stored heights less their headers and brought back by a model
+// change, a handle drag trading height between the lists within their bounds, a window resize shared between them,
+// the window refitted to the lists, and the pass after a settle mending a body left off its content.
 #include "TNQXMainPopoverController.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,18 @@ TEST(SectionSizing, FirstRunHeightsComeFromTheScreenAndStoredOnesStay)
         EXPECT_EQ(scene.applications->frame().size.height, std::max<CGFloat>(c.lists[1], 40));
         EXPECT_EQ(scene.model->stored, c.stored) << "applying stores nothing";
     }
+}
+
+TEST(SectionSizing, AnotherScreenGivesTheSectionsWithoutAStoredHeightItsOwnFirstRunHeights)
+{
+    SectionHandles scene(900, {200, std::nullopt, std::nullopt});
+    EXPECT_EQ(scene.preferredHeights(), (SectionListHeights {160, 230}));
+    // The display changes under the popover: a 500-point screen, where the lists' share is their 120.
+    auto smaller = platform::system::WindowServerScene::read(
+        R"({"screens": [{"frame": [0, 0, 1440, 500], "visibleFrame": [0, 0, 1440, 475], "displayID": 2}]})");
+    ASSERT_TRUE(smaller.ok());
+    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(smaller.value()));
+    EXPECT_EQ(scene.preferredHeights(), (SectionListHeights {160, 120})) << "the stored system height kept";
 }
 
 TEST(SectionSizing, AChangedStoredHeightIsAppliedOnTheModelsChangeOnlyWhileItsSectionIsExpanded)
