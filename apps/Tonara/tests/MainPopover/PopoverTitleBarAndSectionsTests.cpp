@@ -15,7 +15,9 @@
 #include "ModelsList.h"
 #include "QXBuilderAction.h"
 #include "QXElement.h"
+#include "QXSelection.h"
 #include "QXView.h"
+#include "TNQXHiddenSourceTabsMarkup.h"
 #include "TNQXMainModel.h"
 #include "TNQXMainPopoverState.h"
 #include "TNQXPopoverActions.h"
@@ -247,6 +249,31 @@ TEST_F(TitleBarAndSections, BodiesHoldTheNoteTheTabsAndTheMessageWhereTheirSecti
     ASSERT_TRUE(named);
     EXPECT_EQ(keyText(*named, "qxViewName"), "\"excludedSourceHeader\"");
     EXPECT_EQ(popover_cells::flexText(header, "sizey"), "40.0") << "the strip, whatever its content";
+}
+
+TEST_F(TitleBarAndSections, PressingATabSelectsItsFarthestHiddenSourceAndAnIconItsOwn)
+{
+    auto nearAbove = application("NearAbove"), farAbove = application("FarAbove"), below = application("Below");
+    model->setHiddenSources({nearAbove, farAbove}, {below}, false);
+    const auto selected = [&] { return model->selection()->selectedUIDs(); };
+    using TNQXHiddenSourceTabsMarkup::makeHiddenSourceTabButtonMarkup;
+    perform(makeHiddenSourceTabButtonMarkup(TNQXHiddenSourceSection::Applications, true), "qxBuilderAction");
+    EXPECT_EQ(selected(), std::vector<std::string> {farAbove->uid()}) << "the farthest above";
+    perform(makeHiddenSourceTabButtonMarkup(TNQXHiddenSourceSection::Applications, false), "qxBuilderAction");
+    EXPECT_EQ(selected(), std::vector<std::string> {below->uid()});
+    perform(makeHiddenSourceTabButtonMarkup(TNQXHiddenSourceSection::Excluded, true), "qxBuilderAction");
+    EXPECT_EQ(selected(), std::vector<std::string> {below->uid()}) << "the excluded list hides nothing";
+
+    // An icon reveals the source it shows.
+    const QXMarkupNode icon = TNQXHiddenSourceTabsMarkup::makeHiddenSourceIconMarkup();
+    const QXMarkupNode* acting = carrying(icon, "qxBuilderAction");
+    ASSERT_TRUE(acting);
+    auto action = QXBuilderAction::fromValue(acting->attributes.find("qxBuilderAction"));
+    ASSERT_TRUE(action);
+    auto shown = std::make_shared<QXView>(CGRectMake(0, 0, 16, 16));
+    shown->vlHelper().setModel(nearAbove);
+    action->performWithView(shown);
+    EXPECT_EQ(selected(), std::vector<std::string> {nearAbove->uid()});
 }
 
 TEST_F(TitleBarAndSections, ApplicationsDroppedOnTheListsReachTheMainModelsImport)
