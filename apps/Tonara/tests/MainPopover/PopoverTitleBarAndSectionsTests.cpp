@@ -255,6 +255,11 @@ TEST_F(TitleBarAndSections, PressingATabSelectsItsFarthestHiddenSourceAndAnIconI
 {
     auto nearAbove = application("NearAbove"), farAbove = application("FarAbove"), below = application("Below");
     model->setHiddenSources({nearAbove, farAbove}, {below}, false);
+    // As models, which the icon strip repeats its icon over.
+    const platform::observation::AnyValue listed = model->valueForKey("applicationsHiddenAbove");
+    const auto* models = listed.get<std::vector<std::shared_ptr<QXModelBase>>>();
+    ASSERT_TRUE(models);
+    EXPECT_EQ(*models, (std::vector<std::shared_ptr<QXModelBase>> {nearAbove, farAbove}));
     const auto selected = [&] { return model->selection()->selectedUIDs(); };
     using TNQXHiddenSourceTabsMarkup::makeHiddenSourceTabButtonMarkup;
     perform(makeHiddenSourceTabButtonMarkup(TNQXHiddenSourceSection::Applications, true), "qxBuilderAction");
