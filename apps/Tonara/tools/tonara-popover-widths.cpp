@@ -44,6 +44,7 @@
 #include "TNQXMainPopoverController.h"
 #include "TNQXMainPopoverTitleOffsetView.h"
 #include "TNQXMainPopoverWindow.h"
+#include "TNQXPopoverSections.h"
 #include "TNQXSectionResizeHandleView.h"
 #include "TNQXSourceHeaderLayoutView.h"
 #include "TNQXSourceRowPictures.h"
@@ -169,9 +170,21 @@ public:
     }
 };
 
-class MainModel : public QXModelBase {
+// The sections as the main model answers them: both expanded, their rows 400 high, the heights the markup gives.
+class MainModel : public QXModelBase, public TNQXPopoverSections {
 public:
     std::string className() const override { return "TNQXMainModel"; }
+    bool popoverSectionExpanded(int section) override { return section < 2; }
+    bool popoverExcludedSectionFlag() const override { return false; }
+    std::optional<CGFloat> storedSectionHeight(int section) const override
+    {
+        return section == 0 ? std::optional<CGFloat>(160) : section == 1 ? std::optional<CGFloat>(190) : std::nullopt;
+    }
+    void setStoredSectionHeight(int, CGFloat) override { }
+    CGFloat sectionListContentHeight(platform::appkit::View&) override { return 400; }
+    bool sectionListAnimating(platform::appkit::View&) override { return false; }
+    void placeSectionListRowsNow(platform::appkit::View&) override { }
+    std::optional<int> popoverSectionOfSource(const QXModelBase&) override { return std::nullopt; }
 };
 
 bool drawSectionStack(const char* folder, const tools::PictureLooks& looks)
@@ -197,12 +210,13 @@ bool drawSectionStack(const char* folder, const tools::PictureLooks& looks)
     };
     const MarkupDictionary stack {
         {"nsClass", Value(QXClass("TNQXSectionStackLayoutView"))},
-        {"qxChildren", Value(platform::foundation::Array {Value(section("system", 0x2E6FD8, 120)), Value(handle),
-                           Value(section("applications", 0x3C8D5A, 150))})},
+        {"qxChildren", Value(platform::foundation::Array {Value(section(TNQXMainPopoverController::kSystemSourceListName, 0x2E6FD8, 120)),
+                           Value(handle), Value(section(TNQXMainPopoverController::kApplicationsSourceListName, 0x3C8D5A, 150))})},
     };
-    // The body takes the width the window mode holds, as the application's popover does.
+    // The body takes the width the window mode holds and the content's 20 points of margins, as the application's
+    // popover does, whose controller fits it so.
     const CGFloat bodyWidth = WindowMode::shared().currentWidth();
-    auto controller = TNQXMainPopoverController::make(stack, std::make_shared<MainModel>(), CGSizeMake(bodyWidth, 280));
+    auto controller = TNQXMainPopoverController::make(stack, std::make_shared<MainModel>(), CGSizeMake(bodyWidth + 20, 280));
     controller->install();
     const auto& popover = controller->popover();
     // Hung from a status item along its button's lower edge, as the application shows it.
@@ -239,9 +253,9 @@ bool drawSectionStack(const char* folder, const tools::PictureLooks& looks)
     const CGRect body = popover->bodyForFrame(frame);
     const CGRect buttonOnScreen = button->window()->convertRectToScreen(buttonInWindow);
     // The content is as wide as its sections.
-    const auto system = vlSubviewWithName(*popover->payloadView(), "system");
+    const auto system = vlSubviewWithName(*popover->payloadView(), TNQXMainPopoverController::kSystemSourceListName);
     platform::check(system != nullptr, "the first section");
-    std::printf("main popover %.0f × %.0f, body %.0f wide (the window mode's %.0f), content %.0f wide\n", frame.size.width,
+    std::printf("main popover %.0f × %.0f, body %.0f wide (the window mode's %.0f and 20), content %.0f wide\n", frame.size.width,
         frame.size.height, body.size.width, bodyWidth, system->frame().size.width);
     std::printf("body top %+.0f from a point below the strip, centre %+.0f from the status item's\n",
         CGRectGetMaxY(body) - (stripBottom - 1), CGRectGetMidX(body) - CGRectGetMidX(buttonOnScreen));

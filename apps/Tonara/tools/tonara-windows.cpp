@@ -95,7 +95,8 @@ const std::string kUsage = std::string(
     "--sidebar adds the Audio Devices window's sidebar column over the devices there are, and prints what VoiceOver\n"
     "reads of it, one element a line.\n"
     "--main-popover adds the main popover at that width, its content over a fixture of sources (the system output,\n"
-    "input and sound effects, three applications and an excluded one); with --x11 --stay it stays open too.\n"
+    "input and sound effects, three applications and an excluded one), the applications' tab of sources hidden above\n"
+    "their list showing; with --x11 --stay it stays open too.\n"
     "--device-panes KIND adds the Audio Devices window's detail column (header, tabs and panes) for the first device\n"
     "of KIND the system lists (output, input, dual or bluetooth), on its own pane or on TAB with --pane (input, output,\n"
     "shortcuts or advanced).\n")
@@ -477,7 +478,8 @@ int main(int argc, char** argv)
     if (mainPopoverExpanded) {
         WindowMode::shared().setWindowExpanded(*mainPopoverExpanded);
         mainPopover = TNQXMainPopoverController::make(TNQXPopoverContentPictures::compiledContent(),
-            TNQXPopoverContentPicturesModel::make({.expanded = *mainPopoverExpanded}), TNQXPopoverContentPictures::bodySize());
+            TNQXPopoverContentPicturesModel::make({.expanded = *mainPopoverExpanded, .hiddenAbove = true}),
+            TNQXPopoverContentPictures::bodySize());
         mainPopover->install();
         mainPopover->popover()->show(false);
         runMainQueueFor(std::chrono::milliseconds(500));

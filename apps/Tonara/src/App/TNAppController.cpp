@@ -67,6 +67,7 @@
 #include "TNApplicationWindowServices.h"
 #include "TNQXSlider.h"
 #include "TNQXWindowController.h"
+#include "TNScrollView.h"
 #include "TNQXMarkupPopoverWindow.h"
 #include "TNQXMaterialContainerView.h"
 #include "TNStatusItemGeometry.h"
@@ -597,10 +598,10 @@ void TNAppController::makeMainPopover()
         },
         .addToLoginItems = [] { TNQXSettingsModel::shared()->setIsInLoginItems(true); },
         .makeHiddenSourceTrackers = [](QXView& content) {
-            std::vector<std::shared_ptr<void>> trackers;
+            std::vector<std::shared_ptr<TNQXSourceListTracking>> trackers;
             for (const auto& [name, section] : {std::pair {"applicationsSourceList", TNQXHiddenSourceSection::Applications},
                      std::pair {"excludedSourceList", TNQXHiddenSourceSection::Excluded}}) {
-                if (auto list = std::dynamic_pointer_cast<platform::appkit::ScrollView>(vlSubviewWithName(content, name)))
+                if (auto list = std::dynamic_pointer_cast<platform::appkit::ScrollView>(TNQXSubviewWithName(content, name)))
                     trackers.push_back(TNQXHiddenSourceTracker::make(list, section));
             }
             return trackers;

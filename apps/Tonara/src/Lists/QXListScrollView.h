@@ -56,6 +56,16 @@ public:
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     void viewDidMoveToWindow() override;
     std::optional<CGFloat> viewportHeight() const override { return visibleDocumentHeight(); }
+    // Its specified height: what the popover's sizing asks of it.
+    std::optional<CGFloat> preferredViewportHeight() const override
+    {
+        return m_specifiedSize.height >= 0 ? std::optional(m_specifiedSize.height) : std::nullopt;
+    }
+    bool setPreferredViewportHeight(CGFloat height) override
+    {
+        setHugHeight(height, false);
+        return true;
+    }
 
     // The wheel: passed on while rows move and the whole document shows, else scrolled vertically only.
     void scrollWheel(const platform::appkit::Event& event) override;

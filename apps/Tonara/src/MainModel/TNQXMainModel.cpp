@@ -184,7 +184,11 @@ void TNQXMainModel::registerKeys()
         const std::string section = excluded ? "excluded" : "applications";
         for (const bool above : {true, false}) {
             const std::string hidden = section + (above ? "HiddenAbove" : "HiddenBelow");
-            registerKey(hidden, [this, excluded, above] { return AnyValue(hiddenSources(excluded, above)); }, nullptr, false);
+            // As models: the tabs' icon strips repeat their item view over a list of models.
+            registerKey(hidden, [this, excluded, above] {
+                const std::vector<std::shared_ptr<TNModelSource>> sources = hiddenSources(excluded, above);
+                return AnyValue(std::vector<std::shared_ptr<QXModelBase>>(sources.begin(), sources.end()));
+            }, nullptr, false);
             registerKey(hidden + "Visible", [this, excluded, above] { return AnyValue(hiddenSourcesVisible(excluded, above)); },
                 nullptr, false);
         }

@@ -32,6 +32,7 @@
 #include "QXModelUpdating.h"
 #include "SourceRowsSignature.h"
 #include "TNQXMainModelPresenter.h"
+#include "TNQXPopoverSections.h"
 #include "TNQXSectionResizing.h"
 
 class ModelsList;
@@ -60,7 +61,7 @@ struct TNQXVolumeKeyCommand {
 
 class MWApplicationReference;
 class TNAppModelSource;
-class TNQXMainModel : public QXModelBase, public QXModelObserver {
+class TNQXMainModel : public QXModelBase, public QXModelObserver, public TNQXPopoverSections {
     struct PassKey {
         explicit PassKey() = default;
     };
@@ -117,6 +118,16 @@ public:
     void setExclusionListHeight(std::optional<CGFloat> height);
     // A stored height as the model reads it.
     static std::optional<CGFloat> storedListHeight(const char* key);
+
+    // The sections as the popover's controller sizes them (TNQXMainModelSections.cpp).
+    bool popoverSectionExpanded(int section) override;
+    bool popoverExcludedSectionFlag() const override { return excludedExpanded(); }
+    std::optional<CGFloat> storedSectionHeight(int section) const override;
+    void setStoredSectionHeight(int section, CGFloat height) override;
+    CGFloat sectionListContentHeight(platform::appkit::View& list) override;
+    bool sectionListAnimating(platform::appkit::View& list) override;
+    void placeSectionListRowsNow(platform::appkit::View& list) override;
+    std::optional<int> popoverSectionOfSource(const QXModelBase& source) override;
 
     // The trigger the delete command binds to: back to false at once, then deleteSelectedSources().
     bool deleteSelectedSource() const { return m_deleteSelectedSource.get(); }

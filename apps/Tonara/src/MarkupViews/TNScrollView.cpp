@@ -418,6 +418,7 @@ platform::Result<void> TNQXScrollView::vlSetInfo(const std::shared_ptr<QXInfo>& 
     if (!info)
         return {};
     m_bounceDisabled = info->boolForKey("qxScrollBounceDisabled", false);
+    m_vlName = info->stringForKey("qxViewName");
     m_indicatorInsets = {};
     if (auto insets = info->childInfoForKey("qxScrollIndicatorInsets")) {
         m_indicatorInsets.top = insets->floatForKey("t", 0);
@@ -611,4 +612,17 @@ void TNQXRegisterScrollViews()
         QXRegisterInfoClass("TNQXScrollView", [] { return TNQXScrollView::create(); });
         QXRegisterInfoClass("TNOverlayScroller", [] { return TNOverlayScroller::create(); });
     });
+}
+
+std::shared_ptr<platform::appkit::View> TNQXSubviewWithName(platform::appkit::View& root, const std::string& name)
+{
+    for (const auto& subview : root.subviews()) {
+        const auto* markup = dynamic_cast<const QXView*>(subview.get());
+        const auto* scroll = dynamic_cast<const TNQXScrollView*>(subview.get());
+        if ((markup && markup->vlName() == name) || (scroll && scroll->vlName() == name))
+            return subview;
+        if (auto found = TNQXSubviewWithName(*subview, name))
+            return found;
+    }
+    return nullptr;
 }

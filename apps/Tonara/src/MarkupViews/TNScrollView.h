@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/AppKit/ScrollView.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -148,8 +149,14 @@ public:
     // The least visible height the vertical scroller's overflow test takes:
     // a list's own viewport (the list scroll view answers it); none here.
     virtual std::optional<CGFloat> viewportHeight() const { return std::nullopt; }
+    // The viewport height a list is asked to show at most (the list scroll view keeps one), none here; setting it
+    // answers whether the scroll view took it.
+    virtual std::optional<CGFloat> preferredViewportHeight() const { return std::nullopt; }
+    virtual bool setPreferredViewportHeight(CGFloat /*height*/) { return false; }
 
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    // The info's "qxViewName", as a markup view keeps its own.
+    const std::string& vlName() const { return m_vlName; }
 
     // The layout side: the node ("qxFlex" of the info), made on first use.
     const std::shared_ptr<QXFlexLayout>& vlFlexLayout() override;
@@ -177,9 +184,14 @@ private:
     std::shared_ptr<QXFlexLayout> m_flexLayout;
     platform::appkit::EdgeInsets m_indicatorInsets;
     bool m_bounceDisabled = false;
+    std::string m_vlName;
     double m_lastScrollTime = 0;
     CGPoint m_lastClipOrigin {0, 0};
 };
+
+// The first view below `root`, depth first, whose markup name is `name`: a markup view's, or a markup scroll
+// view's, which the markup views' own lookup (vlSubviewWithName) does not see; none when absent.
+std::shared_ptr<platform::appkit::View> TNQXSubviewWithName(platform::appkit::View& root, const std::string& name);
 
 // The overlay placement of any scroll view's scrollers (the indicator insets of a TNQXScrollView, none otherwise).
 void layoutOverlayScrollers(platform::appkit::ScrollView& scroll);

@@ -21,10 +21,12 @@
 #include "QXPopoverStyle.h"
 #include "QXElement.h"
 #include "QXView.h"
+#include "TNScrollView.h"
 #include "TNPreferences.h"
 #include "TNVoiceOver.h"
 #include "TNQXMainPopoverState.h"
 #include "TNQXMainPopoverWindow.h"
+#include "TNQXPopoverSections.h"
 
 using platform::foundation::Value;
 
@@ -46,6 +48,12 @@ std::shared_ptr<TNQXMainPopoverController> TNQXMainPopoverController::make(Marku
 TNQXMainPopoverController::TNQXMainPopoverController(PassKey, std::shared_ptr<TNQXMainPopoverWindow> popover, std::shared_ptr<QXModelBase> model)
     : m_popover(std::move(popover)), m_model(std::move(model))
 {
+}
+
+TNQXMainPopoverController::~TNQXMainPopoverController()
+{
+    if (m_model)
+        m_model->removeObserver(*this);
 }
 
 TNQXMainPopoverController::ApplicationHooks& TNQXMainPopoverController::applicationHooks()
@@ -78,34 +86,21 @@ void TNQXMainPopoverController::install()
                 self->bringForward(makeKey);
         });
     }));
-    m_popover->setBeginResizeCallback([weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_resizeCalls.push_back({ResizeCall::Kind::Begin});
-        self->m_popover->setQxMotionSuppressed(true);
-    });
-    m_popover->setResizeCallback([weak](CGFloat delta, bool apply) -> CGFloat {
-        auto self = weak.lock();
-        if (!self)
-            return 0;
-        self->m_resizeCalls.push_back({ResizeCall::Kind::Resize, delta, apply});
-        return self->m_resizeAnswer ? self->m_resizeAnswer(delta) : delta;
-    });
-    m_popover->setEndResizeCallback([weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_resizeCalls.push_back({ResizeCall::Kind::End});
-        self->m_popover->setQxMotionSuppressed(false);
-    });
+    installSizing();
     m_popover->setRowGenieTargets([weak](const QXModelBase* source) -> std::optional<TNGenieTarget> {
         auto self = weak.lock();
         return self ? self->genieTarget(source) : std::nullopt;
     });
+    rebuildHiddenSourceTrackers();
+    if (m_model)
+        m_model->addChangeObserver(*this);
+    restorePinnedPresentation();
+}
+
+void TNQXMainPopoverController::rebuildHiddenSourceTrackers()
+{
     if (auto content = std::dynamic_pointer_cast<QXView>(m_popover->contentView()); content && applicationHooks().makeHiddenSourceTrackers)
         m_hiddenSourceTrackers = applicationHooks().makeHiddenSourceTrackers(*content);
-    restorePinnedPresentation();
 }
 
 bool TNQXMainPopoverController::isShown() const
@@ -180,11 +175,11 @@ void TNQXMainPopoverController::offerLaunchAtLogin()
 std::vector<std::shared_ptr<platform::appkit::View>> TNQXMainPopoverController::sourceLists() const
 {
     std::vector<std::shared_ptr<platform::appkit::View>> lists;
-    auto content = std::dynamic_pointer_cast<QXView>(m_popover->contentView());
+    const auto& content = m_popover->contentView();
     if (!content)
         return lists;
     for (const char* name : {kSystemSourceListName, kApplicationsSourceListName, kExcludedSourceListName}) {
-        std::shared_ptr<QXView> list = vlSubviewWithName(*content, name);
+        std::shared_ptr<platform::appkit::View> list = TNQXSubviewWithName(*content, name);
         if (!list)
             break;
         lists.push_back(list);
@@ -210,67 +205,41 @@ std::optional<CGRect> visibleScreenRectOfPopoverView(const platform::appkit::Vie
 
 std::optional<TNGenieTarget> TNQXMainPopoverController::genieTarget(const QXModelBase* source) const
 {
-    auto content = std::dynamic_pointer_cast<QXView>(m_popover->contentView());
+    const auto& content = m_popover->contentView();
     if (!source || !m_popover->isVisible() || !content)
         return std::nullopt;
-    for (const char* name : {kSystemSourceListName, kApplicationsSourceListName, kExcludedSourceListName}) {
-        std::shared_ptr<QXView> list = vlSubviewWithName(*content, name);
-        if (!list)
+    // The model knows the section even of a row its list has not made; without it, the list that shows the row.
+    TNQXPopoverSections* model = sections();
+    const std::optional<int> known = model ? model->popoverSectionOfSource(*source) : std::nullopt;
+    if (model && !known)
+        return std::nullopt;
+    const char* const lists[] = {kSystemSourceListName, kApplicationsSourceListName, kExcludedSourceListName};
+    const char* const headers[] = {kSystemSourceHeaderName, kApplicationsSourceHeaderName, kExcludedSourceHeaderName};
+    for (int section = 0; section < 3; ++section) {
+        if (known && *known != section)
             continue;
         std::shared_ptr<platform::appkit::View> row;
-        vlForViewAndSubviews(*list, [&](platform::appkit::View& view) {
-            QXElement* element = row ? nullptr : vlHelperMaybe(view);
-            if (element && element->baseModel().get() == source)
-                row = view.shared_from_this();
-        });
-        if (!row)
+        if (std::shared_ptr<platform::appkit::View> list = TNQXSubviewWithName(*content, lists[section])) {
+            vlForViewAndSubviews(*list, [&](platform::appkit::View& view) {
+                QXElement* element = row ? nullptr : vlHelperMaybe(view);
+                if (element && element->baseModel().get() == source)
+                    row = view.shared_from_this();
+            });
+        }
+        if (!known && !row)
             continue;
-        // A row scrolled out of sight has no place to go to.
-        const std::optional<CGRect> frame = visibleScreenRectOfPopoverView(*row);
-        if (!frame)
-            return std::nullopt;
-        return TNGenieTarget {*frame, row};
+        if (row) {
+            if (const std::optional<CGRect> frame = visibleScreenRectOfPopoverView(*row))
+                return TNGenieTarget {*frame, row};
+        }
+        // A row scrolled out of sight: the warp goes to its section's header.
+        if (std::shared_ptr<platform::appkit::View> header = TNQXSubviewWithName(*content, headers[section])) {
+            if (const std::optional<CGRect> frame = visibleScreenRectOfPopoverView(*header))
+                return TNGenieTarget {*frame, header};
+        }
+        return std::nullopt;
     }
     return std::nullopt;
-}
-
-SectionResizeDirections TNQXMainPopoverController::allowedResizeDirections(TNQXSectionResizePair pair) const
-{
-    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::Directions, pair});
-    return m_sectionLists[int(pair)].allowed;
-}
-
-bool TNQXMainPopoverController::beginSectionResize(TNQXSectionResizePair pair)
-{
-    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::Begin, pair});
-    const SectionListStandIn& list = m_sectionLists[int(pair)];
-    if (!list.canBegin)
-        return false;
-    m_sectionResize = pair;
-    m_sectionResizeStartHeight = list.height;
-    return true;
-}
-
-SectionResizeLimit TNQXMainPopoverController::updateSectionResize(TNQXSectionResizePair pair, CGFloat delta)
-{
-    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::Update, pair, delta});
-    if (m_sectionResize != pair)
-        return SectionResizeLimit::None;
-    SectionListStandIn& list = m_sectionLists[int(pair)];
-    const CGFloat asked = m_sectionResizeStartHeight + std::round(delta);
-    list.height = std::clamp(asked, list.minimum, list.largest);
-    if (asked - list.height > 10)
-        return SectionResizeLimit::Max;
-    if (list.height - asked > 10)
-        return SectionResizeLimit::Min;
-    return SectionResizeLimit::None;
-}
-
-void TNQXMainPopoverController::endSectionResize(TNQXSectionResizePair pair)
-{
-    m_sectionResizeCalls.push_back({SectionResizeCall::Kind::End, pair});
-    if (m_sectionResize == pair)
-        m_sectionResize.reset();
 }
 
 void TNQXMainPopoverController::mainModelSetPinned(TNQXMainModel&, bool pinned)
@@ -305,4 +274,8 @@ void TNQXMainPopoverController::mainModelDidRefreshRowsForWindowWidth(TNQXMainMo
 void TNQXMainPopoverController::placeSectionRowsNow()
 {
     m_presenterCalls.push_back(PresenterCall::PlaceRowsNow);
+    if (TNQXPopoverSections* model = sections()) {
+        for (const auto& list : sourceLists())
+            model->placeSectionListRowsNow(*list);
+    }
 }

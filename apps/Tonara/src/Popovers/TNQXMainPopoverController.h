@@ -6,11 +6,13 @@
 // The application controller makes one, lazily, with the popover's content
 // and the main model, and installs it at once; the pieces it needs of the
 // application above this layer come through applicationHooks(), and until
-// they are filled nothing is asked of them. The section lists' heights are
-// not governed yet: the resize callbacks and the section resizes are
-// recorded and answered from a stand-in of the upper list of each pair (its
-// height, smallest and largest height, the directions it may move), and the
-// settled content sizes it hears are counted. Main thread.
+// they are filled nothing is asked of them. It sizes the three section
+// lists (TNQXMainPopoverSectionSizing.cpp): stored or default heights, the
+// handles' drags and the window's resize, the refit to the content and the
+// pass after the content size settled; the sections' facts come from the
+// model as TNQXPopoverSections, the arithmetic from TNQXSectionHeights. A
+// model that is no TNQXPopoverSections leaves the lists as the markup made
+// them. Main thread.
 //
 //     auto controller = TNQXMainPopoverController::make(content, model, bodySize);
 //     controller->install();
@@ -29,27 +31,41 @@
 #include "platform/Observation/NotificationCenter.h"
 
 #include "MarkupInfoValues.h"
+#include "QXModelObserver.h"
 #include "TNGenieTarget.h"
 #include "TNQXMainModelPresenter.h"
+#include "TNQXSectionHeights.h"
 #include "TNQXSectionResizing.h"
+#include "TNQXSourceListTracking.h"
 
+class QXFlexLayout;
 class QXModelBase;
 class QXView;
 class TNQXMainPopoverWindow;
+class TNQXPopoverSections;
+namespace platform::appkit {
+class Screen;
+}
 
 class TNQXMainPopoverController : public std::enable_shared_from_this<TNQXMainPopoverController>,
-                                  public TNQXMainModelPresenter {
+                                  public TNQXMainModelPresenter,
+                                  public QXModelObserver {
     struct PassKey { };
 
 public:
     static constexpr const char* kSystemSourceListName = "systemSourceList";
     static constexpr const char* kApplicationsSourceListName = "applicationsSourceList";
     static constexpr const char* kExcludedSourceListName = "excludedSourceList";
+    static constexpr const char* kSystemSourceHeaderName = "systemSourceHeader";
+    static constexpr const char* kApplicationsSourceHeaderName = "applicationsSourceHeader";
+    static constexpr const char* kExcludedSourceHeaderName = "excludedSourceHeader";
     static constexpr const char* kLaunchAtLoginSuppressionKey = "launchAtLoginSupressed";
     static constexpr const char* kLaunchAtLoginTitle = "Start Tonara at Login?";
     static constexpr const char* kLaunchAtLoginMessage = "Tonara can open automatically, so your audio adjustments are always "
                                                          "running. You can adjust this anytime in Tonara\u2019s \u201cSettings\u201d window.";
     static constexpr const char* kUnpinAnnouncement = "Unpinned, closing Tonara";
+    // A change of the model reaches the hidden-source trackers this much later.
+    static constexpr double kHiddenSourceUpdateDelay = 0.1;
 
     // The application's pieces above this layer, filled as they start.
     struct ApplicationHooks {
@@ -62,7 +78,7 @@ public:
         // The prompt's first answer: the application becomes a login item, unless it is one.
         std::function<void()> addToLoginItems;
         // The trackers of the playing sources scrolled out of sight in the popover's lists, made for its content.
-        std::function<std::vector<std::shared_ptr<void>>(QXView& content)> makeHiddenSourceTrackers;
+        std::function<std::vector<std::shared_ptr<TNQXSourceListTracking>>(QXView& content)> makeHiddenSourceTrackers;
     };
     static ApplicationHooks& applicationHooks();
 
@@ -70,6 +86,7 @@ public:
     // build stops the process, as the popover is the application's face.
     static std::shared_ptr<TNQXMainPopoverController> make(MarkupDictionary content, std::shared_ptr<QXModelBase> model, CGSize bodySize);
     TNQXMainPopoverController(PassKey, std::shared_ptr<TNQXMainPopoverWindow> popover, std::shared_ptr<QXModelBase> model);
+    ~TNQXMainPopoverController() override;
 
     const std::shared_ptr<TNQXMainPopoverWindow>& popover() const { return m_popover; }
     const std::shared_ptr<QXModelBase>& model() const { return m_model; }
@@ -87,21 +104,9 @@ public:
     bool hasShownLaunchAtLoginAlert() const { return m_shownLaunchAtLoginAlert; }
     // The three section lists that the content names, in order, up to the first one missing.
     std::vector<std::shared_ptr<platform::appkit::View>> sourceLists() const;
-    // The visible screen rectangle of the row showing `source` in one of the lists; none while hidden or when no
-    // list shows it.
+    // The visible screen rectangle of the row showing `source` in one of the lists, else of its section's header
+    // while the row is out of sight; none while hidden or when no section holds it.
     std::optional<TNGenieTarget> genieTarget(const QXModelBase* source) const;
-
-    struct ResizeCall {
-        enum class Kind { Begin, Resize, End };
-        Kind kind;
-        CGFloat delta = 0;
-        bool apply = false;
-        friend bool operator==(const ResizeCall&, const ResizeCall&) = default;
-    };
-    const std::vector<ResizeCall>& resizeCalls() const { return m_resizeCalls; }
-    void clearResizeCalls() { m_resizeCalls.clear(); }
-    // The part of a height change (from the resize's start) the sections take.
-    void setResizeAnswer(std::function<CGFloat(CGFloat delta)> answer) { m_resizeAnswer = std::move(answer); }
 
     enum class PresenterCall { Pin, Unpin, WillRefreshWidth, DidRefreshWidth, PlaceRowsNow };
     void mainModelSetPinned(TNQXMainModel& model, bool pinned) override;
@@ -109,41 +114,43 @@ public:
     void mainModelDidRefreshRowsForWindowWidth(TNQXMainModel& model) override;
     void placeSectionRowsNow() override;
     const std::vector<PresenterCall>& presenterCalls() const { return m_presenterCalls; }
+    const std::vector<std::shared_ptr<TNQXSourceListTracking>>& hiddenSourceTrackers() const { return m_hiddenSourceTrackers; }
 
-    // The popover's content size settled.
-    void popoverContentSizeDidSettle() { ++m_settles; }
+    // The popover's content size settled: a settle pass on the next turn, one at a time.
+    void popoverContentSizeDidSettle();
     int contentSizeSettles() const { return m_settles; }
+    // Rows, heights or expansion changed: the trackers made again once their lists have gone, each updating a moment
+    // later, and the stored heights applied again when they changed.
+    void modelDidChange(QXModelBase& model) override;
 
     // The ways the handle of `pair` may move now.
     SectionResizeDirections allowedResizeDirections(TNQXSectionResizePair pair) const;
-    // Starts a resize of `pair` when it may begin: false, nothing changed, otherwise.
+    // Starts a drag of `pair`'s handle when it may begin: false, nothing changed, otherwise.
     bool beginSectionResize(TNQXSectionResizePair pair);
-    // Moves the boundary by `delta` points from the start (positive downwards), rounded halves away from zero,
-    // within the upper list's heights; whether the asked height ran more than 10 points past one of them.
+    // Moves the boundary by `delta` points from the start (positive downwards, whole points), the lists within
+    // their heights; whether the pointer ran more than 10 points past where the upper list stopped.
     SectionResizeLimit updateSectionResize(TNQXSectionResizePair pair, CGFloat delta);
-    // Ends a resize of `pair` under way; nothing otherwise.
+    // Ends a drag of `pair` under way, storing both lists' heights; nothing otherwise.
     void endSectionResize(TNQXSectionResizePair pair);
+    // The pair whose drag is under way, if any.
+    std::optional<TNQXSectionResizePair> sectionResizeUnderWay() const;
 
-    // What the sections answer until they come: the upper list of a pair.
-    struct SectionListStandIn {
-        CGFloat height = 100;
-        CGFloat minimum = 40;
-        CGFloat largest = 200;
-        SectionResizeDirections allowed = kSectionResizeUp | kSectionResizeDown;
-        bool canBegin = true;
-    };
-    SectionListStandIn& sectionList(TNQXSectionResizePair pair) { return m_sectionLists[int(pair)]; }
-    struct SectionResizeCall {
-        enum class Kind { Directions, Begin, Update, End };
-        Kind kind;
-        TNQXSectionResizePair pair;
-        CGFloat delta = 0;
-        friend bool operator==(const SectionResizeCall&, const SectionResizeCall&) = default;
-    };
-    const std::vector<SectionResizeCall>& sectionResizeCalls() const { return m_sectionResizeCalls; }
-    void clearSectionResizeCalls() { m_sectionResizeCalls.clear(); }
-    // The pair whose resize is under way, if any.
-    std::optional<TNQXSectionResizePair> sectionResizeUnderWay() const { return m_sectionResize; }
+    // The window's live-resize callbacks: the height change since the begin, applied or only asked; the change
+    // the window takes.
+    void beginPopoverResize();
+    CGFloat resizePopover(CGFloat heightChange, bool apply);
+    void endPopoverResize();
+
+    // The lists' preferred heights from the stored heights, then the window refitted.
+    void applyStoredSectionHeights();
+    // The first-run heights for `screen` (the main screen when none) of the sections with no stored height.
+    void applyDefaultSectionHeights(const std::shared_ptr<platform::appkit::Screen>& screen);
+    // Section `section`'s list `listHeight` high, stored with the part above it.
+    void storeSectionHeight(CGFloat listHeight, int section);
+    // The window fitted to its content's height at the popover's width.
+    void refitPopover();
+    // After the content settled: lists the layout squeezed keep what they show, and the window fits again.
+    void runSettlePass();
 
 private:
     void followVisibility(bool visible);
@@ -152,17 +159,44 @@ private:
     std::vector<std::shared_ptr<platform::observation::NotificationCenter::Observer>> m_visibilityObservers;
     std::unordered_set<platform::combine::AnyCancellable> m_cancellables;
     bool m_shownLaunchAtLoginAlert = false;
-    std::vector<std::shared_ptr<void>> m_hiddenSourceTrackers;
+    std::vector<std::shared_ptr<TNQXSourceListTracking>> m_hiddenSourceTrackers;
+    void rebuildHiddenSourceTrackers();
     // Each visibility change counts: a show's deferred step is void once the popover hid again.
     uint64_t m_visibilityChanges = 0;
     std::shared_ptr<QXModelBase> m_model;
     bool m_installed = false;
-    std::vector<ResizeCall> m_resizeCalls;
-    std::function<CGFloat(CGFloat)> m_resizeAnswer;
     int m_settles = 0;
+    bool m_settlePassQueued = false;
     std::vector<PresenterCall> m_presenterCalls;
-    SectionListStandIn m_sectionLists[2];
-    mutable std::vector<SectionResizeCall> m_sectionResizeCalls;
-    std::optional<TNQXSectionResizePair> m_sectionResize;
-    CGFloat m_sectionResizeStartHeight = 0;
+
+    struct SectionHeights {
+        std::optional<CGFloat> device, application, exclusion;
+        friend bool operator==(const SectionHeights&, const SectionHeights&) = default;
+    };
+    struct SectionResizeSnapshot {
+        TNQXSectionResizePair pair;
+        CGFloat listAHeight, listBHeight;
+        CGFloat listAUserMax, listBUserMax;
+        bool motionSuppressed;
+    };
+    struct PopoverResizeSnapshot {
+        std::vector<std::shared_ptr<platform::appkit::View>> lists;
+        std::vector<CGFloat> heights;
+        std::vector<CGFloat> userMaxes;
+        CGFloat windowHeight;
+        bool motionSuppressed;
+    };
+    TNQXPopoverSections* sections() const;
+    SectionHeights storedSectionHeights() const;
+    // A list as the sizing rules read it: expanded, shown, asked for and its rows' height.
+    TNQXSectionHeights::ListFacts listFacts(platform::appkit::View& list, int section) const;
+    void installSizing();
+    void applyListMinimums(const std::vector<std::shared_ptr<platform::appkit::View>>& lists) const;
+    bool sectionExpanded(int section) const;
+    void followScreen();
+    std::optional<SectionResizeSnapshot> m_sectionResize;
+    std::optional<PopoverResizeSnapshot> m_popoverResize;
+    std::optional<SectionHeights> m_appliedSectionHeights;
+    std::weak_ptr<platform::appkit::Screen> m_followedScreen;
+    std::vector<std::shared_ptr<platform::observation::NotificationCenter::Observer>> m_screenObservers;
 };

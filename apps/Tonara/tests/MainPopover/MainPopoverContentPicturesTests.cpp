@@ -26,6 +26,7 @@
 #include "QXListAccessibilityRowView.h"
 #include "QXView.h"
 #include "TNApplicationMarkup.h"
+#include "TNQXHiddenSourceTabsLayoutView.h"
 #include "TNQXMainPopoverController.h"
 #include "TNQXMainPopoverState.h"
 #include "TNQXMainPopoverWindow.h"
@@ -44,6 +45,8 @@ struct Variant {
     bool expanded;
     const char* collapsed;
     size_t shownRows;
+    // The applications' sources hidden above their list.
+    bool hiddenAbove = false;
 };
 
 // The screen, a plain desktop, and the popover of the content attached below a point of the menu bar.
@@ -65,7 +68,8 @@ public:
 
         desktop = Window::create(CGRectMake(0, 0, kWidth, 875), platform::appkit::kWindowStyleMaskBorderless);
         desktop->orderFront();
-        model = TNQXPopoverContentPicturesModel::make({.expanded = variant.expanded, .collapsed = {variant.collapsed}});
+        model = TNQXPopoverContentPicturesModel::make(
+            {.expanded = variant.expanded, .collapsed = {variant.collapsed}, .hiddenAbove = variant.hiddenAbove});
         controller = TNQXMainPopoverController::make(
             TNQXPopoverContentPictures::compiledContent(), model, TNQXPopoverContentPictures::bodySize());
         controller->install();
@@ -116,6 +120,18 @@ public:
         };
         count(*controller->popover()->payloadView());
         return rows;
+    }
+
+    // The tabs over the applications list: the layout view and the tab above, as placed.
+    std::shared_ptr<platform::appkit::View> applicationsTabs() const
+    {
+        // The applications' tabs come first: the system section has none.
+        std::shared_ptr<platform::appkit::View> found;
+        vlForViewAndSubviews(*controller->popover()->payloadView(), [&](platform::appkit::View& view) {
+            if (!found && dynamic_cast<TNQXHiddenSourceTabsLayoutView*>(&view))
+                found = view.shared_from_this();
+        });
+        return found;
     }
 
     platform::testing::World world;
@@ -200,6 +216,61 @@ TEST(MainPopoverContentPictures, TheWholePopoverAppearsInARealX11Window)
     const CGRect frame = scene.controller->popover()->frame();
     for (double along : {0.2, 0.5, 0.8}) {
         const int x = int(CGRectGetMinX(frame) + along * frame.size.width), y = int(kHeight - CGRectGetMidY(frame));
+        EXPECT_EQ(shown->pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+    }
+}
+
+TEST(MainPopoverContentPictures, ATabAboveTheApplicationsListShowsTheSourcesHiddenAboveIt)
+{
+    const Variant variant {"main-popover-hidden-source-tab.png", false, "excludedExpanded", 6, true};
+    ContentScene scene(variant);
+    auto tabs = scene.applicationsTabs();
+    ASSERT_TRUE(tabs);
+    std::vector<std::shared_ptr<platform::appkit::View>> shown;
+    for (const auto& tab : tabs->subviews())
+        if (!tab->isHiddenOrHasHiddenAncestor() && !CGRectIsEmpty(tab->frame()))
+            shown.push_back(tab);
+    ASSERT_EQ(shown.size(), 1u) << "the tab above only";
+    const auto lists = scene.controller->sourceLists();
+    ASSERT_GE(lists.size(), 2u);
+    const auto& list = lists[1];
+    const CGRect tab = shown[0]->convertRectToView(shown[0]->bounds(), nullptr);
+    const CGRect rows = list->convertRectToView(list->bounds(), nullptr);
+    EXPECT_EQ(tab.size.height, 20);
+    // The arrow and three icons overlapping by 4, in 2 points of inset: 2 + 16 + 2 + 3 × 12 + 4 + 2.
+    EXPECT_EQ(tab.size.width, 62);
+    EXPECT_NEAR(CGRectGetMaxY(tab), CGRectGetMaxY(rows), 1) << "at the list's top edge";
+
+    const Bitmap picture = scene.draw();
+    keep(picture, variant.file);
+    const CGRect frame = scene.controller->popover()->frame();
+    // The tab's fill against the row it lies over, a little to its left.
+    const int y = int(kHeight - (frame.origin.y + CGRectGetMidY(tab)));
+    const Pixel onTab = picture.pixel(int(frame.origin.x + CGRectGetMaxX(tab)) - 3, y);
+    const Pixel beside = picture.pixel(int(frame.origin.x + CGRectGetMinX(tab)) - 6, y);
+    EXPECT_NE(onTab, beside) << "the tab stands out from the row below it";
+}
+
+TEST(MainPopoverContentPictures, TheHiddenSourceTabAppearsInARealX11Window)
+{
+    auto server = platform::graphics::testing::XvfbServer::start(kWidth, kHeight);
+    if (!server)
+        GTEST_SKIP() << server.error().message;
+    ContentScene scene({"", false, "excludedExpanded", 6, true});
+    auto tabs = scene.applicationsTabs();
+    ASSERT_TRUE(tabs && !tabs->subviews().empty());
+    const Bitmap picture = scene.draw();
+    auto window = X11Window::open((*server)->displayName(), kWidth, kHeight, "Hidden-source tab");
+    ASSERT_TRUE(window) << window.error().message;
+    ASSERT_TRUE((*window)->present(picture));
+    auto shown = (*window)->capture();
+    ASSERT_TRUE(shown) << shown.error().message;
+    const CGRect frame = scene.controller->popover()->frame();
+    const auto& above = tabs->subviews().front();
+    const CGRect tab = above->convertRectToView(above->bounds(), nullptr);
+    const int y = int(kHeight - (frame.origin.y + CGRectGetMidY(tab)));
+    for (double along : {0.2, 0.5, 0.8}) {
+        const int x = int(frame.origin.x + CGRectGetMinX(tab) + along * tab.size.width);
         EXPECT_EQ(shown->pixel(x, y), picture.pixel(x, y)) << x << "," << y;
     }
 }

@@ -15,7 +15,9 @@
 #include "ModelsList.h"
 #include "QXBuilderAction.h"
 #include "QXElement.h"
+#include "QXSelection.h"
 #include "QXView.h"
+#include "TNQXHiddenSourceTabsMarkup.h"
 #include "TNQXMainModel.h"
 #include "TNQXMainPopoverState.h"
 #include "TNQXPopoverActions.h"
@@ -63,7 +65,6 @@ protected:
     ~TitleBarAndSections() override
     {
         TNQXPopoverActions::applicationCommands() = {};
-        TNQXSectionShellMarkup::hiddenSourceTabs() = nullptr;
         TNQXMainPopoverState::shared().setPinned(false);
         WindowMode::shared().setWindowExpanded(false);
         TNQXMainModel::resetSharedForTesting();
@@ -198,11 +199,6 @@ TEST_F(TitleBarAndSections, TheCapsuleChecksForTheUpdateAndTheDevicesButtonOpens
 
 TEST_F(TitleBarAndSections, BodiesHoldTheNoteTheTabsAndTheMessageWhereTheirSectionHasThem)
 {
-    std::vector<TNQXHiddenSourceSection> asked;
-    TNQXSectionShellMarkup::hiddenSourceTabs() = [&](TNQXHiddenSourceSection section) {
-        asked.push_back(section);
-        return std::vector<QXMarkupNode> {QXMarkupNode::drawView()};
-    };
     struct Body {
         const char* what;
         bool note;
@@ -233,6 +229,14 @@ TEST_F(TitleBarAndSections, BodiesHoldTheNoteTheTabsAndTheMessageWhereTheirSecti
         }
         const std::vector<QXMarkupNode> area = TNQXSectionShellMarkup::makeSectionListAreaMarkup(section);
         EXPECT_EQ(area.size(), body.areaNodes);
+        if (body.tabs != TNQXHiddenSourceSection::None) {
+            // The section's own tabs over its list, shown by its own keys.
+            const std::string tabs = QXMarkupPrinter::dictionaryText(area[1].compileInfo());
+            const std::string stem = body.tabs == TNQXHiddenSourceSection::Applications ? "applications" : "excluded";
+            EXPECT_EQ(area[1].generatedNameStem, "hiddenSourceTabs");
+            EXPECT_NE(tabs.find("\"" + stem + "HiddenAboveVisible\""), std::string::npos);
+            EXPECT_NE(tabs.find("\"" + stem + "HiddenBelowVisible\""), std::string::npos);
+        }
         if (body.message) {
             const QXMarkupNode& message = area.back();
             EXPECT_EQ(keyText(message, "qxShowOnKey"), "\"applicationsEmptyMessageVisible\"");
@@ -240,15 +244,41 @@ TEST_F(TitleBarAndSections, BodiesHoldTheNoteTheTabsAndTheMessageWhereTheirSecti
             EXPECT_EQ(keyText(message, "axTitle"), "\"Nothing yet\"");
         }
     }
-    const std::vector<TNQXHiddenSourceSection> expected {TNQXHiddenSourceSection::Applications,
-        TNQXHiddenSourceSection::Applications, TNQXHiddenSourceSection::Excluded, TNQXHiddenSourceSection::Excluded};
-    EXPECT_EQ(asked, expected) << "never for the System section";
-
     const QXMarkupNode header = TNQXSectionShellMarkup::makeSectionHeaderMarkup(TNQXSectionHeader::excluded(), "excludedSourceHeader");
     const QXMarkupNode* named = carrying(header, "qxViewName");
     ASSERT_TRUE(named);
     EXPECT_EQ(keyText(*named, "qxViewName"), "\"excludedSourceHeader\"");
     EXPECT_EQ(popover_cells::flexText(header, "sizey"), "40.0") << "the strip, whatever its content";
+}
+
+TEST_F(TitleBarAndSections, PressingATabSelectsItsFarthestHiddenSourceAndAnIconItsOwn)
+{
+    auto nearAbove = application("NearAbove"), farAbove = application("FarAbove"), below = application("Below");
+    model->setHiddenSources({nearAbove, farAbove}, {below}, false);
+    // As models, which the icon strip repeats its icon over.
+    const platform::observation::AnyValue listed = model->valueForKey("applicationsHiddenAbove");
+    const auto* models = listed.get<std::vector<std::shared_ptr<QXModelBase>>>();
+    ASSERT_TRUE(models);
+    EXPECT_EQ(*models, (std::vector<std::shared_ptr<QXModelBase>> {nearAbove, farAbove}));
+    const auto selected = [&] { return model->selection()->selectedUIDs(); };
+    using TNQXHiddenSourceTabsMarkup::makeHiddenSourceTabButtonMarkup;
+    perform(makeHiddenSourceTabButtonMarkup(TNQXHiddenSourceSection::Applications, true), "qxBuilderAction");
+    EXPECT_EQ(selected(), std::vector<std::string> {farAbove->uid()}) << "the farthest above";
+    perform(makeHiddenSourceTabButtonMarkup(TNQXHiddenSourceSection::Applications, false), "qxBuilderAction");
+    EXPECT_EQ(selected(), std::vector<std::string> {below->uid()});
+    perform(makeHiddenSourceTabButtonMarkup(TNQXHiddenSourceSection::Excluded, true), "qxBuilderAction");
+    EXPECT_EQ(selected(), std::vector<std::string> {below->uid()}) << "the excluded list hides nothing";
+
+    // An icon reveals the source it shows.
+    const QXMarkupNode icon = TNQXHiddenSourceTabsMarkup::makeHiddenSourceIconMarkup();
+    const QXMarkupNode* acting = carrying(icon, "qxBuilderAction");
+    ASSERT_TRUE(acting);
+    auto action = QXBuilderAction::fromValue(acting->attributes.find("qxBuilderAction"));
+    ASSERT_TRUE(action);
+    auto shown = std::make_shared<QXView>(CGRectMake(0, 0, 16, 16));
+    shown->vlHelper().setModel(nearAbove);
+    action->performWithView(shown);
+    EXPECT_EQ(selected(), std::vector<std::string> {nearAbove->uid()});
 }
 
 TEST_F(TitleBarAndSections, ApplicationsDroppedOnTheListsReachTheMainModelsImport)

@@ -9,6 +9,8 @@
 #include "platform/AppKit/AlertSheetAnswers.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Screen.h"
+#include "platform/AppKit/ScrollView.h"
+#include "platform/AppKit/Window.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
@@ -58,6 +60,18 @@ MarkupDictionary listedRowsContent()
     };
 }
 
+// A tracker of a list of the test's own: the updates the controller asked of it, whether replacing and how late.
+class ListTracker : public TNQXSourceListTracking {
+public:
+    explicit ListTracker(const std::shared_ptr<platform::appkit::ScrollView>& list) : m_list(list) { }
+    std::shared_ptr<platform::appkit::ScrollView> scrollView() const override { return m_list.lock(); }
+    void scheduleUpdate(bool replacing, double delay) override { scheduled.emplace_back(replacing, delay); }
+    std::vector<std::pair<bool, double>> scheduled;
+
+private:
+    std::weak_ptr<platform::appkit::ScrollView> m_list;
+};
+
 class MainPopoverControllerTest : public ::testing::Test {
 protected:
     MainPopoverControllerTest()
@@ -77,7 +91,8 @@ protected:
             .addToLoginItems = [this] { ++loginItemsAdded; },
             .makeHiddenSourceTrackers = [this](QXView&) {
                 ++trackerBuilds;
-                return std::vector<std::shared_ptr<void>> {};
+                madeTrackers.push_back(std::make_shared<ListTracker>(trackedList));
+                return std::vector<std::shared_ptr<TNQXSourceListTracking>> {madeTrackers.back()};
             },
         };
         if (!QXIsInfoClassRegistered("TNQXMaterialContainerView"))
@@ -146,6 +161,8 @@ protected:
     bool ownWindowOpen = false;
     int loginItemsAdded = 0;
     int trackerBuilds = 0;
+    std::shared_ptr<platform::appkit::ScrollView> trackedList = platform::appkit::ScrollView::create(CGRectMake(0, 0, 300, 120));
+    std::vector<std::shared_ptr<ListTracker>> madeTrackers;
 };
 
 TEST_F(MainPopoverControllerTest, InstallingTwiceFollowsThePopoverOnce)
@@ -160,6 +177,26 @@ TEST_F(MainPopoverControllerTest, InstallingTwiceFollowsThePopoverOnce)
     EXPECT_TRUE(controller->isShown());
     controller->popover()->hideIfAllowed(false);
     EXPECT_EQ(meters, (std::vector<bool> {true, false})) << "off at once, and once";
+}
+
+TEST_F(MainPopoverControllerTest, AModelChangeUpdatesTheTrackersAMomentLaterAndMakesThemAgainOnceTheirListIsGone)
+{
+    auto window = platform::appkit::Window::create(CGRectMake(0, 0, 300, 120));
+    window->contentView()->addSubview(trackedList);
+    auto controller = make();
+    ASSERT_EQ(trackerBuilds, 1);
+    const std::vector<std::pair<bool, double>> later {{false, 0.1}};
+    controller->model()->modelChanged();
+    EXPECT_EQ(trackerBuilds, 1) << "their list still in its window";
+    EXPECT_EQ(madeTrackers[0]->scheduled, later) << "a pending update kept";
+
+    trackedList->removeFromSuperview();
+    controller->model()->modelChanged();
+    EXPECT_EQ(trackerBuilds, 2) << "made again";
+    ASSERT_EQ(madeTrackers.size(), 2u);
+    EXPECT_EQ(madeTrackers[1]->scheduled, later);
+    EXPECT_EQ(controller->hiddenSourceTrackers().front(), madeTrackers[1]);
+    window->close();
 }
 
 TEST_F(MainPopoverControllerTest, AShowAndAHideInOneTurnLeaveTheMetersOffAndAskNothing)
@@ -355,7 +392,18 @@ TEST_F(MainPopoverControllerTest, ASourcesGenieTargetIsItsRowWhileTheRowShows)
     EXPECT_FALSE(controller->genieTarget(std::make_shared<GenieRowModel>().get())) << "a source no row shows";
 
     second->setHidden(true);
-    EXPECT_FALSE(controller->genieTarget(source.get())) << "a row out of sight";
+    EXPECT_FALSE(controller->genieTarget(source.get())) << "a row out of sight, and no header";
+
+    // Out of sight, the warp goes to the header of the row's section instead.
+    auto header = std::make_shared<QXDrawView>(CGRectMake(0, 0, 300, 20));
+    header->setVlName(TNQXMainPopoverController::kApplicationsSourceHeaderName);
+    content->addSubview(header);
+    const std::optional<TNGenieTarget> toHeader = controller->genieTarget(source.get());
+    ASSERT_TRUE(toHeader);
+    EXPECT_EQ(toHeader->view.lock(), header);
+    EXPECT_EQ(toHeader->frame, popover->convertRectToScreen(header->convertRectToView(header->bounds(), nullptr)));
+    header->setHidden(true);
+    EXPECT_FALSE(controller->genieTarget(source.get())) << "nor to a hidden header";
 }
 
 } // namespace

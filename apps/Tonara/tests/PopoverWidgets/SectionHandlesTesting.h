@@ -1,10 +1,13 @@
-// SectionHandlesTesting: the main popover shown on a 1440 × 900 screen with a section stack for its body (a system
-// section, the handle below it, an applications section), its model made with both handles active.
+// SectionHandlesTesting: the main popover shown on a 1440-wide screen (900 high unless asked) with a section stack
+// for its body (the system list, the handle below it, the applications list), its model made with both handles
+// active and answering for the sections as a test sets them.
 #pragma once
 
 #include <array>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/AppKit/Cursor.h"
@@ -27,6 +30,7 @@
 #include "TNQXMainPopoverController.h"
 #include "TNQXMainPopoverState.h"
 #include "TNQXMainPopoverWindow.h"
+#include "TNQXPopoverSections.h"
 #include "TNQXSectionResizeHandleView.h"
 #include "TNQXSectionStackLayoutView.h"
 
@@ -58,14 +62,41 @@ inline MarkupDictionary stackMarkup()
     return MarkupDictionary {
         {"nsClass", Value(QXClass("TNQXSectionStackLayoutView"))},
         {"qxViewName", Value("stack")},
-        {"qxChildren", Value(platform::foundation::Array {Value(sectionMarkup("system", kSystemHex, 120, 60)), Value(handle),
-                           Value(sectionMarkup("applications", kApplicationsHex, 150, 40))})},
+        {"qxChildren", Value(platform::foundation::Array {Value(sectionMarkup("systemSourceList", kSystemHex, 120, 60)),
+                           Value(handle), Value(sectionMarkup("applicationsSourceList", kApplicationsHex, 150, 40))})},
     };
 }
 
-class MainPopoverModel : public QXModelBase {
+// The sections as a test sets them: both lists expanded, their rows 400 high, the heights stored 200 and 190 (lists
+// of 160 and 150 under their 40-point headers).
+class MainPopoverModel : public QXModelBase, public TNQXPopoverSections {
 public:
     std::string className() const override { return "TNQXMainModel"; }
+
+    bool popoverSectionExpanded(int section) override { return expanded[section]; }
+    bool popoverExcludedSectionFlag() const override { return expanded[2]; }
+    std::optional<CGFloat> storedSectionHeight(int section) const override { return stored[section]; }
+    void setStoredSectionHeight(int section, CGFloat height) override
+    {
+        stored[section] = height;
+        modelChanged();
+    }
+    CGFloat sectionListContentHeight(platform::appkit::View& list) override { return content[sectionOf(list)]; }
+    bool sectionListAnimating(platform::appkit::View&) override { return animating; }
+    void placeSectionListRowsNow(platform::appkit::View&) override { }
+    std::optional<int> popoverSectionOfSource(const QXModelBase&) override { return std::nullopt; }
+
+    static int sectionOf(platform::appkit::View& list)
+    {
+        auto* named = dynamic_cast<QXView*>(&list);
+        const std::string name = named ? named->vlName() : "";
+        return name == "systemSourceList" ? 0 : name == "applicationsSourceList" ? 1 : 2;
+    }
+
+    std::array<bool, 3> expanded {true, true, false};
+    std::array<std::optional<CGFloat>, 3> stored {200, 190, std::nullopt};
+    std::array<CGFloat, 3> content {400, 400, 0};
+    bool animating = false;
 };
 
 // The main model's answer whether each pair's handle is active, as a test sets it (both at first).
@@ -85,10 +116,14 @@ struct SectionHandleActivity {
 
 class SectionHandles {
 public:
-    SectionHandles()
+    // `stored` the heights the sections come up with; with no screen height, no screen at all.
+    explicit SectionHandles(std::optional<CGFloat> screenHeight = 900,
+        std::array<std::optional<CGFloat>, 3> stored = {200, 190, std::nullopt})
     {
-        auto scene = platform::system::WindowServerScene::read(
-            R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "displayID": 1}]})");
+        const std::string screens = screenHeight ? "[{\"frame\": [0, 0, 1440, " + std::to_string(*screenHeight)
+                + "], \"visibleFrame\": [0, 0, 1440, " + std::to_string(*screenHeight - 25) + "], \"displayID\": 1}]"
+                                                 : "[]";
+        auto scene = platform::system::WindowServerScene::read("{\"screens\": " + screens + "}");
         platform::check(scene.ok(), "scene");
         platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
         TNQXMainPopoverState::shared().reload();
@@ -101,15 +136,19 @@ public:
         WindowMode::shared().setWindowExpanded(false);
         SectionHandleActivity::install();
 
-        controller = TNQXMainPopoverController::make(stackMarkup(), std::make_shared<MainPopoverModel>(), CGSizeMake(410, 280));
+        model = std::make_shared<MainPopoverModel>();
+        model->stored = stored;
+        controller = TNQXMainPopoverController::make(stackMarkup(), model, CGSizeMake(410, 280));
         controller->install();
         popover = controller->popover();
         popover->show(false);
         popover->setFrameOrigin(CGPointMake(515, 400));
         platform::check(popover->isVisible(), "the popover shows");
         stack = std::dynamic_pointer_cast<TNQXSectionStackLayoutView>(vlSubviewWithName(*popover->payloadView(), "stack"));
+        system = vlSubviewWithName(*popover->payloadView(), "systemSourceList");
+        applications = vlSubviewWithName(*popover->payloadView(), "applicationsSourceList");
         handle = std::dynamic_pointer_cast<TNQXSectionResizeHandleView>(vlSubviewWithName(*popover->payloadView(), "handle"));
-        platform::check(stack && handle, "the stack and its handle");
+        platform::check(stack && handle && system && applications, "the stack, its handle and its lists");
         platform::appkit::HapticFeedbackPerformer::defaultPerformer().resetPerformed();
         platform::appkit::Cursor::resetForTesting();
     }
@@ -144,30 +183,25 @@ public:
         return platform::appkit::Event::mouseEvent(type, CGPointZero, 0, 0, 0, 1, 1);
     }
 
+    // The height each list asks for: its layout's fixed height.
+    static CGFloat preferredHeight(QXView& list) { return list.vlFlexLayout()->style().size[int(QXFlexAxis::Vertical)].points; }
+    std::array<CGFloat, 2> preferredHeights() const { return {preferredHeight(*system), preferredHeight(*applications)}; }
+    // The sections stored at `system` and `applications` again and applied.
+    void restoreHeights(CGFloat system, CGFloat applications)
+    {
+        model->stored = {system, applications, std::nullopt};
+        controller->applyStoredSectionHeights();
+    }
+
     platform::testing::World world;
     WindowModeKept kept;
+    std::shared_ptr<MainPopoverModel> model;
     std::shared_ptr<TNQXMainPopoverController> controller;
     std::shared_ptr<TNQXMainPopoverWindow> popover;
     std::shared_ptr<TNQXSectionStackLayoutView> stack;
     std::shared_ptr<TNQXSectionResizeHandleView> handle;
+    std::shared_ptr<QXView> system;
+    std::shared_ptr<QXView> applications;
 };
-
-// What the controller stand-in was told: the travel of each update, and how many calls of a kind.
-inline std::vector<CGFloat> updateDeltas(const TNQXMainPopoverController& controller)
-{
-    std::vector<CGFloat> deltas;
-    for (const auto& call : controller.sectionResizeCalls())
-        if (call.kind == TNQXMainPopoverController::SectionResizeCall::Kind::Update)
-            deltas.push_back(call.delta);
-    return deltas;
-}
-
-inline size_t callsOf(const TNQXMainPopoverController& controller, TNQXMainPopoverController::SectionResizeCall::Kind kind)
-{
-    size_t count = 0;
-    for (const auto& call : controller.sectionResizeCalls())
-        count += call.kind == kind;
-    return count;
-}
 
 } // namespace popoverwidgets

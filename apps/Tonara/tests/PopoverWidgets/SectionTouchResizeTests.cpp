@@ -16,7 +16,6 @@ using platform::appkit::GestureRecognizer;
 using platform::appkit::Touch;
 using platform::appkit::TouchEvent;
 using platform::system::OperatingSystemVersion;
-using Call = TNQXMainPopoverController::SectionResizeCall;
 
 namespace {
 
@@ -87,14 +86,16 @@ TEST_F(Touching, OneRecogniserOfOneDirectTouchWithoutMouseButtonsIsInstalledOnce
 TEST_F(Touching, AFingerResizesTheSectionsAsTheMouseDoes)
 {
     auto& controller = *scene.controller;
+    // The pan begins at its first move, so the travel counts from there: -5, 4.5 and -5.5 points, and the lists of
+    // 160 and 150 trade them.
     dragBy({2.5, -2.5, 7, -3});
-    EXPECT_EQ(callsOf(controller, Call::Kind::Begin), 1u);
+    EXPECT_EQ(controller.sectionResizeUnderWay(), TNQXSectionResizePair::BelowSystem);
     EXPECT_EQ(scene.stack->touchResizeHandle(), scene.handle);
     EXPECT_TRUE(scene.handle->isDragging());
-    // The pan begins at its first move, so the travel counts from there: -5, 4.5 and -5.5 points.
-    EXPECT_EQ(updateDeltas(controller), (std::vector<CGFloat> {-5, 5, -6}));
+    EXPECT_EQ(scene.preferredHeights(), (std::array<CGFloat, 2> {154, 156})) << "the last step, -6 from the start";
     lift();
-    EXPECT_EQ(callsOf(controller, Call::Kind::End), 1u);
+    EXPECT_FALSE(controller.sectionResizeUnderWay());
+    EXPECT_EQ(scene.model->stored[0], 194) << "stored at the end, with the header";
     EXPECT_FALSE(scene.handle->isDragging());
     EXPECT_FALSE(scene.stack->touchResizeHandle());
     EXPECT_EQ(scene.cursor(), "arrow");
@@ -102,18 +103,18 @@ TEST_F(Touching, AFingerResizesTheSectionsAsTheMouseDoes)
 
 TEST_F(Touching, EachPassingOfALimitTapsOnce)
 {
-    // The stand-in list is 100 high, 40 to 200; the pan's travel counts from its first move (10 down).
-    dragBy({10, 60, 122, 130, 60, 0});
-    EXPECT_EQ(updateDeltas(*scene.controller),
-        (std::vector<CGFloat> {50, 112, 120, 50, -10}));
-    EXPECT_EQ(scene.haptics(), 2u) << "past the largest height and back";
+    // The system list of 160 stops at its 120; the pan's travel counts from its first move (10 down): -50, -61, -70,
+    // -40 and -10 points.
+    dragBy({10, -40, -51, -60, -30, 0});
+    EXPECT_EQ(scene.preferredHeights(), (std::array<CGFloat, 2> {150, 160}));
+    EXPECT_EQ(scene.haptics(), 2u) << "past the smallest height and back";
     lift();
 }
 
 TEST_F(Touching, OnlyTouchesWithinAUsableHandlesTouchAreaAreTaken)
 {
     auto& controller = *scene.controller;
-    auto system = vlSubviewWithName(*scene.popover->payloadView(), "system");
+    auto system = vlSubviewWithName(*scene.popover->payloadView(), "systemSourceList");
     ASSERT_TRUE(system);
     const CGPoint middle = handleMiddle();
     struct Case {
@@ -129,31 +130,31 @@ TEST_F(Touching, OnlyTouchesWithinAUsableHandlesTouchAreaAreTaken)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller.clearSectionResizeCalls();
         const CGPoint at = CGPointMake(middle.x, middle.y + c.above);
         touch(c.above > 5 ? *system : *scene.handle, at, platform::appkit::kTouchPhaseBegan, c.direct);
         touch(c.above > 5 ? *system : *scene.handle, CGPointMake(at.x, at.y - 4), platform::appkit::kTouchPhaseMoved, c.direct);
-        EXPECT_EQ(callsOf(controller, Call::Kind::Begin), c.taken ? 1u : 0u);
+        EXPECT_EQ(controller.sectionResizeUnderWay().has_value(), c.taken);
         touch(c.above > 5 ? *system : *scene.handle, at, platform::appkit::kTouchPhaseEnded, c.direct);
     }
     SectionHandleActivity::active()[0] = false;
-    controller.clearSectionResizeCalls();
     dragBy({5});
+    EXPECT_FALSE(controller.sectionResizeUnderWay()) << "an inactive handle";
     lift();
-    EXPECT_EQ(callsOf(controller, Call::Kind::Begin), 0u) << "an inactive handle";
 }
 
 TEST_F(Touching, AResizeThatCannotBeginIsCancelled)
 {
     auto& controller = *scene.controller;
-    controller.sectionList(TNQXSectionResizePair::BelowSystem).canBegin = false;
+    // A resize of the whole window under way: no handle may begin.
+    scene.popover->startLiveResize();
     dragBy({5, 20});
-    EXPECT_EQ(callsOf(controller, Call::Kind::Begin), 1u);
-    EXPECT_TRUE(updateDeltas(controller).empty());
+    EXPECT_FALSE(controller.sectionResizeUnderWay());
+    EXPECT_EQ(scene.preferredHeights(), (std::array<CGFloat, 2> {160, 150})) << "nothing moved";
     EXPECT_FALSE(scene.handle->isDragging());
     EXPECT_EQ(recognizer()->state(), platform::appkit::GestureRecognizerState::Possible) << "cancelled and reset";
     lift();
-    EXPECT_EQ(callsOf(controller, Call::Kind::End), 0u);
+    scene.popover->endLiveResize();
+    EXPECT_EQ(scene.model->stored[0], 200) << "nothing stored";
 }
 
 TEST_F(Touching, RecognisersInsideTheSectionsWaitForTheResize)
@@ -161,7 +162,7 @@ TEST_F(Touching, RecognisersInsideTheSectionsWaitForTheResize)
     auto* delegate = const_cast<SectionTouchResizeDelegate*>(scene.stack->touchResizeDelegate());
     ASSERT_TRUE(delegate);
     auto inside = std::make_shared<platform::appkit::PanGestureRecognizer>();
-    vlSubviewWithName(*scene.popover->payloadView(), "system")->addGestureRecognizer(inside);
+    scene.system->addGestureRecognizer(inside);
     auto onStack = std::make_shared<platform::appkit::PanGestureRecognizer>();
     scene.stack->addGestureRecognizer(onStack);
     auto loose = std::make_shared<platform::appkit::PanGestureRecognizer>();

@@ -13,7 +13,6 @@
 using namespace popoverwidgets;
 using platform::appkit::EventType;
 using platform::appkit::Pointer;
-using Call = TNQXMainPopoverController::SectionResizeCall;
 
 namespace {
 
@@ -49,41 +48,51 @@ TEST_F(Dragging, TheTravelIsReportedInWholePointsRoundedHalvesAwayFromZero)
     EXPECT_EQ(controller.sectionResizeUnderWay(), kPair);
     EXPECT_FALSE(platform::appkit::areCursorRectsEnabled(*scene.popover)) << "off while the drag shows its cursor";
     EXPECT_EQ(scene.cursor(), "resizeUpDown");
-    for (const CGFloat down : {2.5, -2.5, 2.4, -0.4, 7.0})
-        dragBy(down);
-    EXPECT_EQ(updateDeltas(controller), (std::vector<CGFloat> {3, -3, 2, -0, 7}));
-    EXPECT_EQ(controller.sectionList(kPair).height, 107) << "the stand-in list follows";
+    // The lists of 160 and 150 trade what the handle moves, each step counted from the press.
+    struct Step {
+        CGFloat down;
+        CGFloat system;
+        CGFloat applications;
+    };
+    const Step steps[] = {{2.5, 163, 147}, {-2.5, 157, 153}, {2.4, 162, 148}, {-0.4, 160, 150}, {7, 167, 143}};
+    for (const auto& step : steps) {
+        dragBy(step.down);
+        EXPECT_EQ(scene.preferredHeights(), (std::array<CGFloat, 2> {step.system, step.applications})) << step.down << " down";
+    }
+    EXPECT_EQ(scene.model->stored[0], 200) << "stored only at the end";
 
     release();
-    EXPECT_EQ(callsOf(controller, Call::Kind::End), 1u);
+    EXPECT_EQ(scene.model->stored[0], 207) << "with its 40-point header";
+    EXPECT_EQ(scene.model->stored[1], 183);
     EXPECT_FALSE(controller.sectionResizeUnderWay());
     EXPECT_FALSE(scene.handle->isDragging());
     EXPECT_EQ(scene.cursor(), "arrow");
     EXPECT_TRUE(platform::appkit::areCursorRectsEnabled(*scene.popover));
+    scene.model->stored = {};
     dragBy(20);
     release();
-    EXPECT_EQ(callsOf(controller, Call::Kind::End), 1u) << "ended once";
-    EXPECT_EQ(updateDeltas(controller).size(), 5u) << "nothing moves after the end";
+    EXPECT_EQ(scene.preferredHeights(), (std::array<CGFloat, 2> {167, 143})) << "nothing moves after the end";
+    EXPECT_FALSE(scene.model->stored[0]) << "nor is stored again";
 }
 
 TEST_F(Dragging, AResizeThatCannotBeginIsFinishedAtOnce)
 {
     auto& controller = *scene.controller;
-    controller.sectionList(kPair).canBegin = false;
+    // A resize of the whole window under way: no handle may begin.
+    scene.popover->startLiveResize();
     press();
-    EXPECT_EQ(callsOf(controller, Call::Kind::Begin), 1u);
+    EXPECT_FALSE(controller.sectionResizeUnderWay());
     EXPECT_FALSE(scene.handle->isDragging());
     EXPECT_TRUE(platform::appkit::areCursorRectsEnabled(*scene.popover));
     dragBy(30);
     release();
-    EXPECT_TRUE(updateDeltas(controller).empty());
-    EXPECT_EQ(callsOf(controller, Call::Kind::End), 0u);
+    scene.popover->endLiveResize();
+    EXPECT_EQ(scene.preferredHeights(), (std::array<CGFloat, 2> {160, 150})) << "nothing moved";
+    EXPECT_EQ(scene.model->stored[0], 200) << "nothing stored";
 
-    controller.clearSectionResizeCalls();
-    controller.sectionList(kPair).canBegin = true;
     SectionHandleActivity::active()[0] = false;
     press();
-    EXPECT_EQ(callsOf(controller, Call::Kind::Begin), 0u) << "an inactive handle does not ask";
+    EXPECT_FALSE(controller.sectionResizeUnderWay()) << "an inactive handle";
     EXPECT_FALSE(scene.handle->isDragging());
 
     auto dragger = std::make_shared<TNQXSectionResizeDragger>();
@@ -94,11 +103,12 @@ TEST_F(Dragging, AResizeThatCannotBeginIsFinishedAtOnce)
 
 TEST_F(Dragging, EachPassingOfALimitTapsOnceAndCommandSilencesTheTaps)
 {
-    // The stand-in list: 100 high, 40 to 200; a limit counts once asked 10 points past it.
+    // The system list of 160 goes from 120 to its rows' 400 (the popover growing once the applications list is at
+    // its 40); a limit counts once the pointer is 10 points past where the list stopped.
     for (const bool command : {false, true}) {
         SCOPED_TRACE(command ? "Command held" : "no modifier");
         ModifierFlagMonitor::shared().modifiersPressed.set(command ? ModifierFlagMonitor::kCommandKeyMask : 0);
-        scene.controller->sectionList(kPair).height = 100;
+        scene.restoreHeights(200, 190);
         platform::appkit::HapticFeedbackPerformer::defaultPerformer().resetPerformed();
         press();
         struct Step {
@@ -106,7 +116,7 @@ TEST_F(Dragging, EachPassingOfALimitTapsOnceAndCommandSilencesTheTaps)
             size_t taps;
         };
         const Step steps[] = {
-            {50, 0}, {110, 0}, {111, 1}, {150, 1}, {60, 2}, {120, 3}, {-30, 4}, {-71, 5}, {-80, 5}, {-65, 6}, {-90, 7},
+            {50, 0}, {250, 0}, {251, 1}, {300, 1}, {200, 2}, {260, 3}, {-30, 4}, {-51, 5}, {-60, 5}, {-50, 6}, {-70, 7},
         };
         for (const auto& step : steps) {
             dragBy(step.down);
@@ -123,8 +133,9 @@ TEST_F(Dragging, ADraggerThatGoesFinishesTheResize)
     Pointer::moveTo(scene.onScreen(*scene.handle));
     dragger->dragStarted(SectionHandles::mouse(EventType::LeftMouseDown), *scene.handle);
     ASSERT_TRUE(dragger->dragging());
+    ASSERT_TRUE(controller.sectionResizeUnderWay());
     dragger.reset();
-    EXPECT_EQ(callsOf(controller, Call::Kind::End), 1u);
+    EXPECT_FALSE(controller.sectionResizeUnderWay());
     EXPECT_FALSE(scene.handle->isDragging());
     EXPECT_TRUE(platform::appkit::areCursorRectsEnabled(*scene.popover));
 }

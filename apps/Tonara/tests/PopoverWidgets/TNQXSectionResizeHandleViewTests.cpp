@@ -123,17 +123,27 @@ TEST(TNQXSectionResizeHandleView, TheBarShowsOnlyWhilePointedAtOrDraggedWithDire
 {
     SectionHandles scene;
     auto& handle = *scene.handle;
-    auto& list = scene.controller->sectionList(TNQXSectionResizePair::BelowSystem);
-    const CGPoint inside = scene.onScreen(handle);
-    const CGPoint outside = scene.onScreen(handle, CGPointMake(0.5, 3));
+    // Where the pointer is, as a fraction of the handle: the handle moves with the list above it.
+    const CGPoint inside = CGPointMake(0.5, 0.5);
+    const CGPoint outside = CGPointMake(0.5, 3);
     ASSERT_TRUE(handle.trackingArea());
     EXPECT_EQ(handle.trackingArea()->options,
         platform::appkit::kTrackingMouseEnteredAndExited | platform::appkit::kTrackingMouseMoved
             | platform::appkit::kTrackingActiveAlways | platform::appkit::kTrackingInVisibleRect);
 
+    // The system list's height (its minimum 120) and its rows' height decide where the handle may go.
+    struct Directions {
+        CGFloat list;
+        CGFloat rows;
+    };
+    const Directions bothWays {160, 400}, upOnly {160, 160}, downOnly {120, 400}, noWay {120, 100};
+    auto allow = [&](Directions directions) {
+        scene.model->content[0] = directions.rows;
+        scene.restoreHeights(directions.list + 40, 190);
+    };
     struct Case {
         const char* name;
-        SectionResizeDirections allowed;
+        Directions allowed;
         CGPoint pointer;
         bool dragging;
         bool active;
@@ -141,19 +151,19 @@ TEST(TNQXSectionResizeHandleView, TheBarShowsOnlyWhilePointedAtOrDraggedWithDire
         const char* cursor;
     };
     const Case cases[] = {
-        {"pointed at, both ways", kSectionResizeUp | kSectionResizeDown, inside, false, true, true, "resizeUpDown"},
-        {"pointed at, up only", kSectionResizeUp, inside, false, true, true, "resizeUp"},
-        {"pointed at, down only", kSectionResizeDown, inside, false, true, true, "resizeDown"},
-        {"pointed at, no way", 0, inside, false, true, false, "arrow"},
-        {"not pointed at", kSectionResizeUp, outside, false, true, false, "resizeUp"},
-        {"dragged with the pointer away", kSectionResizeUp, outside, true, true, true, "resizeUp"},
-        {"inactive", kSectionResizeUp, inside, false, false, false, "arrow"},
+        {"pointed at, both ways", bothWays, inside, false, true, true, "resizeUpDown"},
+        {"pointed at, up only", upOnly, inside, false, true, true, "resizeUp"},
+        {"pointed at, down only", downOnly, inside, false, true, true, "resizeDown"},
+        {"pointed at, no way", noWay, inside, false, true, false, "arrow"},
+        {"not pointed at", upOnly, outside, false, true, false, "resizeUp"},
+        {"dragged with the pointer away", upOnly, outside, true, true, true, "resizeUp"},
+        {"inactive", upOnly, inside, false, false, false, "arrow"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        list.allowed = c.allowed;
+        allow(c.allowed);
         SectionHandleActivity::active()[0] = c.active;
-        Pointer::moveTo(c.pointer);
+        Pointer::moveTo(scene.onScreen(handle, c.pointer));
         handle.setDragging(c.dragging);
         handle.mouseEntered(SectionHandles::mouse(EventType::MouseEntered));
         EXPECT_EQ(scene.cursor(), c.cursor);
@@ -161,8 +171,8 @@ TEST(TNQXSectionResizeHandleView, TheBarShowsOnlyWhilePointedAtOrDraggedWithDire
     }
     handle.setDragging(false);
     SectionHandleActivity::active()[0] = true;
-    list.allowed = kSectionResizeUp;
-    Pointer::moveTo(inside);
+    allow(upOnly);
+    Pointer::moveTo(scene.onScreen(handle, inside));
     handle.mouseExited(SectionHandles::mouse(EventType::MouseExited));
     EXPECT_EQ(scene.cursor(), "arrow") << "leaving puts the arrow back";
 

@@ -3,6 +3,9 @@
 // motion suppression, vertical resizing and the main model's keys.
 #include "TNQXMainPopoverWindow.h"
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -43,9 +46,36 @@ using platform::appkit::Screen;
 using platform::appkit::View;
 using platform::appkit::Window;
 using platform::foundation::Value;
-using ResizeCall = TNQXMainPopoverController::ResizeCall;
 
 namespace {
+
+// The window's resize calls as a controller hears them, answered with what `answer` takes of each change.
+struct ResizeCall {
+    enum class Kind { Begin, Resize, End };
+    Kind kind;
+    CGFloat delta = 0;
+    bool apply = false;
+    friend bool operator==(const ResizeCall&, const ResizeCall&) = default;
+};
+struct ResizeRecorder {
+    explicit ResizeRecorder(TNQXMainPopoverWindow& popover)
+    {
+        popover.setBeginResizeCallback([this, &popover] {
+            calls.push_back({ResizeCall::Kind::Begin});
+            popover.setQxMotionSuppressed(true);
+        });
+        popover.setResizeCallback([this](CGFloat delta, bool apply) {
+            calls.push_back({ResizeCall::Kind::Resize, delta, apply});
+            return answer(delta);
+        });
+        popover.setEndResizeCallback([this, &popover] {
+            calls.push_back({ResizeCall::Kind::End});
+            popover.setQxMotionSuppressed(false);
+        });
+    }
+    std::vector<ResizeCall> calls;
+    std::function<CGFloat(CGFloat)> answer = [](CGFloat delta) { return delta; };
+};
 
 class MainModel : public QXModelBase {
 public:
@@ -627,7 +657,8 @@ TEST_F(MainPopover, AUserDragOfTheEdgeAsksTheControllerWithApplyAtEveryStep)
     auto controller = make();
     const auto& popover = controller->popover();
     popover->Window::setFrame(CGRectMake(400, 300, 320, 400));
-    controller->setResizeAnswer([](CGFloat delta) { return std::min<CGFloat>(delta, 30); });
+    ResizeRecorder recorder(*popover);
+    recorder.answer = [](CGFloat delta) { return std::min<CGFloat>(delta, 30); };
     popover->windowWillStartLiveResize();
     EXPECT_TRUE(popover->qxMotionSuppressed()) << "the controller stills the views from the begin";
     EXPECT_TRUE(CGSizeEqualToSize(popover->windowWillResize(CGSizeMake(500, 420)), CGSizeMake(320, 420))) << "the width never changes";
@@ -643,7 +674,7 @@ TEST_F(MainPopover, AUserDragOfTheEdgeAsksTheControllerWithApplyAtEveryStep)
         {ResizeCall::Kind::Resize, 30, true},
         {ResizeCall::Kind::End},
     };
-    EXPECT_EQ(controller->resizeCalls(), expected);
+    EXPECT_EQ(recorder.calls, expected);
 }
 
 TEST_F(MainPopover, ATilingResizeAsksOnceWithoutApplyThenAppliesOnTheNextTurnAndEnds)
@@ -651,25 +682,26 @@ TEST_F(MainPopover, ATilingResizeAsksOnceWithoutApplyThenAppliesOnTheNextTurnAnd
     auto controller = make();
     const auto& popover = controller->popover();
     popover->Window::setFrame(CGRectMake(400, 300, 320, 400));
+    ResizeRecorder recorder(*popover);
     EXPECT_TRUE(CGSizeEqualToSize(popover->windowWillResize(CGSizeMake(700, 600)), CGSizeMake(320, 600)));
     EXPECT_EQ(popover->tileResizeHeight(), 600);
     const std::vector<ResizeCall> asked = {{ResizeCall::Kind::Begin}, {ResizeCall::Kind::Resize, 200, false}};
-    EXPECT_EQ(controller->resizeCalls(), asked);
+    EXPECT_EQ(recorder.calls, asked);
     world.runUntilIdle();
     const std::vector<ResizeCall> finished = {{ResizeCall::Kind::Begin}, {ResizeCall::Kind::Resize, 200, false},
         {ResizeCall::Kind::Resize, 200, true}, {ResizeCall::Kind::End}};
-    EXPECT_EQ(controller->resizeCalls(), finished);
+    EXPECT_EQ(recorder.calls, finished);
     EXPECT_FALSE(popover->tileResizeHeight());
 
     // A live resize beginning before the turn takes the pending tile over and ends it.
-    controller->clearResizeCalls();
+    recorder.calls.clear();
     (void)popover->windowWillResize(CGSizeMake(320, 450));
     popover->windowWillStartLiveResize();
     popover->windowDidEndLiveResize();
     world.runUntilIdle();
     const std::vector<ResizeCall> takenOver = {{ResizeCall::Kind::Begin}, {ResizeCall::Kind::Resize, 50, false},
         {ResizeCall::Kind::Resize, 50, true}, {ResizeCall::Kind::End}};
-    EXPECT_EQ(controller->resizeCalls(), takenOver);
+    EXPECT_EQ(recorder.calls, takenOver);
 }
 
 TEST_F(MainPopover, ResizesOnlyInHeightAndOnlyWhileResizable)

@@ -22,10 +22,11 @@
 #include "platform/Observation/NotificationCenter.h"
 
 #include "TNQXSectionShellMarkup.h"
+#include "TNQXSourceListTracking.h"
 
 class TNModelSource;
 
-class TNQXHiddenSourceTracker : public std::enable_shared_from_this<TNQXHiddenSourceTracker> {
+class TNQXHiddenSourceTracker : public std::enable_shared_from_this<TNQXHiddenSourceTracker>, public TNQXSourceListTracking {
     struct PassKey { };
 
 public:
@@ -36,13 +37,13 @@ public:
     static std::shared_ptr<TNQXHiddenSourceTracker> make(const std::shared_ptr<platform::appkit::ScrollView>& scrollView,
         TNQXHiddenSourceSection section);
     TNQXHiddenSourceTracker(PassKey, const std::shared_ptr<platform::appkit::ScrollView>& scrollView, TNQXHiddenSourceSection section);
-    ~TNQXHiddenSourceTracker();
+    ~TNQXHiddenSourceTracker() override;
 
     TNQXHiddenSourceSection section() const { return m_section; }
-    std::shared_ptr<platform::appkit::ScrollView> scrollView() const { return m_scrollView.lock(); }
+    std::shared_ptr<platform::appkit::ScrollView> scrollView() const override { return m_scrollView.lock(); }
     bool hasPendingUpdate() const { return m_pendingUpdate != nullptr; }
     // A pending update is kept unless `replacing`, else put off to `delay` seconds from now.
-    void scheduleUpdate(bool replacing, double delay);
+    void scheduleUpdate(bool replacing, double delay) override;
     void update();
 
     // The first and last row of [first, last) that count as visible between minY and maxY; none when no row does.

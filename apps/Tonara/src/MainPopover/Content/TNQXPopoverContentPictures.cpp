@@ -60,6 +60,18 @@ TNQXPopoverContentPicturesModel::TNQXPopoverContentPicturesModel(const Options& 
     flag("settingsMenuPresented", false);
     flag("updateAvailableVisible", false);
     registerKey("titleOffsetX", [] { return AnyValue(CGFloat(0)); });
+    // The applications' sources scrolled out of sight above: the tab over their list shows their icons.
+    for (const char* section : {"applications", "excluded"}) {
+        for (const char* edge : {"HiddenAbove", "HiddenBelow"}) {
+            const std::string key = std::string(section) + edge;
+            const bool shown = options.hiddenAbove && key == "applicationsHiddenAbove";
+            Rows hidden;
+            if (shown)
+                hidden = static_cast<const SectionRows&>(*m_projections["applicationSources"]).rows;
+            registerKey(key, [hidden] { return AnyValue(hidden); });
+            registerKey(key + "Visible", [shown] { return AnyValue(shown); });
+        }
+    }
 }
 
 std::vector<std::string> TNQXPopoverContentPicturesModel::sectionRowDescriptions(std::string_view projectionKeyPath, size_t limit) const

@@ -32,6 +32,8 @@ public:
         bool expanded = false;
         // The expanded keys of the sections shown collapsed ("systemExpanded", ...).
         std::set<std::string> collapsed;
+        // The applications' sources hidden above their list, its tab showing.
+        bool hiddenAbove = false;
     };
     static std::shared_ptr<TNQXPopoverContentPicturesModel> make(const Options& options);
     explicit TNQXPopoverContentPicturesModel(const Options& options);

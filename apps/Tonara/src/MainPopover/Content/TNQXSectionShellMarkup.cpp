@@ -5,6 +5,7 @@
 
 #include "QXClasses.h"
 #include "QXMarkupLabel.h"
+#include "TNQXHiddenSourceTabsMarkup.h"
 #include "TNQXMainModel.h"
 #include "TNQXSourceRowMarkup.h"
 
@@ -73,12 +74,8 @@ QXMarkupNode makeExcludedNoteMarkup()
 std::vector<QXMarkupNode> makeSectionListAreaMarkup(const SectionBody& body)
 {
     std::vector<QXMarkupNode> area {body.list.stretch(QXMarkupAxis::x)};
-    if (body.hiddenSourceSection != TNQXHiddenSourceSection::None) {
-        if (const auto& tabs = hiddenSourceTabs()) {
-            for (QXMarkupNode& tab : tabs(body.hiddenSourceSection))
-                area.push_back(std::move(tab));
-        }
-    }
+    if (body.hiddenSourceSection != TNQXHiddenSourceSection::None)
+        area.push_back(TNQXHiddenSourceTabsMarkup::makeHiddenSourceTabsMarkup(body.hiddenSourceSection));
     if (body.messageKey && body.message)
         area.push_back(emptyStateMessage(*body.message, *body.messageKey));
     return area;
@@ -108,12 +105,6 @@ QXMarkupNode makeSectionResizeHandleMarkup(int index, std::string_view visibleKe
 std::vector<QXMarkupNode> makeSectionListItemMarkup()
 {
     return {TNQXSourceRowMarkup::body()};
-}
-
-HiddenSourceTabs& hiddenSourceTabs()
-{
-    static auto* tabs = new HiddenSourceTabs();
-    return *tabs;
 }
 
 } // namespace TNQXSectionShellMarkup

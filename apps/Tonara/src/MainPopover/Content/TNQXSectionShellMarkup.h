@@ -55,8 +55,4 @@ QXMarkupNode makeSectionResizeHandleMarkup(int index, std::string_view visibleKe
 // One item of a section list: the source row, several nodes in one vertical stack.
 std::vector<QXMarkupNode> makeSectionListItemMarkup();
 
-// The hidden-source tabs of a section: none until the popover's hidden-source tabs are installed.
-using HiddenSourceTabs = std::function<std::vector<QXMarkupNode>(TNQXHiddenSourceSection section)>;
-HiddenSourceTabs& hiddenSourceTabs();
-
 } // namespace TNQXSectionShellMarkup

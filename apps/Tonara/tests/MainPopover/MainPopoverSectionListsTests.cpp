@@ -1,0 +1,90 @@
+// MainPopoverSectionListsTests: the popover's controller over the real content and the real main model: it finds the
+// three list scroll views by name and gives them their first-run heights as the most each shows, fewer rows taking
+// less, and a stored height its viewport.
+#include <gtest/gtest.h>
+
+#include "platform/AppKit/Screen.h"
+#include "platform/Foundation/Check.h"
+#include "platform/System/WindowServerScene.h"
+
+#include "AppActivity.h"
+#include "ModelsList.h"
+#include "PopoverContentTesting.h"
+#include "QXListScrollView.h"
+#include "TNQXMainModel.h"
+#include "TNQXMainPopoverController.h"
+#include "TNQXMainPopoverState.h"
+#include "TNQXMainPopoverWindow.h"
+#include "TNQXPopoverContentPictures.h"
+#include "WindowMode.h"
+#include "apps/Tonara/tests/MainModel/MainModelTesting.h"
+
+using namespace mainmodeltesting;
+
+namespace {
+
+class RealSectionLists : public MainModelTest {
+protected:
+    RealSectionLists()
+    {
+        auto scene = platform::system::WindowServerScene::read(
+            R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "displayID": 1}]})");
+        platform::check(scene.ok(), "scene");
+        platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+        TNQXMainPopoverState::shared().reload();
+        AppActivity::shared()->appActive.set(true);
+        WindowMode::shared().setWindowExpanded(false);
+        model = TNQXMainModel::make(ModelsList::shared());
+        TNQXMainModel::setSharedForTesting(model);
+    }
+    ~RealSectionLists() override
+    {
+        if (controller)
+            controller->popover()->close();
+        system.world.runUntilIdle();
+        TNQXMainModel::resetSharedForTesting();
+        TNQXMainPopoverState::shared().reload();
+        platform::appkit::Screen::setScene(nullptr);
+    }
+    void open()
+    {
+        controller = TNQXMainPopoverController::make(popover_content::compiledContent(), model, TNQXPopoverContentPictures::bodySize());
+        controller->install();
+        controller->popover()->show(false);
+        system.world.runUntilIdle();
+    }
+    QXListScrollView& list(size_t index) const
+    {
+        const auto lists = controller->sourceLists();
+        platform::check(lists.size() == 3, "the three lists");
+        auto* scroll = dynamic_cast<QXListScrollView*>(lists[index].get());
+        platform::check(scroll != nullptr, "a list scroll view");
+        return *scroll;
+    }
+
+    std::shared_ptr<TNQXMainModel> model;
+    std::shared_ptr<TNQXMainPopoverController> controller;
+};
+
+} // namespace
+
+TEST_F(RealSectionLists, TheListsTakeTheirFirstRunHeightsAsTheMostTheyShow)
+{
+    open();
+    EXPECT_EQ(list(0).preferredViewportHeight(), 230) << "900 × 0.3 − 40";
+    EXPECT_EQ(list(1).preferredViewportHeight(), 230);
+    // The system list holds its output and input rows: it shows them, held up by its minimum, not 230 of blank.
+    const CGFloat systemRows = list(0).documentHeight();
+    ASSERT_LT(systemRows, 230) << "fewer rows than the viewport";
+    EXPECT_EQ(list(0).frame().size.height, std::clamp<CGFloat>(systemRows, 120, 230));
+    EXPECT_FALSE(model->deviceListHeight()) << "nothing stored by applying";
+}
+
+TEST_F(RealSectionLists, AStoredHeightBecomesItsListsViewport)
+{
+    model->setApplicationListHeight(300);
+    open();
+    EXPECT_EQ(list(1).preferredViewportHeight(), 260) << "less its 40-point header";
+    model->setApplicationListHeight(200);
+    EXPECT_EQ(list(1).preferredViewportHeight(), 160) << "a change of the model applied";
+}
