@@ -24,6 +24,7 @@
 #include "TNPreferences.h"
 #include "TNVoiceOver.h"
 #include "TNQXMainPopoverState.h"
+#include "TNQXMainPopoverWidthChange.h"
 #include "TNQXMainPopoverWindow.h"
 
 using platform::foundation::Value;
@@ -295,11 +296,13 @@ void TNQXMainPopoverController::mainModelSetPinned(TNQXMainModel&, bool pinned)
 void TNQXMainPopoverController::mainModelWillRefreshRowsForWindowWidth(TNQXMainModel&)
 {
     m_presenterCalls.push_back(PresenterCall::WillRefreshWidth);
+    m_pendingWidthTransition = mainPopoverWidthWillChange(m_popover);
 }
 
 void TNQXMainPopoverController::mainModelDidRefreshRowsForWindowWidth(TNQXMainModel&)
 {
     m_presenterCalls.push_back(PresenterCall::DidRefreshWidth);
+    mainPopoverWidthDidChange(*m_popover, std::move(m_pendingWidthTransition));
 }
 
 void TNQXMainPopoverController::placeSectionRowsNow()

@@ -36,6 +36,7 @@
 class QXModelBase;
 class QXView;
 class TNQXMainPopoverWindow;
+class TNQXWidthTransition;
 
 class TNQXMainPopoverController : public std::enable_shared_from_this<TNQXMainPopoverController>,
                                   public TNQXMainModelPresenter {
@@ -161,6 +162,8 @@ private:
     std::function<CGFloat(CGFloat)> m_resizeAnswer;
     int m_settles = 0;
     std::vector<PresenterCall> m_presenterCalls;
+    // Captured before the rows change for the width, run once they have.
+    std::shared_ptr<TNQXWidthTransition> m_pendingWidthTransition;
     SectionListStandIn m_sectionLists[2];
     mutable std::vector<SectionResizeCall> m_sectionResizeCalls;
     std::optional<TNQXSectionResizePair> m_sectionResize;

@@ -1,0 +1,312 @@
+// PopoverWidthTransitionTests: a width change captured before and replayed after: which layers move, grow, appear
+// and vanish and from where, what a scroll drops, a change interrupting another, the finish leaving nothing behind,
+// and the progress keyframes, all on the virtual clock.
+#include "TNQXPopoverWidthTransition.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/ScrollView.h"
+#include "platform/AppKit/View.h"
+#include "platform/AppKit/Window.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/QuartzCore/BasicAnimation.h"
+#include "platform/QuartzCore/KeyframeAnimation.h"
+#include "platform/QuartzCore/MediaTime.h"
+
+using platform::appkit::View;
+using platform::appkit::Window;
+using platform::quartz::AnimationValue;
+using platform::quartz::BasicAnimation;
+using platform::quartz::Layer;
+
+namespace {
+
+std::shared_ptr<View> layeredView(CGRect frame)
+{
+    auto view = View::create(frame);
+    view->setFlipped(true);
+    view->adoptBackingLayer();
+    return view;
+}
+
+std::optional<CGPoint> pointOf(const std::optional<AnimationValue>& value)
+{
+    if (value && std::holds_alternative<CGPoint>(*value))
+        return std::get<CGPoint>(*value);
+    return std::nullopt;
+}
+
+std::optional<double> numberOf(const std::optional<AnimationValue>& value)
+{
+    if (value && std::holds_alternative<double>(*value))
+        return std::get<double>(*value);
+    return std::nullopt;
+}
+
+std::shared_ptr<const BasicAnimation> basic(const Layer& layer, const std::string& key)
+{
+    return std::dynamic_pointer_cast<const BasicAnimation>(layer.animationForKey(key));
+}
+
+bool hasWidthAnimation(const Layer& layer)
+{
+    for (const auto& key : layer.animationKeys())
+        if (key.rfind("tnWidth", 0) == 0)
+            return true;
+    return false;
+}
+
+// Everything a transition may leave behind, anywhere under `view`.
+void expectNothingLeft(const View& view)
+{
+    if (const auto& layer = view.layer()) {
+        EXPECT_FALSE(hasWidthAnimation(*layer)) << "a view's layer keeps a width animation";
+        EXPECT_EQ(layer->mask(), nullptr) << "a mask added for the change stays";
+        for (const auto& sublayer : layer->sublayers())
+            EXPECT_NE(sublayer->name(), "tnProxy") << "a stand-in stays";
+    }
+    for (const auto& subview : view.subviews())
+        expectNothingLeft(*subview);
+}
+
+class WidthChange : public ::testing::Test {
+protected:
+    WidthChange()
+    {
+        window = Window::create(CGRectMake(100, 100, 430, 200));
+        content = layeredView(CGRectMake(0, 0, 430, 200));
+        window->setContentView(content);
+        content->setFrame(CGRectMake(0, 0, 430, 200));
+    }
+    ~WidthChange() override
+    {
+        if (auto running = TNQXWidthTransition::running())
+            running->finish(true);
+        platform::appkit::Pointer::setModifierFlags(0);
+        TNQXPopoverWidthTransition::setAnimationWatcher(nullptr);
+        window->close();
+        world.runUntilIdle();
+    }
+    std::shared_ptr<View> add(CGRect frame, const std::shared_ptr<View>& parent = nullptr)
+    {
+        auto view = layeredView(frame);
+        (parent ? parent : content)->addSubview(view);
+        return view;
+    }
+    void advancePast(const TNQXPopoverWidthTransition& transition)
+    {
+        world.advance(std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(transition.spring().duration + 0.05)));
+    }
+
+    platform::testing::World world;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<View> content;
+};
+
+} // namespace
+
+TEST_F(WidthChange, EachLayerIsCarriedFromWhereItShowedToWhereItIsNow)
+{
+    auto stays = add(CGRectMake(10, 10, 50, 20));
+    auto moves = add(CGRectMake(10, 40, 50, 20));
+    auto grows = add(CGRectMake(10, 70, 50, 20));
+    auto appears = add(CGRectMake(10, 100, 50, 20));
+    appears->setHidden(true);
+    auto vanishes = add(CGRectMake(10, 130, 50, 20));
+    auto skipped = add(CGRectMake(10, 160, 50, 20));
+    skipped->layer()->setValueForKey(TNQXPopoverWidthTransition::kSkipsKey, platform::foundation::Value(true));
+
+    auto transition = TNQXPopoverWidthTransition::make(window);
+    EXPECT_EQ(transition->startLayers().count(skipped->layer().get()), 0u) << "a skipped layer is not read";
+    moves->setFrame(CGRectMake(100, 40, 50, 20));
+    grows->setFrame(CGRectMake(10, 70, 200, 20));
+    appears->setHidden(false);
+    vanishes->setHidden(true);
+    skipped->setFrame(CGRectMake(200, 160, 50, 20));
+    transition->run(696, 200);
+
+    EXPECT_EQ(TNQXWidthTransition::running(), transition);
+    EXPECT_TRUE(stays->layer()->animationKeys().empty()) << "what did not change is not animated";
+    EXPECT_TRUE(skipped->layer()->animationKeys().empty()) << "a layer marked to skip the change is left alone";
+
+    // A view's layer moves from where it stood, in its own space: it ends where the view is.
+    auto moved = basic(*moves->layer(), "tnWidthPosition");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(pointOf(moved->fromValue()), CGPointMake(-90, 0));
+    EXPECT_EQ(pointOf(moved->toValue()), CGPointMake(0, 0));
+    EXPECT_EQ(moved->fillMode(), platform::quartz::FillMode::Backwards);
+    EXPECT_EQ(moves->layer()->animationForKey("tnWidthBounds"), nullptr);
+
+    auto grown = basic(*grows->layer(), "tnWidthBounds");
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(std::get<CGRect>(*grown->fromValue()), CGRectMake(0, 0, 50, 20));
+    EXPECT_EQ(std::get<CGRect>(*grown->toValue()), CGRectMake(0, 0, 200, 20));
+    EXPECT_EQ(grows->layer()->animationForKey("tnWidthPosition"), nullptr);
+
+    // It comes along with its neighbour before it, whose trailing corner moved 150 points right.
+    auto arriving = basic(*appears->layer(), "tnWidthPosition");
+    ASSERT_NE(arriving, nullptr);
+    EXPECT_EQ(pointOf(arriving->fromValue()), CGPointMake(-150, 0));
+    auto fadeIn = basic(*appears->layer(), "tnWidthOpacity");
+    ASSERT_NE(fadeIn, nullptr);
+    EXPECT_EQ(numberOf(fadeIn->fromValue()), 0.0);
+    EXPECT_EQ(numberOf(fadeIn->toValue()), 1.0);
+
+    // The view that went is drawn by a picture of it that fades, its own layer untouched.
+    ASSERT_EQ(transition->standIns().size(), 1u);
+    const auto& standIn = transition->standIns().front();
+    EXPECT_EQ(standIn->superlayer(), content->layer());
+    auto fadeOut = basic(*standIn, "tnWidthOpacity");
+    ASSERT_NE(fadeOut, nullptr);
+    EXPECT_EQ(numberOf(fadeOut->fromValue()), 1.0);
+    EXPECT_EQ(numberOf(fadeOut->toValue()), 0.0);
+    EXPECT_TRUE(vanishes->layer()->animationKeys().empty());
+
+    // Halfway, what shows lies between the two ends.
+    world.advance(std::chrono::milliseconds(60));
+    const double halfway = moves->layer()->presentation(CACurrentMediaTime()).position.x;
+    EXPECT_LT(halfway, 0);
+    EXPECT_GT(halfway, -90);
+
+    advancePast(*transition);
+    EXPECT_TRUE(transition->isFinished());
+    EXPECT_EQ(TNQXWidthTransition::running(), nullptr);
+    EXPECT_TRUE(transition->standIns().empty());
+    expectNothingLeft(*content);
+    EXPECT_EQ(moves->frame(), CGRectMake(100, 40, 50, 20)) << "the model was final throughout";
+}
+
+TEST_F(WidthChange, AMaskThatWentIsReplacedByOneThatGrowsToTheBoundsAndIsRemovedAtTheEnd)
+{
+    auto clipped = add(CGRectMake(10, 10, 200, 40));
+    auto mask = Layer::create();
+    mask->setFrame(CGRectMake(0, 0, 80, 40));
+    clipped->layer()->setMask(mask);
+    auto transition = TNQXPopoverWidthTransition::make(window);
+    clipped->layer()->setMask(nullptr);
+    transition->run(696, 200);
+
+    ASSERT_EQ(transition->addedMasks().size(), 1u);
+    const auto& added = clipped->layer()->mask();
+    ASSERT_NE(added, nullptr);
+    auto grows = basic(*added, "tnWidthBounds");
+    ASSERT_NE(grows, nullptr);
+    EXPECT_EQ(std::get<CGRect>(*grows->fromValue()), CGRectMake(0, 0, 80, 40));
+    EXPECT_EQ(std::get<CGRect>(*grows->toValue()), CGRectMake(0, 0, 200, 40));
+    advancePast(*transition);
+    expectNothingLeft(*content);
+}
+
+TEST_F(WidthChange, AScrollDropsOnlyTheVerticalPartOfTheRowsMovement)
+{
+    auto scroll = platform::appkit::ScrollView::create(CGRectMake(0, 0, 430, 200));
+    content->addSubview(scroll);
+    auto list = View::create(CGRectMake(0, 0, 430, 400));
+    list->setFlipped(true);
+    scroll->setDocumentView(list);
+    auto row = add(CGRectMake(0, 0, 430, 40), list);
+    auto transition = TNQXPopoverWidthTransition::make(window);
+    row->setFrame(CGRectMake(20, 60, 430, 40));
+    transition->run(696, 200);
+
+    auto across = basic(*row->layer(), "tnWidthPosition");
+    ASSERT_NE(across, nullptr);
+    EXPECT_EQ(across->keyPath(), "position.x");
+    ASSERT_NE(row->layer()->animationForKey("tnWidthPositionY"), nullptr);
+
+    TNQXWidthTransition::dropVerticalAnimations(*list);
+    EXPECT_EQ(row->layer()->animationForKey("tnWidthPositionY"), nullptr);
+    EXPECT_NE(row->layer()->animationForKey("tnWidthPosition"), nullptr) << "the horizontal part goes on";
+}
+
+TEST_F(WidthChange, ANewChangeStartsFromWhatShowsAndEndsTheFirstWithNothingLeftOfIt)
+{
+    auto moves = add(CGRectMake(10, 40, 50, 20));
+    auto vanishes = add(CGRectMake(10, 130, 50, 20));
+    auto first = TNQXPopoverWidthTransition::make(window);
+    moves->setFrame(CGRectMake(110, 40, 50, 20));
+    vanishes->setHidden(true);
+    first->run(696, 200);
+    ASSERT_EQ(first->standIns().size(), 1u);
+    world.advance(std::chrono::milliseconds(50));
+    const double shown = moves->layer()->presentation(CACurrentMediaTime()).position.x + 110;
+    ASSERT_GT(shown, 10);
+    ASSERT_LT(shown, 110);
+
+    auto second = TNQXPopoverWidthTransition::make(window);
+    EXPECT_TRUE(first->isFinished());
+    EXPECT_TRUE(first->standIns().empty());
+    EXPECT_FALSE(hasWidthAnimation(*moves->layer())) << "the first one's animations are gone";
+    EXPECT_NEAR(second->startLayers().at(moves->layer().get()).position.x, shown, 0.01) << "read from the screen";
+
+    moves->setFrame(CGRectMake(10, 40, 50, 20));
+    second->run(430, 200);
+    auto back = basic(*moves->layer(), "tnWidthPosition");
+    ASSERT_NE(back, nullptr);
+    EXPECT_NEAR(pointOf(back->fromValue())->x, shown - 10, 0.01);
+    advancePast(*second);
+    expectNothingLeft(*content);
+    EXPECT_EQ(TNQXWidthTransition::running(), nullptr);
+}
+
+TEST_F(WidthChange, ShiftAloneSlowsTheSpringAndAnyOtherModifierWithItDoesNot)
+{
+    struct Case {
+        const char* name;
+        platform::appkit::EventModifierFlags flags;
+        double response;
+    };
+    const Case cases[] = {
+        {"no modifier", 0, TNQXWidthSpring::kResponse},
+        {"Shift alone", platform::appkit::kEventModifierFlagShift, TNQXWidthSpring::kSlowResponse},
+        {"Shift alone with Caps Lock on", platform::appkit::kEventModifierFlagShift | platform::appkit::kEventModifierFlagCapsLock, TNQXWidthSpring::kSlowResponse},
+        {"Shift and Control", platform::appkit::kEventModifierFlagShift | platform::appkit::kEventModifierFlagControl, TNQXWidthSpring::kResponse},
+        {"Shift and Command", platform::appkit::kEventModifierFlagShift | platform::appkit::kEventModifierFlagCommand, TNQXWidthSpring::kResponse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::appkit::Pointer::setModifierFlags(c.flags);
+        auto transition = TNQXPopoverWidthTransition::make(window);
+        EXPECT_EQ(transition->spring().spring, QXSpringMake(c.response, TNQXWidthSpring::kDampingFraction));
+    }
+}
+
+TEST(WidthSpring, ProgressSamplesFollowTheWindowWidthAtTheirRateAndNeverFewerThanThree)
+{
+    struct Case {
+        const char* name;
+        TNQXWidthSpring spring;
+        double from, to;
+    };
+    const Case cases[] = {
+        {"widening", TNQXWidthSpring::make(false), 430, 696},
+        {"narrowing slowly", TNQXWidthSpring::make(true), 696, 430},
+        {"past both ends", TNQXWidthSpring::make(false), 300, 900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto samples = c.spring.progressSamples(c.from, c.to);
+        EXPECT_DOUBLE_EQ(samples.duration, c.spring.duration);
+        EXPECT_EQ(samples.keyTimes.size(), size_t(std::ceil(120 * samples.duration)) + 1);
+        ASSERT_EQ(samples.progress.size(), samples.keyTimes.size());
+        EXPECT_EQ(samples.keyTimes.front(), 0);
+        EXPECT_EQ(samples.keyTimes.back(), 1);
+        EXPECT_DOUBLE_EQ(samples.progress.front(), transitionWidthProgress(c.from));
+        EXPECT_NEAR(samples.progress.back(), transitionWidthProgress(c.to), 0.02);
+        for (double progress : samples.progress) {
+            EXPECT_GE(progress, 0);
+            EXPECT_LE(progress, 1);
+        }
+    }
+    // A spring over in a frame still gives a start, a middle and an end.
+    TNQXWidthSpring quick;
+    quick.spring = QXSpringMake(0.001, 0.9);
+    const auto few = quick.progressSamples(430, 696);
+    ASSERT_LE(few.duration, 1.0 / 60);
+    EXPECT_EQ(few.keyTimes, (std::vector<double>{0, 0.5, 1}));
+}
