@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <string>
 
@@ -18,7 +20,16 @@
 #include "platform/QuartzCore/KeyframeAnimation.h"
 #include "platform/QuartzCore/MediaTime.h"
 
+#include "QXClasses.h"
+#include "QXDrawView.h"
+#include "QXInfo.h"
+#include "QXObjectFromInfo.h"
+#include "TNQXCompactExpandingSlotView.h"
+#include "TNQXPopoverColumns.h"
+
 using platform::appkit::View;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
 using platform::appkit::Window;
 using platform::quartz::AnimationValue;
 using platform::quartz::BasicAnimation;
@@ -179,6 +190,86 @@ TEST_F(WidthChange, EachLayerIsCarriedFromWhereItShowedToWhereItIsNow)
     EXPECT_TRUE(transition->standIns().empty());
     expectNothingLeft(*content);
     EXPECT_EQ(moves->frame(), CGRectMake(100, 40, 50, 20)) << "the model was final throughout";
+}
+
+TEST_F(WidthChange, InsideAGrowingSlotWhatFillsItStretchesAndWhatSitsAtItsEndTravelsWithIt)
+{
+    auto slot = std::make_shared<TNQXCompactExpandingSlotView>(CGRectMake(0, 0, 48, 20));
+    slot->adoptBackingLayer();
+    content->addSubview(slot);
+    auto filling = add(CGRectMake(0, 0, 48, 20), slot);
+    auto trailing = add(CGRectMake(30, 0, 18, 20), slot);
+    filling->setHidden(true);
+    trailing->setHidden(true);
+    auto transition = TNQXPopoverWidthTransition::make(window);
+    slot->setFrame(CGRectMake(0, 0, 100, 20));
+    filling->setFrame(CGRectMake(0, 0, 100, 20));
+    trailing->setFrame(CGRectMake(82, 0, 18, 20));
+    filling->setHidden(false);
+    trailing->setHidden(false);
+    transition->run(696, 200);
+
+    auto stretched = basic(*filling->layer(), "tnWidthBounds");
+    ASSERT_NE(stretched, nullptr);
+    EXPECT_EQ(std::get<CGRect>(*stretched->fromValue()).size.width, 48) << "from the old slot's width";
+    EXPECT_EQ(std::get<CGRect>(*stretched->toValue()).size.width, 100);
+    EXPECT_EQ(filling->layer()->animationForKey("tnWidthPosition"), nullptr);
+    auto travels = basic(*trailing->layer(), "tnWidthPosition");
+    ASSERT_NE(travels, nullptr);
+    EXPECT_EQ(pointOf(travels->fromValue()), CGPointMake(30 - 82, 0)) << "from the old trailing edge";
+    EXPECT_EQ(trailing->layer()->animationForKey("tnWidthBounds"), nullptr) << "at its own size";
+}
+
+TEST_F(WidthChange, ColumnTitlesAndWidthContentFadeByTheProgressWhateverTheyShowedBefore)
+{
+    struct Case {
+        const char* name;
+        bool underColumnTitles;
+        Dictionary info;
+        double first, last;
+        std::function<double(double)> ease;
+    };
+    const Case cases[] = {
+        {"a column title", true, {}, 0, 1, [](double p) { return std::clamp((p - 0.4) / 0.6, 0.0, 1.0); }},
+        {"expanded content", false, {{"qxWidthProgressEaseIn", Value(true)}, {"qxExpandedContent", Value(true)}}, 0, 1,
+            [](double p) { return p * p * p; }},
+        {"compact content", false, {{"qxWidthProgressEaseIn", Value(true)}}, 1, 0, [](double p) { return (1 - p) * (1 - p) * (1 - p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setFrame(CGRectMake(100, 100, 430, 200));
+        std::shared_ptr<View> parent = content;
+        if (c.underColumnTitles) {
+            parent = std::make_shared<TNQXColumnTitlesLayoutView>(CGRectMake(0, 0, 430, 40));
+            parent->adoptBackingLayer();
+            content->addSubview(parent);
+        }
+        Dictionary info = c.info;
+        info.set("nsClass", Value(QXClass("QXDrawView")));
+        auto made = vlObjectFromInfo<QXDrawView>(QXInfo::infoWithDictionary(Value(std::move(info))), "QXDrawView");
+        ASSERT_TRUE(made.ok());
+        auto faded = made.value();
+        faded->setFrame(CGRectMake(0, 0, 40, 10));
+        faded->adoptBackingLayer();
+        faded->setAlphaValue(0.5);
+        parent->addSubview(faded);
+        auto transition = TNQXPopoverWidthTransition::make(window);
+        faded->setAlphaValue(1);
+        transition->run(696, 200);
+        auto fade = std::dynamic_pointer_cast<const platform::quartz::KeyframeAnimation>(faded->layer()->animationForKey("tnWidthOpacity"));
+        ASSERT_NE(fade, nullptr);
+        const auto samples = transition->spring().progressSamples(430, 696);
+        ASSERT_EQ(fade->values().size(), samples.progress.size());
+        EXPECT_EQ(fade->keyTimes(), samples.keyTimes);
+        EXPECT_NEAR(std::get<double>(fade->values().front()), c.first, 1e-9);
+        EXPECT_NEAR(std::get<double>(fade->values().back()), c.last, 0.05);
+        const size_t middle = samples.progress.size() / 3;
+        EXPECT_NEAR(std::get<double>(fade->values()[middle]), c.ease(samples.progress[middle]), 1e-9);
+        transition->finish(true);
+        faded->removeFromSuperview();
+        if (parent != content)
+            parent->removeFromSuperview();
+    }
 }
 
 TEST_F(WidthChange, AMaskThatWentIsReplacedByOneThatGrowsToTheBoundsAndIsRemovedAtTheEnd)

@@ -1,0 +1,151 @@
+// WidthChangeGateAndLabelsTests: when a width change of the main popover may animate, the controller's two calls
+// around the rows' rebuild (a transition made before and played after), and a shrinking label shown by its old
+// drawing until its value changes.
+#include "TNQXPopoverWidthTransition.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/AppKit/View.h"
+#include "platform/AppKit/Window.h"
+#include "platform/AppKit/Workspace.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/QuartzCore/Layer.h"
+
+#include "MWVoiceOver.h"
+#include "QXClasses.h"
+#include "QXElement.h"
+#include "QXInfo.h"
+#include "QXObjectFromInfo.h"
+#include "QXPopover.h"
+#include "TNQXLabelView.h"
+#include "TNQXMainPopoverWidthChange.h"
+#include "TNQXMainPopoverWindow.h"
+#include "TNQXMaterialContainerView.h"
+#include "WindowMode.h"
+#include "testing/WindowModeKept.h"
+
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+class ShownPopover : public ::testing::Test {
+protected:
+    ShownPopover()
+    {
+        popover = QXPopover::make<TNQXMainPopoverWindow>();
+        material = TNQXMaterialContainerView::create(CGRectMake(0, 0, 430, 200));
+        popover->setContentView(material);
+        popover->orderFront();
+    }
+    ~ShownPopover() override
+    {
+        if (auto running = TNQXWidthTransition::running())
+            running->finish(true);
+        platform::appkit::Workspace::shared().postAccessibilityDisplayOptions(false, false);
+        MWSetVoiceOverActive(false);
+        popover->close();
+        world.runUntilIdle();
+    }
+
+    platform::testing::World world;
+    WindowModeKept kept;
+    std::shared_ptr<TNQXMainPopoverWindow> popover;
+    std::shared_ptr<TNQXMaterialContainerView> material;
+};
+
+std::shared_ptr<TNQXLabelView> makeLabel(const char* text, CGRect frame)
+{
+    TNQXRegisterLabelViews();
+    Dictionary painter {{"nsClass", Value(QXClass("QXStringPainter"))}, {"qxFontSize", 10}};
+    Dictionary info {{"nsClass", Value(QXClass("TNQXLabelView"))}, {"qxForePainter", Value(std::move(painter))}};
+    auto made = vlObjectFromInfo<TNQXLabelView>(QXInfo::infoWithDictionary(Value(std::move(info))), "TNQXLabelView");
+    EXPECT_TRUE(made.ok());
+    auto label = made.value();
+    label->setFrame(frame);
+    label->adoptBackingLayer();
+    label->vlHelper().setDisplayValue(Value(text));
+    return label;
+}
+
+} // namespace
+
+TEST_F(ShownPopover, AWidthChangeAnimatesOnlyWhenNothingStandsInItsWay)
+{
+    EXPECT_TRUE(TNQXPopoverWidthTransition::canAnimate(popover.get()));
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        std::function<void()> undo;
+    };
+    const Case refusals[] = {
+        {"Reduce Motion", [] { platform::appkit::Workspace::shared().postAccessibilityDisplayOptions(false, true); },
+            [] { platform::appkit::Workspace::shared().postAccessibilityDisplayOptions(false, false); }},
+        {"VoiceOver", [] { MWSetVoiceOverActive(true); }, [] { MWSetVoiceOverActive(false); }},
+        {"the popover hidden", [this] { popover->orderOut(); }, [this] { popover->orderFront(); }},
+        {"the popover moving on its own", [this] { popover->setFrameTarget(CGRectMake(40, 40, 500, 300), true); },
+            [this] { world.advance(std::chrono::seconds(2)); }},
+        {"content that is no material", [this] { popover->setContentView(platform::appkit::View::create(CGRectMake(0, 0, 430, 200))); },
+            [this] { popover->setContentView(material); }},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        EXPECT_FALSE(TNQXPopoverWidthTransition::canAnimate(popover.get()));
+        c.undo();
+        EXPECT_TRUE(TNQXPopoverWidthTransition::canAnimate(popover.get())) << "and again once it is gone";
+    }
+    auto plain = platform::appkit::Window::create(CGRectMake(0, 0, 430, 200));
+    plain->setContentView(TNQXMaterialContainerView::create(CGRectMake(0, 0, 430, 200)));
+    plain->orderFront();
+    EXPECT_FALSE(TNQXPopoverWidthTransition::canAnimate(plain.get())) << "only the main popover";
+    plain->close();
+}
+
+TEST_F(ShownPopover, TheCallsAroundTheRebuildMakeATransitionBeforeAndPlayItAfter)
+{
+    TNQXPopoverWidthTransition::install();
+    auto pending = mainPopoverWidthWillChange(popover);
+    ASSERT_NE(pending, nullptr) << "captured while the popover may animate";
+    EXPECT_EQ(TNQXWidthTransition::running(), nullptr) << "pending, not running, until the rows are rebuilt";
+    mainPopoverWidthDidChange(*popover, pending);
+    EXPECT_EQ(TNQXWidthTransition::running(), nullptr) << "a popover without a payload has nothing to lay out";
+
+    MWSetVoiceOverActive(true);
+    EXPECT_EQ(mainPopoverWidthWillChange(popover), nullptr) << "none is made while it may not animate";
+    TNQXWidthTransition::install({});
+}
+
+TEST_F(ShownPopover, AShrinkingLabelShowsItsOldDrawingCutOffUntilItsValueChanges)
+{
+    WindowMode::shared().setWindowExpanded(false);
+    material->adoptBackingLayer();
+    auto label = makeLabel("Speakers and headphones", CGRectMake(10, 10, 300, 20));
+    material->addSubview(label);
+    label->layer()->display();
+    // Labels are drawn only when the popover is about to narrow: the payload is wider than the new mode.
+    ASSERT_NE(popover->payloadView(), nullptr);
+    popover->payloadView()->setFrame(CGRectMake(0, 0, 696, 200));
+    auto transition = TNQXPopoverWidthTransition::make(popover);
+    ASSERT_EQ(transition->startLayers().count(label->layer().get()), 1u);
+    label->setFrame(CGRectMake(10, 10, 120, 20));
+    transition->run(430, 200);
+
+    ASSERT_NE(transition->startLayers().at(label->layer().get()).drawing, nullptr) << "its drawing was read";
+    ASSERT_NE(label->layer()->animationForKey(TNQXWidthTransition::kHeldAnimationKey), nullptr) << "the live label is kept invisible";
+    ASSERT_EQ(transition->standIns().size(), 1u);
+    const auto proxy = transition->standIns().front();
+    EXPECT_EQ(proxy->superlayer(), material->layer());
+    EXPECT_NE(proxy->animationForKey("tnWidthBounds"), nullptr) << "the stand-in narrows, cutting the old text off";
+    label->vlHelper().setDisplayValue(Value("Speakers"));
+    (void)label->vlUpdateCustom();
+    EXPECT_EQ(label->layer()->animationForKey(TNQXWidthTransition::kHeldAnimationKey), nullptr) << "the new value shows at once";
+    EXPECT_TRUE(transition->standIns().empty());
+    EXPECT_EQ(proxy->superlayer(), nullptr);
+    EXPECT_TRUE(label->layer()->masksToBounds()) << "clipped while its bounds move";
+    world.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(label->layer()->masksToBounds()) << "its settings are put back";
+    EXPECT_EQ(label->layer()->animationForKey(TNQXWidthTransition::kHeldAnimationKey), nullptr);
+}
