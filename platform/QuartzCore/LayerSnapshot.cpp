@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/CoreGraphics/DrawingContext.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/QuartzCore/Layer.h"
 #include "platform/QuartzCore/MediaTime.h"
 #include "platform/QuartzCore/ShapeLayer.h"

@@ -26,7 +26,7 @@ double artNumberAt(const Value& dictionary, const char* key, double fallback)
 }
 
 // The eased share of a segment.
-double easedShare(double share, const Value* ease)
+double artEasedShare(double share, const Value* ease)
 {
     const std::string* kind = ease ? ease->string() : nullptr;
     if (kind && *kind == "in")
@@ -37,7 +37,7 @@ double easedShare(double share, const Value* ease)
 }
 
 // The scale at `progress` through the stops, on one axis.
-double scaleThroughStops(const Value& stops, double progress, const char* axis)
+double artScaleThroughStops(const Value& stops, double progress, const char* axis)
 {
     const auto* list = stops.array();
     if (!list || list->empty())
@@ -51,7 +51,7 @@ double scaleThroughStops(const Value& stops, double progress, const char* axis)
             const double from = artNumberAt(*previous, "at", 0);
             const double share = at > from ? (progress - from) / (at - from) : 1;
             const double start = artNumberAt(*previous, axis, 1), end = artNumberAt(stop, axis, 1);
-            return start + (end - start) * easedShare(share, stop.find("ease"));
+            return start + (end - start) * artEasedShare(share, stop.find("ease"));
         }
         previous = &stop;
     }
@@ -59,7 +59,7 @@ double scaleThroughStops(const Value& stops, double progress, const char* axis)
 }
 
 // A rectangle attribute at `progress`: its own value moving to the animation's "to".
-double animatedAttribute(const Value* animate, const char* key, double base, double progress)
+double artAnimatedAttribute(const Value* animate, const char* key, double base, double progress)
 {
     const Value* entry = animate ? animate->find(key) : nullptr;
     const Value* to = entry ? entry->find("to") : nullptr;
@@ -68,7 +68,7 @@ double animatedAttribute(const Value* animate, const char* key, double base, dou
     return base + (artNumber(to, base) - base) * progress;
 }
 
-bool paints(const Value* paint)
+bool artPaints(const Value* paint)
 {
     if (!paint)
         return false;
@@ -195,11 +195,11 @@ void TNQXArtPainter::drawContentWithValue(const std::optional<Value>& value)
         const Value* animate = shape.find("animate");
         Path outline;
         if (const Value* rect = shape.find("rect")) {
-            const double x = animatedAttribute(animate, "x", artNumberAt(*rect, "x", 0), progress);
-            const double y = animatedAttribute(animate, "y", artNumberAt(*rect, "y", 0), progress);
-            const double w = animatedAttribute(animate, "w", artNumberAt(*rect, "w", 0), progress);
-            const double h = animatedAttribute(animate, "h", artNumberAt(*rect, "h", 0), progress);
-            const double rx = animatedAttribute(animate, "rx", artNumberAt(*rect, "rx", 0), progress);
+            const double x = artAnimatedAttribute(animate, "x", artNumberAt(*rect, "x", 0), progress);
+            const double y = artAnimatedAttribute(animate, "y", artNumberAt(*rect, "y", 0), progress);
+            const double w = artAnimatedAttribute(animate, "w", artNumberAt(*rect, "w", 0), progress);
+            const double h = artAnimatedAttribute(animate, "h", artNumberAt(*rect, "h", 0), progress);
+            const double rx = artAnimatedAttribute(animate, "rx", artNumberAt(*rect, "rx", 0), progress);
             outline.addRoundedRect(CGRectMake(x, y, std::max(w, 0.0), std::max(h, 0.0)), std::max(rx, 0.0));
         } else if (const Value* data = shape.find("path"); data && data->string()) {
             auto parsed = TNQXArtPathFromString(*data->string());
@@ -217,19 +217,19 @@ void TNQXArtPainter::drawContentWithValue(const std::optional<Value>& value)
         if (const Value* grow = animate ? animate->find("scale") : nullptr) {
             const double cx = artNumberAt(*grow, "cx", 0), cy = artNumberAt(*grow, "cy", 0);
             const Value* stops = grow->find("stops");
-            const double sx = stops ? scaleThroughStops(*stops, progress, "x") : 1;
-            const double sy = stops ? scaleThroughStops(*stops, progress, "y") : 1;
+            const double sx = stops ? artScaleThroughStops(*stops, progress, "x") : 1;
+            const double sy = stops ? artScaleThroughStops(*stops, progress, "y") : 1;
             context->translate(cx, cy);
             context->scale(sx, sy);
             context->translate(-cx, -cy);
         }
-        if (paints(shape.find("fill"))) {
+        if (artPaints(shape.find("fill"))) {
             context->setFillColor(tint);
             context->beginPath();
             context->addPath(outline);
             context->fillPath();
         }
-        if (paints(shape.find("stroke"))) {
+        if (artPaints(shape.find("stroke"))) {
             context->setStrokeColor(tint);
             context->setLineWidth(artNumberAt(shape, "strokeWidth", 1));
             context->beginPath();

@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr double kContentInset = 20;
-constexpr double kFitTolerance = 0.5;
+constexpr double kWidthChangeContentInset = 20;
+constexpr double kWidthChangeFitTolerance = 0.5;
 
-void setFlexWidth(QXFlexLayout& layout, double width)
+void setWidthChangeFlexWidth(QXFlexLayout& layout, double width)
 {
     QXFlexStyle style = layout.style();
     style.size[0] = QXFlexLength{QXFlexLength::Kind::Fixed, width};
@@ -30,7 +30,7 @@ void setFlexWidth(QXFlexLayout& layout, double width)
     layout.setAnimateNextLayout(true);
 }
 
-bool framesWithin(CGRect a, CGRect b, double tolerance)
+bool widthChangeFramesWithin(CGRect a, CGRect b, double tolerance)
 {
     return std::abs(a.origin.x - b.origin.x) <= tolerance && std::abs(a.origin.y - b.origin.y) <= tolerance
         && std::abs(a.size.width - b.size.width) <= tolerance && std::abs(a.size.height - b.size.height) <= tolerance;
@@ -58,7 +58,7 @@ void mainPopoverWidthDidChange(TNQXMainPopoverWindow& popover, std::shared_ptr<T
         return;
     const bool live = !pending && !TNAnimationStatus::animationsDisabled()
         && !platform::appkit::Workspace::shared().accessibilityDisplayShouldReduceMotion() && !MWIsVoiceOverActive();
-    const double width = WindowMode::shared().currentWidth() + kContentInset;
+    const double width = WindowMode::shared().currentWidth() + kWidthChangeContentInset;
     auto* host = dynamic_cast<MarkupFlexHostView*>(payload.get());
     const QXSpring spring = MarkupAnimationTempo::modifierSpring();
     if (live && host) {
@@ -67,11 +67,11 @@ void mainPopoverWidthDidChange(TNQXMainPopoverWindow& popover, std::shared_ptr<T
             MarkupAnimationTempo::stampSpring(host->vlHelper().motion(), spring);
         host->setClipsToBounds(true);
     }
-    setFlexWidth(*layout, width);
+    setWidthChangeFlexWidth(*layout, width);
     for (const auto& subview : payload->subviews()) {
         if (auto* inner = dynamic_cast<MarkupFlexHostView*>(subview.get()))
             if (const auto& innerLayout = inner->vlFlexLayout())
-                setFlexWidth(*innerLayout, width);
+                setWidthChangeFlexWidth(*innerLayout, width);
     }
     double height = layout->measure(CGSizeMake(width, QXFlexLayout::kOpen)).height;
     if (!(height > 1))
@@ -93,6 +93,6 @@ void mainPopoverWidthDidChange(TNQXMainPopoverWindow& popover, std::shared_ptr<T
         return;
     payload->setFrame(CGRectMake(0, 0, width, height));
     const CGRect fitted = popover.frameForContentSizeWithSize(CGSizeMake(width, height));
-    if (!framesWithin(popover.frame(), fitted, kFitTolerance))
+    if (!widthChangeFramesWithin(popover.frame(), fitted, kWidthChangeFitTolerance))
         popover.setFrame(fitted, false);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/AppKit/View.h"
@@ -148,4 +149,29 @@ TEST_F(ShownPopover, AShrinkingLabelShowsItsOldDrawingCutOffUntilItsValueChanges
     world.advance(std::chrono::seconds(1));
     EXPECT_FALSE(label->layer()->masksToBounds()) << "its settings are put back";
     EXPECT_EQ(label->layer()->animationForKey(TNQXWidthTransition::kHeldAnimationKey), nullptr);
+}
+
+TEST_F(ShownPopover, ANarrowingPopoverCoversBothShapesWithHeldMarginsUntilTheFinishPutsThemBack)
+{
+    material->adoptBackingLayer();
+    popover->setFrame(CGRectMake(100, 100, 760, 300));
+    const QXEdgeInsets margins = popover->tnMargins();
+    auto transition = TNQXPopoverWidthTransition::make(popover);
+    transition->run(430, 200);
+    const CGRect end = transition->endFrame();
+    ASSERT_LT(end.size.width, 760);
+    ASSERT_TRUE(transition->restMargins().has_value()) << "the window keeps covering the old popover";
+    EXPECT_EQ(*transition->restMargins(), margins);
+    EXPECT_TRUE(popover->tnHoldsMargins());
+    EXPECT_DOUBLE_EQ(popover->frame().origin.x, std::min(100.0, end.origin.x));
+    EXPECT_DOUBLE_EQ(CGRectGetMaxX(popover->frame()), std::max(860.0, CGRectGetMaxX(end)));
+    EXPECT_DOUBLE_EQ(popover->tnMargins().left + popover->tnMargins().right,
+        margins.left + margins.right + popover->frame().size.width - end.size.width) << "the drawn popover has its new shape";
+
+    world.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(transition->isFinished());
+    EXPECT_FALSE(transition->restMargins().has_value());
+    EXPECT_FALSE(popover->tnHoldsMargins());
+    EXPECT_EQ(popover->tnMargins(), margins);
+    EXPECT_EQ(popover->frame(), end) << "exactly the end frame";
 }
