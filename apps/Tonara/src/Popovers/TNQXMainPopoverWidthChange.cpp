@@ -83,6 +83,9 @@ void mainPopoverWidthDidChange(TNQXMainPopoverWindow& popover, std::shared_ptr<T
         motion.cancel();
         motion.setSpring(spring, QXMotion::kFrameChannels);
         const CGRect frame = payload->frame();
+        // A motion that never placed its view would jump; it glides from where the payload stands.
+        if (motion.fresh())
+            motion.seedFrame(frame);
         motion.setTargetFrame(CGRectMake(frame.origin.x, frame.origin.y, width, height), QXMotion::kFrameChannels);
     }
     if (pending) {

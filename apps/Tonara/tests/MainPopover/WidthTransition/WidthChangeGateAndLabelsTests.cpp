@@ -13,8 +13,12 @@
 #include "platform/AppKit/Workspace.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/QuartzCore/Layer.h"
+#include "platform/QuartzCore/MediaTime.h"
+#include "platform/QuartzCore/SpringAnimation.h"
 
 #include "MWVoiceOver.h"
+#include "MarkupFlexHostView.h"
+#include "QXMotion.h"
 #include "QXClasses.h"
 #include "QXElement.h"
 #include "QXInfo.h"
@@ -24,6 +28,8 @@
 #include "TNQXMainPopoverWidthChange.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXMaterialContainerView.h"
+#include "TNQXWidthProgress.h"
+#include "TNQXWidthToggleIconView.h"
 #include "WindowMode.h"
 #include "testing/WindowModeKept.h"
 
@@ -174,4 +180,81 @@ TEST_F(ShownPopover, ANarrowingPopoverCoversBothShapesWithHeldMarginsUntilTheFin
     EXPECT_FALSE(popover->tnHoldsMargins());
     EXPECT_EQ(popover->tnMargins(), margins);
     EXPECT_EQ(popover->frame(), end) << "exactly the end frame";
+}
+
+// A main popover whose payload is a flex host, as the application's markup makes it.
+class HostedPopover : public ::testing::Test {
+protected:
+    HostedPopover()
+    {
+        TNQXRegisterMarkupFlexHostView();
+        popover = QXPopover::make<TNQXMainPopoverWindow>(CGRectMake(0, 0, 430, 120));
+        auto info = QXInfo::infoWithDictionary(
+            Value(Dictionary {{"qxPayloadClass", Value("MarkupFlexHostView")}, {"qxChildren", Value(platform::foundation::Array {})}}));
+        EXPECT_TRUE(popover->vlSetInfo(info).ok());
+        host = std::dynamic_pointer_cast<MarkupFlexHostView>(popover->payloadView());
+        popover->orderFront();
+    }
+    ~HostedPopover() override
+    {
+        MWSetVoiceOverActive(false);
+        popover->close();
+        world.runUntilIdle();
+    }
+
+    platform::testing::World world;
+    WindowModeKept kept;
+    std::shared_ptr<TNQXMainPopoverWindow> popover;
+    std::shared_ptr<MarkupFlexHostView> host;
+};
+
+TEST_F(HostedPopover, WithoutATransitionThePayloadGlidesLiveWhenItMayAndTakesItsWidthAtOnceWhenNot)
+{
+    ASSERT_NE(host, nullptr);
+    WindowMode::shared().setWindowExpanded(true);
+    const double wide = WindowMode::shared().currentWidth() + 20;
+    MWSetVoiceOverActive(true);
+    mainPopoverWidthDidChange(*popover, nullptr);
+    EXPECT_DOUBLE_EQ(host->frame().size.width, wide) << "at once";
+
+    MWSetVoiceOverActive(false);
+    WindowMode::shared().setWindowExpanded(false);
+    const double narrow = WindowMode::shared().currentWidth() + 20;
+    mainPopoverWidthDidChange(*popover, nullptr);
+    EXPECT_TRUE(host->synchronizeLayoutToBoundaryWhileMoving()) << "its children follow the boundary while it moves";
+    EXPECT_TRUE(host->vlHelper().motion().moving()) << "it glides on its spring";
+    EXPECT_DOUBLE_EQ(host->vlHelper().motion().targetFrame().size.width, narrow);
+    world.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(host->vlHelper().motion().moving());
+}
+
+TEST_F(HostedPopover, TheToggleIconReadsThePayloadsSpringWhereItStandsNow)
+{
+    ASSERT_NE(host, nullptr);
+    host->adoptBackingLayer();
+    auto icon = [] {
+        TNQXWidthToggleIconView::install();
+        auto made = vlObjectFromInfo<TNQXWidthToggleIconView>(
+            QXInfo::infoWithDictionary(Value(makeWidthToggleIconMarkup().compileInfo())), "TNQXWidthToggleIconView");
+        EXPECT_TRUE(made.ok());
+        return made.value();
+    }();
+    host->addSubview(icon);
+    host->setFrame(CGRectMake(0, 0, 696, 120));
+    EXPECT_DOUBLE_EQ(icon->currentWidthProgress(), widthProgressForContentWidth(696)) << "at rest: the payload's width";
+
+    const auto spring = QXSpringMake(0.25, 0.9);
+    auto glide = platform::quartz::SpringAnimation::animationWithKeyPath("bounds");
+    glide->setStiffness(spring.stiffness);
+    glide->setDamping(spring.damping);
+    glide->setMass(spring.mass);
+    glide->setFromValue(CGRectMake(0, 0, 430, 120));
+    glide->setToValue(CGRectMake(0, 0, 696, 120));
+    host->layer()->addAnimation(glide, "widthGlide");
+    world.advance(std::chrono::milliseconds(60));
+    const double elapsed = CACurrentMediaTime() - host->layer()->animationForKey("widthGlide")->beginTime();
+    const double width = 430 + 266 * springStepResponse(elapsed, spring.stiffness, spring.damping, spring.mass, 0);
+    EXPECT_NEAR(icon->currentWidthProgress(), widthProgressForContentWidth(width), 1e-9);
+    EXPECT_GT(icon->currentWidthProgress(), 0);
+    EXPECT_LT(icon->currentWidthProgress(), 1);
 }
