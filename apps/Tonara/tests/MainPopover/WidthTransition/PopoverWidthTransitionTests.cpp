@@ -25,6 +25,7 @@
 #include "QXInfo.h"
 #include "QXObjectFromInfo.h"
 #include "TNQXCompactExpandingSlotView.h"
+#include "TNQXContainerView.h"
 #include "TNQXPopoverColumns.h"
 
 using platform::appkit::View;
@@ -270,6 +271,33 @@ TEST_F(WidthChange, ColumnTitlesAndWidthContentFadeByTheProgressWhateverTheyShow
         if (parent != content)
             parent->removeFromSuperview();
     }
+}
+
+TEST_F(WidthChange, AGrowingCardKeepsItsOldDrawingStretchedInTheMiddleUntilTheEnd)
+{
+    TNQXRegisterContainerView();
+    auto made = vlObjectFromInfo<TNQXContainerView>(
+        QXInfo::infoWithDictionary(Value(Dictionary {{"nsClass", Value(QXClass("TNQXContainerView"))}})), "TNQXContainerView");
+    ASSERT_TRUE(made.ok());
+    auto card = made.value();
+    card->setFrame(CGRectMake(10, 10, 200, 40));
+    card->adoptBackingLayer();
+    content->addSubview(card);
+    auto drawn = platform::graphics::Bitmap::create(200, 40);
+    ASSERT_TRUE(drawn.ok());
+    const auto before = platform::graphics::Bitmap::freeze(std::move(*drawn));
+    card->layer()->setContents(before);
+    auto transition = TNQXPopoverWidthTransition::make(window);
+    card->setFrame(CGRectMake(10, 10, 466, 40));
+    transition->run(696, 200);
+
+    EXPECT_TRUE(card->holdsDrawing()) << "the card does not redraw at every size on the way";
+    EXPECT_EQ(card->layer()->contents(), before);
+    EXPECT_EQ(card->layer()->contentsCenter(), CGRectMake(0.5, 0, 0, 1)) << "only the middle stretches";
+    advancePast(*transition);
+    EXPECT_FALSE(card->holdsDrawing());
+    EXPECT_NE(card->layer()->contents(), before) << "it has drawn afresh at its new size";
+    EXPECT_EQ(card->layer()->contentsCenter(), CGRectMake(0, 0, 1, 1));
 }
 
 TEST_F(WidthChange, AMaskThatWentIsReplacedByOneThatGrowsToTheBoundsAndIsRemovedAtTheEnd)
