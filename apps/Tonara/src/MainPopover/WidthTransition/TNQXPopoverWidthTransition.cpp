@@ -17,6 +17,10 @@
 
 #include "MWVoiceOver.h"
 #include "MarkupAnimationTempo.h"
+#include "MarkupFlexHostView.h"
+#include "QXElement.h"
+#include "QXFlexLayout.h"
+#include "QXMotion.h"
 #include "QXLabelView.h"
 #include "QXMarkupClipMaskLayer.h"
 #include "QXPopover.h"
@@ -96,6 +100,53 @@ std::shared_ptr<View> payloadOf(const Window& window)
     if (auto* popover = dynamic_cast<const QXPopover*>(&window))
         return popover->payloadView();
     return nullptr;
+}
+
+// Views that follow a moving boundary take the new one, depth first; their markup below lays out afresh.
+void synchronizeBoundaryFollowers(View& view)
+{
+    if (view.isHidden())
+        return;
+    if (auto* follower = dynamic_cast<MarkupBoundaryLayoutSynchronizing*>(&view)) {
+        follower->synchronizeBoundaryLayout();
+        for (const auto& subview : view.subviews()) {
+            if (auto* markup = dynamic_cast<QXView*>(subview.get()); markup && !subview->isHidden())
+                markup->vlFlexLayout()->markNeedsLayout();
+        }
+    }
+    for (const auto& subview : view.subviews())
+        synchronizeBoundaryFollowers(*subview);
+}
+
+void layOutDirtyFlexLayouts(View& view)
+{
+    if (view.isHidden())
+        return;
+    if (auto* markup = dynamic_cast<QXView*>(&view)) {
+        const auto& layout = markup->vlFlexLayout();
+        // Where the view stands: the layout places its owner there and its children inside.
+        if (layout && layout->needsLayout())
+            layout->layoutInBounds(view.frame());
+    }
+    for (const auto& subview : view.subviews())
+        layOutDirtyFlexLayouts(*subview);
+}
+
+// Every view still gliding on its own jumps to where it is going, so that what the transition animates to is final.
+void settleMotions(View& view)
+{
+    if (auto* markup = dynamic_cast<QXView*>(&view)) {
+        auto* motion = markup->vlHelper().motionIfExists();
+        if (motion && motion->moving() && !motion->fresh()) {
+            const CGRect target = motion->targetFrame();
+            motion->finishChannels(QXMotion::kFrameChannels);
+            view.setFrame(target);
+            if (const auto& layout = markup->vlFlexLayout())
+                layout->setAnimateNextLayout(false);
+        }
+    }
+    for (const auto& subview : view.subviews())
+        settleMotions(*subview);
 }
 
 CGRect frameForContent(Window& window, CGSize size)
@@ -311,7 +362,15 @@ void TNQXPopoverWidthTransition::settleLayout()
         if (CGRectEqualToRect(before, window->frame()))
             break;
     }
+    synchronizeBoundaryFollowers(*content);
+    content->layoutSubtreeIfNeeded();
+    layOutDirtyFlexLayouts(*content);
+    content->layoutSubtreeIfNeeded();
     notifyWidthProgressFollowers(*content);
+    content->layoutSubtreeIfNeeded();
+    layOutDirtyFlexLayouts(*content);
+    content->layoutSubtreeIfNeeded();
+    settleMotions(*content);
     content->layoutSubtreeIfNeeded();
 }
 

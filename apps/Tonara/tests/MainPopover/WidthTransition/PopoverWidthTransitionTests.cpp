@@ -23,6 +23,8 @@
 #include "QXClasses.h"
 #include "QXDrawView.h"
 #include "QXInfo.h"
+#include "QXElement.h"
+#include "QXMotion.h"
 #include "QXObjectFromInfo.h"
 #include "TNQXCompactExpandingSlotView.h"
 #include "TNQXContainerView.h"
@@ -298,6 +300,31 @@ TEST_F(WidthChange, AGrowingCardKeepsItsOldDrawingStretchedInTheMiddleUntilTheEn
     EXPECT_FALSE(card->holdsDrawing());
     EXPECT_NE(card->layer()->contents(), before) << "it has drawn afresh at its new size";
     EXPECT_EQ(card->layer()->contentsCenter(), CGRectMake(0, 0, 1, 1));
+}
+
+TEST_F(WidthChange, AViewStillGlidingOnItsOwnIsCarriedToWhereItIsGoing)
+{
+    auto made = vlObjectFromInfo<QXDrawView>(
+        QXInfo::infoWithDictionary(Value(Dictionary {{"nsClass", Value(QXClass("QXDrawView"))}})), "QXDrawView");
+    ASSERT_TRUE(made.ok());
+    auto gliding = made.value();
+    gliding->setFrame(CGRectMake(10, 10, 50, 20));
+    gliding->adoptBackingLayer();
+    content->addSubview(gliding);
+    auto& motion = gliding->vlHelper().motion();
+    motion.seedFrame(gliding->frame());
+    auto transition = TNQXPopoverWidthTransition::make(window);
+    // Placed by a layout of its parent's that has run already.
+    motion.setTargetFrame(CGRectMake(210, 10, 50, 20), QXMotion::kFrameChannels);
+    gliding->vlFlexLayout()->clearNeedsLayout();
+    ASSERT_TRUE(motion.moving());
+    transition->run(696, 200);
+
+    EXPECT_FALSE(motion.moving()) << "its own glide would fight the transition's";
+    EXPECT_EQ(gliding->frame(), CGRectMake(210, 10, 50, 20));
+    auto moved = basic(*gliding->layer(), "tnWidthPosition");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(pointOf(moved->fromValue()), CGPointMake(-200, 0)) << "the transition carries it the whole way";
 }
 
 TEST_F(WidthChange, AMaskThatWentIsReplacedByOneThatGrowsToTheBoundsAndIsRemovedAtTheEnd)
