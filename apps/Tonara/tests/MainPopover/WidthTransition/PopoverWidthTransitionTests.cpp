@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <cmath>
 #include <string>
@@ -15,6 +17,9 @@
 #include "platform/AppKit/ScrollView.h"
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/CoreGraphics/X11Window.h"
+#include "platform/CoreGraphics/testing/XvfbServer.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/QuartzCore/BasicAnimation.h"
 #include "platform/QuartzCore/KeyframeAnimation.h"
@@ -325,6 +330,40 @@ TEST_F(WidthChange, AViewStillGlidingOnItsOwnIsCarriedToWhereItIsGoing)
     auto moved = basic(*gliding->layer(), "tnWidthPosition");
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(pointOf(moved->fromValue()), CGPointMake(-200, 0)) << "the transition carries it the whole way";
+}
+
+TEST_F(WidthChange, AFrameHalfwayShowsTheBarOnItsWayAndAppearsSoInARealX11Window)
+{
+    const platform::graphics::Color blue {0.2, 0.4, 0.9, 1};
+    auto bar = add(CGRectMake(10, 10, 410, 30));
+    bar->layer()->setBackgroundColor(blue);
+    content->layer()->setBackgroundColor(platform::graphics::Color {1, 1, 1, 1});
+    auto transition = TNQXPopoverWidthTransition::make(window);
+    bar->setFrame(CGRectMake(10, 10, 676, 30));
+    transition->run(696, 200);
+    world.advance(std::chrono::milliseconds(40));
+    const auto picture = platform::appkit::pictureOfWindow(*window, platform::graphics::Color {1, 1, 1, 1});
+    if (const char* folder = std::getenv("TONARA_PICTURE_DIR")) {
+        EXPECT_TRUE(picture.writePNG(std::filesystem::path(folder) / "popover-width-halfway.png").ok());
+    }
+    const int barRow = picture.height() - 200 + 25;
+    const auto isBar = [&](const platform::graphics::Bitmap& shown, int x) {
+        const auto pixel = shown.pixel(x, barRow);
+        return pixel.blue > 200 && pixel.red < 100;
+    };
+    EXPECT_TRUE(isBar(picture, 425)) << "past where it started";
+    EXPECT_FALSE(isBar(picture, 680)) << "not yet where it ends";
+
+    auto server = platform::graphics::testing::XvfbServer::start(picture.width(), picture.height());
+    if (!server)
+        GTEST_SKIP() << server.error().message;
+    auto shownWindow = platform::graphics::X11Window::open((*server)->displayName(), picture.width(), picture.height(), "Width change");
+    ASSERT_TRUE(shownWindow) << shownWindow.error().message;
+    ASSERT_TRUE((*shownWindow)->present(picture));
+    auto shown = (*shownWindow)->capture();
+    ASSERT_TRUE(shown) << shown.error().message;
+    EXPECT_TRUE(isBar(*shown, 425));
+    EXPECT_FALSE(isBar(*shown, 680));
 }
 
 TEST_F(WidthChange, AMaskThatWentIsReplacedByOneThatGrowsToTheBoundsAndIsRemovedAtTheEnd)
