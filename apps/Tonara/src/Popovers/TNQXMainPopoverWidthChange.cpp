@@ -79,6 +79,9 @@ void mainPopoverWidthDidChange(TNQXMainPopoverWindow& popover, std::shared_ptr<T
     layout->layoutInBounds(CGRectMake(0, 0, width, height));
     if (live && host) {
         host->setSynchronizeLayoutToBoundaryWhileMoving(true);
+        // The children take the payload's bounds of now at once; only the payload glides.
+        if (host->bounds().size.width > 0 && host->bounds().size.height > 0)
+            host->fillBoundary(host->bounds().size);
         auto& motion = host->vlHelper().motion();
         motion.cancel();
         motion.setSpring(spring, QXMotion::kFrameChannels);
@@ -87,6 +90,13 @@ void mainPopoverWidthDidChange(TNQXMainPopoverWindow& popover, std::shared_ptr<T
         if (motion.fresh())
             motion.seedFrame(frame);
         motion.setTargetFrame(CGRectMake(frame.origin.x, frame.origin.y, width, height), QXMotion::kFrameChannels);
+        // A moving boundary is synchronised afresh from its next layout on.
+        if (host->isMoving()) {
+            auto& boundary = host->boundaryLayoutState();
+            boundary.lastSynchronizedBoundarySize = CGSizeZero;
+            boundary.boundarySyncPending = true;
+            host->setNeedsLayout(true);
+        }
     }
     if (pending) {
         pending->run(width, height);

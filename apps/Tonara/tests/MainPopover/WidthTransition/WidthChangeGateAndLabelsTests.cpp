@@ -224,6 +224,7 @@ TEST_F(HostedPopover, WithoutATransitionThePayloadGlidesLiveWhenItMayAndTakesIts
     EXPECT_TRUE(host->synchronizeLayoutToBoundaryWhileMoving()) << "its children follow the boundary while it moves";
     EXPECT_TRUE(host->vlHelper().motion().moving()) << "it glides on its spring";
     EXPECT_DOUBLE_EQ(host->vlHelper().motion().targetFrame().size.width, narrow);
+    EXPECT_TRUE(host->boundaryLayoutState().boundarySyncPending) << "the moving boundary is synchronised afresh";
     world.advance(std::chrono::seconds(1));
     EXPECT_FALSE(host->vlHelper().motion().moving());
 }
