@@ -53,6 +53,9 @@ TNQXPopoverWidthTransition::AnimationWatcher& widthAnimationWatcher()
 
 std::shared_ptr<View> namedChromeView(const View& content, const char* name)
 {
+    if (auto* markup = dynamic_cast<QXView*>(const_cast<View*>(&content)))
+        if (auto named = vlSubviewWithName(*markup, name))
+            return named;
     for (const auto& subview : content.subviews()) {
         if (auto* markup = dynamic_cast<QXView*>(subview.get()); markup && markup->vlName() == name)
             return subview;

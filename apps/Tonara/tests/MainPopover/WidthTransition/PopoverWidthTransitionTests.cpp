@@ -24,6 +24,7 @@
 #include "platform/QuartzCore/BasicAnimation.h"
 #include "platform/QuartzCore/KeyframeAnimation.h"
 #include "platform/QuartzCore/MediaTime.h"
+#include "platform/QuartzCore/ShapeLayer.h"
 
 #include "QXClasses.h"
 #include "QXDrawView.h"
@@ -364,6 +365,32 @@ TEST_F(WidthChange, AFrameHalfwayShowsTheBarOnItsWayAndAppearsSoInARealX11Window
     ASSERT_TRUE(shown) << shown.error().message;
     EXPECT_TRUE(isBar(*shown, 425));
     EXPECT_FALSE(isBar(*shown, 680));
+}
+
+TEST_F(WidthChange, ThePopoversOutlineIsReshapedOnTheSpringAndNeverReadAsContent)
+{
+    auto made = vlObjectFromInfo<QXDrawView>(QXInfo::infoWithDictionary(Value(Dictionary {
+                                                 {"nsClass", Value(QXClass("QXDrawView"))}, {"qxViewName", Value("popoverBackground")}})),
+        "QXDrawView");
+    ASSERT_TRUE(made.ok());
+    auto background = made.value();
+    background->setFrame(CGRectMake(0, 0, 430, 200));
+    auto outline = platform::quartz::ShapeLayer::create();
+    platform::graphics::Path narrow, wide;
+    narrow.addRoundedRect(CGRectMake(0, 0, 430, 200), 10);
+    wide.addRoundedRect(CGRectMake(0, 0, 696, 200), 10);
+    outline->setPath(narrow);
+    background->setLayer(outline);
+    content->addSubview(background);
+    auto transition = TNQXPopoverWidthTransition::make(window);
+    EXPECT_EQ(transition->startLayers().count(outline.get()), 0u) << "the chrome is no content";
+    outline->setPath(wide);
+    transition->run(696, 200);
+
+    auto reshaped = basic(*outline, "tnWidthPath");
+    ASSERT_NE(reshaped, nullptr);
+    EXPECT_EQ(std::get<platform::graphics::Path>(*reshaped->fromValue()), narrow);
+    EXPECT_EQ(std::get<platform::graphics::Path>(*reshaped->toValue()), wide);
 }
 
 TEST_F(WidthChange, AMaskThatWentIsReplacedByOneThatGrowsToTheBoundsAndIsRemovedAtTheEnd)
