@@ -17,6 +17,7 @@
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/QuartzCore/Layer.h"
+#include "platform/QuartzCore/MediaTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -720,14 +721,22 @@ void drawTree(const View& view, graphics::DrawingContext& context)
     if (view.isHidden())
         return;
     const CGRect bounds = view.bounds();
-    if (view.hasBackingLayer())
-        view.layer()->render(context);
-    else
+    // A backing layer that an animation moves carries the subviews along, as a superlayer carries its sublayers.
+    CGPoint moved{0, 0};
+    if (view.hasBackingLayer()) {
+        const auto& layer = view.layer();
+        layer->render(context);
+        if (!layer->animationKeys().empty()) {
+            const CGPoint shown = layer->presentation(CACurrentMediaTime()).position, model = layer->position();
+            moved = {shown.x - model.x, shown.y - model.y};
+        }
+    } else {
         view.drawRect(context, CGRectMake(0, 0, bounds.size.width, bounds.size.height));
+    }
     for (const auto& subview : view.subviews()) {
         const CGPoint origin = drawingOrigin(view, *subview);
         context.save();
-        context.translate(origin.x, origin.y);
+        context.translate(origin.x + moved.x, origin.y + moved.y);
         drawTree(*subview, context);
         context.restore();
     }

@@ -81,6 +81,15 @@ void Layer::addSublayer(const std::shared_ptr<Layer>& layer)
     m_sublayers.push_back(layer);
 }
 
+void Layer::insertSublayerAbove(const std::shared_ptr<Layer>& layer, const Layer* sibling)
+{
+    platform::check(layer.get() != this, "a layer cannot be its own sublayer");
+    layer->removeFromSuperlayer();
+    layer->m_superlayer = weak_from_this();
+    auto at = std::find_if(m_sublayers.begin(), m_sublayers.end(), [&](const auto& sublayer) { return sublayer.get() == sibling; });
+    m_sublayers.insert(at == m_sublayers.end() ? at : at + 1, layer);
+}
+
 void Layer::removeFromSuperlayer()
 {
     auto superlayer = m_superlayer.lock();
@@ -332,6 +341,7 @@ PresentedProperties Layer::presentation(double mediaTime) const
     const bool now = mediaTime == CACurrentMediaTime();
     properties.opacity = now ? m_opacity.presentationValue() : m_opacity.presentationValueAt(timePointOfMediaTime(mediaTime));
     properties.position = position();
+    properties.bounds = bounds();
     properties.contents = m_contents;
     properties.shadowOpacity = m_shadowOpacity;
     presentOwnProperties(properties);
@@ -361,6 +371,7 @@ std::shared_ptr<Layer> Layer::presentationLayer() const
     copy->m_transform = presented.transform;
     copy->m_opacity.set(presented.opacity);
     copy->m_scale.set(presentationScale());
+    copy->m_frame.size = presented.bounds.size;
     copy->setPosition(presented.position);
     copy->m_contents = presented.contents;
     return copy;
@@ -373,6 +384,8 @@ CGRect placeContents(CGSize size, CGRect bounds, ContentsGravity gravity)
 {
     if (gravity == ContentsGravity::Resize || size.width <= 0 || size.height <= 0)
         return bounds;
+    if (gravity == ContentsGravity::Left)
+        return CGRectMake(bounds.origin.x, bounds.origin.y + (bounds.size.height - size.height) / 2, size.width, size.height);
     double scale = 1;
     if (gravity != ContentsGravity::Center) {
         const double across = bounds.size.width / size.width, down = bounds.size.height / size.height;
@@ -438,7 +451,9 @@ void Layer::renderAt(graphics::DrawingContext& context, double mediaTime) const
         return;
     const auto presented = presentation(mediaTime);
     context.save();
-    const CGFloat anchorX = m_anchorPoint.x * m_frame.size.width, anchorY = m_anchorPoint.y * m_frame.size.height;
+    // An animation of the bounds draws the layer at the size it presents; its contents keep their gravity.
+    const CGRect shown = CGRectMake(0, 0, presented.bounds.size.width, presented.bounds.size.height);
+    const CGFloat anchorX = m_anchorPoint.x * shown.size.width, anchorY = m_anchorPoint.y * shown.size.height;
     context.translate(presented.position.x, presented.position.y);
     if (!CATransform3DIsIdentity(presented.transform))
         context.concatenateTransform(CATransform3DGetAffineTransform(presented.transform));
@@ -452,19 +467,19 @@ void Layer::renderAt(graphics::DrawingContext& context, double mediaTime) const
     if (m_backgroundColor) {
         context.setFillColor(*m_backgroundColor);
         context.beginPath();
-        context.addRoundedRect(bounds(), m_cornerRadius, m_cornerCurve);
+        context.addRoundedRect(shown, m_cornerRadius, m_cornerCurve);
         context.fillPath();
     }
     if (m_masksToBounds) {
         context.beginPath();
-        context.addRoundedRect(bounds(), m_cornerRadius, m_cornerCurve);
+        context.addRoundedRect(shown, m_cornerRadius, m_cornerCurve);
         context.clipToPath();
     }
     if (presented.contents != m_contents) {
         // An animation of the contents shows its picture in place of the layer's own.
         if (presented.contents) {
             const CGSize size{presented.contents->width() / m_contentsScale, presented.contents->height() / m_contentsScale};
-            context.drawImage(*presented.contents, placeContents(size, bounds(), m_contentsGravity));
+            context.drawImage(*presented.contents, placeContents(size, shown, m_contentsGravity));
         }
     } else {
         drawPresentedContents(context, presented);
@@ -481,7 +496,7 @@ void Layer::renderAt(graphics::DrawingContext& context, double mediaTime) const
             context.translate(-anchorX, -anchorY);
         }
         if (m_geometryFlipped) {
-            context.translate(0, m_frame.size.height);
+            context.translate(0, shown.size.height);
             context.scale(1, -1);
         }
         for (const Layer* sublayer : ordered)
@@ -493,7 +508,7 @@ void Layer::renderAt(graphics::DrawingContext& context, double mediaTime) const
         context.setStrokeColor(*m_borderColor);
         context.setLineWidth(m_borderWidth);
         context.beginPath();
-        context.addRoundedRect(CGRectInset(bounds(), inset, inset), std::max(m_cornerRadius - inset, CGFloat(0)), m_cornerCurve);
+        context.addRoundedRect(CGRectInset(shown, inset, inset), std::max(m_cornerRadius - inset, CGFloat(0)), m_cornerCurve);
         context.strokePath();
     }
     context.restore();

@@ -56,9 +56,10 @@
 
 namespace platform::quartz {
 
-// How contents fill the bounds: stretched, centred at their own size, or
-// scaled to fit whole or to fill, keeping their aspect.
-enum class ContentsGravity { Resize, Center, ResizeAspect, ResizeAspectFill };
+// How contents fill the bounds: stretched, centred at their own size, at
+// their own size against the left edge (centred down), or scaled to fit
+// whole or to fill, keeping their aspect.
+enum class ContentsGravity { Resize, Center, Left, ResizeAspect, ResizeAspectFill };
 
 class Layer;
 
@@ -238,6 +239,8 @@ public:
     const std::vector<std::shared_ptr<Layer>>& sublayers() const { return m_sublayers; }
     // Moves `layer` here from wherever it was, above the others.
     void addSublayer(const std::shared_ptr<Layer>& layer);
+    // Moves `layer` here, directly above `sibling` (above all when `sibling` is not a sublayer).
+    void insertSublayerAbove(const std::shared_ptr<Layer>& layer, const Layer* sibling);
     void removeFromSuperlayer();
 
     void render(graphics::DrawingContext& context) const;

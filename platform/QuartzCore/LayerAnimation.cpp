@@ -16,6 +16,16 @@ std::optional<AnimationValue> PresentedProperties::valueForKeyPath(const std::st
         return position;
     if (keyPath == "position.y")
         return position.y;
+    if (keyPath == "position.x")
+        return position.x;
+    if (keyPath == "bounds")
+        return bounds;
+    if (keyPath == "bounds.size")
+        return bounds.size;
+    if (keyPath == "bounds.origin")
+        return bounds.origin;
+    if (keyPath == "path" && path)
+        return *path;
     if (keyPath == "contents")
         return contents;
     if (keyPath == "shadowOpacity")
@@ -39,6 +49,16 @@ void PresentedProperties::setValueForKeyPath(const std::string& keyPath, const A
         position = std::get<CGPoint>(value);
     else if (keyPath == "position.y" && std::holds_alternative<double>(value))
         position.y = std::get<double>(value);
+    else if (keyPath == "position.x" && std::holds_alternative<double>(value))
+        position.x = std::get<double>(value);
+    else if (keyPath == "bounds" && std::holds_alternative<CGRect>(value))
+        bounds = std::get<CGRect>(value);
+    else if (keyPath == "bounds.size" && std::holds_alternative<CGSize>(value))
+        bounds.size = std::get<CGSize>(value);
+    else if (keyPath == "bounds.origin" && std::holds_alternative<CGPoint>(value))
+        bounds.origin = std::get<CGPoint>(value);
+    else if (keyPath == "path" && path && std::holds_alternative<graphics::Path>(value))
+        path = std::get<graphics::Path>(value);
     else if (keyPath == "contents" && std::holds_alternative<std::shared_ptr<const graphics::Bitmap>>(value))
         contents = std::get<std::shared_ptr<const graphics::Bitmap>>(value);
     else if (keyPath == "shadowOpacity" && std::holds_alternative<double>(value))
@@ -58,6 +78,36 @@ double mix(double a, double b, double fraction)
     return a + (b - a) * fraction;
 }
 
+CGPoint mixPoints(CGPoint a, CGPoint b, double fraction)
+{
+    return CGPoint{mix(a.x, b.x, fraction), mix(a.y, b.y, fraction)};
+}
+
+// Point by point when both have the same elements; none otherwise.
+std::optional<graphics::Path> mixPaths(const graphics::Path& a, const graphics::Path& b, double fraction)
+{
+    const auto& left = a.elements();
+    const auto& right = b.elements();
+    if (left.size() != right.size())
+        return std::nullopt;
+    graphics::Path blended;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (left[i].kind != right[i].kind)
+            return std::nullopt;
+        const auto& p = left[i].points;
+        const auto& q = right[i].points;
+        switch (left[i].kind) {
+        case graphics::Path::Kind::Move: blended.moveTo(mixPoints(p[0], q[0], fraction)); break;
+        case graphics::Path::Kind::Line: blended.lineTo(mixPoints(p[0], q[0], fraction)); break;
+        case graphics::Path::Kind::Curve:
+            blended.curveTo(mixPoints(p[0], q[0], fraction), mixPoints(p[1], q[1], fraction), mixPoints(p[2], q[2], fraction));
+            break;
+        case graphics::Path::Kind::Close: blended.closePath(); break;
+        }
+    }
+    return blended;
+}
+
 } // namespace
 
 AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to, double fraction)
@@ -66,9 +116,21 @@ AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to,
         return fraction < 1 ? from : to;
     if (auto* a = std::get_if<double>(&from))
         return mix(*a, std::get<double>(to), fraction);
-    if (auto* a = std::get_if<CGPoint>(&from)) {
-        const CGPoint b = std::get<CGPoint>(to);
-        return CGPoint{mix(a->x, b.x, fraction), mix(a->y, b.y, fraction)};
+    if (auto* a = std::get_if<CGPoint>(&from))
+        return mixPoints(*a, std::get<CGPoint>(to), fraction);
+    if (auto* a = std::get_if<CGSize>(&from)) {
+        const CGSize b = std::get<CGSize>(to);
+        return CGSize{mix(a->width, b.width, fraction), mix(a->height, b.height, fraction)};
+    }
+    if (auto* a = std::get_if<CGRect>(&from)) {
+        const CGRect b = std::get<CGRect>(to);
+        return CGRectMake(mix(a->origin.x, b.origin.x, fraction), mix(a->origin.y, b.origin.y, fraction),
+            mix(a->size.width, b.size.width, fraction), mix(a->size.height, b.size.height, fraction));
+    }
+    if (auto* a = std::get_if<graphics::Path>(&from)) {
+        if (auto blended = mixPaths(*a, std::get<graphics::Path>(to), fraction))
+            return *blended;
+        return fraction < 1 ? from : to;
     }
     if (auto* a = std::get_if<AnimationColors>(&from)) {
         const AnimationColors& b = std::get<AnimationColors>(to);
@@ -107,6 +169,14 @@ AnimationValue accumulate(const AnimationValue& base, const AnimationValue& valu
     }
     if (auto* a = std::get_if<CATransform3D>(&base))
         return CATransform3DConcat(std::get<CATransform3D>(value), *a);
+    if (auto* a = std::get_if<CGSize>(&base)) {
+        const CGSize b = std::get<CGSize>(value);
+        return CGSize{a->width + b.width, a->height + b.height};
+    }
+    if (auto* a = std::get_if<CGRect>(&base)) {
+        const CGRect b = std::get<CGRect>(value);
+        return CGRectMake(a->origin.x + b.origin.x, a->origin.y + b.origin.y, a->size.width + b.size.width, a->size.height + b.size.height);
+    }
     return value;
 }
 

@@ -26,15 +26,19 @@
 
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/Color.h"
+#include "platform/CoreGraphics/Path.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/QuartzCore/Transform3D.h"
 
 namespace platform::quartz {
 
-// What an animation moves: "opacity" a number, "position" a point, "transform"
-// a transform, "contents" a picture, a gradient's "colors" its colour stops.
+// What an animation moves: "opacity" and "position.x" a number, "position"
+// and "bounds.origin" a point, "bounds" a rectangle, "bounds.size" a size,
+// "transform" a transform, "contents" a picture, a gradient's "colors" its
+// colour stops, a shape layer's "path" a path.
 using AnimationColors = std::vector<graphics::Color>;
-using AnimationValue = std::variant<double, CGPoint, CATransform3D, std::shared_ptr<const graphics::Bitmap>, AnimationColors>;
+using AnimationValue = std::variant<double, CGPoint, CATransform3D, std::shared_ptr<const graphics::Bitmap>, AnimationColors,
+    CGRect, CGSize, graphics::Path>;
 
 // The presented properties of a layer that animations act on; a gradient
 // layer's own ("colors", "startPoint", "endPoint") only on a gradient layer.
@@ -42,11 +46,14 @@ struct PresentedProperties {
     CATransform3D transform = CATransform3DIdentity;
     double opacity = 1;
     CGPoint position{0, 0};
+    CGRect bounds{};
     std::shared_ptr<const graphics::Bitmap> contents;
     double shadowOpacity = 0;
     std::optional<AnimationColors> colors;
     std::optional<CGPoint> startPoint;
     std::optional<CGPoint> endPoint;
+    // A shape layer's own.
+    std::optional<graphics::Path> path;
 
     // None for a key path that is not presented.
     std::optional<AnimationValue> valueForKeyPath(const std::string& keyPath) const;
@@ -57,9 +64,10 @@ struct PresentedProperties {
 enum class FillMode { Removed, Forwards, Backwards, Both };
 
 // The value between `from` (0) and `to` (1) at `fraction`, which may leave
-// 0…1 (a spring overshoots). Colour lists blend stop by stop. Pictures, colour
-// lists of different lengths and values of different types do not blend:
-// `from` until the end, then `to`.
+// 0…1 (a spring overshoots). Colour lists blend stop by stop, paths point by
+// point. Pictures, colour lists of different lengths, paths of different
+// elements and values of different types do not blend: `from` until the end,
+// then `to`.
 AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to, double fraction);
 // `value` added to `base`: sums, and for transforms `value` applied before `base`.
 AnimationValue accumulate(const AnimationValue& base, const AnimationValue& value);

@@ -22,19 +22,30 @@ std::shared_ptr<Layer> ShapeLayer::makeEmptyCopy() const
 void ShapeLayer::drawOwnContents(graphics::DrawingContext& context) const
 {
     Layer::drawOwnContents(context);
-    if (!m_path || m_path->isEmpty())
+    drawShape(context, m_path);
+}
+
+void ShapeLayer::drawPresentedContents(graphics::DrawingContext& context, const PresentedProperties& presented) const
+{
+    Layer::drawOwnContents(context);
+    drawShape(context, presented.path);
+}
+
+void ShapeLayer::drawShape(graphics::DrawingContext& context, const std::optional<graphics::Path>& path) const
+{
+    if (!path || path->isEmpty())
         return;
     if (m_fillColor) {
         context.setFillColor(*m_fillColor);
         context.beginPath();
-        context.addPath(*m_path);
+        context.addPath(*path);
         context.fillPath(m_fillRule);
     }
     if (m_strokeColor && m_lineWidth > 0) {
         context.setStrokeColor(*m_strokeColor);
         context.setLineWidth(m_lineWidth);
         context.beginPath();
-        context.addPath(*m_path);
+        context.addPath(*path);
         context.strokePath();
     }
 }

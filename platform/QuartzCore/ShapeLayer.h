@@ -2,7 +2,8 @@
 #pragma once
 
 // The shape is drawn as the layer's contents, over its background and under
-// its sublayers. A new path shows at once; whether the change would have
+// its sublayers. A new path shows at once (an animation of "path" blends
+// it); whether the change would have
 // animated (the action the layer got for "path": inside an animated
 // transaction with actions on) is kept as the change's record, so that code
 // that must not animate its shapes can be checked. Main queue only.
@@ -36,8 +37,12 @@ protected:
     std::string ownClassName() const override { return "CAShapeLayer"; }
     std::shared_ptr<Layer> makeEmptyCopy() const override;
     void drawOwnContents(graphics::DrawingContext& context) const override;
+    void presentOwnProperties(PresentedProperties& properties) const override { properties.path = m_path; }
+    void drawPresentedContents(graphics::DrawingContext& context, const PresentedProperties& presented) const override;
 
 private:
+    void drawShape(graphics::DrawingContext& context, const std::optional<graphics::Path>& path) const;
+
     std::optional<graphics::Path> m_path;
     std::optional<Animation> m_pathAction;
     std::optional<graphics::Color> m_fillColor = graphics::Color{0, 0, 0, 1};

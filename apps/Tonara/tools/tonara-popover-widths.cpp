@@ -1,7 +1,10 @@
 // tonara-popover-widths: the main popover's content as the window widens from its compact to its expanded width,
 // step by step: the width progress, a compact-expanding slot's width, the alphas of the content that fades with the
 // width, the title's shift and a source row's header line; then the section stack with the handle between two
-// sections pointed at, drawn; with --window, the header at each step in a window for a person to look at.
+// sections pointed at, drawn; with --window, the header at each step in a window for a person to look at; with
+// --transition, a width change played as the popover's transition does it, as a film strip.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +35,7 @@
 #include "TNQXSectionResizing.h"
 #include "MarkupInfoValues.h"
 #include "PictureLooks.h"
+#include "PopoverWidthFilm.h"
 #include "PopoverWidgets.h"
 #include "QXClasses.h"
 #include "QXDrawView.h"
@@ -60,6 +64,7 @@ using platform::foundation::Value;
 
 const std::string kUsage = std::string(
     "usage: tonara-popover-widths [--steps N] [--look LOOK] [--scale N] [--window | --rows [--close-after S]]\n"
+    "       tonara-popover-widths --transition [--frames N] [--window [--close-after S]]\n"
       "Widens a window from the main popover's compact content width (430 points) to its expanded one (696) in N\n"
       "steps (6 unless given, 1 to 100), telling the content at each step as the popover's width change does, and\n"
       "prints the width progress, the width of a slot running from 48 to 100 points, the alphas of expanded,\n"
@@ -77,6 +82,12 @@ const std::string kUsage = std::string(
       "--rows: instead shows whole collapsed source rows (an application, an excluded application, the system\n"
       "output, input and sound effects, each at the compact and the expanded width) in such a window (also to\n"
       "source-rows.png in TONARA_PICTURE_DIR when that is set).\n"
+      "--transition: instead plays a width change from 430 to 696 points over a fixture of layered parts (a header\n"
+      "and a row that widen, a badge that moves, content that appears and content that goes) on a virtual clock as\n"
+      "the popover's transition does it, prints each animation added (layer, key, key path, from, to, duration) and\n"
+      "draws N frames (8 unless given, 2 to 60) from its start to its end, top to bottom, into\n"
+      "popover-width-transition.png in TONARA_PICTURE_DIR when that is set; with --window the film strip is shown\n"
+      "in a window on $DISPLAY, so a person can watch the change frame by frame on their own desktop.\n"
       "Settings are kept in a temporary folder of the run's own.\n")
     + tools::kPictureLooksUsage;
 
@@ -323,6 +334,51 @@ bool showSourceRows(std::optional<double> closeAfter)
     }) == 0;
 }
 
+// The frames of a film strip, scaled to fit a screen.
+class FilmStripView : public platform::appkit::View {
+public:
+    FilmStripView(CGRect frame, platform::graphics::Bitmap strip) : View(frame), m_strip(std::move(strip)) { }
+    void drawRect(platform::graphics::DrawingContext& context, CGRect) const override
+    {
+        context.drawImage(m_strip, CGRectMake(0, 0, bounds().size.width, bounds().size.height));
+    }
+    const platform::graphics::Bitmap& strip() const { return m_strip; }
+
+private:
+    platform::graphics::Bitmap m_strip;
+};
+
+// The width change as a film strip, written and, with `window`, shown on $DISPLAY until it is closed.
+bool playTransition(int frames, bool window, std::optional<double> closeAfter)
+{
+    auto strip = playPopoverWidthFilm(frames, stdout);
+    if (!strip) {
+        std::fprintf(stderr, "tonara-popover-widths: the film strip could not be drawn\n");
+        return false;
+    }
+    const char* folder = std::getenv("TONARA_PICTURE_DIR");
+    if (folder) {
+        const auto path = std::filesystem::path(folder) / "popover-width-transition.png";
+        const auto written = strip->writePNG(path);
+        std::printf("picture %s %s, %d × %d\n", path.filename().c_str(), written ? "written" : "not written", strip->width(), strip->height());
+        if (!written)
+            return false;
+    }
+    if (!window)
+        return true;
+    auto display = platform::appkit::X11Display::open("");
+    if (!display) {
+        std::fprintf(stderr, "tonara-popover-widths: %s\n", display.error().message.c_str());
+        return false;
+    }
+    const double fit = std::min(1.0, 860.0 / strip->height());
+    const CGRect frame = CGRectMake(0, 0, std::round(strip->width() * fit), std::round(strip->height() * fit));
+    auto shown = platform::appkit::Window::create(frame);
+    shown->setTitle("Width transition");
+    shown->setContentView(std::make_shared<FilmStripView>(frame, std::move(*strip)));
+    return tools::showUntilClosed(**display, *shown, closeAfter, "tonara-popover-widths") == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -330,6 +386,8 @@ int main(int argc, char** argv)
     int steps = 6;
     bool window = false;
     bool sourceRows = false;
+    bool transition = false;
+    int frames = 8;
     std::optional<double> closeAfter;
     tools::PictureLooks looks;
     for (int index = 1; index < argc; ++index) {
@@ -360,6 +418,20 @@ int main(int argc, char** argv)
             window = true;
             continue;
         }
+        if (argument == "--transition") {
+            transition = true;
+            continue;
+        }
+        if (argument == "--frames" && index + 1 < argc) {
+            char* end = nullptr;
+            const long given = std::strtol(argv[++index], &end, 10);
+            if (!end || *end || given < 2 || given > 60) {
+                std::fprintf(stderr, "tonara-popover-widths: --frames takes a whole number from 2 to 60\n%s", kUsage.c_str());
+                return 2;
+            }
+            frames = int(given);
+            continue;
+        }
         if (argument == "--rows") {
             sourceRows = true;
             continue;
@@ -388,9 +460,14 @@ int main(int argc, char** argv)
     looks.applyToSystem();
     tools::installApplicationDrawing();
 
-    printWidthSteps(steps);
-    const bool drawn = drawSectionStack(std::getenv("TONARA_PICTURE_DIR"), looks);
-    const bool shown = sourceRows ? showSourceRows(closeAfter) : !window || showHeaderSteps(steps, closeAfter);
+    bool drawn = true, shown = true;
+    if (transition) {
+        shown = playTransition(frames, window, closeAfter);
+    } else {
+        printWidthSteps(steps);
+        drawn = drawSectionStack(std::getenv("TONARA_PICTURE_DIR"), looks);
+        shown = sourceRows ? showSourceRows(closeAfter) : !window || showHeaderSteps(steps, closeAfter);
+    }
 
     platform::defaults::UserDefaults::setDirectory(std::nullopt);
     std::error_code ignored;

@@ -61,6 +61,8 @@
 #include "TNQXTextField.h"
 #include "TNScrollView.h"
 #include "TNSourceRowKeys.h"
+#include "TNQXPopoverWidthTransition.h"
+#include "TNQXWidthToggleIconView.h"
 #include "ValueWidgets.h"
 
 namespace {
@@ -144,6 +146,9 @@ void TNInstallApplicationMarkup()
         // The row values the source rows bind to by name.
         TNInstallSourceRowKeys();
         TNRegisterApplicationWindowMarkups();
+        // The main popover's width changes play as one motion.
+        TNQXPopoverWidthTransition::install();
+        TNQXWidthToggleIconView::install();
         return true;
     }();
     (void)installed;

@@ -41,18 +41,7 @@ void TNQXListServices::reset()
     stampSpring = [](QXMotion&, const QXSpring&) { };
     rowsBuiltInWindow = [](platform::appkit::Window&) { };
     isTransitionGhost = [](const platform::appkit::View& view) { return dynamic_cast<const QXMarkupTransitionGhost*>(&view) != nullptr; };
-    cancelListScrollAnimations = [](TNQXListView& list) {
-        if (!TNQXWidthTransition::running())
-            return;
-        if (auto scroll = list.enclosingScrollView()) {
-            if (const auto& layer = scroll->contentView()->layer())
-                layer->removeAnimationForKey("tnWidthBoundsOrigin");
-        }
-        for (const auto& subview : list.subviews()) {
-            if (const auto& layer = subview->layer())
-                layer->removeAnimationForKey("tnWidthPositionY");
-        }
-    };
+    cancelListScrollAnimations = [](TNQXListView& list) { TNQXWidthTransition::dropVerticalAnimations(list); };
     popUpMenu = [this](const std::shared_ptr<platform::appkit::Menu>& menu, CGPoint location, platform::appkit::View& view) {
         if (poppedUpMenus.size() == kPoppedUpRecord)
             poppedUpMenus.erase(poppedUpMenus.begin());

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "TNQXArtPainter.h"
 #include "TNQXMaxVolumeTrackPainter.h"
 
 using namespace platform::graphics;
@@ -17,6 +18,7 @@ void TNQXRegisterMarkupViewPainters()
         QXRegisterPainterClasses();
         QXRegisterInfoClass("TNQXInnerShadowPainter", [] { return std::make_shared<TNQXInnerShadowPainter>(); });
         QXRegisterInfoClass("TNQXMaxVolumeTrackPainter", [] { return std::make_shared<TNQXMaxVolumeTrackPainter>(); });
+        QXRegisterInfoClass("TNQXArtPainter", [] { return std::make_shared<TNQXArtPainter>(); });
     });
 }
 

@@ -1,8 +1,12 @@
-// TNQXWidthTransition: the running transition and what it holds.
+// TNQXWidthTransition: the installed transition's entry points, the running transition and what it holds.
 #include "TNQXWidthTransition.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "platform/AppKit/ClipView.h"
+#include "platform/AppKit/ScrollView.h"
+#include "platform/AppKit/View.h"
 #include "platform/QuartzCore/BasicAnimation.h"
 #include "platform/QuartzCore/Layer.h"
 
@@ -11,42 +15,51 @@
 
 namespace {
 
-constexpr const char* kHeldAnimationKey = "tnWidthHeld";
-
-std::shared_ptr<TNQXWidthTransition>& runningSlot()
+std::shared_ptr<TNQXWidthTransition>& runningWidthTransitionSlot()
 {
     static auto* slot = new std::shared_ptr<TNQXWidthTransition>;   // Main queue only; never destroyed.
     return *slot;
 }
 
-struct CanAnimateStandIn {
-    TNQXWidthTransition::CanAnimateAnswer answer;
-    int questions = 0;
-};
-
-CanAnimateStandIn& canAnimateStandIn()
+TNQXWidthTransition::Installation& installedWidthTransition()
 {
-    static auto* standIn = new CanAnimateStandIn;   // Main queue only; never destroyed.
-    return *standIn;
+    static auto* installation = new TNQXWidthTransition::Installation;   // Main queue only; never destroyed.
+    return *installation;
 }
 
 } // namespace
 
-std::shared_ptr<TNQXWidthTransition> TNQXWidthTransition::begin()
+void TNQXWidthTransition::install(Installation installation)
 {
-    runningSlot() = std::make_shared<TNQXWidthTransition>();
-    return runningSlot();
+    installedWidthTransition() = std::move(installation);
+}
+
+bool TNQXWidthTransition::canAnimate(const platform::appkit::Window* window)
+{
+    const auto& installation = installedWidthTransition();
+    return installation.canAnimate && installation.canAnimate(window);
+}
+
+std::shared_ptr<TNQXWidthTransition> TNQXWidthTransition::capture(const std::shared_ptr<platform::appkit::Window>& window)
+{
+    const auto& installation = installedWidthTransition();
+    return installation.capture ? installation.capture(window) : nullptr;
 }
 
 std::shared_ptr<TNQXWidthTransition> TNQXWidthTransition::running()
 {
-    return runningSlot();
+    return runningWidthTransitionSlot();
+}
+
+void TNQXWidthTransition::setRunning(std::shared_ptr<TNQXWidthTransition> transition)
+{
+    runningWidthTransitionSlot() = std::move(transition);
 }
 
 void TNQXWidthTransition::end()
 {
-    if (runningSlot().get() == this)
-        runningSlot().reset();
+    if (runningWidthTransitionSlot().get() == this)
+        runningWidthTransitionSlot().reset();
 }
 
 void TNQXWidthTransition::holdContainer(TNQXContainerView& container)
@@ -72,11 +85,21 @@ void TNQXWidthTransition::releaseMask(QXMarkupClipMaskLayer& mask)
     mask.setNeedsDisplay();
 }
 
+std::shared_ptr<platform::quartz::BasicAnimation> TNQXWidthTransition::heldAnimation()
+{
+    auto held = platform::quartz::BasicAnimation::animationWithKeyPath("opacity");
+    held->setFromValue(0.0);
+    held->setToValue(0.0);
+    held->setDuration(std::numeric_limits<double>::max());
+    held->setFillMode(platform::quartz::FillMode::Backwards);
+    return held;
+}
+
 void TNQXWidthTransition::holdLabel(const std::shared_ptr<platform::quartz::Layer>& layer)
 {
     if (!layer || holdsLabel(*layer))
         return;
-    layer->addAnimation(platform::quartz::BasicAnimation::animationWithKeyPath("contents"), kHeldAnimationKey);
+    layer->addAnimation(heldAnimation(), kHeldAnimationKey);
     m_heldLabels.push_back(layer);
 }
 
@@ -87,29 +110,35 @@ bool TNQXWidthTransition::holdsLabel(const platform::quartz::Layer& layer) const
 
 void TNQXWidthTransition::releaseLabel(platform::quartz::Layer& layer)
 {
-    auto transition = running();
-    if (!transition)
+    if (auto transition = running())
+        transition->releaseHeldLabel(layer);
+}
+
+void TNQXWidthTransition::releaseHeldLabel(platform::quartz::Layer& layer)
+{
+    if (!holdsLabel(layer))
         return;
     layer.removeAnimationForKey(kHeldAnimationKey);
-    std::erase_if(transition->m_heldLabels, [&](const auto& held) {
+    std::erase_if(m_heldLabels, [&](const auto& held) {
         auto kept = held.lock();
         return !kept || kept.get() == &layer;
     });
 }
 
-bool TNQXWidthTransition::canAnimate(const platform::appkit::Window* window)
+void TNQXWidthTransition::dropVerticalAnimations(platform::appkit::View& list)
 {
-    auto& standIn = canAnimateStandIn();
-    ++standIn.questions;
-    return standIn.answer && standIn.answer(window);
+    if (auto transition = running())
+        transition->dropVerticalAnimationsIn(list);
 }
 
-void TNQXWidthTransition::setCanAnimateAnswer(CanAnimateAnswer answer)
+void TNQXWidthTransition::dropVerticalAnimationsIn(platform::appkit::View& list)
 {
-    canAnimateStandIn().answer = std::move(answer);
-}
-
-int TNQXWidthTransition::canAnimateQuestions()
-{
-    return canAnimateStandIn().questions;
+    if (auto scroll = list.enclosingScrollView()) {
+        if (const auto& clip = scroll->contentView(); clip && clip->layer())
+            clip->layer()->removeAnimationForKey("tnWidthBoundsOrigin");
+    }
+    for (const auto& subview : list.subviews()) {
+        if (const auto& layer = subview->layer())
+            layer->removeAnimationForKey("tnWidthPositionY");
+    }
 }

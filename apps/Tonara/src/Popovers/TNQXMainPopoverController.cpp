@@ -25,6 +25,7 @@
 #include "TNPreferences.h"
 #include "TNVoiceOver.h"
 #include "TNQXMainPopoverState.h"
+#include "TNQXMainPopoverWidthChange.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXPopoverSections.h"
 
@@ -264,11 +265,13 @@ void TNQXMainPopoverController::mainModelSetPinned(TNQXMainModel&, bool pinned)
 void TNQXMainPopoverController::mainModelWillRefreshRowsForWindowWidth(TNQXMainModel&)
 {
     m_presenterCalls.push_back(PresenterCall::WillRefreshWidth);
+    m_pendingWidthTransition = mainPopoverWidthWillChange(m_popover);
 }
 
 void TNQXMainPopoverController::mainModelDidRefreshRowsForWindowWidth(TNQXMainModel&)
 {
     m_presenterCalls.push_back(PresenterCall::DidRefreshWidth);
+    mainPopoverWidthDidChange(*m_popover, std::move(m_pendingWidthTransition));
 }
 
 void TNQXMainPopoverController::placeSectionRowsNow()

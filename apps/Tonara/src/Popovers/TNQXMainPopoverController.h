@@ -46,6 +46,7 @@ class TNQXPopoverSections;
 namespace platform::appkit {
 class Screen;
 }
+class TNQXWidthTransition;
 
 class TNQXMainPopoverController : public std::enable_shared_from_this<TNQXMainPopoverController>,
                                   public TNQXMainModelPresenter,
@@ -168,6 +169,9 @@ private:
     int m_settles = 0;
     bool m_settlePassQueued = false;
     std::vector<PresenterCall> m_presenterCalls;
+
+    // Captured before the rows change for the width, run once they have.
+    std::shared_ptr<TNQXWidthTransition> m_pendingWidthTransition;
 
     struct SectionHeights {
         std::optional<CGFloat> device, application, exclusion;

@@ -137,7 +137,8 @@ TEST(QXMarkupClipMaskLayer, DrawsTheClipPainterOrShowsHeldContentsInstead)
     EXPECT_EQ(mask->contents()->pixel(20, 10).alpha, 255) << "the painter's shape stays visible";
     EXPECT_EQ(mask->contents()->pixel(0, 0).alpha, 0) << "outside the rounded corner nothing does";
 
-    auto transition = TNQXWidthTransition::begin();
+    auto transition = std::make_shared<TNQXWidthTransition>();
+    TNQXWidthTransition::setRunning(transition);
     transition->holdMask(*mask);
     const auto held = mask->heldContents();
     ASSERT_NE(held, nullptr);

@@ -55,7 +55,8 @@ TEST(TNQXLabelView, AChangedDisplayValueReleasesItFromTheWidthTransition)
         label->adoptBackingLayer();
         label->vlHelper().setDisplayValue(row.before);
         (void)label->vlUpdateCustom();
-        auto transition = TNQXWidthTransition::begin();
+        auto transition = std::make_shared<TNQXWidthTransition>();
+        TNQXWidthTransition::setRunning(transition);
         transition->holdLabel(label->layer());
         label->vlHelper().setDisplayValue(row.after);
         (void)label->vlUpdateCustom();

@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         platform::appkit::Pointer::setModifierFlags(0);
-        TNQXWidthTransition::setCanAnimateAnswer(nullptr);
+        TNQXWidthTransition::install({});
         MarkupAnimationTempo::resetForTesting();
         window->close();
         world.runUntilIdle();
@@ -136,23 +136,30 @@ TEST_F(TitleOffset, WhileThePopoverWidthMayAnimateAChangeOnlyMarksTheLayout)
     popover->setContentSize(CGSizeMake(563, 100));
     popover->contentView()->addSubview(parent);
     ASSERT_TRUE(title->vlSetViewValue(Value(10)));
+    int questions = 0;
     for (const bool mayAnimate : {true, false}) {
         SCOPED_TRACE(mayAnimate ? "the transition may animate" : "it may not");
-        TNQXWidthTransition::setCanAnimateAnswer([&](const Window* asked) { return asked == popover.get() && mayAnimate; });
-        const int questions = TNQXWidthTransition::canAnimateQuestions();
+        TNQXWidthTransition::install({.canAnimate = [&questions, &popover, mayAnimate](const Window* asked) {
+            ++questions;
+            return asked == popover.get() && mayAnimate;
+        }});
+        questions = 0;
         forgetMarks();
         ASSERT_TRUE(title->vlSetViewValue(Value(mayAnimate ? 20 : 30)));
-        EXPECT_EQ(TNQXWidthTransition::canAnimateQuestions(), questions + 1);
+        EXPECT_EQ(questions, 1);
         EXPECT_EQ(animated(), !mayAnimate);
         EXPECT_TRUE(title->vlFlexLayout()->needsLayout());
     }
 
-    TNQXWidthTransition::setCanAnimateAnswer([](const Window*) { return true; });
+    TNQXWidthTransition::install({.canAnimate = [&questions](const Window*) {
+        ++questions;
+        return true;
+    }});
     window->contentView()->addSubview(parent);
-    const int questions = TNQXWidthTransition::canAnimateQuestions();
+    questions = 0;
     forgetMarks();
     ASSERT_TRUE(title->vlSetViewValue(Value(40)));
-    EXPECT_EQ(TNQXWidthTransition::canAnimateQuestions(), questions) << "another window is not asked";
+    EXPECT_EQ(questions, 0) << "another window is not asked";
     EXPECT_TRUE(animated());
     popover->close();
 }

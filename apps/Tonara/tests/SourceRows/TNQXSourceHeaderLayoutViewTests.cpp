@@ -51,7 +51,7 @@ protected:
             window->close();
         ModifierFlagMonitor::shared().modifiersPressed.set(0);
         platform::appkit::Pointer::setModifierFlags(0);
-        TNQXWidthTransition::setCanAnimateAnswer(nullptr);
+        TNQXWidthTransition::install({});
         world.runUntilIdle();
     }
     void layOut(CGFloat width, bool animated = false)
@@ -233,13 +233,17 @@ TEST_F(Header, InTheMainPopoverTheWidthChangeMovesTheCellsWhenItMayAnimate)
     auto popover = QXPopover::make<TNQXMainPopoverWindow>();
     popover->contentView()->addSubview(header);
     layOut(676);
+    int asked = 0;
     for (bool allowed : {true, false}) {
         SCOPED_TRACE(allowed ? "the width change animates" : "it may not");
-        TNQXWidthTransition::setCanAnimateAnswer([allowed](const platform::appkit::Window*) { return allowed; });
-        const int asked = TNQXWidthTransition::canAnimateQuestions();
+        TNQXWidthTransition::install({.canAnimate = [&asked, allowed](const platform::appkit::Window*) {
+            ++asked;
+            return allowed;
+        }});
+        asked = 0;
         header->vlFlexLayout()->setAnimateNextLayout(false);
         setExpanded(!WindowMode::shared().windowExpanded());
-        EXPECT_EQ(TNQXWidthTransition::canAnimateQuestions(), asked + 1);
+        EXPECT_EQ(asked, 1);
         EXPECT_TRUE(fade()) << "the name fades either way";
         EXPECT_EQ(header->vlFlexLayout()->animatesNextLayout(), !allowed) << "a spring of the header's own only when not";
         world.advance(std::chrono::seconds(1));
