@@ -27,7 +27,7 @@ const Helper kHelpers[] = {
     {"the application", TONARA_APP_PROGRAM, "usage: Tonara", {"--settings"}, 2,
         "Tonara: unknown argument \"--settings\"; it takes none but --help\n"},
     {"the demo", TONARA_DEMO_PROGRAM, "usage: tonara-demo", {"fast"}, 2,
-        "tonara-demo: unknown argument \"fast\"; it takes none but --by-hand [--world FILE] or --help\n"},
+        "tonara-demo: unknown argument \"fast\"; it takes none but --by-hand [--world FILE], --taps or --help\n"},
     {"the demo, a world missing", TONARA_DEMO_PROGRAM, "usage: tonara-demo", {"--by-hand", "--world"}, 2,
         "tonara-demo: --world takes one FILE, the world's JSON; try --help\n"},
     {"the settings tool", TONARA_SETTINGS_PROGRAM, "usage: tonara-settings", {"frob"}, 2,
