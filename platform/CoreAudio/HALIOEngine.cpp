@@ -405,10 +405,13 @@ OSStatus HALIOEngine::stop(AudioObjectID deviceID, AudioDeviceIOProcID procID)
         return driver->stop(deviceID, procID);
     std::shared_ptr<Device> device;
     {
-        std::lock_guard lock(m_lock);
+        std::unique_lock lock(m_lock);
         auto it = m_devices.find(deviceID);
-        if (it == m_devices.end())
+        if (it == m_devices.end()) {
+            // The HAL's lock comes before ours (it calls in with it held): never taken under ours.
+            lock.unlock();
             return isDevice(m_hal, deviceID) ? kAudioHardwareNoError : kAudioHardwareBadDeviceError;
+        }
         device = it->second;
         if (!device->isRunningLocked())
             return kAudioHardwareNoError;

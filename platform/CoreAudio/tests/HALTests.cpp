@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 using namespace platform::coreaudio;
 using namespace std::chrono_literals;
@@ -328,6 +330,40 @@ TEST(HAL, IOCyclesFollowTheVirtualClock)
     EXPECT_EQ(cycles, 93);
     EXPECT_EQ(read(device, {kFourCC("goin"), kGlobal, 0}, running), kAudioHardwareNoError);
     EXPECT_EQ(running, 0u);
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(device, proc), kAudioHardwareNoError);
+}
+
+// A stop that asked the HAL under the engine's lock, then a stream usage
+// write that reaches the engine under the HAL's: ThreadSanitizer's lock-order
+// check reports the pair from this one thread's sequence, before two threads
+// ever deadlock on it.
+TEST(HAL, StopsAndStreamUsageWritesTakeTheHALsLockBeforeTheEngines)
+{
+    platform::testing::World world;
+    InstalledHAL installed(HAL::create());
+    AudioObjectID idle = installed.hal->addDevice(stereoOutput("Idle"));
+    AudioObjectID device = installed.hal->addDevice(stereoOutput("Used"));
+    EXPECT_EQ(AudioDeviceStop(idle, nullptr), kAudioHardwareNoError) << "a device that never ran";
+    EXPECT_EQ(AudioDeviceStop(0xdead, nullptr), kAudioHardwareBadDeviceError) << "no device at all";
+
+    auto block = std::make_shared<const std::function<void(const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*,
+        AudioBufferList*, const AudioTimeStamp*)>>(
+        [](const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*) { });
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(AudioDeviceCreateIOProcIDWithBlock(&proc, device, nullptr, block), kAudioHardwareNoError);
+    std::vector<uint8_t> usage(kAudioHardwareIOProcStreamUsageHeaderSize + sizeof(UInt32));
+    const UInt32 streams = 1;
+    const UInt32 off = 0;
+    std::memcpy(usage.data(), &proc, sizeof proc);
+    std::memcpy(usage.data() + 8, &streams, sizeof streams);
+    std::memcpy(usage.data() + kAudioHardwareIOProcStreamUsageHeaderSize, &off, sizeof off);
+    const AudioObjectPropertyAddress address {kFourCC("suse"), kOutput, 0};
+    EXPECT_EQ(AudioObjectSetPropertyData(device, &address, 0, nullptr, UInt32(usage.size()), usage.data()), kAudioHardwareNoError);
+    std::vector<uint8_t> readBack(usage.size(), 0xff);
+    std::memcpy(readBack.data(), &proc, sizeof proc);
+    UInt32 size = UInt32(readBack.size());
+    EXPECT_EQ(AudioObjectGetPropertyData(device, &address, 0, nullptr, &size, readBack.data()), kAudioHardwareNoError);
+    EXPECT_EQ(readBack, usage);
     EXPECT_EQ(AudioDeviceDestroyIOProcID(device, proc), kAudioHardwareNoError);
 }
 

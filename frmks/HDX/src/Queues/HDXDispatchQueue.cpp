@@ -231,7 +231,8 @@ void HDXDispatchQueue::checkIn(Entry* entry)
         return; // Pending entries or a drain in progress: the drainer takes it.
     if ((entry->flags & (kBypass | kBypassOnce)) && m_running.try_lock()) {
         entry->flags &= ~kReply;
-        checkout(entry->flags & kBypassOnce);
+        // Timers stay with the queue's thread: a submitter only borrows the queue.
+        checkout(entry->flags & kBypassOnce, false);
         m_running.unlock();
         return;
     }
@@ -259,7 +260,7 @@ void HDXDispatchQueue::invoke(Entry* entry)
         delete entry;
 }
 
-void HDXDispatchQueue::checkout(bool once)
+void HDXDispatchQueue::checkout(bool once, bool firesTimers)
 {
     auto previousOwner = m_owner.exchange(std::this_thread::get_id());
     for (;;) {
@@ -280,6 +281,10 @@ void HDXDispatchQueue::checkout(bool once)
             m_controlList.pop_front();
             invoke(entry);
         }
+        // A queue kept busy never reaches its thread's timed wait: due timers
+        // overtake waiting work here, as control work does.
+        if (firesTimers)
+            fireTimers();
         if (!m_workList.empty()) {
             Entry* entry = m_workList.front();
             m_workList.pop_front();
@@ -473,6 +478,8 @@ void HDXDispatchQueue::schedule(TimerEntry* entry)
 
 void HDXDispatchQueue::fireTimers()
 {
+    if (m_timers.empty())
+        return;
     auto previousOwner = m_owner.exchange(std::this_thread::get_id());
     uint64_t now = HDXTimeBase::absoluteTime();
     while (!m_timers.empty() && m_timers.front()->fire <= now) {
@@ -500,6 +507,9 @@ void HDXDispatchQueue::workLoop()
     while (!(m_cancelled.load() & kStopped)) {
         mach::Timeout timeout = mach::kWaitForever;
         std::unique_lock timersLock(m_running);
+        // Before every wait, not only after one that timed out: a stream of
+        // messages would otherwise keep the timers from ever firing.
+        fireTimers();
         if (!m_timers.empty()) {
             uint64_t now = HDXTimeBase::absoluteTime();
             uint64_t fire = m_timers.front()->fire;
@@ -511,11 +521,8 @@ void HDXDispatchQueue::workLoop()
         // The audit trailer tells a receiver which process sent what it serves.
         mach::KernReturn status = mach::receive(header, uint32_t(buffer.size()), m_portset, timeout,
             mach::ReceiveLarge::Yes, mach::ReceiveTrailer::Audit);
-        if (status == mach::MACH_RCV_TIMED_OUT) {
-            std::lock_guard running(m_running);
-            fireTimers();
-            continue;
-        }
+        if (status == mach::MACH_RCV_TIMED_OUT)
+            continue; // The loop's head fires what is due.
         if (status == mach::MACH_RCV_TOO_LARGE) {
             // The message stays queued; the next wait receives it whole.
             buffer.resize(size_t(header->size) + mach::kMaximumTrailerSize);
@@ -524,7 +531,7 @@ void HDXDispatchQueue::workLoop()
         platform::check(status == mach::MACH_MSG_SUCCESS, "the wait of a dispatch queue's thread");
         if (header->localPort == m_signal) {
             std::lock_guard running(m_running);
-            checkout(false);
+            checkout(false, true);
             continue;
         }
         auto found = m_receivers.find(header->localPort);

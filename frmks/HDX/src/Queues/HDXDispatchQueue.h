@@ -25,7 +25,9 @@ class HDXDispatchTimer;
 // Callables, receiver handlers and timer handlers never run concurrently:
 // owner() names the one thread running them. Lane 0 (control: receivers,
 // timers, real time, cancellation) overtakes waiting lane-1 work (user
-// callables) between two user callables. Any thread may submit.
+// callables) between two user callables; due timers fire there and before
+// every wait, so no stream of work or messages holds them back (a bypassing
+// submitter leaves them to the thread). Any thread may submit.
 class HDXDispatchQueue : public std::enable_shared_from_this<HDXDispatchQueue> {
 public:
     using Block = std::function<void()>;
@@ -94,7 +96,7 @@ private:
     bool refused(uint32_t lane);
     void checkIn(Entry* entry);
     void signal();
-    void checkout(bool once);
+    void checkout(bool once, bool firesTimers);
     void invoke(Entry* entry);
     void workLoop();
     void schedule(TimerEntry* entry);

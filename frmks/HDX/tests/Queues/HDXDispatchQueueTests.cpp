@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -364,6 +365,66 @@ TEST(HDXDispatchQueue, TimersWithOneFireTimeKeepTheirOrderAndReArm)
     again->cancel();
     queue->cancel();
     world.runUntilIdle();
+}
+
+// A queue kept busy never waits with its timers' timeout: a due timer must
+// still fire between two steps of whatever keeps it busy.
+TEST(HDXDispatchQueue, DueTimersOvertakeTheWorkOfABusyQueue)
+{
+    enum class Feed { Callables, Messages };
+    for (Feed feed : {Feed::Callables, Feed::Messages}) {
+        SCOPED_TRACE(feed == Feed::Callables ? "callables" : "messages");
+        platform::testing::World world;
+        auto queue = unpooledQueue("busy");
+        Log log;
+        auto start = world.now();
+        auto stamp = [&](const std::string& what) {
+            auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(world.now() - start);
+            log.add(what + " at " + std::to_string(elapsed.count()));
+        };
+        auto timer = HDXDispatchTimer::init();
+        timer->setTimeoutHandler([&](const std::shared_ptr<HDXDispatchTimer>&) { stamp("timer"); });
+        timer->setTimeoutAbsolute(HDXTimeBase::absoluteTime() + ticks(25ms), 0);
+        timer->setDispatchQueue(queue);
+        // Steps of 10 ms, each submitting the next before it works, so the
+        // next is always waiting when one ends.
+        int steps = 0;
+        std::function<void()> submitStep;
+        auto step = [&] {
+            stamp("step " + std::to_string(steps));
+            if (++steps < 6)
+                submitStep();
+            platform::dispatch::sleepFor(10ms);
+        };
+        std::shared_ptr<HDXDispatchReceiver> receiver;
+        if (feed == Feed::Callables) {
+            submitStep = [&] { queue->dispatchAsync(step); };
+        } else {
+            receiver = HDXDispatchReceiver::init(
+                mach::MACH_PORT_NULL, HDXDispatchReceiver::kOwnsReceiveRight | HDXDispatchReceiver::kOwnsSendRight);
+            receiver->setMessageHandler([&](const std::shared_ptr<HDXDispatchReceiver>&, const mach::MessageHeader*) { step(); });
+            receiver->setDispatchQueue(queue);
+            submitStep = [port = receiver->port()] {
+                mach::MessageHeader header;
+                header.bits = mach::machMsghBits(mach::MACH_MSG_TYPE_COPY_SEND, 0);
+                header.size = sizeof header;
+                header.remotePort = port;
+                ASSERT_EQ(mach::send(&header), mach::MACH_MSG_SUCCESS);
+            };
+        }
+        submitStep();
+        world.advance(100ms);
+        EXPECT_EQ(log.snapshot(),
+            (std::vector<std::string>{"step 0 at 0", "step 1 at 10", "step 2 at 20", "timer at 30", "step 3 at 30",
+                "step 4 at 40", "step 5 at 50"}));
+        timer->cancel();
+        if (receiver) {
+            receiver->cancel();
+            queue->dispatchSync([] {});
+        }
+        queue->cancel();
+        world.runUntilIdle();
+    }
 }
 
 TEST(HDXDispatchQueue, CancellingAQueueCancelsItsTimers)
