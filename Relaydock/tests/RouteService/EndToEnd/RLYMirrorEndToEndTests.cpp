@@ -61,10 +61,14 @@ constexpr double kReceiverTargetSeconds = 0.2 + 441.0 / 2 / 44100;
 constexpr double kReceiverPPM = 200;
 // How far the receiver's buffer may stray from its target: a few milliseconds, more where a sanitizer slows the
 // route service's sending thread.
+// How steep the first correction's window may measure the fall: its first measurement comes whenever the feeding
+// thread ran, which a sanitizer delays by several milliseconds more.
 #if TONARA_THREAD_SANITIZED || TONARA_ADDRESS_SANITIZED
 constexpr double kReceiverTolerance = 0.025;
+constexpr double kFirstWindowSlopeBound = 5 * kReceiverPPM * 1e-6;
 #else
 constexpr double kReceiverTolerance = 0.005;
+constexpr double kFirstWindowSlopeBound = 2 * kReceiverPPM * 1e-6;
 #endif
 
 // The receiver's virtual device, which the application's player plays to, is in the shared world from its start; the
@@ -289,8 +293,8 @@ TEST_F(MirrorEndToEnd, AToneReachesAFastReceiverInTimeAndTheReceiverQuittingEnds
     // The first correction comes after 10 s of settling and a 15 s window: the receiver's clock takes 200 ppm more than
     // the graph gives, so the buffered time falls below its target and the ratio asked for is above 1. The window
     // begins at one measurement of its own, taken whenever the feeding thread ran: its fall of 3 ms in 15 s is within
-    // what a loaded machine delays that thread by, so its slope is only known to be small, under 0.4 ms a second
-    // either way, and the first step, which allows for that slope, is only known to be one step at most. The ratio's
+    // what a loaded machine delays that thread by, so its slope is only known to be small (under 0.4 ms a second
+    // either way, 1 ms under a sanitizer), and the first step, which allows for that slope, is only known to be one step at most. The ratio's
     // way to about 1.0002 takes a minute (bench/Relaydock/mirror-minute.sh).
     std::vector<std::string> corrections;
     EXPECT_TRUE(within(60s, [&] { return !(corrections = log.lines("HDX drift correction")).empty(); }))
@@ -300,7 +304,7 @@ TEST_F(MirrorEndToEnd, AToneReachesAFastReceiverInTimeAndTheReceiverQuittingEnds
         const auto desired = field(corrections.front(), "desiredRatio");
         const auto ratio = field(corrections.front(), "ratio");
         ASSERT_TRUE(slope && desired && ratio) << corrections.front();
-        EXPECT_LT(std::fabs(*slope), 2 * kReceiverPPM * 1e-6) << corrections.front();
+        EXPECT_LT(std::fabs(*slope), kFirstWindowSlopeBound) << corrections.front();
         // Never below 1 for a receiver that takes more than it is given; exactly 1 when a loaded machine's delay of
         // the window's first measurement hid the fall within the controller's dead band.
         EXPECT_GE(*desired, 1.0) << "the buffered time fell below its target: " << corrections.front();
