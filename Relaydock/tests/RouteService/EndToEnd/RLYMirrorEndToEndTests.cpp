@@ -60,9 +60,8 @@ constexpr double kRate = 44100;
 constexpr double kReceiverTargetSeconds = 0.2 + 441.0 / 2 / 44100;
 constexpr double kReceiverPPM = 200;
 // How far the receiver's buffer may stray from its target: a few milliseconds, more where a sanitizer slows the
-// route service's sending thread.
-// How steep the first correction's window may measure the fall: its first measurement comes whenever the feeding
-// thread ran, which a sanitizer delays by several milliseconds more.
+// route service's sending thread. How steep the first correction's window may measure the fall: its first measurement
+// comes whenever the feeding thread ran, which a sanitizer delays by several milliseconds more.
 #if TONARA_THREAD_SANITIZED || TONARA_ADDRESS_SANITIZED
 constexpr double kReceiverTolerance = 0.025;
 constexpr double kFirstWindowSlopeBound = 5 * kReceiverPPM * 1e-6;
