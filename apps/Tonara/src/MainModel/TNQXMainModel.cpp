@@ -34,6 +34,7 @@
 #include "TNVoiceOver.h"
 #include "UserDefaults+TNShortcutsExpanded.h"
 #include "WindowMode.h"
+#include "QXKeyValue.h"
 #include "QXSelection.h"
 
 using platform::foundation::Value;
@@ -134,6 +135,8 @@ TNQXMainModel::TNQXMainModel(PassKey, std::shared_ptr<ModelsList> models, std::s
     : m_models(std::move(models)), m_sources(std::move(sources)), m_preview(preview)
 {
     setRegisteringClass("TNQXMainModel");
+    // The section keys hand their projections over as models: the lists' row key paths step through them.
+    [[maybe_unused]] static const bool throughProjections = (QXRegisterKeyPathOwner<QXModelBase>(), true);
     const auto& preferences = TNPreferences::shared();
     m_systemExpanded.set(preferences->systemExpanded.get(), *this);
     m_applicationsExpanded.set(preferences->applicationsExpanded.get(), *this);

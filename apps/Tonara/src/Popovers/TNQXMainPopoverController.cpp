@@ -245,7 +245,6 @@ std::optional<TNGenieTarget> TNQXMainPopoverController::genieTarget(const QXMode
 
 void TNQXMainPopoverController::mainModelSetPinned(TNQXMainModel&, bool pinned)
 {
-    m_presenterCalls.push_back(pinned ? PresenterCall::Pin : PresenterCall::Unpin);
     const bool windowPinned = m_popover->state() == QXPopover::kStatePinned;
     if (pinned && !windowPinned) {
         m_popover->setState(QXPopover::kStatePinned);
@@ -264,19 +263,16 @@ void TNQXMainPopoverController::mainModelSetPinned(TNQXMainModel&, bool pinned)
 
 void TNQXMainPopoverController::mainModelWillRefreshRowsForWindowWidth(TNQXMainModel&)
 {
-    m_presenterCalls.push_back(PresenterCall::WillRefreshWidth);
     m_pendingWidthTransition = mainPopoverWidthWillChange(m_popover);
 }
 
 void TNQXMainPopoverController::mainModelDidRefreshRowsForWindowWidth(TNQXMainModel&)
 {
-    m_presenterCalls.push_back(PresenterCall::DidRefreshWidth);
     mainPopoverWidthDidChange(*m_popover, std::move(m_pendingWidthTransition));
 }
 
 void TNQXMainPopoverController::placeSectionRowsNow()
 {
-    m_presenterCalls.push_back(PresenterCall::PlaceRowsNow);
     if (TNQXPopoverSections* model = sections()) {
         for (const auto& list : sourceLists())
             model->placeSectionListRowsNow(*list);

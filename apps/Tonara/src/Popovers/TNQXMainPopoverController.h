@@ -109,12 +109,10 @@ public:
     // while the row is out of sight; none while hidden or when no section holds it.
     std::optional<TNGenieTarget> genieTarget(const QXModelBase* source) const;
 
-    enum class PresenterCall { Pin, Unpin, WillRefreshWidth, DidRefreshWidth, PlaceRowsNow };
     void mainModelSetPinned(TNQXMainModel& model, bool pinned) override;
     void mainModelWillRefreshRowsForWindowWidth(TNQXMainModel& model) override;
     void mainModelDidRefreshRowsForWindowWidth(TNQXMainModel& model) override;
     void placeSectionRowsNow() override;
-    const std::vector<PresenterCall>& presenterCalls() const { return m_presenterCalls; }
     const std::vector<std::shared_ptr<TNQXSourceListTracking>>& hiddenSourceTrackers() const { return m_hiddenSourceTrackers; }
 
     // The popover's content size settled: a settle pass on the next turn, one at a time.
@@ -168,7 +166,6 @@ private:
     bool m_installed = false;
     int m_settles = 0;
     bool m_settlePassQueued = false;
-    std::vector<PresenterCall> m_presenterCalls;
 
     // Captured before the rows change for the width, run once they have.
     std::shared_ptr<TNQXWidthTransition> m_pendingWidthTransition;

@@ -3,6 +3,7 @@
 // private Xvfb server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "platform/System/WindowServerScene.h"
 
 #include "AppActivity.h"
+#include "QXElement.h"
 #include "QXListAccessibilityRowView.h"
 #include "QXView.h"
 #include "TNApplicationMarkup.h"
@@ -249,6 +251,38 @@ TEST(MainPopoverContentPictures, ATabAboveTheApplicationsListShowsTheSourcesHidd
     const Pixel onTab = picture.pixel(int(frame.origin.x + CGRectGetMaxX(tab)) - 3, y);
     const Pixel beside = picture.pixel(int(frame.origin.x + CGRectGetMinX(tab)) - 6, y);
     EXPECT_NE(onTab, beside) << "the tab stands out from the row below it";
+
+    // Each hidden source's icon is drawn: along its middle, the part of it no later icon covers is not all the tab's
+    // fill (taken in the tab's inset).
+    const platform::observation::AnyValue listed = scene.model->valueForKey("applicationsHiddenAbove");
+    const auto* hidden = listed.get<std::vector<std::shared_ptr<QXModelBase>>>();
+    ASSERT_TRUE(hidden && hidden->size() == 3);
+    std::vector<CGRect> icons;
+    const auto sourceOf = [&hidden](platform::appkit::View* view) -> std::shared_ptr<QXModelBase> {
+        const QXElement* element = view ? vlHelperMaybe(*view) : nullptr;
+        const bool owns = element && std::find(hidden->begin(), hidden->end(), element->baseModel()) != hidden->end();
+        return owns ? element->baseModel() : nullptr;
+    };
+    vlForViewAndSubviews(*shown[0], [&](platform::appkit::View& view) {
+        // An icon's outermost view: the views inside it show the same source.
+        const auto source = sourceOf(&view);
+        if (source && sourceOf(view.superview().get()) != source)
+            icons.push_back(view.convertRectToView(view.bounds(), nullptr));
+    });
+    ASSERT_EQ(icons.size(), 3u) << "one per hidden source";
+    const int row = int(kHeight - (frame.origin.y + CGRectGetMidY(icons[0])));
+    const Pixel fill = picture.pixel(int(frame.origin.x + CGRectGetMinX(tab)) + 1, row);
+    for (size_t index = 0; index < icons.size(); ++index) {
+        SCOPED_TRACE(index);
+        const CGRect icon = icons[index];
+        const CGFloat visibleWidth = index + 1 < icons.size() ? CGRectGetMinX(icons[index + 1]) - CGRectGetMinX(icon) : icon.size.width;
+        const int left = int(frame.origin.x + CGRectGetMinX(icon));
+        bool drawn = false;
+        // Two points in from either side: clear of the tab's rounded edge beside the last icon.
+        for (int x = left + 2; x < left + int(visibleWidth) - 2; ++x)
+            drawn = drawn || picture.pixel(x, row) != fill;
+        EXPECT_TRUE(drawn) << "a blank icon leaves the tab's fill alone";
+    }
 }
 
 TEST(MainPopoverContentPictures, TheHiddenSourceTabAppearsInARealX11Window)

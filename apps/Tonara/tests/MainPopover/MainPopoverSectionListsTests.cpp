@@ -1,6 +1,6 @@
 // MainPopoverSectionListsTests: the popover's controller over the real content and the real main model: it finds the
 // three list scroll views by name and gives them their first-run heights as the most each shows, fewer rows taking
-// less, and a stored height its viewport.
+// less, and a stored height its viewport; they show the model's rows, a new one placed at once when asked.
 #include <gtest/gtest.h>
 
 #include "platform/AppKit/Screen.h"
@@ -11,6 +11,10 @@
 #include "ModelsList.h"
 #include "PopoverContentTesting.h"
 #include "QXListScrollView.h"
+#include "QXSelection.h"
+#include "SourceList.h"
+#include "TNQXListView.h"
+#include "TNQXSourceProjection.h"
 #include "TNQXMainModel.h"
 #include "TNQXMainPopoverController.h"
 #include "TNQXMainPopoverState.h"
@@ -87,4 +91,30 @@ TEST_F(RealSectionLists, AStoredHeightBecomesItsListsViewport)
     EXPECT_EQ(list(1).preferredViewportHeight(), 260) << "less its 40-point header";
     model->setApplicationListHeight(200);
     EXPECT_EQ(list(1).preferredViewportHeight(), 160) << "a change of the model applied";
+}
+
+TEST_F(RealSectionLists, TheListsShowTheModelsRowsAndARevealedSourceIsPlacedBeforeTheTurnEnds)
+{
+    std::vector<std::shared_ptr<TNModelSource>> sources = model->sourceList()->sources();
+    for (const char* name : {"Music", "Radio", "Podcasts"}) {
+        auto source = application(name);
+        source->setFaved(true);
+        sources.push_back(source);
+    }
+    model->sourceList()->setSources(sources);
+    open();
+    auto* rows = dynamic_cast<TNQXListView*>(list(1).documentView().get());
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(rows->items()) << "the applications list reads its rows from the model";
+    EXPECT_EQ(rows->items()->size(), model->applicationSources().rows().size());
+    const std::shared_ptr<TNModelSource> radio = sources[sources.size() - 2];
+    EXPECT_TRUE(rows->shownRowViewForKey(radio->uid()));
+
+    // A tab's reveal: selected and asked to be shown, then the rows placed while the same event runs, so that the
+    // list has taken the request (and scrolled to the row) before anything else reads it.
+    TNQXMainModel::attachPresenter(controller);
+    model->revealHiddenSource(radio);
+    EXPECT_EQ(model->selection()->selectedUIDs(), std::vector<std::string> {radio->uid()});
+    EXPECT_EQ(radio->selection()->revealUID(), "") << "a placement pass took the request";
+    TNQXMainModel::attachPresenter({});
 }

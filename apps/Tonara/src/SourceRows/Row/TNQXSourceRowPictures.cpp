@@ -1,6 +1,7 @@
 // TNQXSourceRowPictures: the kinds' row keys and the window of rows.
 #include "TNQXSourceRowPictures.h"
 
+#include "platform/CoreGraphics/Image.h"
 #include "platform/Observation/AnyValue.h"
 
 #include "TNQXMuteGlyphModels.h"
@@ -46,6 +47,9 @@ TNQXSourceRowPicturesModel::TNQXSourceRowPicturesModel(Kind kind) : kind(kind)
     const auto flag = [this](const char* key, bool value) { registerKey(key, [value] { return AnyValue(value); }); };
     registerKey("name", [kind] { return AnyValue(std::string(nameOf(kind))); });
     registerKey("deviceName", [kind] { return AnyValue(std::string(deviceOf(kind))); });
+    // An application shows the generic application symbol, as one whose reference carries no icon pixels does.
+    if (application)
+        registerKey("iconImage", [] { return AnyValue(platform::graphics::Image::systemSymbol("app.fill")); });
     registerKey("volume", [this] { return AnyValue(volume); });
     registerKey("volumeReadout", [this] { return AnyValue(TNVolumeRoundingForPercentageReadout(volume)); });
     registerKey("volumeRangeMax", [] { return AnyValue(1.0); });

@@ -23,6 +23,8 @@
 #include "TNQXPresetManagerModel.h"
 #include "TNQXSaveQuickConfigModel.h"
 #include "TNQuickConfig.h"
+#include "QXFlexLayout.h"
+#include "WindowMode.h"
 #include "platform/AppKit/TextField.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Defaults/StandardDefaults.h"
@@ -396,19 +398,38 @@ TEST_F(MainPopoverModelTest, ThePopoverControllerIsThePresenterItAttachesAndPins
     TNQXMainModel::attachPresenter(controller);
     TNQXMainModel& main = TNQXMainModel::sharedForMarkup();
     ASSERT_EQ(main.presenter(), controller);
+    const std::shared_ptr<TNQXMainPopoverWindow> popover = controller->popover();
 
     std::vector<bool> sent;
     auto pins = TNQXMainPopoverState::shared().pinnedChanges.publisher().sink([&](bool pinned) { sent.push_back(pinned); });
     main.setIsPinned(true);
     EXPECT_TRUE(main.isPinned());
+    EXPECT_EQ(popover->state(), QXPopover::kStatePinned);
+
+    // The content follows the width the model's rows were rebuilt for.
+    const auto payloadWidth = [&popover]() -> std::optional<CGFloat> {
+        const auto& payload = popover->payloadView();
+        const auto layout = payload ? payload->vlFlexLayout() : nullptr;
+        if (!layout || layout->style().size[0].kind != QXFlexLength::Kind::Fixed)
+            return std::nullopt;
+        return layout->style().size[0].points;
+    };
+    const CGFloat compact = WindowMode::shared().currentWidth();
     main.setWindowExpanded(true);
-    main.revealHiddenSource(TNModelSource::output());
+    system.world.runUntilIdle();
+    ASSERT_GT(WindowMode::shared().currentWidth(), compact);
+    EXPECT_EQ(payloadWidth(), WindowMode::shared().currentWidth() + 20) << "its margins beside the rows' width";
+
+    popover->show(false);
+    system.world.runUntilIdle();
+    ASSERT_TRUE(popover->isVisible());
     main.setIsPinned(false);
-    using Call = TNQXMainPopoverController::PresenterCall;
-    EXPECT_EQ(controller->presenterCalls(),
-        (std::vector<Call>{Call::Pin, Call::WillRefreshWidth, Call::DidRefreshWidth, Call::PlaceRowsNow, Call::Unpin}));
+    EXPECT_EQ(popover->state(), QXPopover::kStateTornOff);
+    system.world.runUntilIdle();
+    EXPECT_FALSE(popover->isVisible()) << "unpinning closes it";
     EXPECT_EQ(sent, (std::vector<bool>{true, false}));
-    controller->popover()->close();
+    popover->close();
+    main.setWindowExpanded(false);
     TNQXMainModel::resetSharedForTesting();
     TNQXMainModel::attachPresenter({});
 }
