@@ -936,9 +936,29 @@ OSStatus HAL::createProcessTap(const TapDescription& tap, std::string_view devic
 {
     if (!tapID)
         return kAudioHardwareIllegalOperationError;
-    if (!deviceUID.empty() && !deviceForUID(deviceUID))
+    const AudioObjectID device = deviceUID.empty() ? kAudioObjectUnknown : deviceForUID(deviceUID);
+    if (!deviceUID.empty() && !device)
         return kAudioHardwareBadDeviceError;
-    *tapID = addTap(tap);
+    // A tap of one output stream carries every channel of that stream, in order; only a mixdown is stereo and a
+    // mono tap one channel, as the caller's format says.
+    TapDescription made = tap;
+    const nlohmann::json* described = tap.description && tap.description->is_object() ? &*tap.description : nullptr;
+    const auto flag = [&](const char* key) {
+        const auto found = described->find(key);
+        return found != described->end() && found->is_boolean() && found->get<bool>();
+    };
+    if (device && described && !flag("isMixdown") && !flag("isMono")) {
+        const auto stream = described->find("stream");
+        const std::vector<UInt32> streams = streamChannels(device, false);
+        if (stream != described->end() && stream->is_number_unsigned() && stream->get<uint64_t>() < streams.size()
+            && streams[stream->get<size_t>()] > 0) {
+            const UInt32 channels = streams[stream->get<size_t>()];
+            made.format.mChannelsPerFrame = channels;
+            made.format.mBytesPerFrame = 4 * channels;
+            made.format.mBytesPerPacket = 4 * channels;
+        }
+    }
+    *tapID = addTap(made);
     return kAudioHardwareNoError;
 }
 

@@ -120,6 +120,39 @@ TEST(ProcessSignal, TonesAndNoiseHaveTheirLevelAndRepeatByFrame)
     EXPECT_TRUE(ProcessSignal::silence().isSilent());
 }
 
+// A multichannel application: each output channel its own tone, in order, whatever the destination's width.
+TEST(ProcessSignal, ChannelSignalsPlayEachOutputChannelItsOwn)
+{
+    const ProcessSignal played = ProcessSignal::channels({ProcessSignal::tone(1000, -6), ProcessSignal::tone(1000, -12),
+        ProcessSignal::silence(), ProcessSignal::tone(2000, -18)});
+    ASSERT_EQ(played.kind(), ProcessSignal::Kind::Channels);
+    std::vector<float> six(size_t(kFrames) * 6, 0.0f);
+    played.addTo(six.data(), 6, kFrames, 4096, kRate);
+    struct Heard {
+        size_t channel;
+        double frequency;
+        double level;
+    };
+    const Heard heard[] = {{0, 1000, -6}, {1, 1000, -12}, {3, 2000, -18}};
+    for (const Heard& row : heard) {
+        SCOPED_TRACE(row.channel);
+        EXPECT_NEAR(decibels(amplitudeAt(six, 6, row.channel, row.frequency, kRate)), row.level, 0.01);
+    }
+    for (size_t silent : {2u, 4u, 5u})
+        EXPECT_LT(rms(six, 6, silent), 1e-6) << "channel " << silent;
+    EXPECT_LT(amplitudeAt(six, 6, 3, 1000, kRate), 1e-3) << "the fourth channel has no part of the first's tone";
+
+    std::vector<float> mono(kFrames, 0.0f);
+    played.addTo(mono.data(), 1, kFrames, 4096, kRate);
+    EXPECT_NEAR(decibels(amplitudeAt(mono, 1, 0, 1000, kRate)), -6, 0.01) << "one channel hears the first";
+    EXPECT_TRUE(ProcessSignal::channels({ProcessSignal::silence(), ProcessSignal::silence()}).isSilent());
+
+    auto world = AudioWorldReader::read(R"({"processes": [{"pid": 5, "signal": {"kind": "channels", "channels": [
+        {"kind": "tone", "frequency": 1000, "level": -6}, {"kind": "noise", "level": -20}]}}]})");
+    ASSERT_TRUE(world.ok()) << world.error().message;
+    EXPECT_EQ(world.value().processes[0].signal.kind(), ProcessSignal::Kind::Channels);
+}
+
 TEST(ProcessSignal, RecordingsLoopAndBadFilesAreRefused)
 {
     const std::string path = ::testing::TempDir() + "/playback-recording.f32";
@@ -157,7 +190,13 @@ TEST(ProcessSignal, WorldFileSignalsAreCheckedKeyByKey)
     };
     const Case cases[] = {
         {R"({"kind": "tone"})", "processes[0].signal: missing \"frequency\""},
-        {R"({"kind": "hum"})", "processes[0].signal.kind: expected \"silence\", \"tone\", \"noise\" or \"file\""},
+        {R"({"kind": "hum"})", "processes[0].signal.kind: expected \"silence\", \"tone\", \"noise\", \"file\" or \"channels\""},
+        {R"({"kind": "channels"})", "processes[0].signal: missing \"channels\""},
+        {R"({"kind": "channels", "level": -6, "channels": []})", "processes[0].signal.level: does not belong to a signal of kind \"channels\""},
+        {R"({"kind": "tone", "frequency": 440, "channels": []})", "processes[0].signal.channels: does not belong to a signal of kind \"tone\""},
+        {R"({"kind": "channels", "channels": [{"kind": "channels", "channels": []}]})",
+            "processes[0].signal.channels[0].kind: a channel plays one signal, not channels of its own"},
+        {R"({"kind": "channels", "channels": [{"kind": "tone"}]})", "processes[0].signal.channels[0]: missing \"frequency\""},
         {R"({"kind": "noise", "frequency": 3})", "processes[0].signal.frequency: does not belong to a signal of kind \"noise\""},
         {R"({"kind": "tone", "frequency": 440, "level": 40})", "processes[0].signal.level: expected a number from -200 to 24"},
         {R"({"kind": "tone", "frequency": 440, "volume": 1})", "processes[0].signal: unknown key \"volume\""},
