@@ -1068,6 +1068,29 @@ void HAL::refreshAggregatesLocked(Notifications& notifications)
     }
 }
 
+void HAL::rejoinChosenDeviceLocked(AudioObjectID device, const std::string& uid, Notifications& notifications)
+{
+    for (const auto& [process, chosen] : m_chosenDevices) {
+        const auto& [inputs, outputs] = chosen;
+        std::vector<UInt32> all = uint32sOf(m_store.find(process, {kFourCC("pdv#"), kGlobal, 0}));
+        bool joined = false;
+        for (const auto& [scope, uids] : {std::pair {kAudioObjectPropertyScopeInput, &inputs}, std::pair {kAudioObjectPropertyScopeOutput, &outputs}}) {
+            if (std::find(uids->begin(), uids->end(), uid) == uids->end())
+                continue;
+            std::vector<UInt32> devices = uint32sOf(m_store.find(process, {kFourCC("pdv#"), scope, 0}));
+            if (std::find(devices.begin(), devices.end(), device) != devices.end())
+                continue;
+            devices.push_back(device);
+            storeLocked(process, {kFourCC("pdv#"), scope, 0}, Store::uint32Array(devices), notifications);
+            joined = true;
+        }
+        if (joined && std::find(all.begin(), all.end(), device) == all.end()) {
+            all.push_back(device);
+            storeLocked(process, {kFourCC("pdv#"), kGlobal, 0}, Store::uint32Array(all), notifications);
+        }
+    }
+}
+
 void HAL::repairDefaultsLocked(Notifications& notifications)
 {
     for (DefaultDevice role : {DefaultDevice::Input, DefaultDevice::Output, DefaultDevice::SoundEffects}) {
@@ -1098,6 +1121,7 @@ AudioObjectID HAL::addDevice(const DeviceDescription& device)
         std::lock_guard lock(m_lock);
         id = addDeviceLocked(device);
         refreshAggregatesLocked(notifications);
+        rejoinChosenDeviceLocked(id, device.uid, notifications);
         notifySystemListsLocked(notifications, {"dev#", "ownd"});
         addNotification(notifications, m_plugIn, {kFourCC("dev#"), kGlobal, 0});
         repairDefaultsLocked(notifications);
@@ -1176,6 +1200,8 @@ AudioObjectID HAL::addProcess(const ProcessDescription& process)
             return ids;
         };
         id = HALDeviceBuilder::addProcess(m_store, process, resolve(process.inputDeviceUIDs), resolve(process.outputDeviceUIDs));
+        if (!process.inputDeviceUIDs.empty() || !process.outputDeviceUIDs.empty())
+            m_chosenDevices[id] = {process.inputDeviceUIDs, process.outputDeviceUIDs};
         m_playback->setSignal(id, process.signal);
         if (process.followsDefaultOutput) {
             m_followingDefaultOutput.insert(id);
@@ -1197,6 +1223,7 @@ bool HAL::removeProcess(AudioObjectID process)
             return false;
         m_store.erase(process);
         m_followingDefaultOutput.erase(process);
+        m_chosenDevices.erase(process);
         m_playback->processRemoved(process);
         notifySystemListsLocked(notifications, {"prs#", "ownd"});
     }

@@ -387,6 +387,61 @@ TEST(PlaybackFollowingTheDefault, AProcessThatFollowsTheDefaultOutputMovesWithIt
     HAL::setCurrent(nullptr);
 }
 
+// An application that chose its devices by UID loses one that is unplugged and plays (or records) there again once
+// it is plugged back in; one that follows the default output stays where the default is.
+TEST(PlaybackOnChosenDevices, AProcessComesBackToADeviceItChoseWhenItIsPluggedBackIn)
+{
+    platform::testing::World clock;
+    auto world = AudioWorldReader::read(R"({
+        "devices": [{"uid": "Speakers", "output": {"streams": [{"channels": 2}]}},
+                    {"uid": "Interface", "output": {"streams": [{"channels": 6}]}},
+                    {"uid": "Mic", "input": {"streams": [{"channels": 1}]}}],
+        "processes": [{"pid": 301, "input": ["Mic"], "output": ["Interface"], "runningOutput": true,
+                       "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+                      {"pid": 302, "followsDefaultOutput": true, "runningOutput": true,
+                       "signal": {"kind": "tone", "frequency": 3000, "level": -12}}],
+        "defaults": {"output": "Speakers"}
+    })");
+    ASSERT_TRUE(world.ok()) << world.error().message;
+    std::shared_ptr<HAL> hal = HAL::create(world.value()).value();
+    HAL::setCurrent(hal);
+    const AudioObjectID speakers = hal->deviceForUID("Speakers");
+    const AudioObjectID chooser = hal->processForPID(301);
+    const AudioObjectID follower = hal->processForPID(302);
+    auto devicesOf = [&](AudioObjectID process, AudioObjectPropertyScope scope) {
+        return hal->uint32Array(process, {kFourCC("pdv#"), scope, 0});
+    };
+    auto heardOnInterface = [&] {
+        AudioObjectID tap = 0;
+        EXPECT_EQ(AudioHardwareCreateProcessTap(CATapDescription::withProcesses({chooser, follower}, "Interface", 0), &tap), 0);
+        std::vector<float> samples(size_t(kFrames) * 6, 0.0f);
+        hal->playback().renderTap(tap, samples.data(), 6, kFrames, 0, kRate);
+        EXPECT_EQ(AudioHardwareDestroyProcessTap(tap), 0);
+        return std::pair(decibels(amplitudeAt(samples, 6, 5, 1000, kRate)), decibels(amplitudeAt(samples, 6, 5, 3000, kRate)));
+    };
+    const char* kInterface = R"({"uid": "Interface", "output": {"streams": [{"channels": 6}]}})";
+    const char* kMic = R"({"uid": "Mic", "input": {"streams": [{"channels": 1}]}})";
+
+    ASSERT_TRUE(hal->removeDevice(hal->deviceForUID("Interface")));
+    ASSERT_TRUE(hal->removeDevice(hal->deviceForUID("Mic")));
+    EXPECT_TRUE(devicesOf(chooser, kAudioObjectPropertyScopeGlobal).empty()) << "it plays and records nowhere while they are out";
+    ASSERT_TRUE(hal->addDriverDevice(kInterface).ok());
+    const AudioObjectID replugged = hal->deviceForUID("Interface");
+    EXPECT_EQ(devicesOf(chooser, kAudioObjectPropertyScopeOutput), std::vector<UInt32> {replugged});
+    EXPECT_TRUE(devicesOf(chooser, kAudioObjectPropertyScopeInput).empty());
+    ASSERT_TRUE(hal->addDriverDevice(kMic).ok());
+    const AudioObjectID mic = hal->deviceForUID("Mic");
+    EXPECT_EQ(devicesOf(chooser, kAudioObjectPropertyScopeInput), std::vector<UInt32> {mic});
+    EXPECT_EQ(devicesOf(chooser, kAudioObjectPropertyScopeGlobal), (std::vector<UInt32> {replugged, mic}));
+    ASSERT_TRUE(hal->addDriverDevice(R"({"uid": "Headphones", "output": {"streams": [{"channels": 2}]}})").ok());
+    EXPECT_EQ(devicesOf(chooser, kAudioObjectPropertyScopeGlobal), (std::vector<UInt32> {replugged, mic})) << "nor a device it did not choose";
+    EXPECT_EQ(devicesOf(follower, kAudioObjectPropertyScopeOutput), std::vector<UInt32> {speakers}) << "the default's follower stays";
+    const auto [chosen, followed] = heardOnInterface();
+    EXPECT_NEAR(chosen, -6, 0.05) << "on every channel of the interface";
+    EXPECT_LT(followed, -60);
+    HAL::setCurrent(nullptr);
+}
+
 // Through the process's backend: on the server variant of this suite the same
 // renders cross the wire and are answered from the world the server holds.
 TEST_F(Playback, RenderedPlaybackIsWhatTheListedProcessesPlayWhereAsked)
