@@ -447,12 +447,12 @@ std::vector<std::string> uids(const Node& node)
 
 ProcessSignal signal(const Node& node)
 {
-    node.expectObject({"kind", "frequency", "level", "seed", "file"});
+    node.expectObject({"kind", "frequency", "level", "seed", "file", "channels"});
     if (!node.has("kind"))
         node.fail("missing \"kind\"");
     const std::string kind = node["kind"].string();
     auto allow = [&](std::initializer_list<const char*> keys) {
-        for (const char* key : {"frequency", "seed", "file"}) {
+        for (const char* key : {"frequency", "seed", "file", "channels"}) {
             if (node.has(key) && std::find_if(keys.begin(), keys.end(), [&](const char* k) { return std::strcmp(k, key) == 0; }) == keys.end())
                 node[key].fail("does not belong to a signal of kind \"" + kind + "\"");
         }
@@ -483,7 +483,21 @@ ProcessSignal signal(const Node& node)
             node["file"].fail(recording.error().message);
         return recording.value();
     }
-    node["kind"].fail("expected \"silence\", \"tone\", \"noise\" or \"file\"");
+    if (kind == "channels") {
+        allow({"channels"});
+        if (node.has("level"))
+            node["level"].fail("does not belong to a signal of kind \"channels\"");
+        if (!node.has("channels"))
+            node.fail("missing \"channels\"");
+        std::vector<ProcessSignal> perChannel;
+        for (const Node& channel : node["channels"].array(ProcessSignal::kMaxChannels)) {
+            if (channel.has("kind") && channel["kind"].string() == "channels")
+                channel["kind"].fail("a channel plays one signal, not channels of its own");
+            perChannel.push_back(signal(channel));
+        }
+        return ProcessSignal::channels(std::move(perChannel));
+    }
+    node["kind"].fail("expected \"silence\", \"tone\", \"noise\", \"file\" or \"channels\"");
 }
 
 AudioWorldDescription world(const Node& root)

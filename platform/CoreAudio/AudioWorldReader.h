@@ -34,10 +34,11 @@ namespace platform::coreaudio {
 //   "processes": [{ "pid", "bundleID", "input", "output" (device UIDs),
 //       "followsDefaultOutput" (plays on the default output and moves with it;
 //       then no "output"), "runningInput", "runningOutput", "signal" }]
-//   signal: { "kind" ("silence", "tone", "noise", "file"), "level" (peak or
-//       gain in dB relative to full scale, 0 when absent), "frequency" (Hz,
-//       tones), "seed" (noise), "file" (a path to mono 32-bit little-endian
-//       float samples, looped) }
+//   signal: { "kind" ("silence", "tone", "noise", "file", "channels"), "level"
+//       (peak or gain in dB relative to full scale, 0 when absent), "frequency"
+//       (Hz, tones), "seed" (noise), "file" (a path to mono 32-bit
+//       little-endian float samples, looped), "channels" (one signal per
+//       output channel, in order, none of kind "channels") }
 //   "taps": [{ "uid", "description", "channels", "sampleRate" }]
 //   "registry": [{ "name", "class", "superclasses", "parent" (an earlier
 //       entry's name), "properties" (strings, integers, booleans; "hex:…" for data) }]

@@ -936,9 +936,29 @@ OSStatus HAL::createProcessTap(const TapDescription& tap, std::string_view devic
 {
     if (!tapID)
         return kAudioHardwareIllegalOperationError;
-    if (!deviceUID.empty() && !deviceForUID(deviceUID))
+    const AudioObjectID device = deviceUID.empty() ? kAudioObjectUnknown : deviceForUID(deviceUID);
+    if (!deviceUID.empty() && !device)
         return kAudioHardwareBadDeviceError;
-    *tapID = addTap(tap);
+    // A tap of one output stream carries every channel of that stream, in order; only a mixdown is stereo and a
+    // mono tap one channel, as the caller's format says.
+    TapDescription made = tap;
+    const nlohmann::json* described = tap.description && tap.description->is_object() ? &*tap.description : nullptr;
+    const auto flag = [&](const char* key) {
+        const auto found = described->find(key);
+        return found != described->end() && found->is_boolean() && found->get<bool>();
+    };
+    if (device && described && !flag("isMixdown") && !flag("isMono")) {
+        const auto stream = described->find("stream");
+        const std::vector<UInt32> streams = streamChannels(device, false);
+        if (stream != described->end() && stream->is_number_unsigned() && stream->get<uint64_t>() < streams.size()
+            && streams[stream->get<size_t>()] > 0) {
+            const UInt32 channels = streams[stream->get<size_t>()];
+            made.format.mChannelsPerFrame = channels;
+            made.format.mBytesPerFrame = 4 * channels;
+            made.format.mBytesPerPacket = 4 * channels;
+        }
+    }
+    *tapID = addTap(made);
     return kAudioHardwareNoError;
 }
 
@@ -1048,6 +1068,29 @@ void HAL::refreshAggregatesLocked(Notifications& notifications)
     }
 }
 
+void HAL::rejoinChosenDeviceLocked(AudioObjectID device, const std::string& uid, Notifications& notifications)
+{
+    for (const auto& [process, chosen] : m_chosenDevices) {
+        const auto& [inputs, outputs] = chosen;
+        std::vector<UInt32> all = uint32sOf(m_store.find(process, {kFourCC("pdv#"), kGlobal, 0}));
+        bool joined = false;
+        for (const auto& [scope, uids] : {std::pair {kAudioObjectPropertyScopeInput, &inputs}, std::pair {kAudioObjectPropertyScopeOutput, &outputs}}) {
+            if (std::find(uids->begin(), uids->end(), uid) == uids->end())
+                continue;
+            std::vector<UInt32> devices = uint32sOf(m_store.find(process, {kFourCC("pdv#"), scope, 0}));
+            if (std::find(devices.begin(), devices.end(), device) != devices.end())
+                continue;
+            devices.push_back(device);
+            storeLocked(process, {kFourCC("pdv#"), scope, 0}, Store::uint32Array(devices), notifications);
+            joined = true;
+        }
+        if (joined && std::find(all.begin(), all.end(), device) == all.end()) {
+            all.push_back(device);
+            storeLocked(process, {kFourCC("pdv#"), kGlobal, 0}, Store::uint32Array(all), notifications);
+        }
+    }
+}
+
 void HAL::repairDefaultsLocked(Notifications& notifications)
 {
     for (DefaultDevice role : {DefaultDevice::Input, DefaultDevice::Output, DefaultDevice::SoundEffects}) {
@@ -1078,6 +1121,7 @@ AudioObjectID HAL::addDevice(const DeviceDescription& device)
         std::lock_guard lock(m_lock);
         id = addDeviceLocked(device);
         refreshAggregatesLocked(notifications);
+        rejoinChosenDeviceLocked(id, device.uid, notifications);
         notifySystemListsLocked(notifications, {"dev#", "ownd"});
         addNotification(notifications, m_plugIn, {kFourCC("dev#"), kGlobal, 0});
         repairDefaultsLocked(notifications);
@@ -1156,6 +1200,8 @@ AudioObjectID HAL::addProcess(const ProcessDescription& process)
             return ids;
         };
         id = HALDeviceBuilder::addProcess(m_store, process, resolve(process.inputDeviceUIDs), resolve(process.outputDeviceUIDs));
+        if (!process.inputDeviceUIDs.empty() || !process.outputDeviceUIDs.empty())
+            m_chosenDevices[id] = {process.inputDeviceUIDs, process.outputDeviceUIDs};
         m_playback->setSignal(id, process.signal);
         if (process.followsDefaultOutput) {
             m_followingDefaultOutput.insert(id);
@@ -1177,6 +1223,7 @@ bool HAL::removeProcess(AudioObjectID process)
             return false;
         m_store.erase(process);
         m_followingDefaultOutput.erase(process);
+        m_chosenDevices.erase(process);
         m_playback->processRemoved(process);
         notifySystemListsLocked(notifications, {"prs#", "ownd"});
     }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -234,6 +235,8 @@ private:
     // Plays each process that follows the default output on the default output now.
     void followDefaultOutputLocked(Notifications& notifications);
     void refreshAggregatesLocked(Notifications& notifications);
+    // A device plugged (back) in joins the devices of each process that chose its UID.
+    void rejoinChosenDeviceLocked(AudioObjectID device, const std::string& uid, Notifications& notifications);
     void notifySystemListsLocked(Notifications& notifications, std::initializer_list<const char*> selectors);
     AudioObjectID addDeviceLocked(const DeviceDescription& device);
     // The first object of the class whose string property `selector` is `value`.
@@ -247,6 +250,8 @@ private:
     HALPropertyStore m_store;                                            // Guarded by m_lock.
     AudioObjectID m_plugIn = 0;                                          // Guarded by m_lock.
     std::set<AudioObjectID> m_followingDefaultOutput;                    // Processes; guarded by m_lock.
+    // The device UIDs each process chose to play and record on, input first; guarded by m_lock.
+    std::map<AudioObjectID, std::pair<std::vector<std::string>, std::vector<std::string>>> m_chosenDevices;
     std::vector<Injection> m_injections;                                 // Guarded by m_lock.
     std::map<std::tuple<AudioObjectID, AudioObjectPropertySelector, HALCall>, size_t> m_callCounts;  // Guarded by m_lock.
     std::function<void(const HALCallRecord&)> m_callObserver;            // Guarded by m_lock.

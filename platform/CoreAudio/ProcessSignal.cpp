@@ -1,6 +1,7 @@
 // ProcessSignal: tones, noise and looped recordings, computed from the frame number.
 #include "platform/CoreAudio/ProcessSignal.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -59,6 +60,18 @@ ProcessSignal ProcessSignal::recording(std::vector<float> samples, double levelD
     return signal;
 }
 
+ProcessSignal ProcessSignal::channels(std::vector<ProcessSignal> perChannel)
+{
+    if (perChannel.size() > kMaxChannels)
+        perChannel.resize(kMaxChannels);
+    if (std::all_of(perChannel.begin(), perChannel.end(), [](const ProcessSignal& each) { return each.isSilent(); }))
+        return silence();
+    ProcessSignal signal;
+    signal.m_kind = Kind::Channels;
+    signal.m_channels = std::make_shared<const std::vector<ProcessSignal>>(std::move(perChannel));
+    return signal;
+}
+
 Result<ProcessSignal> ProcessSignal::recording(const std::string& path, double levelDecibels)
 {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
@@ -100,6 +113,8 @@ float ProcessSignal::sampleAt(uint64_t frame, double sampleRate) const
         return float(m_amplitude * (double(mix(m_seed, frame)) / 2147483648.0 - 1.0));
     case Kind::Recording:
         return float(m_amplitude * (*m_samples)[frame % m_samples->size()]);
+    case Kind::Channels:
+        return m_channels->front().sampleAt(frame, sampleRate);
     }
     return 0;
 }
@@ -108,6 +123,16 @@ void ProcessSignal::addTo(float* destination, uint32_t channels, uint32_t frames
 {
     if (isSilent() || channels == 0)
         return;
+    if (m_kind == Kind::Channels && channels > 1) {
+        for (uint32_t channel = 0; channel < channels && channel < m_channels->size(); ++channel) {
+            const ProcessSignal& played = (*m_channels)[channel];
+            if (played.isSilent())
+                continue;
+            for (uint32_t frame = 0; frame < frames; ++frame)
+                destination[size_t(frame) * channels + channel] += played.sampleAt(firstFrame + frame, sampleRate);
+        }
+        return;
+    }
     for (uint32_t frame = 0; frame < frames; ++frame) {
         const float sample = sampleAt(firstFrame + frame, sampleRate);
         for (uint32_t channel = 0; channel < channels; ++channel)

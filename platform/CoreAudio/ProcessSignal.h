@@ -11,12 +11,12 @@
 namespace platform::coreaudio {
 
 // One channel of sound that a process plays on every output channel of its
-// devices while it runs output. Each sample is a function of its frame number
+// devices while it runs output, or one such channel for each output channel. Each sample is a function of its frame number
 // alone, so a device and every tap that hear the process at the same sample
 // time hear the same samples, and a run repeats exactly. A value.
 class ProcessSignal {
 public:
-    enum class Kind { Silence, Tone, Noise, Recording };
+    enum class Kind { Silence, Tone, Noise, Recording, Channels };
 
     static ProcessSignal silence() { return {}; }
     // A sine of `frequency` Hz whose peak is `levelDecibels` relative to full scale.
@@ -28,8 +28,13 @@ public:
     [[nodiscard]] static Result<ProcessSignal> recording(const std::string& path, double levelDecibels = 0);
     // The same, from samples already in memory.
     static ProcessSignal recording(std::vector<float> samples, double levelDecibels = 0);
+    // What a multichannel application plays: `perChannel`'s first signal on
+    // the first output channel, its second on the second, and so on; channels
+    // past the list are silent and a one-channel render hears the first.
+    static ProcessSignal channels(std::vector<ProcessSignal> perChannel);
 
     static constexpr size_t kMaxRecordingBytes = 64 << 20;
+    static constexpr size_t kMaxChannels = 64;
 
     Kind kind() const { return m_kind; }
     double frequency() const { return m_frequency; }
@@ -48,6 +53,7 @@ private:
     double m_amplitude = 0;
     uint32_t m_seed = 0;
     std::shared_ptr<const std::vector<float>> m_samples;
+    std::shared_ptr<const std::vector<ProcessSignal>> m_channels;
 };
 
 } // namespace platform::coreaudio

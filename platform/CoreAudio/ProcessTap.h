@@ -70,7 +70,7 @@ private:
 };
 
 // Makes the tap in the current audio system and answers its identifier in
-// `tap`. A description naming a device that does not exist is refused with
+// `tap`: a tap of one device stream has that stream's channels, a mixdown two. A description naming a device that does not exist is refused with
 // kAudioHardwareBadDeviceError; a test can make the next creations fail.
 OSStatus AudioHardwareCreateProcessTap(const CATapDescription& description, AudioObjectID* tap);
 OSStatus AudioHardwareDestroyProcessTap(AudioObjectID tap);

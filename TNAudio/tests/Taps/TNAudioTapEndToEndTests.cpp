@@ -210,8 +210,8 @@ TEST_F(TapManagerEndToEnd, AnApplicationsToneIsProcessedInPlaceOnItsDeviceAtItsV
 
 // The radio on the six-channel interface, tapped by a manager of its own: not the default output, so muted at its
 // source and played there by the tap's player, at the volume's gain; the interface unplugged takes its device tap
-// and its context with it.
-TEST_F(TapManagerEndToEnd, ASixChannelInterfacesToneIsPlayedThereByItsTapUntilItIsUnplugged)
+// and its context with it, and plugged back in, where the radio plays again, is tapped again.
+TEST_F(TapManagerEndToEnd, ASixChannelInterfacesToneIsPlayedThereByItsTapUntilItIsUnpluggedAndAgainOncePluggedBack)
 {
     auto system = platform::coreaudio::HALBackend::current();
     auto interfaceTapped = [&] {
@@ -231,5 +231,16 @@ TEST_F(TapManagerEndToEnd, ASixChannelInterfacesToneIsPlayedThereByItsTapUntilIt
     ASSERT_TRUE(system->removeDriverDevice("Interface"));
     EXPECT_TRUE(eventually([&] { return !interfaceTapped(); }, 10000ms)) << "the device's tap goes with it";
     EXPECT_TRUE(eventually([&] { return tap->contexts().empty(); }, 10000ms)) << "and the daemon gave its context up";
+    EXPECT_NEAR(toneLevelOn("Speakers"), -6.0, 0.5) << "the player on the speakers is untouched";
+
+    // Plugged back, the interface is a new device the radio plays on again: the manager taps it once more.
+    ASSERT_TRUE(system->addDriverDevice(
+                          R"({"uid": "Interface", "name": "Interface", "transport": "usb ", "output": {"streams": [{"channels": 6}]}})")
+                    .ok());
+    EXPECT_TRUE(eventually([&] { return interfaceTapped(); }, 15000ms)) << "the device comes back tapped";
+    EXPECT_GE(logged("new:[Interface]"), 1u) << "by a pass that found it new";
+    EXPECT_TRUE(eventually([&] { return !tap->contexts().empty(); }, 15000ms)) << "and the daemon asked for a context again";
+    EXPECT_TRUE(eventually([&] { return std::fabs(toneLevelOn("Interface", 6) + 18.0) < 0.5; }, 15000ms))
+        << "heard at " << toneLevelOn("Interface", 6);
     EXPECT_NEAR(toneLevelOn("Speakers"), -6.0, 0.5) << "the player on the speakers is untouched";
 }

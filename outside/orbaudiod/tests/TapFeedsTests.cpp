@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "HDXBuffer.h"
 #include "HDXChannelMap.h"
@@ -34,9 +37,9 @@ namespace {
 constexpr double kFeedRate = 48000;
 constexpr double kFeedSilent = -100;
 
-// The player's 1 kHz tone at −6 dB on the speakers, the radio's on the six-channel interface, the tuner's, silent
-// until a test starts it, on the default output; taps play to the headphones. The interface is plugged in by USB, so
-// it can be unplugged.
+// The player's 1 kHz tone at −6 dB on the speakers; the radio's six channels on the six-channel interface, each a tone
+// of its own at −6 dB (500 Hz on the first, 500 Hz more on each next); the tuner's, silent until a test starts it, on
+// the default output; taps play to the headphones. The interface is plugged in by USB, so it can be unplugged.
 const char* kFeedWorld = R"({
   "devices": [
     {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}},
@@ -47,7 +50,10 @@ const char* kFeedWorld = R"({
     {"pid": 501, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
      "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
     {"pid": 502, "bundleID": "com.example.radio", "output": ["Interface"], "runningOutput": true,
-     "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+     "signal": {"kind": "channels", "channels": [
+       {"kind": "tone", "frequency": 500, "level": -6}, {"kind": "tone", "frequency": 1000, "level": -6},
+       {"kind": "tone", "frequency": 1500, "level": -6}, {"kind": "tone", "frequency": 2000, "level": -6},
+       {"kind": "tone", "frequency": 2500, "level": -6}, {"kind": "tone", "frequency": 3000, "level": -6}]}},
     {"pid": 503, "bundleID": "com.example.tuner", "followsDefaultOutput": true, "runningOutput": false,
      "signal": {"kind": "tone", "frequency": 1000, "level": -6}}
   ],
@@ -105,7 +111,22 @@ public:
                 m_processes.insert(process->bundleID());
         }
         ++made;
-        return HDXTapIOContext::initWithTap(tap, config, nullptr, [this](int64_t, HDXBuffer& buffer) { buffer.applyGain(m_gain); });
+        return HDXTapIOContext::initWithTap(tap, config, nullptr, [this](int64_t, HDXBuffer& buffer) {
+            keep(buffer);
+            buffer.applyGain(m_gain);
+        });
+    }
+    // The next buffer a context is given, as it came (channels interleaved); empty when none comes within 5 s.
+    std::vector<float> nextBuffer(uint32_t& channels)
+    {
+        m_kept.store(false, std::memory_order_release);
+        m_wanted.store(true, std::memory_order_release);
+        const bool kept = eventually([&] { return m_kept.load(std::memory_order_acquire); }, 5000ms);
+        m_wanted.store(false, std::memory_order_release);
+        if (!kept)
+            return {};
+        channels = m_keptChannels;
+        return std::vector<float>(m_keptSamples.begin(), m_keptSamples.begin() + long(m_keptCount));
     }
     uint32_t channels() const
     {
@@ -126,32 +147,67 @@ public:
     std::atomic<int> made {0};
 
 private:
+    // On the context's IO thread, into storage made beforehand.
+    void keep(const HDXBuffer& buffer) noexcept
+    {
+        if (!m_wanted.load(std::memory_order_acquire) || m_kept.load(std::memory_order_acquire))
+            return;
+        m_keptChannels = buffer.channelCount();
+        m_keptCount = std::min(m_keptSamples.size(), size_t(buffer.channelCount()) * buffer.frameCount());
+        std::copy_n(buffer.samples(), m_keptCount, m_keptSamples.begin());
+        m_kept.store(true, std::memory_order_release);
+    }
+
     const float m_gain;
+    std::atomic<bool> m_wanted {false};
+    std::atomic<bool> m_kept {false};
+    std::array<float, 6 * 512> m_keptSamples {};
+    size_t m_keptCount = 0;
+    uint32_t m_keptChannels = 0;
     mutable std::mutex m_lock;
     uint32_t m_channels = 0;
     std::string m_muting;
     std::set<std::string> m_processes;
 };
 
-// The tone's level in what a stereo device plays over 100 ms, after the first 50 ms: the upper fifth of its 10 ms
-// windows' levels, so that cycles a loaded machine drops between the processes do not count.
-double toneOn(AudioObjectID device)
+// The levels of tones of `frequencies` (multiples of 100 Hz) in the first channel of what a stereo device plays over
+// 100 ms, after the first 50 ms: each the upper fifth of its 10 ms windows' levels, so that cycles a loaded machine
+// drops between the processes do not count.
+std::vector<double> tonesOn(AudioObjectID device, const std::vector<double>& frequencies)
 {
     const auto runs = platform::coreaudio::testing::listenTo(device, 7200, 2, 5s);
-    auto levelOf = [](const std::vector<float>& left) {
-        constexpr size_t kWindow = 480;
-        if (left.size() < 7200)
-            return kFeedSilent;
-        std::vector<double> levels;
-        for (size_t start = 2400; start + kWindow <= 7200; start += kWindow) {
-            const std::vector<float> part(left.begin() + long(start), left.begin() + long(start + kWindow));
-            levels.push_back(std::max(decibels(amplitudeAt(part, 1, 0, 1000, kFeedRate)), kFeedSilent));
-        }
-        const size_t upper = levels.size() * 4 / 5;
-        std::nth_element(levels.begin(), levels.begin() + long(upper), levels.end());
-        return levels[upper];
-    };
-    return platform::coreaudio::testing::heardOnce(runs, levelOf, -60, kFeedSilent);
+    std::vector<double> heard;
+    for (double frequency : frequencies) {
+        auto levelOf = [frequency](const std::vector<float>& left) {
+            constexpr size_t kWindow = 480;
+            if (left.size() < 7200)
+                return kFeedSilent;
+            std::vector<double> levels;
+            for (size_t start = 2400; start + kWindow <= 7200; start += kWindow) {
+                const std::vector<float> part(left.begin() + long(start), left.begin() + long(start + kWindow));
+                levels.push_back(std::max(decibels(amplitudeAt(part, 1, 0, frequency, kFeedRate)), kFeedSilent));
+            }
+            const size_t upper = levels.size() * 4 / 5;
+            std::nth_element(levels.begin(), levels.begin() + long(upper), levels.end());
+            return levels[upper];
+        };
+        heard.push_back(platform::coreaudio::testing::heardOnce(runs, levelOf, -60, kFeedSilent));
+    }
+    return heard;
+}
+
+// The 1 kHz tone's level there.
+double toneOn(AudioObjectID device)
+{
+    return tonesOn(device, {1000}).front();
+}
+
+std::string feedLevelsText(const std::vector<double>& levels)
+{
+    std::string text;
+    for (double level : levels)
+        text += (text.empty() ? "" : ", ") + std::to_string(level);
+    return text;
 }
 
 class TapFeedsAgainstTheDaemon : public ::testing::Test {
@@ -200,33 +256,45 @@ protected:
 
 } // namespace
 
-// Each row is one tap on the one world: what its context is asked for, what the headphones play of the tone and
+// Each row is one tap on the one world: what its context is asked for, what the headphones play of the tones and
 // whether the application stays audible at its source.
 TEST_F(TapFeedsAgainstTheDaemon, AnApplicationsToneGoesThroughTheContextToThePlayerAndIsMutedAtItsSourceAsAsked)
 {
     const std::vector<HDXChannelMappingPtr> stereo {route(1, 1), route(2, 2)};
+    // The radio's six channels each on its own tap channel, and all of them on the headphones' first channel.
+    std::vector<HDXChannelMappingPtr> sixInPlace;
+    std::vector<HDXChannelMappingPtr> sixToOne;
+    std::vector<std::pair<double, double>> sixHeard;
+    std::vector<double> sixTones;
+    for (uint32_t channel = 1; channel <= 6; ++channel) {
+        sixInPlace.push_back(route(channel, channel));
+        sixToOne.push_back(route(channel, 1));
+        sixHeard.emplace_back(500.0 * channel, -6.0);
+        sixTones.push_back(500.0 * channel);
+    }
     struct Row {
         const char* what;
         uint32_t channels;
         HDXSource source;
         std::vector<HDXChannelMappingPtr> player;
         float gain;
-        double onHeadphones;
+        // Frequency and level of each tone on the headphones.
+        std::vector<std::pair<double, double>> onHeadphones;
         double onSpeakers;
         const char* process;
+        // The tone each channel of the context's stream carries, in order.
+        std::vector<double> inContext;
     };
     const Row rows[] = {
         {"stereo, half the amplitude, muted at its source", 2, sourceOf("com.example.player", "Speakers", HDXMutingModeCapturing, stereo),
-            stereo, 0.5f, -12.0, kFeedSilent, "com.example.player"},
+            stereo, 0.5f, {{1000, -12.0}}, kFeedSilent, "com.example.player", {1000, 1000}},
         {"stereo, unmuted: processed in place on its own device too", 2,
-            sourceOf("com.example.player", "Speakers", HDXMutingModeNever, stereo), stereo, 0.5f, -12.0, -12.0, "com.example.player"},
+            sourceOf("com.example.player", "Speakers", HDXMutingModeNever, stereo), stereo, 0.5f, {{1000, -12.0}}, -12.0,
+            "com.example.player", {1000, 1000}},
         {"gain above unity, as a boost gives", 2, sourceOf("com.example.player", "Speakers", HDXMutingModeCapturing, stereo),
-            stereo, 2.0f, 0.0, kFeedSilent, "com.example.player"},
-        // The interface's pair on the tap's fifth and sixth channels only, so a stream that lost its channel order
-        // would be silent.
-        {"six channels, the rear pair to the headphones", 6,
-            sourceOf("com.example.radio", "Interface", HDXMutingModeCapturing, {route(1, 5), route(2, 6)}), {route(5, 1), route(6, 2)},
-            1.0f, -6.0, -6.0, "com.example.radio"},
+            stereo, 2.0f, {{1000, 0.0}}, kFeedSilent, "com.example.player", {1000, 1000}},
+        {"six channels, each in its place", 6, sourceOf("com.example.radio", "Interface", HDXMutingModeCapturing, sixInPlace),
+            sixToOne, 1.0f, sixHeard, -6.0, "com.example.radio", sixTones},
     };
     EXPECT_NEAR(toneOn(speakers), -6.0, 0.5) << "the player's own sound, before any tap";
     EXPECT_LT(toneOn(headphones), -90.0);
@@ -234,13 +302,39 @@ TEST_F(TapFeedsAgainstTheDaemon, AnApplicationsToneGoesThroughTheContextToThePla
         SCOPED_TRACE(row.what);
         auto delegate = std::make_shared<ScalingDelegate>(row.gain);
         auto tap = startedTap(row.channels, {row.source}, {playerOn("Headphones", row.player)}, delegate);
-        ASSERT_TRUE(eventually([&] { return std::fabs(toneOn(headphones) - row.onHeadphones) < 0.5; }, 10000ms))
-            << "heard at " << toneOn(headphones);
+        std::vector<double> frequencies;
+        for (const auto& [frequency, level] : row.onHeadphones)
+            frequencies.push_back(frequency);
+        ASSERT_TRUE(eventually([&] {
+            const std::vector<double> heard = tonesOn(headphones, frequencies);
+            for (size_t each = 0; each < heard.size(); ++each) {
+                if (!(std::fabs(heard[each] - row.onHeadphones[each].second) < 0.5))
+                    return false;
+            }
+            return true;
+        }, 10000ms)) << "heard at " << feedLevelsText(tonesOn(headphones, frequencies));
         // What the speakers play in place runs as soon as the headphones' player, or a few cycles later.
         EXPECT_TRUE(eventually([&] {
             const double level = toneOn(speakers);
             return row.onSpeakers == kFeedSilent ? level < -90 : std::fabs(level - row.onSpeakers) < 0.5;
         }, 5000ms)) << "heard at " << toneOn(speakers);
+        // Each channel carries its own tone at the application's level and none of another channel's, over the
+        // first 480 frames, whole cycles of every tone.
+        uint32_t channels = 0;
+        const std::vector<float> taken = delegate->nextBuffer(channels);
+        ASSERT_EQ(channels, row.channels);
+        ASSERT_GE(taken.size(), size_t(480) * channels);
+        const std::vector<float> cycles(taken.begin(), taken.begin() + long(480 * channels));
+        for (size_t channel = 0; channel < row.inContext.size(); ++channel) {
+            SCOPED_TRACE("tap channel " + std::to_string(channel + 1));
+            for (double tone : row.inContext) {
+                const double level = decibels(amplitudeAt(cycles, channels, channel, tone, kFeedRate));
+                if (tone == row.inContext[channel])
+                    EXPECT_NEAR(level, -6.0, 0.5) << tone << " Hz";
+                else
+                    EXPECT_LT(level, -60.0) << tone << " Hz";
+            }
+        }
         EXPECT_EQ(delegate->channels(), row.channels);
         EXPECT_EQ(delegate->processes(), std::set<std::string> {row.process});
         EXPECT_EQ(delegate->muting(), row.source.mutingMode());

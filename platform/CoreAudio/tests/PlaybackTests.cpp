@@ -120,6 +120,39 @@ TEST(ProcessSignal, TonesAndNoiseHaveTheirLevelAndRepeatByFrame)
     EXPECT_TRUE(ProcessSignal::silence().isSilent());
 }
 
+// A multichannel application: each output channel its own tone, in order, whatever the destination's width.
+TEST(ProcessSignal, ChannelSignalsPlayEachOutputChannelItsOwn)
+{
+    const ProcessSignal played = ProcessSignal::channels({ProcessSignal::tone(1000, -6), ProcessSignal::tone(1000, -12),
+        ProcessSignal::silence(), ProcessSignal::tone(2000, -18)});
+    ASSERT_EQ(played.kind(), ProcessSignal::Kind::Channels);
+    std::vector<float> six(size_t(kFrames) * 6, 0.0f);
+    played.addTo(six.data(), 6, kFrames, 4096, kRate);
+    struct Heard {
+        size_t channel;
+        double frequency;
+        double level;
+    };
+    const Heard heard[] = {{0, 1000, -6}, {1, 1000, -12}, {3, 2000, -18}};
+    for (const Heard& row : heard) {
+        SCOPED_TRACE(row.channel);
+        EXPECT_NEAR(decibels(amplitudeAt(six, 6, row.channel, row.frequency, kRate)), row.level, 0.01);
+    }
+    for (size_t silent : {2u, 4u, 5u})
+        EXPECT_LT(rms(six, 6, silent), 1e-6) << "channel " << silent;
+    EXPECT_LT(amplitudeAt(six, 6, 3, 1000, kRate), 1e-3) << "the fourth channel has no part of the first's tone";
+
+    std::vector<float> mono(kFrames, 0.0f);
+    played.addTo(mono.data(), 1, kFrames, 4096, kRate);
+    EXPECT_NEAR(decibels(amplitudeAt(mono, 1, 0, 1000, kRate)), -6, 0.01) << "one channel hears the first";
+    EXPECT_TRUE(ProcessSignal::channels({ProcessSignal::silence(), ProcessSignal::silence()}).isSilent());
+
+    auto world = AudioWorldReader::read(R"({"processes": [{"pid": 5, "signal": {"kind": "channels", "channels": [
+        {"kind": "tone", "frequency": 1000, "level": -6}, {"kind": "noise", "level": -20}]}}]})");
+    ASSERT_TRUE(world.ok()) << world.error().message;
+    EXPECT_EQ(world.value().processes[0].signal.kind(), ProcessSignal::Kind::Channels);
+}
+
 TEST(ProcessSignal, RecordingsLoopAndBadFilesAreRefused)
 {
     const std::string path = ::testing::TempDir() + "/playback-recording.f32";
@@ -157,7 +190,13 @@ TEST(ProcessSignal, WorldFileSignalsAreCheckedKeyByKey)
     };
     const Case cases[] = {
         {R"({"kind": "tone"})", "processes[0].signal: missing \"frequency\""},
-        {R"({"kind": "hum"})", "processes[0].signal.kind: expected \"silence\", \"tone\", \"noise\" or \"file\""},
+        {R"({"kind": "hum"})", "processes[0].signal.kind: expected \"silence\", \"tone\", \"noise\", \"file\" or \"channels\""},
+        {R"({"kind": "channels"})", "processes[0].signal: missing \"channels\""},
+        {R"({"kind": "channels", "level": -6, "channels": []})", "processes[0].signal.level: does not belong to a signal of kind \"channels\""},
+        {R"({"kind": "tone", "frequency": 440, "channels": []})", "processes[0].signal.channels: does not belong to a signal of kind \"tone\""},
+        {R"({"kind": "channels", "channels": [{"kind": "channels", "channels": []}]})",
+            "processes[0].signal.channels[0].kind: a channel plays one signal, not channels of its own"},
+        {R"({"kind": "channels", "channels": [{"kind": "tone"}]})", "processes[0].signal.channels[0]: missing \"frequency\""},
         {R"({"kind": "noise", "frequency": 3})", "processes[0].signal.frequency: does not belong to a signal of kind \"noise\""},
         {R"({"kind": "tone", "frequency": 440, "level": 40})", "processes[0].signal.level: expected a number from -200 to 24"},
         {R"({"kind": "tone", "frequency": 440, "volume": 1})", "processes[0].signal: unknown key \"volume\""},
@@ -345,6 +384,61 @@ TEST(PlaybackFollowingTheDefault, AProcessThatFollowsTheDefaultOutputMovesWithIt
         }
     }
     ASSERT_EQ(AudioObjectRemovePropertyListenerBlock(follower, &devices, platform::dispatch::Queue::main(), block), kAudioHardwareNoError);
+    HAL::setCurrent(nullptr);
+}
+
+// An application that chose its devices by UID loses one that is unplugged and plays (or records) there again once
+// it is plugged back in; one that follows the default output stays where the default is.
+TEST(PlaybackOnChosenDevices, AProcessComesBackToADeviceItChoseWhenItIsPluggedBackIn)
+{
+    platform::testing::World clock;
+    auto world = AudioWorldReader::read(R"({
+        "devices": [{"uid": "Speakers", "output": {"streams": [{"channels": 2}]}},
+                    {"uid": "Interface", "output": {"streams": [{"channels": 6}]}},
+                    {"uid": "Mic", "input": {"streams": [{"channels": 1}]}}],
+        "processes": [{"pid": 301, "input": ["Mic"], "output": ["Interface"], "runningOutput": true,
+                       "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+                      {"pid": 302, "followsDefaultOutput": true, "runningOutput": true,
+                       "signal": {"kind": "tone", "frequency": 3000, "level": -12}}],
+        "defaults": {"output": "Speakers"}
+    })");
+    ASSERT_TRUE(world.ok()) << world.error().message;
+    std::shared_ptr<HAL> hal = HAL::create(world.value()).value();
+    HAL::setCurrent(hal);
+    const AudioObjectID speakers = hal->deviceForUID("Speakers");
+    const AudioObjectID chooser = hal->processForPID(301);
+    const AudioObjectID follower = hal->processForPID(302);
+    auto devicesOf = [&](AudioObjectID process, AudioObjectPropertyScope scope) {
+        return hal->uint32Array(process, {kFourCC("pdv#"), scope, 0});
+    };
+    auto heardOnInterface = [&] {
+        AudioObjectID tap = 0;
+        EXPECT_EQ(AudioHardwareCreateProcessTap(CATapDescription::withProcesses({chooser, follower}, "Interface", 0), &tap), 0);
+        std::vector<float> samples(size_t(kFrames) * 6, 0.0f);
+        hal->playback().renderTap(tap, samples.data(), 6, kFrames, 0, kRate);
+        EXPECT_EQ(AudioHardwareDestroyProcessTap(tap), 0);
+        return std::pair(decibels(amplitudeAt(samples, 6, 5, 1000, kRate)), decibels(amplitudeAt(samples, 6, 5, 3000, kRate)));
+    };
+    const char* kInterface = R"({"uid": "Interface", "output": {"streams": [{"channels": 6}]}})";
+    const char* kMic = R"({"uid": "Mic", "input": {"streams": [{"channels": 1}]}})";
+
+    ASSERT_TRUE(hal->removeDevice(hal->deviceForUID("Interface")));
+    ASSERT_TRUE(hal->removeDevice(hal->deviceForUID("Mic")));
+    EXPECT_TRUE(devicesOf(chooser, kAudioObjectPropertyScopeGlobal).empty()) << "it plays and records nowhere while they are out";
+    ASSERT_TRUE(hal->addDriverDevice(kInterface).ok());
+    const AudioObjectID replugged = hal->deviceForUID("Interface");
+    EXPECT_EQ(devicesOf(chooser, kAudioObjectPropertyScopeOutput), std::vector<UInt32> {replugged});
+    EXPECT_TRUE(devicesOf(chooser, kAudioObjectPropertyScopeInput).empty());
+    ASSERT_TRUE(hal->addDriverDevice(kMic).ok());
+    const AudioObjectID mic = hal->deviceForUID("Mic");
+    EXPECT_EQ(devicesOf(chooser, kAudioObjectPropertyScopeInput), std::vector<UInt32> {mic});
+    EXPECT_EQ(devicesOf(chooser, kAudioObjectPropertyScopeGlobal), (std::vector<UInt32> {replugged, mic}));
+    ASSERT_TRUE(hal->addDriverDevice(R"({"uid": "Headphones", "output": {"streams": [{"channels": 2}]}})").ok());
+    EXPECT_EQ(devicesOf(chooser, kAudioObjectPropertyScopeGlobal), (std::vector<UInt32> {replugged, mic})) << "nor a device it did not choose";
+    EXPECT_EQ(devicesOf(follower, kAudioObjectPropertyScopeOutput), std::vector<UInt32> {speakers}) << "the default's follower stays";
+    const auto [chosen, followed] = heardOnInterface();
+    EXPECT_NEAR(chosen, -6, 0.05) << "on every channel of the interface";
+    EXPECT_LT(followed, -60);
     HAL::setCurrent(nullptr);
 }
 
