@@ -290,9 +290,11 @@ void Layer::addAnimation(const std::shared_ptr<const LayerAnimation>& animation,
     if (existing != m_animations.end())
         m_animations.erase(existing);
     m_animations.push_back({key, copied});
-    // The transaction's completion waits for the animation's end, in media time.
+    // The transaction's completion waits for the animation's end, in media time; one held all but for ever (a
+    // duration of the largest double, as a held drawing uses) holds it no more than one held for ever does.
+    constexpr double kLongestAwaitedSeconds = 1e9;
     const double end = mediaTimeOfLocal(copied->endTime());
-    if (std::isfinite(end) && end > now)
+    if (std::isfinite(end) && end > now && end - now < kLongestAwaitedSeconds)
         Transaction::noteDuration(dispatch::durationFromSeconds(end - now));
 }
 
