@@ -153,9 +153,21 @@ TEST_F(EffectEditorPopoverPictures, AnEditorFixedInSizeScrollsOnASmallScreenAndF
             EXPECT_GE(sheet.host->contentSize().height, TNQXEffectNodeHostView::kMinimumSide);
             EXPECT_TRUE(std::isinf(sheet.host->screenSizeLimit().width));
             EXPECT_FALSE(std::isinf(sheet.host->screenSizeLimit().height));
+            // The editor's top is in view, in a clip as large as the host.
+            const auto& scroll = sheet.host->nodeScrollView();
+            EXPECT_EQ(scroll->contentView()->bounds().origin, CGPointZero);
+            EXPECT_EQ(scroll->contentView()->bounds().size.height, sheet.host->frame().size.height);
         } else {
             EXPECT_EQ(sheet.host->contentSize().height, kPinnedTestEditorSize.height);
         }
+        // The editor's knob, near its top, is drawn: the part in view starts at the editor's top.
+        int knob = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const auto pixel = picture.pixel(x, y);
+                knob += pixel.blue > 200 && pixel.red < 120 && pixel.green > 130 && pixel.green < 190;
+            }
+        EXPECT_GT(knob, 1000);
         EXPECT_LE(sheet.window->frame().size.height, screen.height) << "on the screen";
         EXPECT_GT(inkIn(picture), 0);
         sheet.window->close();
