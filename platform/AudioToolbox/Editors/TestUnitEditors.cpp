@@ -50,6 +50,8 @@ std::optional<TestEditorStyle> testEditorStyleNamed(std::string_view name)
         return TestEditorStyle::Fixed;
     if (name == "Resizable")
         return TestEditorStyle::Resizable;
+    if (name == "Pinned")
+        return TestEditorStyle::Pinned;
     if (name == "NeverLoads")
         return TestEditorStyle::NeverLoads;
     return std::nullopt;
@@ -82,6 +84,10 @@ std::shared_ptr<appkit::View> TestUnitEditors::makeEditor(TestEditorStyle style,
         constrain(editor, LayoutAttribute::Width, LayoutRelation::GreaterThanOrEqual, kResizableTestEditorMinimumWidth);
         constrain(editor, LayoutAttribute::Width, LayoutRelation::LessThanOrEqual, kResizableTestEditorMaximumWidth);
         constrain(editor, LayoutAttribute::Height, LayoutRelation::GreaterThanOrEqual, kResizableTestEditorMinimumHeight);
+    } else if (style == TestEditorStyle::Pinned) {
+        editor->setTranslatesAutoresizingMaskIntoConstraints(false);
+        constrain(editor, LayoutAttribute::Width, LayoutRelation::Equal, kPinnedTestEditorSize.width);
+        constrain(editor, LayoutAttribute::Height, LayoutRelation::Equal, kPinnedTestEditorSize.height);
     }
     return editor;
 }
@@ -104,16 +110,31 @@ TestUnitEditorView::TestUnitEditorView(TestEditorStyle style, std::string title)
     addSubview(m_knob);
     addSubview(m_meter);
     addSubview(m_details);
-    setFrameSize(m_style == TestEditorStyle::Fixed ? kFixedTestEditorSize : kResizableTestEditorSize);
+    setFrameSize(ownSize().value_or(kResizableTestEditorSize));
     placeControls();
+}
+
+std::optional<CGSize> TestUnitEditorView::ownSize() const
+{
+    switch (m_style) {
+    case TestEditorStyle::Fixed:
+        return kFixedTestEditorSize;
+    case TestEditorStyle::Pinned:
+        return kPinnedTestEditorSize;
+    case TestEditorStyle::NeverLoads:
+        return CGSizeMake(0, 0);
+    case TestEditorStyle::Resizable:
+        break;
+    }
+    return std::nullopt;
 }
 
 void TestUnitEditorView::placeControls()
 {
     const CGSize size = frame().size;
     m_knob->setFrame(CGRectMake(20, 48, 64, 64));
-    // The fixed editor's meter keeps its place; the resizable one's spans the editor.
-    const CGFloat meterWidth = m_style == TestEditorStyle::Fixed ? kFixedTestEditorSize.width - 124 : size.width - 124;
+    // A fixed editor's meter keeps its place; the resizable one's spans the editor.
+    const CGFloat meterWidth = ownSize().value_or(size).width - 124;
     m_meter->setFrame(CGRectMake(104, 64, std::max<CGFloat>(meterWidth, 0), 24));
     m_details->setFrame(CGRectMake(20, 128, 72, 20));
 }
@@ -128,9 +149,7 @@ void TestUnitEditorView::viewFrameDidChange(CGRect)
 {
     if (m_snappingBack)
         return;
-    const CGSize want = m_style == TestEditorStyle::Fixed        ? kFixedTestEditorSize
-        : m_style == TestEditorStyle::NeverLoads ? CGSizeMake(0, 0)
-                                                 : frame().size;
+    const CGSize want = ownSize().value_or(frame().size);
     if (!CGSizeEqualToSize(frame().size, want)) {
         m_snappingBack = true;
         setFrameSize(want);

@@ -6,7 +6,7 @@
 // kBuiltInEditorClass in the bundle kBuiltInEditorBundle; the factory makes
 // the editor of the process's style. A test sets the style, or a process a
 // test starts reads $TONARA_AU_EDITOR_STYLE ("Fixed", "Resizable",
-// "NeverLoads"); Fixed otherwise. Every style's editor stops the process
+// "Pinned", "NeverLoads"); Fixed otherwise. Every style's editor stops the process
 // with SIGSEGV as it comes into a window while UnitFaults' crash step is
 // EditorOpen ($TONARA_AU_CRASH_STEP=EditorOpen in a child process).
 //
@@ -14,6 +14,9 @@
 //               given, and its controls stay where they are.
 //   Resizable   its own constraints allow widths 200 … 800 and heights from
 //               300 up; starts at 400 × 320; its controls follow its size.
+//   Pinned      640 × 480, held there by its own required width and height
+//               constraints: a host reads it as resizable along neither
+//               axis, and scrolls it on a screen too small for it.
 //   NeverLoads  0 × 0, waiting for content that never comes; it never grows.
 //
 // Main thread.
@@ -31,12 +34,13 @@
 
 namespace platform::audiotoolbox {
 
-enum class TestEditorStyle : uint8_t { Fixed, Resizable, NeverLoads };
+enum class TestEditorStyle : uint8_t { Fixed, Resizable, Pinned, NeverLoads };
 
 std::optional<TestEditorStyle> testEditorStyleNamed(std::string_view name);
 
 inline constexpr CGSize kFixedTestEditorSize {420, 260};
 inline constexpr CGSize kResizableTestEditorSize {400, 320};
+inline constexpr CGSize kPinnedTestEditorSize {640, 480};
 inline constexpr CGFloat kResizableTestEditorMinimumWidth = 200;
 inline constexpr CGFloat kResizableTestEditorMaximumWidth = 800;
 inline constexpr CGFloat kResizableTestEditorMinimumHeight = 300;
@@ -73,6 +77,8 @@ public:
     void drawRect(graphics::DrawingContext& context, CGRect dirty) const override;
 
 private:
+    // The size a fixed style takes back after any other; none for the resizable one.
+    std::optional<CGSize> ownSize() const;
     void placeControls();
 
     const TestEditorStyle m_style;

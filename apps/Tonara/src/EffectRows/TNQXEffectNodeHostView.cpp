@@ -601,9 +601,8 @@ void TNQXEffectNodeHostView::fitToScreen()
         installScrollView();
     else
         removeScrollView();
-    const auto& payload = popover->payloadView();
     const CGSize body = popover->contentBodySize();
-    const CGSize fitting = payload ? payload->fittingSize() : body;
+    const CGSize fitting = popover->payloadFittingSize();
     if (std::abs(fitting.width - body.width) <= 1 && std::abs(fitting.height - body.height) <= 1)
         m_settledFittingSize = fitting;
 }

@@ -162,9 +162,8 @@ void TNQXEffectNodeHostView::contentFollowsWindow()
         return;
     if (!remote || !(remote->audioUnitViewCanResizeHorizontally() || remote->audioUnitViewCanResizeVertically()))
         return;
-    const auto& payload = popover->payloadView();
     const CGSize body = popover->contentBodySize();
-    const CGSize fitting = payload ? payload->fittingSize() : body;
+    const CGSize fitting = popover->payloadFittingSize();
     if (within(fitting, body, 1)) {
         m_settledFittingSize = fitting;
         return;
@@ -177,7 +176,7 @@ void TNQXEffectNodeHostView::contentFollowsWindow()
     remeasure();
     popover->endContentResize(true);
     popover->refitContent();
-    m_settledFittingSize = payload ? payload->fittingSize() : popover->contentBodySize();
+    m_settledFittingSize = popover->payloadFittingSize();
 }
 
 // MARK: - Window-edge drags

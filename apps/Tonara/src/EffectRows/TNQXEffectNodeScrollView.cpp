@@ -21,5 +21,8 @@ std::shared_ptr<TNQXEffectNodeScrollView> TNQXEffectNodeScrollView::create(CGRec
     scroll->setVerticalScroller(TNQXEffectNodeScroller::create());
     scroll->setHorizontalScroller(TNQXEffectNodeScroller::create());
     scroll->setDocumentView(std::make_shared<TNQXEffectNodeDocumentView>(CGRectMake(0, 0, frame.size.width, frame.size.height)));
+    // The clip flips with its flipped document, so that the scroll origin is the editor's top, where it starts.
+    scroll->contentView()->setFlipped(true);
+    scroll->reflectScrolledClipView();
     return scroll;
 }

@@ -37,4 +37,11 @@ public:
     // The overlay settings with the editor's own scrollers, and an empty document of the frame's size.
     static std::shared_ptr<TNQXEffectNodeScrollView> create(CGRect frame);
     std::string className() const override { return "TNQXEffectNodeScrollView"; }
+    // The clip view and the bars follow the frame the host gives: a clip left at an older, taller size would show
+    // the editor's far end, the part in view standing above the host's top.
+    void viewFrameDidChange(CGRect oldFrame) override
+    {
+        ScrollView::viewFrameDidChange(oldFrame);
+        tile();
+    }
 };

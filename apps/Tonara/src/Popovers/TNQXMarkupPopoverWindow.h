@@ -206,6 +206,9 @@ public:
     // None for an attached popover; else the body top-left, for content of
     // `contentSize` at `topLeft` (where it is when none), kept inside the best screen's visible frame below the menu bar.
     std::optional<CGPoint> glideEndTopLeft(CGSize contentSize, std::optional<CGPoint> topLeft);
+    // The payload's fitting size: what its constraints say, and along a side they say nothing of, the size its flex
+    // host (the payload itself, or the one it holds) has laid its content out at; the body's size without either.
+    CGSize payloadFittingSize() const;
     // The body sized to the payload's fitting size (rounded) when it is more than a point off.
     void refitContent();
     // A size set from outside goes through the placement again; a window drag whose end was missed ends.

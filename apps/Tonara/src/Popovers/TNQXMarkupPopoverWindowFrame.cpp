@@ -383,12 +383,36 @@ std::optional<CGPoint> TNQXMarkupPopoverWindow::glideEndTopLeft(CGSize contentSi
     return bodyTopLeftOf(frame);
 }
 
-void TNQXMarkupPopoverWindow::refitContent()
+CGSize TNQXMarkupPopoverWindow::payloadFittingSize() const
 {
+    const CGSize body = contentBodySize();
     const auto& payload = payloadView();
     if (!payload)
-        return;
+        return body;
     const CGSize fitting = payload->fittingSize();
+    if (fitting.width >= 1 && fitting.height >= 1)
+        return fitting;
+    // Markup content lays itself out in a flex host, which Auto Layout knows nothing of: the payload is as large
+    // as the host has laid its content out.
+    const View* host = dynamic_cast<const QXFlexHostView*>(payload.get());
+    if (!host && payload->subviews().size() == 1 && dynamic_cast<const QXFlexHostView*>(payload->subviews().front().get()))
+        host = payload->subviews().front().get();
+    const CGSize hosted = host ? host->frame().size : CGSizeZero;
+    // A side neither says anything of holds what the body holds: taken as none, the room would grow by the
+    // content the body already has, past the screen, and a refit would fold the body up.
+    auto side = [](CGFloat constrained, CGFloat laidOut, CGFloat held) {
+        if (constrained >= 1)
+            return constrained;
+        return laidOut >= 1 ? laidOut : held;
+    };
+    return CGSizeMake(side(fitting.width, hosted.width, body.width), side(fitting.height, hosted.height, body.height));
+}
+
+void TNQXMarkupPopoverWindow::refitContent()
+{
+    if (!payloadView())
+        return;
+    const CGSize fitting = payloadFittingSize();
     const CGSize body = contentBodySize();
     if (std::abs(fitting.width - body.width) > 1 || std::abs(fitting.height - body.height) > 1)
         restoreContentSize(CGSizeMake(std::round(fitting.width), std::round(fitting.height)));
@@ -445,13 +469,7 @@ CGSize TNQXMarkupPopoverWindow::maxContentSize(CGSize contentSize) const
 {
     const CGSize available = availableScreenSize();
     const CGSize body = contentBodySize();
-    CGSize fitting = payloadView() ? payloadView()->fittingSize() : body;
-    // A payload whose constraints say nothing of a side (markup laid out by its flex host) holds what the body
-    // holds there: taken as none, the room would grow by the content it already has, past the screen.
-    if (fitting.width < 1)
-        fitting.width = body.width;
-    if (fitting.height < 1)
-        fitting.height = body.height;
+    const CGSize fitting = payloadFittingSize();
     return CGSizeMake(available.width - (frame().size.width - body.width) - (fitting.width - contentSize.width),
         available.height - (frame().size.height - body.height) - (fitting.height - contentSize.height));
 }

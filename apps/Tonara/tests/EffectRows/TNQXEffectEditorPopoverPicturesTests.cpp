@@ -3,6 +3,7 @@
 // shown in a real X11 window of a private Xvfb server.
 #include "TNQXEffectEditorPopoverSheet.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -31,11 +32,18 @@ protected:
         ThemeApplication::applySelectedAppColor();
     }
 
-    // The effect's editor popover on a screen of `width` × `height`, settled.
-    TNQXEffectEditorPopoverSheet opened(int width, int height)
+    void TearDown() override
+    {
+        platform::audiotoolbox::TestUnitEditors::setStyle(std::nullopt);
+        editorhost::EffectEditorHostTest::TearDown();
+    }
+
+    // The editor popover of the effect of kind `uid` on a screen of `width` × `height`, settled.
+    TNQXEffectEditorPopoverSheet opened(int width, int height, const std::string& uid = kEffect,
+        const std::string& name = "Equalizer")
     {
         editorhost::useScreen(width, height);
-        auto made = TNQXEffectEditorPopoverSheet::make(kEffect, "Equalizer");
+        auto made = TNQXEffectEditorPopoverSheet::make(uid, name);
         platform::check(made.ok(), "the editor popover");
         world.advance(1s);
         made->settle([this] { world.advance(300ms); });
@@ -99,14 +107,7 @@ TEST_F(EffectEditorPopoverPictures, ThePopoverAppearsInARealX11Window)
 
 TEST_F(EffectEditorPopoverPictures, AnAudioUnitsOwnEditorIsEmbeddedInItsContainerAtItsSizeAndDrawn)
 {
-    TNQXEffectEditorPopoverSheet sheet = [&] {
-        editorhost::useScreen(1600, 1000);
-        auto made = TNQXEffectEditorPopoverSheet::make("aufx.TnTs.edit", "Custom Editor");
-        platform::check(made.ok(), "the editor popover");
-        world.advance(1s);
-        made->settle([this] { world.advance(300ms); });
-        return std::move(*made);
-    }();
+    TNQXEffectEditorPopoverSheet sheet = opened(1600, 1000, "aufx.TnTs.edit", "Custom Editor");
     const Bitmap picture = sheet.picture();
     write(picture, "effect-editor-popover-audio-unit.png");
     ASSERT_TRUE(sheet.host->remoteContainer()) << "the unit's editor container, found by its resizability notice";
@@ -121,4 +122,55 @@ TEST_F(EffectEditorPopoverPictures, AnAudioUnitsOwnEditorIsEmbeddedInItsContaine
             dark += pixel.red < 80 && pixel.green < 80 && pixel.blue < 90;
         }
     EXPECT_GE(dark, int(0.8 * platform::audiotoolbox::kFixedTestEditorSize.width * platform::audiotoolbox::kFixedTestEditorSize.height));
+}
+
+// A unit's editor fixed in size by its own constraints cannot follow a screen too small for it: the popover keeps to
+// the screen, and the editor, at its whole size, scrolls within the room left along the side the screen clips.
+TEST_F(EffectEditorPopoverPictures, AnEditorFixedInSizeScrollsOnASmallScreenAndFillsALargeOne)
+{
+    using platform::audiotoolbox::kPinnedTestEditorSize;
+    platform::audiotoolbox::TestUnitEditors::setStyle(platform::audiotoolbox::TestEditorStyle::Pinned);
+    struct Screen {
+        int width, height;
+        bool scrolls;
+        const char* picture;
+    };
+    for (const Screen& screen : {Screen {1600, 1000, false, "effect-editor-popover-fixed-editor.png"},
+             Screen {900, 480, true, "effect-editor-popover-fixed-editor-scrolled.png"}}) {
+        SCOPED_TRACE(screen.picture);
+        TNQXEffectEditorPopoverSheet sheet = opened(screen.width, screen.height, "aufx.TnTs.edit", "Custom Editor");
+        const Bitmap picture = sheet.picture();
+        write(picture, screen.picture);
+        const auto remote = sheet.host->remoteContainer();
+        ASSERT_TRUE(remote);
+        EXPECT_FALSE(remote->audioUnitViewCanResizeHorizontally());
+        EXPECT_FALSE(remote->audioUnitViewCanResizeVertically());
+        EXPECT_EQ(remote->audioUnitViewFrameSize(), kPinnedTestEditorSize) << "never squeezed";
+        EXPECT_EQ(bool(sheet.host->nodeScrollView()), screen.scrolls);
+        EXPECT_EQ(sheet.host->contentSize().width, kPinnedTestEditorSize.width) << "the screen's width holds it";
+        if (screen.scrolls) {
+            EXPECT_LT(sheet.host->contentSize().height, kPinnedTestEditorSize.height) << "limited to the screen";
+            EXPECT_GE(sheet.host->contentSize().height, TNQXEffectNodeHostView::kMinimumSide);
+            EXPECT_TRUE(std::isinf(sheet.host->screenSizeLimit().width));
+            EXPECT_FALSE(std::isinf(sheet.host->screenSizeLimit().height));
+            // The editor's top is in view, in a clip as large as the host.
+            const auto& scroll = sheet.host->nodeScrollView();
+            EXPECT_EQ(scroll->contentView()->bounds().origin, CGPointZero);
+            EXPECT_EQ(scroll->contentView()->bounds().size.height, sheet.host->frame().size.height);
+        } else {
+            EXPECT_EQ(sheet.host->contentSize().height, kPinnedTestEditorSize.height);
+        }
+        // The editor's knob, near its top, is drawn: the part in view starts at the editor's top.
+        int knob = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const auto pixel = picture.pixel(x, y);
+                knob += pixel.blue > 200 && pixel.red < 120 && pixel.green > 130 && pixel.green < 190;
+            }
+        EXPECT_GT(knob, 1000);
+        EXPECT_LE(sheet.window->frame().size.height, screen.height) << "on the screen";
+        EXPECT_GT(inkIn(picture), 0);
+        sheet.window->close();
+        world.runUntilIdle();
+    }
 }

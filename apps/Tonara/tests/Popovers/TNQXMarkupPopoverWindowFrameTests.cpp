@@ -8,6 +8,7 @@
 
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/EventSource.h"
+#include "platform/AppKit/LayoutConstraint.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Dispatch/Uptime.h"
@@ -399,6 +400,45 @@ TEST_F(PopoverFrame, TheBestScreenOverlapsMostAndTheRoomLeftIsBelowItsMenuBar)
     EXPECT_EQ(placed->maxContentSize(CGSizeMake(150, 80)), CGSizeMake(1420 - (200 - 150), 855 - (100 - 80)));
     placed->Window::setFrame(CGRectMake(1700, 300, 220, 120));
     EXPECT_EQ(placed->availableScreenSize(), CGSizeMake(1280, 775));
+}
+
+// A popover built as the markup popover controller builds its window: a plain payload holding one flex host. The
+// payload is as large as that host has laid its content out, whatever body the window has now: a refit brings the
+// body back to it rather than folding it up to nothing, and the room is reckoned from it.
+TEST_F(PopoverFrame, AMarkupPayloadIsAsLargeAsItsFlexHostHasLaidItsContentOut)
+{
+    auto made = QXPopover::make<TNQXMarkupPopoverWindow>(CGRectMake(0, 0, 220, 120));
+    const Value host(Dictionary {{"qxClass", Value("QXFlexHostView")}, {"qxViewName", Value("payload")},
+        {"qxFlex", Value(Dictionary {{"flow", Value("top")}, {"hugx", Value(true)}, {"hugy", Value(true)}})},
+        {"qxChildren", Value(platform::foundation::Array {})}});
+    auto info = QXInfo::infoWithDictionary(Value(Dictionary {{"qxChildren", Value(platform::foundation::Array {host})}}));
+    ASSERT_TRUE(made->vlSetInfo(info).ok());
+    made->setMargins(kMargins);
+    made->Window::setFrame(CGRectMake(300, 400, 220, 120));
+    made->setShown(true);
+    made->orderFront();
+    const auto payload = made->payloadView();
+    ASSERT_TRUE(payload);
+    ASSERT_FALSE(dynamic_cast<QXFlexHostView*>(payload.get())) << "the plain payload the markup makes";
+    ASSERT_EQ(payload->subviews().size(), 1u);
+    EXPECT_EQ(payload->fittingSize(), CGSizeZero) << "its constraints say nothing of its size";
+    EXPECT_EQ(made->payloadFittingSize(), made->contentBodySize()) << "a host not laid out yet: what the body holds";
+
+    const CGSize content = CGSizeMake(320, 170);
+    payload->subviews().front()->setFrame(CGRectMake(0, 0, content.width, content.height));
+    for (const CGSize body : {CGSizeMake(200, 100), CGSizeMake(500, 400), content}) {
+        made->restoreContentSize(body);
+        EXPECT_EQ(made->payloadFittingSize(), content) << body.width;
+        EXPECT_EQ(made->maxContentSize(content), CGSizeMake(1420, 855)) << "the screen less the margins, " << body.width;
+        made->refitContent();
+        EXPECT_EQ(made->contentBodySize(), content) << "refitted from " << body.width;
+    }
+
+    // A payload whose own constraints fix a side keeps that side.
+    platform::appkit::LayoutConstraint::make(payload, platform::appkit::LayoutAttribute::Width,
+        platform::appkit::LayoutRelation::Equal, nullptr, platform::appkit::LayoutAttribute::NotAnAttribute, 1, 250)
+        ->setActive(true);
+    EXPECT_EQ(made->payloadFittingSize(), CGSizeMake(250, 170));
 }
 
 // Markup frames and imposed sizes while the window moves.

@@ -90,6 +90,7 @@ TEST_F(TestEditorsTest, EachStyleIsWhatTheCustomEditorUnitShows)
     const Row rows[] = {
         {TestEditorStyle::Fixed, kFixedTestEditorSize, false, 3},
         {TestEditorStyle::Resizable, kResizableTestEditorSize, true, 3},
+        {TestEditorStyle::Pinned, kPinnedTestEditorSize, true, 3},
         {TestEditorStyle::NeverLoads, CGSizeMake(0, 0), false, 0},
     };
     AudioUnit unit = open("edit");
@@ -136,6 +137,7 @@ TEST_F(TestEditorsTest, TheStyleComesFromTheEnvironmentUnlessATestSetsOne)
         {nullptr, TestEditorStyle::Fixed},
         {"Resizable", TestEditorStyle::Resizable},
         {"NeverLoads", TestEditorStyle::NeverLoads},
+        {"Pinned", TestEditorStyle::Pinned},
         {"resizable", TestEditorStyle::Fixed},   // Names are exact.
         {"", TestEditorStyle::Fixed},
     };
