@@ -139,15 +139,17 @@ const std::unordered_set<HDXProcessReference>& TNAudioPolicy::neverCaptureRefs()
 
 const std::map<std::string, std::string>& TNAudioPolicy::SpecialSourceNameMap()
 {
-    static const std::map<std::string, std::string> names{{std::string(CPKSpecialAppAirPlay), "AirPlay Receiver"}};
-    return names;
+    // Never destroyed: background queues may still read it while the process exits.
+    static const auto* names = new std::map<std::string, std::string>{{std::string(CPKSpecialAppAirPlay), "AirPlay Receiver"}};
+    return *names;
 }
 
 const std::vector<std::string>& TNAudioPolicy::windowsCompatibilityHostBundleIDs()
 {
-    static const std::vector<std::string> hosts{"org.winehq.wine", "org.winehq.wine-stable.wine", "org.winehq.wine-devel.wine",
-        "org.winehq.wine-staging.wine", "com.codeweavers.CrossOver", "org.whiskyapp.Whisky"};
-    return hosts;
+    // The process scans of a background queue read it, which may still run while the process exits.
+    static const auto* hosts = new std::vector<std::string>{"org.winehq.wine", "org.winehq.wine-stable.wine",
+        "org.winehq.wine-devel.wine", "org.winehq.wine-staging.wine", "com.codeweavers.CrossOver", "org.whiskyapp.Whisky"};
+    return *hosts;
 }
 
 const std::map<std::string, std::string>& TNAudioPolicy::specialSources()
