@@ -248,6 +248,30 @@ CGFloat QXListScrollView::documentHeight() const
     return std::max<CGFloat>(document->frame().size.height, 0);
 }
 
+std::optional<CGFloat> QXListScrollView::preferredViewportHeight() const
+{
+    if (m_preferredViewportHeight)
+        return m_preferredViewportHeight;
+    return m_specifiedSize.height >= 0 ? std::optional(m_specifiedSize.height) : std::nullopt;
+}
+
+bool QXListScrollView::setPreferredViewportHeight(CGFloat height)
+{
+    m_preferredViewportHeight = std::max<CGFloat>(height, 0);
+    if (hugsVertically()) {
+        auto document = documentView();
+        setHugHeight(withinPreferredViewport(document ? document->frame().size.height : 0), false);
+    } else {
+        setHugHeight(*m_preferredViewportHeight, false);
+    }
+    return true;
+}
+
+CGFloat QXListScrollView::withinPreferredViewport(CGFloat height) const
+{
+    return m_preferredViewportHeight ? std::min(height, *m_preferredViewportHeight) : height;
+}
+
 CGFloat QXListScrollView::viewportHeightOrBounds() const
 {
     return m_specifiedSize.height >= 0 ? m_specifiedSize.height : bounds().size.height;
@@ -256,7 +280,7 @@ CGFloat QXListScrollView::viewportHeightOrBounds() const
 CGFloat QXListScrollView::visibleDocumentHeight() const
 {
     if (hugsVertically())
-        return documentHeight();
+        return withinPreferredViewport(documentHeight());
     return std::min(documentHeight(), viewportHeightOrBounds());
 }
 
@@ -272,7 +296,7 @@ CGFloat QXListScrollView::preferredHeight() const
 {
     if (hugsVertically()) {
         auto document = documentView();
-        return document ? std::max<CGFloat>(document->frame().size.height, 0) : 0;
+        return withinPreferredViewport(document ? std::max<CGFloat>(document->frame().size.height, 0) : 0);
     }
     const CGFloat viewport = std::max<CGFloat>(viewportHeightOrBounds(), 0);
     const CGFloat content = contentHeight();
@@ -286,8 +310,9 @@ void QXListScrollView::followDocumentHeight()
 {
     const auto& layout = vlFlexLayout();
     if (hugsVertically()) {
+        // Rows beyond the preferred viewport scroll, so the list hugs no more of them than it shows.
         auto document = documentView();
-        setHugHeight(document ? document->frame().size.height : 0, false);
+        setHugHeight(withinPreferredViewport(document ? document->frame().size.height : 0), false);
         return;
     }
     if (layout->style().grow > 0)

@@ -7,7 +7,9 @@
 // horizontal scroller or elasticity, and wheel events lose their horizontal
 // part before the platform scrolls by them. It prefers the smaller of its
 // viewport (its specified height, else its height) and the list's content
-// height; when the list's rows change their frames and that preference moves
+// height; hugging its list, it prefers the list's height, held to a preferred
+// viewport when one was asked for, the rest scrolled. When the list's rows
+// change their frames and that preference moves
 // more than half a point off its height, it asks the flex layouts above it,
 // the window and a markup popover to follow. Follows asked for during a frame
 // of the animation driver run once per scroll view, after that frame
@@ -20,6 +22,7 @@
 //     scroll->observeDocument();   // vlSetInfo and a move to a window do this
 
 #include <memory>
+#include <optional>
 
 #include "platform/AppKit/ClipView.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -56,16 +59,10 @@ public:
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     void viewDidMoveToWindow() override;
     std::optional<CGFloat> viewportHeight() const override { return visibleDocumentHeight(); }
-    // Its specified height: what the popover's sizing asks of it.
-    std::optional<CGFloat> preferredViewportHeight() const override
-    {
-        return m_specifiedSize.height >= 0 ? std::optional(m_specifiedSize.height) : std::nullopt;
-    }
-    bool setPreferredViewportHeight(CGFloat height) override
-    {
-        setHugHeight(height, false);
-        return true;
-    }
+    // The most of the list it shows, as the popover's sizing asked; until asked, its specified height.
+    std::optional<CGFloat> preferredViewportHeight() const override;
+    // Shows at most `height` of the list; a list that hugs its rows takes less when they are fewer.
+    bool setPreferredViewportHeight(CGFloat height) override;
 
     // The wheel: passed on while rows move and the whole document shows, else scrolled vertically only.
     void scrollWheel(const platform::appkit::Event& event) override;
@@ -82,7 +79,8 @@ public:
 
     // The list's total height (its frame's for another document), never negative; 0 without a document.
     CGFloat documentHeight() const;
-    // What of the document shows: all of it when the layout hugs, else at most the viewport.
+    // What of the document shows: all of it when the layout hugs (at most a preferred viewport), else at most the
+    // viewport.
     CGFloat visibleDocumentHeight() const;
     CGFloat preferredHeight() const;
 
@@ -104,6 +102,8 @@ private:
     void stopObservingDocument();
     void followAfterFrameOrNow(bool guardRows);
     CGFloat viewportHeightOrBounds() const;
+    // `height` held to the preferred viewport, when one was asked for.
+    CGFloat withinPreferredViewport(CGFloat height) const;
     CGFloat contentHeight() const;
     bool hugsVertically();
     bool hugsVertically() const;
@@ -113,5 +113,7 @@ private:
     CGFloat m_lastLiveDocumentHeight = -1;
     bool m_isFollowingRows = false;
     CGSize m_specifiedSize {-1, -1};
+    // Kept apart from the specified height, which a hugging list sets to the rows it shows.
+    std::optional<CGFloat> m_preferredViewportHeight;
     int m_followCount = 0;
 };

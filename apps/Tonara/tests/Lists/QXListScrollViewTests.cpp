@@ -181,6 +181,35 @@ TEST(QXListScrollView, PrefersTheSmallerOfItsViewportAndItsContentWithHalfPointT
     }
 }
 
+TEST(QXListScrollView, HuggingItsListItShowsAtMostThePreferredViewportAndScrollsTheRest)
+{
+    ListWorld world;
+    struct Case {
+        const char* name;
+        CGFloat documentHeight;   // At the start,
+        CGFloat viewport;         // then the preferred viewport asked for,
+        CGFloat laterHeight;      // then the document's height after its rows changed.
+        CGFloat shown;
+    };
+    const std::vector<Case> cases = {
+        {"fewer rows: their height", 100, 230, 100, 100},
+        {"more rows: the viewport", 720, 230, 720, 230},
+        {"rows added past the viewport", 100, 230, 720, 230},
+        {"rows removed below it", 720, 230, 80, 80},
+        {"a viewport of none shows none", 720, 0, 720, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scroll = makeScroll({}, {200, c.documentHeight});
+        EXPECT_TRUE(scroll->setPreferredViewportHeight(c.viewport));
+        scroll->documentView()->setFrameSize(CGSizeMake(200, c.laterHeight));
+        EXPECT_EQ(scroll->preferredViewportHeight(), c.viewport) << "the most it shows, whatever it hugs";
+        EXPECT_DOUBLE_EQ(scroll->preferredHeight(), c.shown);
+        EXPECT_DOUBLE_EQ(scroll->vlSpecifiedSize().height, c.shown);
+        EXPECT_DOUBLE_EQ(scroll->visibleDocumentHeight(), c.shown);
+    }
+}
+
 TEST(QXListScrollView, FollowsOnlyMovesOfMoreThanHalfAPointThatLeaveItsHeightBehind)
 {
     ListWorld world;

@@ -2,6 +2,8 @@
 // three list scroll views by name and gives them their first-run heights as the most each shows, fewer rows taking
 // less, and a stored height its viewport; they show the model's rows, a new one placed at once when asked.
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "platform/AppKit/Screen.h"
 #include "platform/Foundation/Check.h"
@@ -82,6 +84,26 @@ TEST_F(RealSectionLists, TheListsTakeTheirFirstRunHeightsAsTheMostTheyShow)
     ASSERT_LT(systemRows, 230) << "fewer rows than the viewport";
     EXPECT_EQ(list(0).frame().size.height, std::clamp<CGFloat>(systemRows, 120, 230));
     EXPECT_FALSE(model->deviceListHeight()) << "nothing stored by applying";
+}
+
+TEST_F(RealSectionLists, AListOfMoreRowsThanItsViewportShowsTheViewportAndScrollsTheRest)
+{
+    std::vector<std::shared_ptr<TNModelSource>> sources = model->sourceList()->sources();
+    for (int index = 0; index < 18; ++index) {
+        auto source = application("App" + std::to_string(index));
+        source->setFaved(true);
+        sources.push_back(source);
+    }
+    model->sourceList()->setSources(sources);
+    open();
+    QXListScrollView& applications = list(1);
+    ASSERT_EQ(applications.preferredViewportHeight(), 230) << "the first-run height";
+    ASSERT_GT(applications.documentHeight(), 230) << "more rows than the viewport";
+    EXPECT_EQ(applications.frame().size.height, 230) << "the viewport, the rest scrolled";
+    EXPECT_EQ(applications.preferredHeight(), 230);
+    EXPECT_EQ(applications.visibleDocumentHeight(), 230) << "so the wheel scrolls this list, not the popover";
+    const CGRect visible = platform::appkit::Screen::mainScreen()->visibleFrame();
+    EXPECT_LE(controller->popover()->frame().size.height, visible.size.height) << "within the screen's visible height";
 }
 
 TEST_F(RealSectionLists, AStoredHeightBecomesItsListsViewport)
