@@ -26,8 +26,9 @@ namespace {
 // Offsets closer than this are the same to the player.
 constexpr double kSyncOffsetTolerance = 0.00005;
 
-std::mutex s_sinkMutex;
-std::shared_ptr<TNStateMeterSink> s_sink;  // Guarded by s_sinkMutex.
+// Never destroyed: the graph's passes run on a queue that may still be at work while the process exits.
+std::mutex& s_sinkMutex = *new std::mutex;
+std::shared_ptr<TNStateMeterSink>& s_sink = *new std::shared_ptr<TNStateMeterSink>;  // Guarded by s_sinkMutex.
 
 template<typename T>
 float loudest(const std::vector<T>& levels)
@@ -75,8 +76,8 @@ std::shared_ptr<TNStateMeterSink> TNStateMeterSinkInstalled()
     std::lock_guard lock(s_sinkMutex);
     if (s_sink)
         return s_sink;
-    static const auto meters = std::make_shared<MeterControllerSink>();
-    return meters;
+    static const auto* meters = new std::shared_ptr<TNStateMeterSink>(std::make_shared<MeterControllerSink>());
+    return *meters;
 }
 
 platform::Error TNGraphNodeError(const std::string& text)
