@@ -5,6 +5,7 @@
 #include "platform/CoreAudio/HALServerClient.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/Mach/Bootstrap.h"
+#include "platform/System/SessionGroup.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -48,6 +49,8 @@ int usageError(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    // Started by a lowered test or build, the server and its guard (sessions of their own) stay lowered.
+    platform::system::lowerSessionGroupToNiceValue();
     std::string world = platform::coreaudio::HAL::defaultWorldPath();
     std::string name = platform::coreaudio::HALServerClient::serverName();
     int readyFd = -1;
