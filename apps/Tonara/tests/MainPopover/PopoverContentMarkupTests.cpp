@@ -1,15 +1,16 @@
 // The main popover's content tree: title bar, three section cards with the handles between them and the footer in
 // that order, its names, the recipe of its three lists and its width in each window mode, against a reviewed golden.
+#include "platform/Foundation/testing/GoldenText.h"
 #include "PopoverContentTesting.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "QXInfo.h"
 #include "QXListDropRegistration.h"
 #include "QXMarkupNodeValue.h"
+
+using platform::foundation::testing::expectTextMatchesGoldenFile;
 
 using namespace popover_content;
 
@@ -167,13 +168,5 @@ TEST_F(PopoverContent, TheRootIsTheWindowModesWidthAndTwentyMatchingItsGolden)
     printed += "\n";
     outline(compiledContent(), 0, 9, printed);
 
-    // The golden holds what a person reviewed; TONARA_UPDATE_GOLDEN=1 writes it afresh for review.
-    const auto path = std::filesystem::path(TONARA_MAIN_POPOVER_GOLDEN_DIR) / "popover-content-outline.txt";
-    if (std::getenv("TONARA_UPDATE_GOLDEN"))
-        std::ofstream(path) << printed;
-    std::ifstream golden(path);
-    ASSERT_TRUE(golden) << path;
-    std::stringstream expected;
-    expected << golden.rdbuf();
-    EXPECT_EQ(printed, expected.str());
+    expectTextMatchesGoldenFile(printed, std::filesystem::path(TONARA_MAIN_POPOVER_GOLDEN_DIR) / "popover-content-outline.txt");
 }

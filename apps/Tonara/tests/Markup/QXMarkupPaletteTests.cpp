@@ -1,9 +1,9 @@
 // QXMarkupPaletteTests: the palette against its golden under plain and increased contrast, the looks each colour is
 // read under, missing colours, derived entries, and the palette registered once and resolved by the runtime.
+#include "platform/Foundation/testing/GoldenText.h"
 #include "QXMarkupPalette.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@
 
 #include "QXMarkupColorResolution.h"
 #include "QXMarkupPrinter.h"
+
+using platform::foundation::testing::expectTextMatchesGoldenFile;
 
 using platform::appkit::ColorCatalog;
 using platform::appkit::DynamicColor;
@@ -91,14 +93,7 @@ TEST(QXMarkupPalette, EveryEntryMatchesItsGoldenUnderPlainAndIncreasedContrast)
         SCOPED_TRACE(row.name);
         ContrastSetting contrast(row.increased);
         const std::string printed = paletteText(buildNamedColourPalette());
-        const auto path = std::filesystem::path(TONARA_MARKUP_GOLDEN_DIR) / row.file;
-        if (std::getenv("TONARA_UPDATE_GOLDEN"))
-            std::ofstream(path) << printed;
-        std::ifstream golden(path);
-        ASSERT_TRUE(golden) << path;
-        std::stringstream expected;
-        expected << golden.rdbuf();
-        EXPECT_EQ(printed, expected.str());
+        expectTextMatchesGoldenFile(printed, std::filesystem::path(TONARA_MARKUP_GOLDEN_DIR) / row.file);
     }
 }
 

@@ -3,14 +3,14 @@
 // here as a line of the diff.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/Foundation/testing/GoldenText.h"
 #include "QXMarkupPrinter.h"
 #include "TNQXStatusItemMarkup.h"
 #include "TNQXStatusNotificationsMarkup.h"
+
+using platform::foundation::testing::expectTextMatchesGoldenFile;
 
 namespace {
 
@@ -35,15 +35,7 @@ TEST(StatusItemMarkupGolden, EachTreePrintsAsReviewed)
     for (const PrintedTree& tree : trees) {
         SCOPED_TRACE(tree.file);
         const std::string printed = QXMarkupPrinter::nodeText(tree.make());
-        const auto path = std::filesystem::path(TONARA_STATUS_ITEM_GOLDEN_DIR) / tree.file;
-        // The text holds what a person reviewed; TONARA_UPDATE_GOLDEN=1 writes it afresh for review.
-        if (std::getenv("TONARA_UPDATE_GOLDEN"))
-            std::ofstream(path) << printed;
-        std::ifstream golden(path);
-        ASSERT_TRUE(golden) << path;
-        std::stringstream expected;
-        expected << golden.rdbuf();
-        EXPECT_EQ(printed, expected.str());
+        expectTextMatchesGoldenFile(printed, std::filesystem::path(TONARA_STATUS_ITEM_GOLDEN_DIR) / tree.file);
     }
 }
 

@@ -1,13 +1,11 @@
 // The generic parameter view's row templates: the entries in order, the keys every reduced style gives up, the intrinsic sizes kept or dropped, the text colours and texts exactly.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/Foundation/testing/GoldenText.h"
 #include "ParameterViewStyleTables.h"
 
 #include "QXClasses.h"
@@ -18,6 +16,8 @@
 #include "QXModelBase.h"
 #include "QXScope.h"
 #include "QXView.h"
+
+using platform::foundation::testing::expectTextMatchesGoldenFile;
 
 using platform::foundation::Value;
 
@@ -185,14 +185,7 @@ TEST(ParameterViewStyleTablesTests, EveryEntryMatchesItsGoldenDictionary)
     for (const auto& [key, value] : tables()) {
         SCOPED_TRACE(*key.string());
         const std::string printed = QXMarkupPrinter::valueText(value) + "\n";
-        const auto path = std::filesystem::path(TONARA_THEME_GOLDEN_DIR) / ("style-" + *key.string() + ".txt");
-        if (std::getenv("TONARA_UPDATE_GOLDEN"))
-            std::ofstream(path) << printed;
-        std::ifstream golden(path);
-        ASSERT_TRUE(golden) << path;
-        std::stringstream expected;
-        expected << golden.rdbuf();
-        EXPECT_EQ(printed, expected.str());
+        expectTextMatchesGoldenFile(printed, std::filesystem::path(TONARA_THEME_GOLDEN_DIR) / ("style-" + *key.string() + ".txt"));
     }
 }
 
