@@ -39,6 +39,8 @@ public:
     void setEnabled(bool enabled) override;
     bool vlLockable() const override { return true; }
     void mouseDown(const platform::appkit::Event& event) override;
+    // A press on a button tracks the button; it never moves the window.
+    bool mouseDownCanMoveWindow() const override { return false; }
     void drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const override;
 
     // The button's own parts of these go through the slots below

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Observation/NotificationCenter.h"
 #include "platform/QuartzCore/ShapeLayer.h"
 
 #include "QXElement.h"
@@ -38,14 +39,21 @@ void setShapePath(const std::shared_ptr<View>& host, const platform::graphics::P
         shape->setPath(path);
 }
 
+// The popover's own outline host: drawn over the whole content, it takes no clicks, which reach the content under it.
+class QXPopoverOutlineHost : public View {
+public:
+    using View::View;
+    std::shared_ptr<View> hitTest(CGPoint) override { return nullptr; }
+};
+
 } // namespace
 
 QXPopover::QXPopover(Key key, CGRect contentRect)
     : QXWindow(key, contentRect, platform::appkit::kWindowStyleMaskBorderless)
     , m_content(std::make_shared<QXView>(CGRectMake(0, 0, contentRect.size.width, contentRect.size.height)))
     , m_payload(std::make_shared<QXView>(m_content->bounds()))
-    , m_background(std::make_shared<View>(m_content->bounds()))
-    , m_foreground(std::make_shared<View>(m_content->bounds()))
+    , m_background(std::make_shared<QXPopoverOutlineHost>(m_content->bounds()))
+    , m_foreground(std::make_shared<QXPopoverOutlineHost>(m_content->bounds()))
 {
     m_content->addSubview(m_background);
     m_content->addSubview(m_payload);
@@ -481,6 +489,23 @@ void QXPopover::vlLookAtMe()
 {
     ++m_lookAtMeCount;
     orderFront();
+}
+
+void QXPopover::mouseDown(const platform::appkit::Event& event)
+{
+    if (!isMovable() || !(isTornOff() || isMovableByWindowBackground())) {
+        QXWindow::mouseDown(event);
+        return;
+    }
+    // Held: a step of the drag may let go of the popover.
+    auto self = shared_from_this();
+    windowWillDrag(*this);
+    const platform::appkit::Window* moved = this;
+    auto moves = platform::observation::NotificationCenter::defaultCenter().addObserver(platform::appkit::kWindowDidMoveNotification,
+        moved, nullptr, [this](const platform::observation::Notification&) { windowDragged(*this, false); });
+    performWindowDragWithEvent(event);
+    moves.reset();
+    windowDragged(*this, true);
 }
 
 void QXPopover::windowWillDrag(platform::appkit::Window& window)

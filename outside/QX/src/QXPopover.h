@@ -166,6 +166,12 @@ public:
     // Dragging itself, an attached popover tears off when the body has moved
     // far enough from its place (stateForTornDistance), and the outline follows.
     virtual void windowWillDrag(platform::appkit::Window& window);
+    // A press on the body that no view took: a popover free of its target
+    // (torn off or pinned), or one movable by its background, follows the
+    // pointer from the press until the button goes up, the drag callbacks
+    // above told of it (each move a step, then the end). Any other press
+    // goes on as a window's does.
+    void mouseDown(const platform::appkit::Event& event) override;
     virtual void windowDragged(platform::appkit::Window& window, bool isEnding);
 
     int state() const { return m_state; }

@@ -1,5 +1,5 @@
-// QXPopoverTests: popovers and windows made from markup: the layered content, the three states, closing, and
-// windows loaded from named infos.
+// QXPopoverTests: popovers and windows made from markup: the layered content, the three states, closing, drags of
+// the popover by a press, and windows loaded from named infos.
 #include "QXPopover.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +182,44 @@ TEST(QXPopover, DraggedFarEnoughFromItsTargetItTearsOffWhenPermitted)
         popover->windowDragged(*popover, true);
         EXPECT_EQ(popover->state(), row.state);
         EXPECT_FALSE(popover->windowIsDragging());
+    }
+}
+
+TEST(QXPopover, APressNoViewTookDragsAFreePopoverOrOneMovableByItsBackgroundThroughHostsThatTakeNoPresses)
+{
+    platform::testing::World world;
+    auto popover = popoverFrom(Dictionary {{"qxContentView", Dictionary {{"qxChildren", Array {Value(Dictionary {{"qxViewName", "header"},
+        {"qxConstraints", Dictionary {{"top", 0}, {"left", 0}, {"right", 0}, {"height", 30}}}})}}}}});
+    ASSERT_TRUE(popover);
+    const auto header = vlSubviewWithName(*popover->qxContentView(), "header");
+    ASSERT_TRUE(header);
+    const CGRect rect = header->convertRectToView(header->bounds(), nullptr);
+    EXPECT_EQ(platform::appkit::View::hitTestHook()(*popover->qxContentView(), CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect))), header)
+        << "the outline host over the payload lets the press through";
+
+    struct Row {
+        const char* name;
+        int state;
+        bool movableByBackground;
+        bool movable;
+        bool drags;
+    };
+    const Row rows[] = {
+        {"attached", QXPopover::kStateAttached, false, true, false},
+        {"attached, movable by its background", QXPopover::kStateAttached, true, true, true},
+        {"torn off", QXPopover::kStateTornOff, false, true, true},
+        {"pinned", QXPopover::kStatePinned, false, true, true},
+        {"pinned, not movable", QXPopover::kStatePinned, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        popover->setState(row.state);
+        popover->setMovableByWindowBackground(row.movableByBackground);
+        popover->setMovable(row.movable);
+        const int before = popover->windowDragsPerformed();
+        popover->mouseDown(platform::appkit::Event {platform::appkit::EventType::LeftMouseDown, CGPointMake(20, 20)});
+        EXPECT_EQ(popover->windowDragsPerformed() - before, row.drags ? 1 : 0);
+        EXPECT_FALSE(popover->windowIsDragging()) << "the drag's end was told";
     }
 }
 

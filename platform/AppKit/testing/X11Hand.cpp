@@ -72,6 +72,19 @@ void X11Hand::click(uint8_t button)
     settle();
 }
 
+void X11Hand::drag(CGPoint from, CGPoint to)
+{
+    moveTo(from);
+    fake(XCB_BUTTON_PRESS, 1);
+    // A first step short of any drag threshold, then the rest of the way.
+    for (const CGFloat along : {CGFloat(0.05), CGFloat(0.5), CGFloat(1)}) {
+        const CGPoint at = m_display.rootPointOf(CGPointMake(from.x + (to.x - from.x) * along, from.y + (to.y - from.y) * along));
+        fake(XCB_MOTION_NOTIFY, 0, int16_t(at.x), int16_t(at.y));
+    }
+    fake(XCB_BUTTON_RELEASE, 1);
+    settle();
+}
+
 void X11Hand::key(uint8_t evdev, bool shift)
 {
     // X11 keycodes are the evdev positions moved up by 8.

@@ -52,6 +52,10 @@ public:
         moveTo(screenPoint);
         click();
     }
+    // The left button pressed at `from`, the pointer moved to `to` in a few
+    // steps and released there, all served together, as a quick drag reaches
+    // a tracking loop.
+    void drag(CGPoint from, CGPoint to);
     void key(uint8_t evdev, bool shift = false);
     // Letters and digits of a US layout, capitals with Shift.
     void type(std::string_view text);

@@ -9,6 +9,7 @@
 #include "QXClassMembers.h"
 #include "QXClasses.h"
 #include "QXElement.h"
+#include "QXInfo.h"
 #include "TNQXContainerLayerClass.h"
 #include "TNQXLayerPainting.h"
 
@@ -59,6 +60,19 @@ std::shared_ptr<platform::quartz::Layer> TNQXContainerView::makeBackingLayer()
     if (auto runtimeClass = containerLayerClass(QXClass(layer->className())))
         layer->setRuntimeClass(std::move(runtimeClass));
     return layer;
+}
+
+std::shared_ptr<platform::appkit::View> TNQXContainerView::hitTest(CGPoint point)
+{
+    auto hit = QXDrawView::hitTest(point);
+    if (hit.get() != this)
+        return hit;
+    const auto& info = vlInfo();
+    for (const char* key : {"qxBackPainter", "qxForePainter", "qxExtraPainter"}) {
+        if (info && info->objectForKey(key))
+            return hit;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<QXPainter> TNQXContainerView::cachedPainter(const char* key)

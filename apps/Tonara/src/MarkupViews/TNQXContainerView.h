@@ -26,6 +26,11 @@ public:
     explicit TNQXContainerView(CGRect frame = CGRectZero);
     std::string className() const override { return "TNQXContainerView"; }
 
+    // A container that paints nothing of its own is only a layout box: a
+    // press on its empty part reaches what lies behind it (the click or
+    // window-drag area a background puts there), as a press on its children
+    // reaches them. One with a painter takes the press on its painted area.
+    std::shared_ptr<platform::appkit::View> hitTest(CGPoint point) override;
     bool wantsUpdateLayer() const override { return true; }
     // Nothing while a width transition holds the drawing; else the layer update.
     void updateLayer() override;

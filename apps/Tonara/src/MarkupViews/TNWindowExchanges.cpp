@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/AppKit/Application.h"
@@ -41,6 +42,10 @@ constexpr const char* kInstallKey = "vlDoSwizzle";
 struct DragTracker {
     bool armed = false;
     CGPoint location {0, 0};   // Screen coordinates of the arming mouse-down.
+    // The arming mouse-down itself: the drag starts from it, so that the
+    // window keeps the offset the pointer had at the press instead of
+    // trailing it by the threshold.
+    std::optional<Event> press;
 };
 DragTracker s_drag;
 
@@ -96,14 +101,18 @@ bool marksWindowDrag(const View& view, CGPoint pointInWindow)
     return CGRectContainsPoint(view.bounds(), view.convertPointFromView(pointInWindow, nullptr));
 }
 
-// Whether the click at `pointInWindow` is on a markup view marked as a handle that moves its window.
-bool isOverDragHandle(const Window& window, CGPoint pointInWindow)
+} // namespace
+
+bool TNWindowExchanges::isOverDragHandle(const Window& window, CGPoint pointInWindow)
 {
     auto hit = hitInFrameView(window, pointInWindow);
-    if (!hit || !hit->mouseDownCanMoveWindow())
+    if (!hit)
         return false;
     auto top = frameView(window);
     for (auto view = hit; view; view = view->superview()) {
+        // A press inside a control (a button's image or label) is the control's.
+        if (!view->mouseDownCanMoveWindow())
+            return false;
         if (marksWindowDrag(*view, pointInWindow))
             return true;
         for (const auto& subview : view->subviews()) {
@@ -116,6 +125,8 @@ bool isOverDragHandle(const Window& window, CGPoint pointInWindow)
     return false;
 }
 
+namespace {
+
 CGFloat distance(CGPoint a, CGPoint b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -126,6 +137,7 @@ void trackDrag(Window& window, const Event& event)
     switch (event.type) {
     case EventType::LeftMouseDown: {
         s_drag.armed = false;
+        s_drag.press.reset();
         if (!window.isMovable())
             break;
         const CGPoint screenPoint = window.convertPointToScreen(event.locationInWindow);
@@ -142,26 +154,30 @@ void trackDrag(Window& window, const Event& event)
             // The platform drags a window by its title bar itself, but not while a sheet holds it.
             arm = bool(sheet);
         } else {
-            arm = isOverDragHandle(window, event.locationInWindow);
+            arm = TNWindowExchanges::isOverDragHandle(window, event.locationInWindow);
         }
         if (arm) {
             s_drag.armed = true;
             s_drag.location = screenPoint;
+            s_drag.press = event;
         }
         break;
     }
     case EventType::LeftMouseDragged:
         if (s_drag.armed && distance(window.convertPointToScreen(event.locationInWindow), s_drag.location) > TNWindowExchanges::kDragThreshold) {
             s_drag.armed = false;
+            const Event press = s_drag.press.value_or(event);
+            s_drag.press.reset();
             auto* popover = dynamic_cast<QXPopover*>(&window);
             if (popover && (popover->styleMask() & platform::appkit::kWindowStyleMaskResizable))
-                popover->mouseDown(event);
+                popover->mouseDown(press);
             else
-                window.performWindowDragWithEvent(event);
+                window.performWindowDragWithEvent(press);
         }
         break;
     case EventType::LeftMouseUp:
         s_drag.armed = false;
+        s_drag.press.reset();
         break;
     default:
         break;

@@ -40,6 +40,12 @@ public:
     // Takes every replacement out again; for tests.
     static void restoreForTesting();
 
+    // Whether a click at `pointInWindow` is on a drag handle: the view it
+    // hits, or an ancestor, or a subview of one of them (a background laid
+    // behind what was hit), is a markup view marked "qxCanMoveWindow" that
+    // holds the point, and every view from the hit one up to it may move the
+    // window (a press inside a button is the button's).
+    static bool isOverDragHandle(const platform::appkit::Window& window, CGPoint pointInWindow);
     // Whether a mouse event's click lands on a view that opts out of making its window key.
     static bool clickHitsNoKeyView(platform::appkit::Window& window, const platform::appkit::Event& event);
     // The window's alert flag (set while a shortcut recorder's alert runs on it).

@@ -72,6 +72,11 @@ platform::Result<void> QXLayerHostingView::vlSetInfo(const std::shared_ptr<QXInf
     return {};
 }
 
+std::shared_ptr<platform::appkit::View> QXLayerHostingView::hitTest(CGPoint)
+{
+    return nullptr;
+}
+
 void QXLayerHostingView::viewFrameDidChange(CGRect oldFrame)
 {
     QXView::viewFrameDidChange(oldFrame);

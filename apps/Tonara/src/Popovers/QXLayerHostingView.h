@@ -28,6 +28,8 @@ public:
 
     platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     void viewFrameDidChange(CGRect oldFrame) override;
+    // The outline is drawn over the whole content and takes no clicks: they reach the content under it.
+    std::shared_ptr<platform::appkit::View> hitTest(CGPoint point) override;
 
     const std::vector<std::string>& visualFormatLayout() const { return m_layout; }
 

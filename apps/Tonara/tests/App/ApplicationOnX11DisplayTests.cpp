@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include "QXBuilderRenderer.h"
+#include "QXDrawView.h"
 #include "QXEditableTextFieldHost.h"
 #include "QXEditableTextFieldMarkup.h"
 #include "QXEditableTextFieldPreviewModel.h"
 #include "QXElement.h"
+#include "QXInfo.h"
 #include "QXMarkupNode.h"
 #include "QXView.h"
 #include "SettingsWindowController.h"
@@ -309,6 +312,88 @@ TEST_F(ApplicationOnX11Display, TheMainPopoverHangsAPointBelowTheStripCentredUnd
     hand->settle();
     expectShownAsDrawn(*popover);
     pictureOfScreen("main-popover");
+}
+
+TEST_F(ApplicationOnX11Display, AWindowDraggedByAMarkedViewKeepsThePointersOffsetFromThePress)
+{
+    launch(false);
+    auto window = Window::create(CGRectMake(300, 300, 300, 200), platform::appkit::kWindowStyleMaskBorderless);
+    auto handle = std::make_shared<QXDrawView>();
+    (void)handle->vlSetInfo(QXInfo::infoWithDictionary(platform::foundation::Value(
+        platform::foundation::Dictionary {{"qxCanMoveWindow", platform::foundation::Value(true)}})));
+    handle->setFrame(CGRectMake(0, 0, 300, 200));
+    window->contentView()->addSubview(handle);
+    window->makeKeyAndOrderFront();
+    hand->settle();
+    const uint32_t xWindow = display->xWindowOf(window->windowNumber());
+    ASSERT_NE(xWindow, 0u);
+    const CGPoint rootBefore = hand->rootOrigin(xWindow);
+
+    // Past the drag threshold at the first step: the window moves by the whole travel, not the travel less the step.
+    hand->drag(CGPointMake(400, 400), CGPointMake(480, 340));
+    EXPECT_TRUE(CGPointEqualToPoint(window->frame().origin, CGPointMake(380, 240)))
+        << window->frame().origin.x << ", " << window->frame().origin.y;
+    EXPECT_EQ(hand->rootOrigin(xWindow).x, rootBefore.x + 80);
+    EXPECT_EQ(hand->rootOrigin(xWindow).y, rootBefore.y + 60) << "down the root as up the screen";
+}
+
+TEST_F(ApplicationOnX11Display, TheMainPopoverPinnedByItsToggleMovesWithThePointerByItsTitleStripAndADoubleClickSwitchesItsWidth)
+{
+    launch(true);
+    controller->showMainPopoverWithActivate(false);
+    world.advance(std::chrono::milliseconds(500));
+    hand->settle();
+    const auto& popover = controller->mainPopover();
+    ASSERT_TRUE(popover && popover->isVisible());
+    const uint32_t xWindow = display->xWindowOf(popover->windowNumber());
+    ASSERT_NE(xWindow, 0u);
+    std::shared_ptr<View> strip, pin;
+    vlForViewAndSubviews(*popover->contentView(), [&](View& view) {
+        const auto* markup = dynamic_cast<const QXView*>(&view);
+        const auto& info = markup ? markup->vlInfo() : nullptr;
+        if (!info || !shown(view))
+            return;
+        if (!strip && info->objectForKey("qxBuilderDoubleClickAction") && view.mouseDownCanMoveWindow())
+            strip = view.shared_from_this();
+        if (const auto* title = info->objectForKey("axTitle"); title && title->string() && *title->string() == "Pin popover")
+            pin = view.shared_from_this();
+    });
+    ASSERT_TRUE(strip && pin);
+    // Where no control sits: the strip's inset below its controls, in the middle.
+    const auto onStrip = [&] {
+        const CGRect rect = strip->convertRectToView(strip->bounds(), nullptr);
+        const CGPoint at = popover->convertPointToScreen(CGPointMake(CGRectGetMidX(rect), CGRectGetMinY(rect) + 4));
+        return CGPointMake(std::round(at.x), std::round(at.y));
+    };
+
+    const CGRect attached = popover->frame();
+    hand->drag(onStrip(), CGPointMake(onStrip().x + 60, onStrip().y - 40));
+    EXPECT_TRUE(CGRectEqualToRect(popover->frame(), attached)) << "attached, it stays below its status item";
+
+    hand->clickAt(screenCentreOf(*pin));
+    world.advance(std::chrono::milliseconds(500));
+    hand->settle();
+    ASSERT_TRUE(popover->isPinned()) << "its own toggle detached it";
+    const CGRect pinned = popover->frame();
+    const CGPoint rootBefore = hand->rootOrigin(xWindow);
+    const CGPoint from = onStrip();
+    hand->drag(from, CGPointMake(from.x + 60, from.y - 40));
+    EXPECT_TRUE(CGPointEqualToPoint(popover->frame().origin, CGPointMake(pinned.origin.x + 60, pinned.origin.y - 40)))
+        << popover->frame().origin.x << ", " << popover->frame().origin.y << " from " << pinned.origin.x << ", " << pinned.origin.y;
+    EXPECT_EQ(hand->rootOrigin(xWindow).x, rootBefore.x + 60);
+    EXPECT_EQ(hand->rootOrigin(xWindow).y, rootBefore.y + 40);
+    pictureOfScreen("main-popover-moved");
+
+    const bool expanded = WindowMode::shared().windowExpanded();
+    const CGRect moved = popover->frame();
+    hand->moveTo(onStrip());
+    hand->click();
+    hand->click();
+    EXPECT_NE(WindowMode::shared().windowExpanded(), expanded) << "a double click on the strip switches the width";
+    EXPECT_TRUE(CGPointEqualToPoint(popover->frame().origin, moved.origin)) << "clicks without travel leave it where it was";
+    world.advance(std::chrono::milliseconds(500));
+    hand->settle();
+    WindowMode::shared().setWindowExpanded(expanded);
 }
 
 } // namespace

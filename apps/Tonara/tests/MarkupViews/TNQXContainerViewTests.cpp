@@ -1,5 +1,5 @@
 // TNQXContainerViewTests: the reduction rule, the layer update's branches, the redraw policy, bitmaps, the run-time
-// layer class and its redisplay filter, and the installation into plain view classes.
+// layer class and its redisplay filter, the installation into plain view classes, and the presses a container takes.
 #include "TNQXContainerView.h"
 
 #include <cmath>
@@ -434,4 +434,34 @@ TEST(TNQXLayerPainting, ButtonsAndPlainViewsThatDrawNothing)
     auto filledButton = makeView<QXView>("QXButtonView", plainBack());
     EXPECT_FALSE(buttonDrawsNothing(*filledButton));
     EXPECT_FALSE(buttonDrawsNothing(*empty)) << "not a button";
+}
+
+TEST(TNQXContainerView, AContainerThatPaintsNothingPassesAPressOnItsEmptyPartToWhatLiesBehindIt)
+{
+    platform::testing::World world;
+    struct Row {
+        const char* name;
+        Dictionary info;
+        bool takesThePress;
+    };
+    const std::vector<Row> rows = {
+        {"no painters: a layout box", {}, false},
+        {"a back painter", plainBack(), true},
+        {"a fore painter", Dictionary{{"qxForePainter", Value(Dictionary{})}}, true},
+        {"an extra painter", Dictionary{{"qxExtraPainter", Value(Dictionary{})}}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Behind the container, as a background lays a click area behind its node; a child in its left half.
+        auto parent = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 100, 40));
+        auto behind = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 100, 40));
+        auto container = makeView<TNQXContainerView>("TNQXContainerView", row.info, CGRectMake(0, 0, 100, 40));
+        auto child = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 50, 40));
+        container->addSubview(child);
+        parent->addSubview(behind);
+        parent->addSubview(container);
+        EXPECT_EQ(platform::appkit::View::hitTestHook()(*parent, CGPointMake(75, 20)), row.takesThePress ? container : behind)
+            << "the empty part";
+        EXPECT_EQ(platform::appkit::View::hitTestHook()(*parent, CGPointMake(25, 20)), child) << "a child takes its own";
+    }
 }
