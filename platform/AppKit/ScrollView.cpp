@@ -147,15 +147,17 @@ void ScrollView::reflectScrolledClipView()
     auto document = documentView();
     const CGRect visible = m_clip->bounds();
     const CGRect area = document ? document->frame() : visible;
-    auto reflect = [](Scroller* scroller, CGFloat origin, CGFloat length, CGFloat start, CGFloat extent) {
+    auto reflect = [](Scroller* scroller, CGFloat origin, CGFloat length, CGFloat start, CGFloat extent, bool fromFarEnd) {
         if (!scroller)
             return;
         const CGFloat travel = extent - length;
+        const double along = travel > 0 ? (origin - start) / travel : 0;
         scroller->setKnobProportion(extent > 0 ? length / extent : 1);
-        scroller->setDoubleValue(travel > 0 ? (origin - start) / travel : 0);
+        scroller->setDoubleValue(fromFarEnd ? 1 - along : along);
     };
-    reflect(m_vertical.get(), visible.origin.y, visible.size.height, area.origin.y, area.size.height);
-    reflect(m_horizontal.get(), visible.origin.x, visible.size.width, area.origin.x, area.size.width);
+    // A vertical value counts from the document's top, which an unflipped clip has at its far end.
+    reflect(m_vertical.get(), visible.origin.y, visible.size.height, area.origin.y, area.size.height, !m_clip->isFlipped());
+    reflect(m_horizontal.get(), visible.origin.x, visible.size.width, area.origin.x, area.size.width, false);
 }
 
 void ScrollView::platformScrollWheel(const Event& event)

@@ -113,8 +113,8 @@ void drawScroller(const Scroller& scroller, graphics::DrawingContext& context, C
     const CGFloat length = vertical ? device.size.height : device.size.width;
     const CGFloat knob = std::max<CGFloat>(18, length * scroller.knobProportion());
     const CGFloat offset = (length - knob) * scroller.doubleValue();
-    // A vertical knob starts at the top; the value counts from the document's bottom, y upwards.
-    const CGRect rect = vertical ? CGRectMake(device.origin.x + 3, device.origin.y + (length - knob - offset), device.size.width - 6, knob)
+    // The device's y runs down, as a vertical value does from the document's top.
+    const CGRect rect = vertical ? CGRectMake(device.origin.x + 3, device.origin.y + offset, device.size.width - 6, knob)
                                  : CGRectMake(device.origin.x + offset, device.origin.y + 3, knob, device.size.height - 6);
     fill(context, rect, kScrollerKnob, 3);
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,9 @@
 #include "TNQXPopoverContentPictures.h"
 #include "WindowMode.h"
 #include "TNSwizzleScan.h"
+#include "TNQXEffectNodeHostView.h"
+#include "VLAUDescriptor.h"
+#include "frmks/Farunit/src/Editor/VLAUEditorResizing.h"
 
 namespace {
 
@@ -91,7 +95,8 @@ const std::string kUsage = std::string(
     "Output Groups opens at its smallest size on two fixture groups of the outputs there are, the second selected;\n"
     "with --no-groups on none, showing its empty state. The groups live only as long as the run.\n"
     "--effect-editor adds an effect's editor popover (the 10-band equaliser's, pinned), laid out at the size it fits\n"
-    "to on the screen; with --x11 --stay it stays open with the others.\n"
+    "to on the screen, and an Audio Unit's (\"Tonara Tests: Custom Editor\") showing the unit's own editor, and says\n"
+    "whether that editor is drawn; with --x11 --stay they stay open with the others.\n"
     "--sidebar adds the Audio Devices window's sidebar column over the devices there are, and prints what VoiceOver\n"
     "reads of it, one element a line.\n"
     "--main-popover adds the main popover at that width, its content over a fixture of sources (the system output,\n"
@@ -173,6 +178,27 @@ Bitmap sideBySide(const Shown& shown, int gap)
     context.drawImage(asKey, CGRectMake(0, 0, asKey.width(), asKey.height()));
     context.drawImage(notKey, CGRectMake(asKey.width() + gap, 0, notKey.width(), notKey.height()));
     return std::move(*pair);
+}
+
+// Whether the unit's own editor is in its container at its size, and drawn: its dark face covers most of that area.
+void printAudioUnitEditor(const TNQXEffectEditorPopoverSheet& sheet, int scale)
+{
+    const auto container = std::dynamic_pointer_cast<platform::appkit::View>(sheet.host->remoteContainer());
+    if (!container) {
+        std::printf("TNAudioUnitEditorPopover editor: not shown\n");
+        return;
+    }
+    const CGSize size = sheet.host->remoteContainer()->audioUnitViewFrameSize();
+    const Bitmap picture = pictureOf(*sheet.window, scale);
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const auto pixel = picture.pixel(x, y);
+            dark += pixel.red < 80 && pixel.green < 80 && pixel.blue < 90;
+        }
+    const bool drawn = dark >= 0.8 * size.width * size.height * scale * scale;
+    std::printf("TNAudioUnitEditorPopover editor: the unit's own, %g × %g, %s\n", size.width, size.height,
+        drawn ? "drawn" : "not drawn");
 }
 
 } // namespace
@@ -461,17 +487,23 @@ int main(int argc, char** argv)
         std::printf("%s rows: %s\n", key, rows.c_str());
         managers.push_back(std::move(*manager));
     }
-    // An effect's editor, as its row opens it, fitted to the screen.
-    std::optional<TNQXEffectEditorPopoverSheet> editor;
+    // An effect's editor, as its row opens it, fitted to the screen; and an Audio Unit's, showing the unit's own
+    // editor in its container, the unit meant for a unit host as the application's units are by default.
+    std::vector<TNQXEffectEditorPopoverSheet> editors;
     if (effectEditor) {
-        auto made = TNQXEffectEditorPopoverSheet::make(kEqualizer10NodeUID, "Equalizer");
-        if (!made) {
-            std::fprintf(stderr, "tonara-windows: %s\n", made.error().message.c_str());
-            return 1;
+        VLAUDescriptor::setEnableFarunitHosting(true);
+        for (const auto& [key, uid, name] : {std::tuple {"TNEffectEditorPopover", kEqualizer10NodeUID, "Equalizer"},
+                 std::tuple {"TNAudioUnitEditorPopover", "aufx.TnTs.edit", "Custom Editor"}}) {
+            auto made = TNQXEffectEditorPopoverSheet::make(uid, name);
+            if (!made) {
+                std::fprintf(stderr, "tonara-windows: %s\n", made.error().message.c_str());
+                return 1;
+            }
+            made->settle([] { runMainQueueFor(std::chrono::milliseconds(300)); });
+            shown.push_back({key, nullptr, made->window, std::nullopt, std::nullopt, {}});
+            editors.push_back(std::move(*made));
         }
-        editor = std::move(*made);
-        editor->settle([] { runMainQueueFor(std::chrono::milliseconds(300)); });
-        shown.push_back({"TNEffectEditorPopover", nullptr, editor->window, std::nullopt, std::nullopt, {}});
+        printAudioUnitEditor(editors.back(), looks.scale());
     }
     // The main popover over the fixture's sources, at the width asked for, as the status item shows it.
     std::shared_ptr<TNQXMainPopoverController> mainPopover;

@@ -61,8 +61,9 @@ void QXScroller::scrollToValue(double value)
     const CGRect visible = clip->bounds();
     const CGRect area = document->frame();
     CGPoint origin = visible.origin;
+    // A vertical value counts from the document's top, which an unflipped clip has at its far end.
     if (isVertical())
-        origin.y = area.origin.y + (area.size.height - visible.size.height) * value;
+        origin.y = area.origin.y + (area.size.height - visible.size.height) * (clip->isFlipped() ? value : 1 - value);
     else
         origin.x = area.origin.x + (area.size.width - visible.size.width) * value;
     clip->scrollToPoint(origin);

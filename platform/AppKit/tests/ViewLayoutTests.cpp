@@ -91,7 +91,7 @@ TEST(ViewGeometry, AScrollViewBringsARectangleIntoViewAndScrollsByEvents)
     EXPECT_TRUE(row->scrollRectToVisible(row->bounds()));
     EXPECT_EQ(scroll->contentView()->bounds().origin, CGPointMake(0, 420)) << "just far enough that the row's top shows";
     EXPECT_FALSE(row->scrollRectToVisible(row->bounds())) << "already shown";
-    EXPECT_NEAR(scroll->verticalScroller()->doubleValue(), 420.0 / 900, 1e-9);
+    EXPECT_NEAR(scroll->verticalScroller()->doubleValue(), 480.0 / 900, 1e-9) << "from the unflipped document's top";
 
     scroll->scrollWheel(Event::scrollEvent(CGPointZero, window->windowNumber(), 0, -3, false, kEventPhaseNone));
     EXPECT_EQ(scroll->contentView()->bounds().origin, CGPointMake(0, 390)) << "three lines of ten points";

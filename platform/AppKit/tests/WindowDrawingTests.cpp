@@ -277,3 +277,57 @@ TEST(WindowDrawing, TheDrawnWindowsAppearInARealX11Window)
     for (auto [x, y] : {std::pair{60, 100}, std::pair{240, 160}, std::pair{432, 160}, std::pair{500, 250}, std::pair{60, 300}})
         EXPECT_EQ(shown->pixel(x, y), picture.pixel(x, y)) << x << "," << y;
 }
+
+// A vertical knob is drawn where the scroller has it, at the top while the document's top shows and at the bottom
+// while its bottom does, whether the clip is flipped (y down from the document's top) or not.
+TEST(WindowDrawing, AVerticalKnobIsDrawnAtTheEndOfTheDocumentInView)
+{
+    DrawnScene scene;
+    struct Row {
+        const char* what;
+        bool flipped;
+        CGFloat scrolledTo;
+        bool atTop;
+    };
+    const Row rows[] = {
+        {"flipped, its top in view", true, 0, true},
+        {"flipped, its bottom in view", true, 900, false},
+        {"unflipped, its top in view", false, 900, true},
+        {"unflipped, its bottom in view", false, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto window = Window::create(CGRectMake(100, 100, 200, 100), kWindowStyleMaskBorderless);
+        auto scroll = ScrollView::create(CGRectMake(0, 0, 200, 100));
+        scroll->setScrollerStyle(ScrollerStyle::Legacy);
+        scroll->setHasVerticalScroller(true);
+        auto document = std::make_shared<PaintedView>(CGRectMake(0, 0, 185, 1000), kStripe, kDocumentTop);
+        document->setFlipped(row.flipped);
+        scroll->contentView()->setFlipped(row.flipped);
+        scroll->setDocumentView(document);
+        window->contentView()->addSubview(scroll);
+        scroll->contentView()->scrollToPoint(CGPointMake(0, row.scrolledTo));
+        scroll->reflectScrolledClipView();
+        window->orderFront();
+
+        const auto& scroller = scroll->verticalScroller();
+        EXPECT_DOUBLE_EQ(scroller->doubleValue(), row.atTop ? 0 : 1) << "counted from the document's top";
+        const Bitmap picture = pictureOfWindow(*window, Color::white());
+        int first = -1, last = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            if (near(picture.pixel(192, y), pixelOf(Color{0.55, 0.55, 0.55, 1}))) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        ASSERT_GE(first, 0) << "a knob is drawn";
+        if (row.atTop)
+            EXPECT_LT(first, 5) << last;
+        else
+            EXPECT_GT(last, 95) << first;
+        // Where a click finds it, too: the scroller's knob rectangle, from the window's top.
+        const CGRect knob = scroller->convertRectToView(scroller->rectForPart(ScrollerPart::Knob), nullptr);
+        const CGFloat top = window->contentView()->isFlipped() ? CGRectGetMinY(knob) : 100 - CGRectGetMaxY(knob);
+        EXPECT_NEAR(first, top, 2);
+        window->close();
+    }
+}

@@ -213,8 +213,9 @@ TEST_F(OverlayScroller, KnobWidensUnderThePointerAndStaysWideThroughADrag)
     const CGPoint knob = leaving->convertPointToView(
         CGPointMake(CGRectGetMidX(leaving->rectForPart(platform::appkit::ScrollerPart::Knob)),
             CGRectGetMidY(leaving->rectForPart(platform::appkit::ScrollerPart::Knob))), nullptr);
-    application.postEvent(Event::mouseEvent(EventType::LeftMouseDragged, CGPointMake(20, knob.y - 30), 0, 3, window->windowNumber(), 1, 1));
-    application.postEvent(Event::mouseEvent(EventType::LeftMouseUp, CGPointMake(20, knob.y - 30), 0, 4, window->windowNumber(), 1, 0));
+    // Up, towards the document's top: an unflipped document shows its bottom first.
+    application.postEvent(Event::mouseEvent(EventType::LeftMouseDragged, CGPointMake(20, knob.y + 30), 0, 3, window->windowNumber(), 1, 1));
+    application.postEvent(Event::mouseEvent(EventType::LeftMouseUp, CGPointMake(20, knob.y + 30), 0, 4, window->windowNumber(), 1, 0));
     leaving->mouseDown(Event::mouseEvent(EventType::LeftMouseDown, knob, 0, 2, window->windowNumber(), 1, 1));
     EXPECT_TRUE(leaving->left) << "the drag moved the knob";
     EXPECT_EQ(leaving->widthAfterExit, TNOverlayScroller::kHoverKnobThickness - 2) << "wide through the drag";

@@ -37,6 +37,19 @@ void logMessage(const std::string& message)
     VLAUDebugLogger::sharedLogger()->logMessage(message);
 }
 
+// A unit meant for a unit host is made here when no host is installed; as no host's scan told its configuration
+// (its channel limits among it), the component does, or the unit is set up for no channels and fails.
+void adoptConfigurationOfComponentMadeHere(VLAUDescriptor& descriptor, AudioComponent component)
+{
+    if (descriptor.configurationInfo())
+        return;
+    ObjectReference reference = nullptr;
+    if (AudioComponentCopyConfigurationInfo(component, &reference) != noErr)
+        return;
+    if (std::optional<Value> info = adoptObjectReference(&reference))
+        descriptor.adoptConfigurationInfo(*info);
+}
+
 constexpr AudioChannelLayoutTag kLayoutMono = (100u << 16) | 1;
 constexpr AudioChannelLayoutTag kLayoutStereo = (101u << 16) | 2;
 constexpr AudioChannelLayoutTag kLayoutQuadraphonic = (108u << 16) | 4;
@@ -345,6 +358,8 @@ int32_t VLAUSubUnit::initializeWithRate(double rate, int32_t channels, std::opti
         int32_t status = descriptor->lastLoadError();
         return fail(status ? status : 6004);
     }
+    if (m_wrapped && !m_config->inProcess())
+        adoptConfigurationOfComponentMadeHere(*descriptor, component);
     bool versionTwoInProcess = m_config->inProcess() && !descriptor->isV3();
     VLAUAsyncOnMainQueue([component, versionTwoInProcess, finish] {
         if (versionTwoInProcess) {

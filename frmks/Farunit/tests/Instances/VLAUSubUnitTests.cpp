@@ -239,3 +239,31 @@ TEST_F(InstancesTest, AProxyThatCompletesBeforeItIsReturnedIsSetUpAsAProxyAndCal
         subUnit->destroyUnit();
     }
 }
+
+// Units run out of process, but no unit host is installed: the unit is made here, and though no host's scan told
+// its configuration, it is set up within its own channel limits and loads, rather than for no channels and failing.
+TEST_F(InstancesTest, AUnitMeantForAHostThatIsNotInstalledIsMadeHereWithinItsOwnChannelLimits)
+{
+    struct Case {
+        const char* uid;
+        uint32_t channels;
+    };
+    VLAUDescriptor::setEnableFarunitHosting(true);
+    for (const Case& row : {Case {"aufx.TnTs.gain", 2}, Case {"aufx.TnTs.mono", 1}}) {
+        SCOPED_TRACE(row.uid);
+        auto descriptor = VLAUDescriptor::unitWithUid(row.uid);
+        ASSERT_FALSE(descriptor->configurationInfo()) << "no host told its configuration";
+        auto subUnit = VLAUSubUnit::initWithConfig(VLAUInstanceConfig::initWithDescriptor(descriptor, std::nullopt, false), true);
+        int32_t reported = -1;
+        EXPECT_EQ(subUnit->initializeWithRate(44100, 2, std::nullopt, false, [&](AudioUnit, int32_t error) { reported = error; }), 0);
+        m_world.runUntil([&] { return reported != -1; });
+        EXPECT_EQ(reported, 0);
+        EXPECT_TRUE(subUnit->valid());
+        EXPECT_FALSE(subUnit->isRemotelyHosted());
+        EXPECT_EQ(subUnit->ch_in(), row.channels);
+        EXPECT_EQ(subUnit->ch_out(), row.channels);
+        EXPECT_EQ(descriptor->maxInputChannels(), row.channels) << "the component's own configuration, kept";
+        subUnit->destroyUnit();
+    }
+    VLAUDescriptor::setEnableFarunitHosting(false);
+}
