@@ -345,6 +345,39 @@ TEST_F(TapFeedsAgainstTheDaemon, AnApplicationsToneGoesThroughTheContextToThePla
     }
 }
 
+// A player's mix coefficient is the gain of its route: the player's −6 dB tone is heard on the headphones that much
+// lower, and routes summed onto one channel add their gains.
+TEST_F(TapFeedsAgainstTheDaemon, APlayersMixCoefficientsAreTheGainsItsChannelsAreHeardAt)
+{
+    const std::vector<HDXChannelMappingPtr> stereo {route(1, 1), route(2, 2)};
+    struct Row {
+        const char* what;
+        std::vector<HDXChannelMappingPtr> player;
+        double heard;
+    };
+    const Row rows[] = {
+        {"unity", {route(1, 1), route(2, 2)}, -6.0},
+        {"a half", {route(1, 1, 0.5f), route(2, 2, 0.5f)}, -12.0},
+        {"a quarter", {route(1, 1, 0.25f), route(2, 2, 0.25f)}, -18.0},
+        {"the down-mix's 0.7071", {route(1, 1, 0.7071f), route(2, 2, 0.7071f)}, -9.0},
+        {"both channels onto the first at a half each", {route(1, 1, 0.5f), route(2, 1, 0.5f)}, -6.0},
+        {"a coefficient at the silent end", {route(1, 1, 0.0005f), route(2, 2, 0.0005f)}, kFeedSilent},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto delegate = std::make_shared<ScalingDelegate>(1.0f);
+        auto tap = startedTap(2, {sourceOf("com.example.player", "Speakers", HDXMutingModeCapturing, stereo)},
+            {playerOn("Headphones", row.player)}, delegate);
+        ASSERT_TRUE(eventually([&] { return delegate->made.load() == 1; }, 10000ms)) << "the tap is fed";
+        EXPECT_TRUE(eventually([&] {
+            const double level = toneOn(headphones);
+            return row.heard == kFeedSilent ? level < -90 : std::fabs(level - row.heard) < 0.5;
+        }, 10000ms)) << "heard at " << toneOn(headphones);
+        tap->stop();
+        EXPECT_TRUE(eventually([&] { return std::fabs(toneOn(speakers) + 6.0) < 0.5; }, 10000ms)) << "the application sounds again";
+    }
+}
+
 // The tuner on the interface, the default output, while the interface is unplugged and plugged back: the tap's
 // context goes with the device (the tuner moves to the speakers) and a new one comes when the tuner plays there again;
 // a tap whose application does not play where its source listens is asked for nothing.
