@@ -43,40 +43,65 @@ namespace {
 
 constexpr double kEndToEndSilent = -100;
 
-// The player's 1 kHz tone at −6 dB on the speakers, the default output; the radio's on a six-channel interface.
+// The player's 1 kHz tone at −6 dB on the speakers, the default output; the radio's six channels on a six-channel
+// interface laid out for surround sound, each a tone of its own at −6 dB (500 Hz on the first, then 1500 Hz and 500 Hz more on each next), none
+// of them the player's.
 const char* kEndToEndWorld = R"({
   "devices": [
     {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}},
-    {"uid": "Interface", "name": "Interface", "transport": "usb ", "output": {"streams": [{"channels": 6}]}}
+    {"uid": "Interface", "name": "Interface", "transport": "usb ",
+     "output": {"streams": [{"channels": 6}], "layout": ["L", "R", "C", "LFE", "Ls", "Rs"]}}
   ],
   "processes": [
     {"pid": 501, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
      "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
     {"pid": 502, "bundleID": "com.example.radio", "output": ["Interface"], "runningOutput": true,
-     "signal": {"kind": "tone", "frequency": 1000, "level": -6}}
+     "signal": {"kind": "channels", "channels": [
+       {"kind": "tone", "frequency": 500, "level": -6}, {"kind": "tone", "frequency": 1500, "level": -6},
+       {"kind": "tone", "frequency": 2000, "level": -6}, {"kind": "tone", "frequency": 2500, "level": -6},
+       {"kind": "tone", "frequency": 3000, "level": -6}, {"kind": "tone", "frequency": 3500, "level": -6}]}}
   ],
   "defaults": {"output": "Speakers"}
 })";
 
-// The tone's level on the first channel of a device of `channels` channels over 100 ms, after the first 50 ms: the
-// upper fifth of its 10 ms windows, so that cycles a loaded machine drops between the processes do not count.
-double toneLevelOn(const char* uid, size_t channels = 2)
+constexpr double kPlayersTone = 1000;
+constexpr double kRadiosFirstTone = 500;
+
+// The levels of tones of `frequencies` (multiples of 100 Hz) on the first channel of a device of `channels` channels
+// over 100 ms, after the first 50 ms: each the upper fifth of its 10 ms windows, so that cycles a loaded machine drops
+// between the processes do not count.
+std::vector<double> toneLevelsOn(const char* uid, const std::vector<double>& frequencies, size_t channels = 2)
 {
     const auto runs = platform::coreaudio::testing::listenTo(deviceNamed(uid), 7200, channels, 5s);
-    auto levelOf = [](const std::vector<float>& left) {
-        constexpr size_t kWindow = 480;
-        if (left.size() < 7200)
-            return kEndToEndSilent;
-        std::vector<double> levels;
-        for (size_t start = 2400; start + kWindow <= 7200; start += kWindow) {
-            const std::vector<float> part(left.begin() + long(start), left.begin() + long(start + kWindow));
-            levels.push_back(std::max(decibels(amplitudeAt(part, 1, 0, 1000, 48000)), kEndToEndSilent));
-        }
-        const size_t upper = levels.size() * 4 / 5;
-        std::nth_element(levels.begin(), levels.begin() + long(upper), levels.end());
-        return levels[upper];
-    };
-    return platform::coreaudio::testing::heardOnce(runs, levelOf, -60, kEndToEndSilent);
+    std::vector<double> heard;
+    for (double frequency : frequencies) {
+        auto levelOf = [frequency](const std::vector<float>& left) {
+            constexpr size_t kWindow = 480;
+            if (left.size() < 7200)
+                return kEndToEndSilent;
+            std::vector<double> levels;
+            for (size_t start = 2400; start + kWindow <= 7200; start += kWindow) {
+                const std::vector<float> part(left.begin() + long(start), left.begin() + long(start + kWindow));
+                levels.push_back(std::max(decibels(amplitudeAt(part, 1, 0, frequency, 48000)), kEndToEndSilent));
+            }
+            const size_t upper = levels.size() * 4 / 5;
+            std::nth_element(levels.begin(), levels.begin() + long(upper), levels.end());
+            return levels[upper];
+        };
+        heard.push_back(platform::coreaudio::testing::heardOnce(runs, levelOf, -60, kEndToEndSilent));
+    }
+    return heard;
+}
+
+double toneLevelOn(const char* uid, size_t channels = 2, double frequency = kPlayersTone)
+{
+    return toneLevelsOn(uid, {frequency}, channels).front();
+}
+
+// Whether a level heard is the one expected: within half a dB, or below −90 dB for silence.
+bool heardAsExpected(double level, double expected)
+{
+    return expected == kEndToEndSilent ? level < -90 : std::fabs(level - expected) < 0.5;
 }
 
 class TapManagerEndToEnd : public ::testing::Test {
@@ -104,6 +129,7 @@ protected:
                 std::cerr << line << "\n";
         }
         end();
+        TNAudio::shared()->setMultiChannel(false);
         TNAudio::shared()->setTapsEnabled(false);
         tracking.cancel();
         TNAudioProcessManager::setShared(nullptr);
@@ -194,10 +220,8 @@ TEST_F(TapManagerEndToEnd, AnApplicationsToneIsProcessedInPlaceOnItsDeviceAtItsV
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         tap->setModel(modelOf(row.volume));
-        EXPECT_TRUE(eventually([&] {
-            const double level = toneLevelOn("Speakers");
-            return row.heard == kEndToEndSilent ? level < -90 : std::fabs(level - row.heard) < 0.5;
-        }, 10000ms)) << "heard at " << toneLevelOn("Speakers");
+        EXPECT_TRUE(eventually([&] { return heardAsExpected(toneLevelOn("Speakers"), row.heard); }, 10000ms))
+            << "heard at " << toneLevelOn("Speakers");
     }
     // The boost's compressor reaches the stream: its level moves while it is on, and comes back without it.
     tap->setModel(modelOf(1.0f, true));
@@ -222,11 +246,12 @@ TEST_F(TapManagerEndToEnd, ASixChannelInterfacesToneIsPlayedThereByItsTapUntilIt
         return false;
     };
     tap = TNAudioTap::create(configFor("com.example.radio"), modelOf(0.5f));
-    ASSERT_TRUE(eventually([&] { return std::fabs(toneLevelOn("Interface", 6) + 18.0) < 0.5; }, 15000ms))
-        << "heard at " << toneLevelOn("Interface", 6);
+    ASSERT_TRUE(eventually([&] { return std::fabs(toneLevelOn("Interface", 6, kRadiosFirstTone) + 18.0) < 0.5; }, 15000ms))
+        << "heard at " << toneLevelOn("Interface", 6, kRadiosFirstTone);
     EXPECT_NEAR(toneLevelOn("Speakers"), -6.0, 0.5) << "the player on the speakers is not the radio's";
     ASSERT_TRUE(interfaceTapped());
-    EXPECT_GE(logged("Always, Application] Interface"), 1u) << "its context mutes the radio at its source";
+    EXPECT_GE(logged("2ch, Always, Application] Interface"), 1u)
+        << "its context mutes the radio at its source, in the two channels every device asks for without the multichannel option";
 
     ASSERT_TRUE(system->removeDriverDevice("Interface"));
     EXPECT_TRUE(eventually([&] { return !interfaceTapped(); }, 10000ms)) << "the device's tap goes with it";
@@ -235,12 +260,58 @@ TEST_F(TapManagerEndToEnd, ASixChannelInterfacesToneIsPlayedThereByItsTapUntilIt
 
     // Plugged back, the interface is a new device the radio plays on again: the manager taps it once more.
     ASSERT_TRUE(system->addDriverDevice(
-                          R"({"uid": "Interface", "name": "Interface", "transport": "usb ", "output": {"streams": [{"channels": 6}]}})")
+                          R"({"uid": "Interface", "name": "Interface", "transport": "usb ",
+                              "output": {"streams": [{"channels": 6}], "layout": ["L", "R", "C", "LFE", "Ls", "Rs"]}})")
                     .ok());
     EXPECT_TRUE(eventually([&] { return interfaceTapped(); }, 15000ms)) << "the device comes back tapped";
     EXPECT_GE(logged("new:[Interface]"), 1u) << "by a pass that found it new";
     EXPECT_TRUE(eventually([&] { return !tap->contexts().empty(); }, 15000ms)) << "and the daemon asked for a context again";
-    EXPECT_TRUE(eventually([&] { return std::fabs(toneLevelOn("Interface", 6) + 18.0) < 0.5; }, 15000ms))
-        << "heard at " << toneLevelOn("Interface", 6);
+    EXPECT_TRUE(eventually([&] { return std::fabs(toneLevelOn("Interface", 6, kRadiosFirstTone) + 18.0) < 0.5; }, 15000ms))
+        << "heard at " << toneLevelOn("Interface", 6, kRadiosFirstTone);
     EXPECT_NEAR(toneLevelOn("Speakers"), -6.0, 0.5) << "the player on the speakers is untouched";
+}
+
+// The radio's six channels tapped with the multichannel option on and played on the stereo speakers: its tap and its
+// context carry six channels, the radio is muted on the interface, and the speakers' first channel plays the down-mix,
+// the first and fifth channels at 0.7071 (3 dB lower), the third and fourth at a half (6 dB lower), none of the
+// right-hand ones, beside the player's own tone there.
+TEST_F(TapManagerEndToEnd, ASixChannelTapPlayedOnStereoSpeakersIsMixedDownToThem)
+{
+    TNAudio::shared()->setMultiChannel(true);
+    const std::string speakersUID = "Speakers";
+    auto speakersDevice = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&speakersUID, false);
+    ASSERT_TRUE(speakersDevice);
+    tap = TNAudioTap::create(TNAudioTapConfig(std::string(HDXTapVarietyApplication), {speakersDevice},
+                                 {HDXProcessReferenceWith(std::string("com.example.radio"), std::nullopt, true)}, false, tracker()),
+        modelOf(1.0f));
+    struct Row {
+        const char* what;
+        double frequency;
+        double heard;
+    };
+    const Row rows[] = {
+        {"the first channel at 0.7071", 500, -9.0},
+        {"the second channel, on the right only", 1500, kEndToEndSilent},
+        {"the third channel at a half", 2000, -12.0},
+        {"the fourth channel at a half", 2500, -12.0},
+        {"the fifth channel at 0.7071", 3000, -9.0},
+        {"the sixth channel, on the right only", 3500, kEndToEndSilent},
+        {"the player's own tone, untouched", kPlayersTone, -6.0},
+    };
+    std::vector<double> frequencies;
+    for (const Row& row : rows)
+        frequencies.push_back(row.frequency);
+    std::vector<double> heard;
+    const bool mixedDown = eventually([&] {
+        heard = toneLevelsOn("Speakers", frequencies);
+        for (size_t each = 0; each < heard.size(); ++each) {
+            if (!heardAsExpected(heard[each], rows[each].heard))
+                return false;
+        }
+        return true;
+    }, 15000ms);
+    for (size_t each = 0; each < heard.size(); ++each)
+        EXPECT_TRUE(mixedDown && heardAsExpected(heard[each], rows[each].heard)) << rows[each].what << ": heard at " << heard[each];
+    EXPECT_LT(toneLevelOn("Interface", 6, kRadiosFirstTone), -90.0) << "the radio is muted at its source";
+    EXPECT_GE(logged("6ch, Always, Application] Interface"), 1u) << "the context carries the tap's six channels";
 }

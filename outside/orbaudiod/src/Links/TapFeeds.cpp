@@ -120,7 +120,8 @@ HDXPlayer feedPlayerAtGains(const HDXPlayer& player)
     HDXPlayer played = player;
     std::vector<HDXChannelMappingPtr> scalars;
     for (const auto& mapping : player.channelMappings())
-        scalars.push_back(HDXChannelMapping::create(mapping->source(), mapping->destination(), feedScalarForGain(mapping->mixcoeff())));
+        scalars.push_back(
+            HDXChannelMapping::create(mapping->source(), mapping->destination(), feedScalarForGain(mapping->mixcoeff())));
     played.setChannelMappings(scalars);
     return played;
 }
