@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "HDXDevice+TNAudioKeys.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
@@ -104,6 +111,104 @@ bool heardAsExpected(double level, double expected)
     return expected == kEndToEndSilent ? level < -90 : std::fabs(level - expected) < 0.5;
 }
 
+constexpr size_t kRampWindow = 480;
+constexpr double kEndToEndRate = 48000;
+
+// The first channel of what a stereo device plays over `frames` frames from the moment `meanwhile` is called, placed by
+// sample time, for each stretch of one run that played that long within 11 s: a run whose timeline starts again, or
+// skips ahead by more than a second, begins another stretch; frames a stretch skipped are NaN.
+std::vector<std::vector<float>> recordedWhile(const char* uid, size_t frames, const std::function<void()>& meanwhile)
+{
+    using platform::coreaudio::RecordedCycle;
+    auto& system = *platform::coreaudio::HALBackend::current();
+    const AudioObjectID device = deviceNamed(uid);
+    // Each stretch's cycles, by run; the last stretch of a run is the one that grows.
+    std::map<AudioObjectID, std::vector<std::vector<RecordedCycle>>> runs;
+    auto framesOf = [](const RecordedCycle& cycle) { return double(cycle.streams[0].size() / 2); };
+    auto span = [&](const std::vector<RecordedCycle>& cycles) {
+        return size_t(cycles.back().sampleTime + framesOf(cycles.back()) - cycles.front().sampleTime);
+    };
+    auto longest = [&] {
+        size_t most = 0;
+        for (const auto& [run, stretches] : runs)
+            most = std::max(most, span(stretches.back()));
+        return most;
+    };
+    system.setRecording(device, true);
+    meanwhile();
+    const auto deadline = std::chrono::steady_clock::now() + 11s;
+    // Runs start a little apart (an aggregate over the device after the device itself): a second more for the later.
+    while (longest() < frames + size_t(kEndToEndRate) && std::chrono::steady_clock::now() < deadline) {
+        for (auto& cycle : system.takeRecording(device)) {
+            if (cycle.streams.empty() || cycle.streams[0].empty())
+                continue;
+            auto& stretches = runs[cycle.run];
+            const RecordedCycle* last = stretches.empty() ? nullptr : &stretches.back().back();
+            const double next = last ? last->sampleTime + framesOf(*last) : 0;
+            if (!last || cycle.sampleTime < next || cycle.sampleTime > next + kEndToEndRate)
+                stretches.emplace_back();
+            stretches.back().push_back(std::move(cycle));
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    system.setRecording(device, false);
+    std::vector<std::vector<float>> heard;
+    for (const auto& [run, stretches] : runs) {
+        for (const auto& cycles : stretches) {
+            if (span(cycles) < frames)
+                continue;
+            std::vector<float>& left = heard.emplace_back(frames, std::numeric_limits<float>::quiet_NaN());
+            for (const RecordedCycle& cycle : cycles) {
+                const auto first = size_t(cycle.sampleTime - cycles.front().sampleTime);
+                for (size_t frame = 0; frame * 2 < cycle.streams[0].size() && first + frame < frames; ++frame)
+                    left[first + frame] = cycle.streams[0][frame * 2];
+            }
+        }
+    }
+    return heard;
+}
+
+// The tone's gain in each 10 ms window of `left` against the tone at full volume (−6 dB), NaN for a window that is not
+// whole or that a dropped cycle silenced (a gain below 0.05).
+std::vector<double> windowGains(const std::vector<float>& left, double frequency)
+{
+    std::vector<double> gains;
+    for (size_t start = 0; start + kRampWindow <= left.size(); start += kRampWindow) {
+        const std::vector<float> part(left.begin() + long(start), left.begin() + long(start + kRampWindow));
+        const bool whole = std::none_of(part.begin(), part.end(), [](float sample) { return std::isnan(sample); });
+        const double gain = whole ? amplitudeAt(part, 1, 0, frequency, kEndToEndRate) / std::pow(10.0, -6.0 / 20) : 0.0;
+        gains.push_back(gain >= 0.05 ? gain : std::numeric_limits<double>::quiet_NaN());
+    }
+    return gains;
+}
+
+std::string everyFifth(const std::vector<double>& gains)
+{
+    std::string text;
+    for (size_t each = 0; each < gains.size(); each += 5)
+        text += (text.empty() ? "" : " ") + std::to_string(gains[each]).substr(0, 5);
+    return text;
+}
+
+// The first window from which on three whole windows in a row have passed `threshold` (going down, or up when
+// `rising`); none when the gain never stays past it.
+std::optional<size_t> firstWindowPast(const std::vector<double>& gains, double threshold, bool rising)
+{
+    for (size_t first = 0; first < gains.size(); ++first) {
+        size_t past = 0;
+        for (size_t each = first; each < gains.size() && past < 3; ++each) {
+            if (std::isnan(gains[each]))
+                continue;
+            if (rising ? gains[each] <= threshold : gains[each] >= threshold)
+                break;
+            ++past;
+        }
+        if (past == 3 && !std::isnan(gains[first]))
+            return first;
+    }
+    return std::nullopt;
+}
+
 class TapManagerEndToEnd : public ::testing::Test {
 protected:
     TapManagerEndToEnd()
@@ -129,6 +234,7 @@ protected:
                 std::cerr << line << "\n";
         }
         end();
+        TNAudio::setSmoothVolume(false);
         TNAudio::shared()->setMultiChannel(false);
         TNAudio::shared()->setTapsEnabled(false);
         tracking.cancel();
@@ -311,7 +417,62 @@ TEST_F(TapManagerEndToEnd, ASixChannelTapPlayedOnStereoSpeakersIsMixedDownToThem
         return true;
     }, 15000ms);
     for (size_t each = 0; each < heard.size(); ++each)
-        EXPECT_TRUE(mixedDown && heardAsExpected(heard[each], rows[each].heard)) << rows[each].what << ": heard at " << heard[each];
+        EXPECT_TRUE(mixedDown && heardAsExpected(heard[each], rows[each].heard))
+            << rows[each].what << ": heard at " << heard[each];
     EXPECT_LT(toneLevelOn("Interface", 6, kRadiosFirstTone), -90.0) << "the radio is muted at its source";
     EXPECT_GE(logged("6ch, Always, Application] Interface"), 1u) << "the context carries the tap's six channels";
+}
+
+// With volume smoothing on, the player's model glides: a change of volume is heard on the speakers, from the recorded
+// sample positions, as a straight ramp of the gain (the square of the volume) at the model's smoothing speed, the time
+// a change from silence to full gain takes, and ends at the new volume's level.
+TEST_F(TapManagerEndToEnd, AVolumeChangeIsHeardAsARampOfTheModelsSmoothingSpeed)
+{
+    TNAudio::setSmoothVolume(true);
+    tap = TNAudioTap::create(configFor("com.example.player"), modelOf(1.0f));
+    ASSERT_FLOAT_EQ(tap->model().volumeSmoothingSpeed(), 1.5f);
+    // Started, and past the final pass's changes, the tap runs on as it is.
+    ASSERT_TRUE(eventually([&] {
+        return logged(" starting:") >= 1 && logged(" pass:final") >= 1 && heardAsExpected(toneLevelOn("Speakers"), -6.0);
+    }, 15000ms)) << "heard at " << toneLevelOn("Speakers");
+    struct Row {
+        const char* what;
+        float from;
+        float to;
+    };
+    const Row rows[] = {
+        {"half the volume: the gain falls from 1 to a quarter", 1.0f, 0.5f},
+        {"full volume again: the gain rises back to 1", 0.5f, 1.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const double from = double(row.from) * row.from;
+        const double to = double(row.to) * row.to;
+        // 2.5 s: the ramp and the level it ends at.
+        const auto runs = recordedWhile("Speakers", size_t(2.5 * kEndToEndRate), [&] { tap->setModel(modelOf(row.to)); });
+        // The run that carries the tone: the one with the most windows of it.
+        std::vector<float> left;
+        std::vector<double> gains;
+        auto audible = [](const std::vector<double>& each) {
+            return std::count_if(each.begin(), each.end(), [](double gain) { return !std::isnan(gain); });
+        };
+        for (const auto& run : runs) {
+            std::vector<double> heard = windowGains(run, kPlayersTone);
+            if (left.empty() || audible(heard) > audible(gains)) {
+                left = run;
+                gains = std::move(heard);
+            }
+        }
+        ASSERT_FALSE(left.empty()) << "the speakers played 2.5 s";
+        const bool rising = to > from;
+        const auto early = firstWindowPast(gains, from + 0.15 * (to - from), rising);
+        const auto late = firstWindowPast(gains, from + 0.85 * (to - from), rising);
+        ASSERT_TRUE(early && late) << "the gain passes 15 % and 85 % of the way; every fifth window's: " << everyFifth(gains);
+        const double seconds = double(*late - *early) * kRampWindow / kEndToEndRate;
+        const double speed = seconds / (0.7 * std::fabs(to - from));
+        EXPECT_NEAR(speed, 1.5, 0.1) << "15 % to 85 % of the way in " << seconds << " s";
+        const std::vector<float> tail(left.end() - long(0.2 * kEndToEndRate), left.end());
+        EXPECT_NEAR(platform::coreaudio::testing::upperWindowLevel(tail, kPlayersTone, kEndToEndRate), -6.0 + decibels(to), 0.5)
+            << "it ends at the new volume's level";
+    }
 }
