@@ -471,6 +471,17 @@ TEST_F(TapManagerEndToEnd, AVolumeChangeIsHeardAsARampOfTheModelsSmoothingSpeed)
         const double seconds = double(*late - *early) * kRampWindow / kEndToEndRate;
         const double speed = seconds / (0.7 * std::fabs(to - from));
         EXPECT_NEAR(speed, 1.5, 0.1) << "15 % to 85 % of the way in " << seconds << " s";
+        // Halfway in time, halfway in gain: the ramp is straight in gain, not in decibels (which would be 0.06 off).
+        std::optional<double> middle;
+        const size_t halfway = (*early + *late) / 2;
+        for (size_t offset = 0; offset <= std::min<size_t>(2, halfway) && !middle; ++offset) {
+            for (size_t each : {halfway - offset, halfway + offset}) {
+                if (!middle && each < gains.size() && !std::isnan(gains[each]))
+                    middle = gains[each];
+            }
+        }
+        ASSERT_TRUE(middle) << "a whole window halfway";
+        EXPECT_NEAR(*middle, (from + to) / 2, 0.03);
         const std::vector<float> tail(left.end() - long(0.2 * kEndToEndRate), left.end());
         EXPECT_NEAR(platform::coreaudio::testing::upperWindowLevel(tail, kPlayersTone, kEndToEndRate), -6.0 + decibels(to), 0.5)
             << "it ends at the new volume's level";
