@@ -15,8 +15,10 @@
 #include "HDXChannelMap.h"
 #include "HDXDeviceReference.h"
 #include "HDXProcess.h"
+#include "HDXSampleOperations.h"
 #include "HDXTap.h"
 #include "HDXTapIOContext.h"
+#include "Links/TapFeeds.h"
 #include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
 #include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/testing/DeviceListening.h"
@@ -341,6 +343,75 @@ TEST_F(TapFeedsAgainstTheDaemon, AnApplicationsToneGoesThroughTheContextToThePla
         EXPECT_EQ(delegate->made.load(), 1) << "one context for as long as the tone plays";
         tap->stop();
         EXPECT_TRUE(eventually([&] { return toneOn(headphones) < -90; }, 10000ms)) << "a tap that goes is fed no more";
+        EXPECT_TRUE(eventually([&] { return std::fabs(toneOn(speakers) + 6.0) < 0.5; }, 10000ms)) << "the application sounds again";
+    }
+}
+
+// What a feed's capture is given for a tap's player: each route at the volume scalar the capture's mix turns back into
+// the route's gain, the tap's own configuration untouched; and for a source it does not mute, a player at unity taking
+// the stream back to its device's channels.
+TEST(TapFeedsCapture, APlayersGainsReachTheCaptureAsTheScalarsOfThoseGains)
+{
+    const float gains[] = {1.0f, 0.7071f, 0.5f, 0.25f, 0.01f, 0.0005f, 0.0f};
+    std::vector<HDXChannelMappingPtr> routes;
+    for (uint32_t each = 0; each < std::size(gains); ++each)
+        routes.push_back(route(1 + each % 2, 1 + each, gains[each]));
+    HDXTapConfig config;
+    config.setChannelCount(2);
+    config.addSource(sourceOf("com.example.player", "Speakers", HDXMutingModeNever,
+        {HDXChannelMapping::create(HDXChannel(HDXChannelLeft), HDXChannel(1)),
+            HDXChannelMapping::create(HDXChannel(HDXChannelRight), HDXChannel(2))}));
+    config.setPlayers({playerOn("Headphones", routes)});
+
+    const orbaudiod::TapFeeds::Capture capture = orbaudiod::TapFeeds::captureOf(config);
+    ASSERT_EQ(capture.players.size(), 2u);
+    const auto& played = capture.players[0].channelMappings();
+    ASSERT_EQ(played.size(), std::size(gains));
+    for (size_t each = 0; each < std::size(gains); ++each) {
+        SCOPED_TRACE(gains[each]);
+        EXPECT_EQ(played[each]->destination().number(), each + 1);
+        const float expected = gains[each] < 0.001f ? 0.0f : gains[each];
+        EXPECT_NEAR(HDXConvertScalarToGain(played[each]->mixcoeff()), expected, 1e-4);
+        EXPECT_EQ(config.players()[0].channelMappings()[each]->mixcoeff(), gains[each]) << "the tap's own route keeps its gain";
+    }
+    const HDXPlayer& inPlace = capture.players[1];
+    EXPECT_EQ(inPlace.deviceReference().deviceUID().value_or(""), "Speakers");
+    std::vector<std::pair<uint64_t, float>> back;
+    for (const auto& mapping : inPlace.channelMappings())
+        back.emplace_back(mapping->destination().number(), mapping->mixcoeff());
+    EXPECT_EQ(back, (std::vector<std::pair<uint64_t, float>> {{1, 1.0f}, {2, 1.0f}}));
+    EXPECT_EQ(capture.sources[0].mutingMode(), HDXMutingModeCapturing);
+}
+
+// A player's mix coefficient is the gain of its route: the player's −6 dB tone is heard on the headphones that much
+// lower, and routes summed onto one channel add their gains.
+TEST_F(TapFeedsAgainstTheDaemon, APlayersMixCoefficientsAreTheGainsItsChannelsAreHeardAt)
+{
+    const std::vector<HDXChannelMappingPtr> stereo {route(1, 1), route(2, 2)};
+    struct Row {
+        const char* what;
+        std::vector<HDXChannelMappingPtr> player;
+        double heard;
+    };
+    const Row rows[] = {
+        {"unity", {route(1, 1), route(2, 2)}, -6.0},
+        {"a half", {route(1, 1, 0.5f), route(2, 2, 0.5f)}, -12.0},
+        {"a quarter", {route(1, 1, 0.25f), route(2, 2, 0.25f)}, -18.0},
+        {"the down-mix's 0.7071", {route(1, 1, 0.7071f), route(2, 2, 0.7071f)}, -9.0},
+        {"both channels onto the first at a half each", {route(1, 1, 0.5f), route(2, 1, 0.5f)}, -6.0},
+        {"a coefficient at the silent end", {route(1, 1, 0.0005f), route(2, 2, 0.0005f)}, kFeedSilent},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto delegate = std::make_shared<ScalingDelegate>(1.0f);
+        auto tap = startedTap(2, {sourceOf("com.example.player", "Speakers", HDXMutingModeCapturing, stereo)},
+            {playerOn("Headphones", row.player)}, delegate);
+        ASSERT_TRUE(eventually([&] { return delegate->made.load() == 1; }, 10000ms)) << "the tap is fed";
+        EXPECT_TRUE(eventually([&] {
+            const double level = toneOn(headphones);
+            return row.heard == kFeedSilent ? level < -90 : std::fabs(level - row.heard) < 0.5;
+        }, 10000ms)) << "heard at " << toneOn(headphones);
+        tap->stop();
         EXPECT_TRUE(eventually([&] { return std::fabs(toneOn(speakers) + 6.0) < 0.5; }, 10000ms)) << "the application sounds again";
     }
 }

@@ -10,6 +10,7 @@
 #include "HDXDispatchQueue.h"
 #include "HDXDispatchTimer.h"
 #include "HDXProcessReference.h"
+#include "HDXSampleOperations.h"
 #include "HDXSessionRunner.h"
 #include "HDXTapConfig.h"
 #include "HDXTimeBase.h"
@@ -93,6 +94,36 @@ std::string feedBundleIDOf(AudioObjectID process)
         return {};
     auto value = coreaudio::adoptObjectReference(&bundle);
     return value && value->string() ? *value->string() : std::string();
+}
+
+// A tap's player routes its channels at plain gains (0.5 is half the amplitude), while the capture's mix takes a
+// route's coefficient as a volume scalar and turns it into a gain through the volume curve: each coefficient is
+// handed on as the scalar the curve turns back into that gain, or the square of it would be heard. The curve is
+// silent below a gain of 0.001, and so is a route.
+float feedScalarForGain(float gain)
+{
+    if (!(gain >= 0.001f))
+        return 0;
+    if (gain >= 1)
+        return 1;
+    float quieter = 0;
+    float louder = 1;
+    for (int step = 0; step < 32; ++step) {
+        const float middle = (quieter + louder) / 2;
+        (HDXConvertScalarToGain(middle) < gain ? quieter : louder) = middle;
+    }
+    return louder;
+}
+
+HDXPlayer feedPlayerAtGains(const HDXPlayer& player)
+{
+    HDXPlayer played = player;
+    std::vector<HDXChannelMappingPtr> scalars;
+    for (const auto& mapping : player.channelMappings())
+        scalars.push_back(
+            HDXChannelMapping::create(mapping->source(), mapping->destination(), feedScalarForGain(mapping->mixcoeff())));
+    played.setChannelMappings(scalars);
+    return played;
 }
 
 // A playing process of the audio system, as the feeds select them.
@@ -272,7 +303,9 @@ struct TapFeeds::Feed {
 TapFeeds::Capture TapFeeds::captureOf(const HDXTapConfig& config)
 {
     std::vector<HDXSource> sources = config.sources();
-    std::vector<HDXPlayer> players = config.players();
+    std::vector<HDXPlayer> players;
+    for (const HDXPlayer& player : config.players())
+        players.push_back(feedPlayerAtGains(player));
     for (HDXSource& source : sources) {
         if (source.mutingMode() != HDXMutingModeNever)
             continue;

@@ -55,7 +55,8 @@ public:
     void settle() const;
 
     // The sources as a feed's capture takes them and the players it plays
-    // to: the tap's own, and for each source the tap does not mute, one on
+    // to: the tap's own, whose routes' coefficients are gains (handed on as
+    // the volume scalars the capture's mix turns into them), and for each source the tap does not mute, one on
     // the source's device taking each tap channel back to the numbered
     // device channel it came from ("left" 1, "right" 2), that source then
     // muted while captured.
