@@ -33,8 +33,10 @@ inline constexpr std::string_view HDXCaptureStatusSourceActive = "HDXCaptureStat
 //
 // Threads: source edits and source reads take the capture's lock and may
 // come from any thread; player edits come from one controlling thread and
-// change the list on the runner's queue; the session-runner calls, the
-// activity report and the tap operations run on the runner's queue; the
+// change the list on the runner's queue; joining and leaving a runner come
+// on the thread that adds or removes the capture, before it enters the
+// runner's list and after it has left it; the other session-runner calls,
+// the activity report and the tap operations run on the runner's queue; the
 // cycle calls come from the session's processing cycle and take no lock
 // (the buffer is replaced only between stopIO and startIO, while no cycle
 // runs). While it runs, a capture outside the daemon's own process tells the

@@ -133,8 +133,11 @@ public:
     void addDeviceNode(const HDXDeviceNodePtr& node);
     void removeDeviceNode(const HDXDeviceNodePtr& node);
     std::vector<HDXDeviceNodePtr> deviceNodesForScope(bool input) const;
+    // Anywhere. Off the queue the capture joins and leaves on the calling thread (up to a second under load), so
+    // the session's cycles, which run on the queue, go on meanwhile; only the restart waits for the queue.
     void addCapture(const std::shared_ptr<HDXSessionCapture>& capture);
     void removeCapture(const std::shared_ptr<HDXSessionCapture>& capture);
+    // On the queue.
     std::vector<std::shared_ptr<HDXSessionCapture>> captures() const;
     // Anywhere.
     HDXDeviceSet devices() const;
@@ -159,6 +162,11 @@ public:
     // The restart step, synchronous on the queue: stops the context, runs
     // `block`, then starts a new one when there was one and the runner still runs.
     void stopDispatchStart(const std::function<void()>& block);
+    // Anywhere; they pair. While starts are held, a restart step stops the context and makes its change but leaves
+    // the start to the last release, so changes made one after another cost the session one restart. The session
+    // is silent from that step to the release: hold only across changes that are quick, never a capture's joining.
+    void holdStarts();
+    void releaseStarts();
 
     // From IO contexts.
     void audioContextDidStartWithFrameCount(uint32_t frameCount, double sampleRate) override;
@@ -229,6 +237,9 @@ private:
     // Recovery, on the queue: no context although running, or one whose start failed.
     bool m_needsContext = false;
     bool m_contextStartFailed = false;
+    // On the queue: the holds of starts, and a restart step's start left to the last release.
+    int m_startHolds = 0;
+    bool m_startHeld = false;
     // Configuration-change restarts in a row whose context never ran a cycle.
     int m_restartsWithoutCycle = 0;
     std::atomic<bool> m_contextHasCycled {false};   // Set by the processing thread.
