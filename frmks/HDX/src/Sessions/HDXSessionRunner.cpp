@@ -260,6 +260,9 @@ void HDXSessionRunner::addCapture(const std::shared_ptr<HDXSessionCapture>& capt
     // mapper and has it find its sources' processes, a query of the audio system that can take a second under load.
     // The context's cycles run on the runner's queue, so a caller off the queue has the capture join on its own
     // thread, and only the restart waits for the queue.
+    // Nor while a held start keeps the session silent: that start is made first.
+    if (!m_queue->isDispatchedOnCurrentThread())
+        m_queue->dispatchSyncImmed([&] { startHeldContext(); });
     capture->setDelegate(std::static_pointer_cast<HDXCaptureDelegate>(shared_from_this()));
     capture->setSessionRunner(shared_from_this());
     m_queue->dispatchSyncImmed([&] {
@@ -490,12 +493,19 @@ void HDXSessionRunner::releaseStarts()
 {
     m_queue->dispatchSyncImmed([&] {
         platform::check(m_startHolds > 0, "starts are released only while held");
-        if (--m_startHolds > 0 || !std::exchange(m_startHeld, false) || !m_running.load())
-            return;
-        tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStopStart(*this); });
-        _start();
-        notifyPropertyChanged();
+        if (--m_startHolds == 0)
+            startHeldContext();
     });
+}
+
+void HDXSessionRunner::startHeldContext()
+{
+    checkOnQueue("a held start is made on the runner's queue");
+    if (!std::exchange(m_startHeld, false) || !m_running.load())
+        return;
+    tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStopStart(*this); });
+    _start();
+    notifyPropertyChanged();
 }
 
 // Device changes.

@@ -164,7 +164,8 @@ public:
     void stopDispatchStart(const std::function<void()>& block);
     // Anywhere; they pair. While starts are held, a restart step stops the context and makes its change but leaves
     // the start to the last release, so changes made one after another cost the session one restart. The session
-    // is silent from that step to the release: hold only across changes that are quick, never a capture's joining.
+    // is silent from that step to the release, so hold only across changes that are quick: a capture added
+    // meanwhile has the held start made before it joins.
     void holdStarts();
     void releaseStarts();
 
@@ -197,6 +198,8 @@ private:
     void _start();
     void _stop();
     void _stopOnQueue();
+    // Starts the context a held restart step left unstarted, if any; on the queue.
+    void startHeldContext();
     void devicesChanged(const HDXDeviceSet& connected, const HDXDeviceSet& disconnected, const HDXDeviceSet& updated);
     // The audio service restarted: the taps and the context's devices went with the last one. On the queue.
     void serviceRestarted();

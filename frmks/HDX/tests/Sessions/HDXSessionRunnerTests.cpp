@@ -304,6 +304,21 @@ TEST_F(RunnerTest, ChangesWhileStartsAreHeldCostOneRestartAtTheLastRelease)
     EXPECT_EQ(count(log.events(), "delegate: stop-start"), 1u);
     EXPECT_FALSE(onQueue([&] { return runner->isWaitingForChange(); }));
 
+    // A capture joins only while the session plays: a held start is made before it joins.
+    runner->holdStarts();
+    runner->queue()->dispatchSync([&] { runner->removeDeviceNode(added.front()); });
+    ASSERT_EQ(context(), nullptr);
+    auto late = std::make_shared<FakeSessionCapture>(log, "late");
+    bool playedWhileJoining = false;
+    late->whileJoiningOrLeaving = [&] { playedWhileJoining = context() != nullptr; };
+    runner->addCapture(late);
+    EXPECT_TRUE(playedWhileJoining);
+    EXPECT_EQ(context(), nullptr) << "adding it is held";
+    runner->releaseStarts();
+    ASSERT_NE(context(), nullptr);
+    late->whileJoiningOrLeaving = nullptr;
+    runner->removeCapture(late);
+
     // A runner stopped while its start is held stays stopped, and its next start is its own.
     runner->holdStarts();
     runner->queue()->dispatchSync([&] { runner->removeDeviceNode(added.back()); });
@@ -313,7 +328,7 @@ TEST_F(RunnerTest, ChangesWhileStartsAreHeldCostOneRestartAtTheLastRelease)
     EXPECT_FALSE(runner->isRunning());
     runner->start();
     ASSERT_NE(context(), nullptr);
-    EXPECT_EQ(context()->viableNodes().size(), 3u);
+    EXPECT_EQ(context()->viableNodes().size(), 2u);
     runner->stop();
     for (const auto& each : added)
         runner->removeDevice(each);
