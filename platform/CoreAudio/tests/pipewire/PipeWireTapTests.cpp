@@ -1282,16 +1282,13 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 // other: each heard at its own level throughout, the controlled one at its volume. The player on "headphones", an
 // output that is not the default one, is heard only while the application sees it play there: an application held
 // on an output it has no graph for is captured, muted, until the graph is made.
-// Disabled: on a loaded machine a level checked a second after the players started or ended has dropped (the checks
-// "a second later") in most runs. What drops it: each new player is captured on its own for a moment (a tap made
-// for it, then emptied and removed), and every such change restarts the session of its device, whose aggregate
-// also carries the controlled applications' taps, muted meanwhile. A capture joins its session before that
-// restart and the aggregate's output node is kept, linked, from one to the next, but twenty players bring some
-// thirty restarts within a second or two, one graph update of the daemon's after another, most contexts stopped
-// again within 50 ms of their start, before their first full cycle at a quantum of 1,024 frames. Holding each
-// restart's start while more updates wait (tried) made fewer restarts but longer silences: the steps between run
-// slow work on the session's queue (a capture's mapper made and its processes found, 30 ms to a second under
-// load). The log of every process of a run: TONARA_PIPEWIRE_LOG=FILE.
+// Disabled: on a loaded machine it still fails in about one run in six, at the last check, a second after the twenty
+// players ended: an application is heard twice for a moment, the controlled one at -2.7 dB (on its sink directly and
+// through its graph) or the other one at 0 dB; the daemon's log shows a graph of an ended player updated then to
+// name another application, or the graph of one that plays stopped and made again. The silences the starts and ends
+// brought (a capture joining on its session's queue, where the session's cycles run, and some thirty restarts in a
+// row) are down to tens of milliseconds: a capture joins off the queue, and a burst of graph requests costs a
+// session one restart. The log of every process of a run: TONARA_PIPEWIRE_LOG=FILE.
 TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
     OnTheGraph onTheGraph;
