@@ -85,7 +85,7 @@ public:
 
     // HDXSessionCapture.
     std::string signature() const override { return m_signature; }
-    void setDelegate(std::weak_ptr<HDXCaptureDelegate> delegate) override { m_delegate = std::move(delegate); }
+    void setDelegate(std::weak_ptr<HDXCaptureDelegate> delegate) override;
     void setSessionRunner(const std::shared_ptr<HDXSessionRunner>& runner) override;
     void sessionRunnerWillStart() override;
     void sessionRunnerDidStop() override;
@@ -154,11 +154,11 @@ private:
     bool m_keepsPlayerBuffers = false;
     // Made with the buffer: one for each player, by uid.
     std::vector<std::pair<std::string, std::shared_ptr<HDXBuffer>>> m_playerBuffers;
-    std::weak_ptr<HDXCaptureDelegate> m_delegate;
+    std::weak_ptr<HDXCaptureDelegate> m_delegate;   // Guarded by m_sessionRunnerLock.
     std::string m_signature;
     const std::string m_uid;
-    // Set and cleared on the runner's queue as the capture joins or leaves it, read from the source
-    // mapper's callbacks and the players' queues; never taken on an IO cycle.
+    // Set and cleared as the capture joins or leaves its runner, on the thread that adds or removes it, read
+    // from the source mapper's callbacks and the players' queues; never taken on an IO cycle.
     mutable std::mutex m_sessionRunnerLock;
     std::weak_ptr<HDXCaptureRunnerLink> m_sessionRunner;  // Guarded by m_sessionRunnerLock.
     std::shared_ptr<HDXCaptureRunnerLink> m_ownedLink;   // The adapter over a session runner.
