@@ -316,6 +316,8 @@ platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t own
 
 void Graphs::startLive(Live& live)
 {
+    // Its capture joins while every session plays: a join can take a second, and a held session is silent.
+    releaseSessionStarts();
     auto& runner = m_runners[live.workgroup];
     if (!runner)
         runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName("orbaudiod.graph." + live.uid));

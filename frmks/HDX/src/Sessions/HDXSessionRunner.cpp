@@ -5,6 +5,8 @@
 #include "HDXDeviceManager.h"
 #include "HDXDispatch.h"
 #include "HDXDispatchQueue.h"
+#include "HDXDispatchTimer.h"
+#include "HDXTimeBase.h"
 #include "HDXUnstableClock.h"
 #include "ZLDebug.h"
 
@@ -23,6 +25,10 @@ const char* const HDXSessionRunnerMainDeviceUIDKey = "main-device-uid";
 const char* const HDXSessionRunnerTapAutoStartKey = "tap-auto-start";
 
 namespace {
+
+// The longest a restart step's start waits for a release: changes that keep coming are gathered a stretch at a time,
+// and the session plays between the stretches.
+constexpr uint64_t kLongestHeldStartNanoseconds = 50'000'000;
 
 constexpr const char* kObservableKeys[] = {"frameCount", "sampleRate", "devices", "activeDevices", "isRunning"};
 
@@ -393,6 +399,8 @@ void HDXSessionRunner::_stopOnQueue()
     _stop();
     m_needsContext = false;
     m_startHeld = false;
+    if (auto timer = std::exchange(m_heldStartTimer, nullptr))
+        timer->cancel();
     m_restartsWithoutCycle = 0;
     clearActualFormat();
     m_clock.store(nullptr);
@@ -475,7 +483,7 @@ void HDXSessionRunner::stopDispatchStart(const std::function<void()>& block)
         block();
         if (hadContext && m_running.load()) {
             if (m_startHolds > 0) {
-                m_startHeld = true;
+                holdStart();
                 return;
             }
             tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStopStart(*this); });
@@ -498,9 +506,25 @@ void HDXSessionRunner::releaseStarts()
     });
 }
 
+void HDXSessionRunner::holdStart()
+{
+    m_startHeld = true;
+    if (m_heldStartTimer)
+        return;
+    m_heldStartTimer = HDXDispatchTimer::init();
+    m_heldStartTimer->setTimeoutHandler([weak = weak_from_this()](const std::shared_ptr<HDXDispatchTimer>&) {
+        if (auto self = weak.lock())
+            self->startHeldContext();
+    });
+    m_heldStartTimer->setTimeoutAbsolute(HDXTimeBase::absoluteTime() + HDXTimeBase::nanosecondsToAbsolute(kLongestHeldStartNanoseconds), 0);
+    m_queue->addTimer(m_heldStartTimer);
+}
+
 void HDXSessionRunner::startHeldContext()
 {
     checkOnQueue("a held start is made on the runner's queue");
+    if (auto timer = std::exchange(m_heldStartTimer, nullptr))
+        timer->cancel();
     if (!std::exchange(m_startHeld, false) || !m_running.load())
         return;
     tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStopStart(*this); });

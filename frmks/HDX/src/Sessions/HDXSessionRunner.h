@@ -30,6 +30,7 @@
 
 class HDXAudioContext;
 class HDXDispatchQueue;
+class HDXDispatchTimer;
 class HDXSessionRunner;
 class HDXUnstableClock;
 
@@ -165,7 +166,8 @@ public:
     // Anywhere; they pair. While starts are held, a restart step stops the context and makes its change but leaves
     // the start to the last release, so changes made one after another cost the session one restart. The session
     // is silent from that step to the release, so hold only across changes that are quick: a capture added
-    // meanwhile has the held start made before it joins.
+    // meanwhile has the held start made before it joins, and a start is held 50 ms at most, the changes after it
+    // gathered into the next restart.
     void holdStarts();
     void releaseStarts();
 
@@ -198,6 +200,8 @@ private:
     void _start();
     void _stop();
     void _stopOnQueue();
+    // A restart step leaves its start to the release, or to a timer at the latest; on the queue.
+    void holdStart();
     // Starts the context a held restart step left unstarted, if any; on the queue.
     void startHeldContext();
     void devicesChanged(const HDXDeviceSet& connected, const HDXDeviceSet& disconnected, const HDXDeviceSet& updated);
@@ -243,6 +247,7 @@ private:
     // On the queue: the holds of starts, and a restart step's start left to the last release.
     int m_startHolds = 0;
     bool m_startHeld = false;
+    std::shared_ptr<HDXDispatchTimer> m_heldStartTimer;
     // Configuration-change restarts in a row whose context never ran a cycle.
     int m_restartsWithoutCycle = 0;
     std::atomic<bool> m_contextHasCycled {false};   // Set by the processing thread.

@@ -304,6 +304,21 @@ TEST_F(RunnerTest, ChangesWhileStartsAreHeldCostOneRestartAtTheLastRelease)
     EXPECT_EQ(count(log.events(), "delegate: stop-start"), 1u);
     EXPECT_FALSE(onQueue([&] { return runner->isWaitingForChange(); }));
 
+    // A start is held 50 ms at most, on the virtual clock: then the session plays again, and the next change is
+    // held afresh until the release.
+    runner->holdStarts();
+    runner->queue()->dispatchSync([&] { runner->removeDeviceNode(added.back()); });
+    world.world.advance(49ms);
+    EXPECT_EQ(context(), nullptr);
+    world.world.advance(1ms);
+    ASSERT_NE(context(), nullptr) << "started at the bound";
+    EXPECT_EQ(context()->viableNodes().size(), 3u);
+    runner->queue()->dispatchSync([&] { runner->addDeviceNode(added.back()); });
+    EXPECT_EQ(context(), nullptr);
+    runner->releaseStarts();
+    ASSERT_NE(context(), nullptr);
+    EXPECT_EQ(context()->viableNodes().size(), 4u);
+
     // A capture joins only while the session plays: a held start is made before it joins.
     runner->holdStarts();
     runner->queue()->dispatchSync([&] { runner->removeDeviceNode(added.front()); });
