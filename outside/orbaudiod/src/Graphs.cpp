@@ -8,6 +8,7 @@
 
 #include "HDXDeviceQueries.h"
 #include "HDXDispatchQueue.h"
+#include "HDXSessionRunner.h"
 #include "WLAudioUnitNode.h"
 #include "WLGraph.h"
 #include "WLGraphConfig.h"
@@ -22,6 +23,7 @@
 #include "platform/Foundation/JSON.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <unistd.h>
 
@@ -238,6 +240,36 @@ void Graphs::settle() const
     m_queue->dispatchSync([] { });
 }
 
+void Graphs::handleRequest(std::function<void()> work)
+{
+    m_waitingRequests.fetch_add(1);
+    m_queue->dispatchAsync([this, work = std::move(work)] {
+        // A client changes its graphs a burst at a time (an application started or ended touches several): while
+        // more of its requests wait, the sessions' restarts wait for the last of them.
+        if (m_waitingRequests.fetch_sub(1) > 1)
+            holdSessionStarts();
+        work();
+        if (m_waitingRequests.load() == 0)
+            releaseSessionStarts();
+    });
+}
+
+void Graphs::holdSessionStarts()
+{
+    if (!m_heldSessions.empty())
+        return;
+    for (const auto& [workgroup, runner] : m_runners) {
+        runner->sessionRunner()->holdStarts();
+        m_heldSessions.push_back(runner->sessionRunner());
+    }
+}
+
+void Graphs::releaseSessionStarts()
+{
+    for (const auto& session : std::exchange(m_heldSessions, {}))
+        session->releaseStarts();
+}
+
 platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t owner)
 {
     if (m_refusal) {
@@ -268,7 +300,7 @@ platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t own
         watchPlaying();
     m_catalogue[request->uid] = Entry {request->archive, owner, live};
     m_order.push_back(request->uid);
-    m_queue->dispatchAsync([this, live, description = *request->archive.find(kGraphKey)] {
+    handleRequest([this, live, description = *request->archive.find(kGraphKey)] {
         live->sent = description;
         // Read already as it was sent, so only a fanned-out form can be refused: then it runs as sent.
         (void)run(*live, description);
@@ -284,6 +316,8 @@ platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t own
 
 void Graphs::startLive(Live& live)
 {
+    // Its capture joins while every session plays: a join can take a second, and a held session is silent.
+    releaseSessionStarts();
     auto& runner = m_runners[live.workgroup];
     if (!runner)
         runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName("orbaudiod.graph." + live.uid));
@@ -306,7 +340,7 @@ platform::Result<Dictionary> Graphs::update(const Dictionary& body)
         return Dictionary {};
     if (request->remote->graph()->isOnDemand())
         watchPlaying();
-    m_queue->dispatchAsync([this, live = found->second.live, description = *request->archive.find(kGraphKey)] {
+    handleRequest([this, live = found->second.live, description = *request->archive.find(kGraphKey)] {
         if (live->removed)
             return;
         // The description read already: an update the graph refuses leaves it as it was.
@@ -326,7 +360,7 @@ platform::Result<Dictionary> Graphs::update(const Dictionary& body)
         publishRunners();
     });
     // An update may make an on-demand graph of one that was not, or the other way.
-    m_queue->dispatchAsync([this] { playingChanged(); });
+    handleRequest([this] { playingChanged(); });
     return Dictionary {};
 }
 
@@ -351,7 +385,7 @@ void Graphs::stop(const std::shared_ptr<Live>& live)
         std::lock_guard lock(m_lock);
         m_live.erase(live->uid);
     }
-    m_queue->dispatchAsync([this, live] {
+    handleRequest([this, live] {
         live->removed = true;
         live->graph->stop();
         live->started = false;

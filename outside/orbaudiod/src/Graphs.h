@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class HDXDispatchQueue;
+class HDXSessionRunner;
 class WLGraph;
 class WLHDXGraphRunner;
 class WLNode;
@@ -124,6 +126,11 @@ private:
         std::shared_ptr<Live> live;
     };
     void stop(const std::shared_ptr<Live>& live);
+    // Queues a client's request for the queue; the queue's requests come through here.
+    void handleRequest(std::function<void()> work);
+    // The queue's: every runner's session holds its starts, or they are released.
+    void holdSessionStarts();
+    void releaseSessionStarts();
     // The queue's: runs the graph on its workgroup's runner.
     void startLive(Live& live);
     void playingChanged();
@@ -142,6 +149,9 @@ private:
     std::shared_ptr<HDXDispatchQueue> m_queue;
     // The queue's: the runners by workgroup ("" for graphs of none).
     std::map<std::string, std::shared_ptr<WLHDXGraphRunner>> m_runners;
+    // The requests queued and not yet begun, and the queue's sessions whose starts it holds meanwhile.
+    std::atomic<int> m_waitingRequests {0};
+    std::vector<std::shared_ptr<HDXSessionRunner>> m_heldSessions;
     // What any thread may read: the live graphs by uid.
     mutable std::mutex m_lock;
     std::map<std::string, std::shared_ptr<Live>> m_live;

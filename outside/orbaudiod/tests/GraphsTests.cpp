@@ -358,6 +358,31 @@ TEST_F(RunningGraphs, AGraphCapturesUpdatesInPlaceAndGivesTheSoundBackWhenDelete
     EXPECT_EQ(graphs->update(request(Tone {.uid = "nothing"})).error().message, "graph not found");
 }
 
+// Requests sent one after another are handled while more wait behind them, the session's restarts held for the
+// last: whatever of them was gathered, the session plays what the last asked, and another graph's capture joined it.
+TEST_F(RunningGraphs, ABurstOfRequestsLeavesTheSessionPlayingWhatTheLastAsked)
+{
+    ASSERT_TRUE(graphs->create(request(Tone {}), 1).ok());
+    settle();
+    ASSERT_NEAR(heardOn("Headphones"), -12.0, 0.3);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(graphs->create(request(Tone {.application = "com.example.quiet", .uid = "quiet"}), 1).ok());
+        ASSERT_TRUE(graphs->update(request(Tone {.gain = 1.0f, .mute = true})).ok());
+        ASSERT_TRUE(graphs->remove(named("quiet")).ok());
+        ASSERT_TRUE(graphs->create(request(Tone {.application = "com.example.quiet", .uid = "quiet"}), 1).ok());
+        ASSERT_TRUE(graphs->update(request(Tone {.gain = 1.0f})).ok());
+        settle();
+        EXPECT_TRUE(started("tone") && started("quiet"));
+        EXPECT_NEAR(heardOn("Headphones"), -6.0, 0.3) << "the last update is heard, the session plays";
+        EXPECT_LT(heardOn("Speakers"), -90.0) << "still captured";
+        ASSERT_TRUE(graphs->remove(named("quiet")).ok());
+        ASSERT_TRUE(graphs->update(request(Tone {})).ok());
+        settle();
+        EXPECT_NEAR(heardOn("Headphones"), -12.0, 0.3);
+    }
+}
+
 TEST_F(RunningGraphs, AnOnDemandGraphRunsWhileItsApplicationPlays)
 {
     ASSERT_TRUE(graphs->create(request(Tone {.application = "com.example.radio", .onDemand = true}), 1).ok());

@@ -335,6 +335,12 @@ void HDXCapture::setSessionRunner(const std::shared_ptr<HDXSessionRunner>& runne
     setSessionRunnerLink(link);
 }
 
+void HDXCapture::setDelegate(std::weak_ptr<HDXCaptureDelegate> delegate)
+{
+    std::lock_guard lock(m_sessionRunnerLock);
+    m_delegate = std::move(delegate);
+}
+
 std::shared_ptr<HDXCaptureRunnerLink> HDXCapture::sessionRunnerLink() const
 {
     std::lock_guard lock(m_sessionRunnerLock);
@@ -503,7 +509,11 @@ void HDXCapture::sourceMapperDidUpdate(HDXSourceMapper& mapper)
         if (active == m_isSourceActive)
             return;
         m_isSourceActive = active;
-        if (auto delegate = m_delegate.lock())
+        auto delegate = [&] {
+            std::lock_guard lock(m_sessionRunnerLock);
+            return m_delegate.lock();
+        }();
+        if (delegate)
             delegate->captureDidUpdateSourceActive(*this, active);
         platform::dispatch::Queue::main()->async([self = shared_from_this(), active] {
             platform::observation::NotificationCenter::defaultCenter().post(std::string(HDXCaptureStatusDidChangeNotification), self,

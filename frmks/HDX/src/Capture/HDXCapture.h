@@ -33,8 +33,10 @@ inline constexpr std::string_view HDXCaptureStatusSourceActive = "HDXCaptureStat
 //
 // Threads: source edits and source reads take the capture's lock and may
 // come from any thread; player edits come from one controlling thread and
-// change the list on the runner's queue; the session-runner calls, the
-// activity report and the tap operations run on the runner's queue; the
+// change the list on the runner's queue; joining and leaving a runner come
+// on the thread that adds or removes the capture, before it enters the
+// runner's list and after it has left it; the other session-runner calls,
+// the activity report and the tap operations run on the runner's queue; the
 // cycle calls come from the session's processing cycle and take no lock
 // (the buffer is replaced only between stopIO and startIO, while no cycle
 // runs). While it runs, a capture outside the daemon's own process tells the
@@ -83,7 +85,7 @@ public:
 
     // HDXSessionCapture.
     std::string signature() const override { return m_signature; }
-    void setDelegate(std::weak_ptr<HDXCaptureDelegate> delegate) override { m_delegate = std::move(delegate); }
+    void setDelegate(std::weak_ptr<HDXCaptureDelegate> delegate) override;
     void setSessionRunner(const std::shared_ptr<HDXSessionRunner>& runner) override;
     void sessionRunnerWillStart() override;
     void sessionRunnerDidStop() override;
@@ -152,11 +154,11 @@ private:
     bool m_keepsPlayerBuffers = false;
     // Made with the buffer: one for each player, by uid.
     std::vector<std::pair<std::string, std::shared_ptr<HDXBuffer>>> m_playerBuffers;
-    std::weak_ptr<HDXCaptureDelegate> m_delegate;
+    std::weak_ptr<HDXCaptureDelegate> m_delegate;   // Guarded by m_sessionRunnerLock.
     std::string m_signature;
     const std::string m_uid;
-    // Set and cleared on the runner's queue as the capture joins or leaves it, read from the source
-    // mapper's callbacks and the players' queues; never taken on an IO cycle.
+    // Set and cleared as the capture joins or leaves its runner, on the thread that adds or removes it, read
+    // from the source mapper's callbacks and the players' queues; never taken on an IO cycle.
     mutable std::mutex m_sessionRunnerLock;
     std::weak_ptr<HDXCaptureRunnerLink> m_sessionRunner;  // Guarded by m_sessionRunnerLock.
     std::shared_ptr<HDXCaptureRunnerLink> m_ownedLink;   // The adapter over a session runner.

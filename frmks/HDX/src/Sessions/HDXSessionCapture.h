@@ -16,9 +16,11 @@ public:
     virtual void captureDidUpdateSourceActive(HDXSessionCapture& capture, bool active) = 0;
 };
 
-// The capture implements it. Everything is called on the session runner's
-// queue. The runner holds its captures strongly; a capture holds its runner
-// and its delegate weakly.
+// The capture implements it. The delegate and the runner are set on the
+// thread that adds or removes the capture, which may be off the runner's
+// queue, before the capture enters the runner's list and after it has left
+// it; everything else is called on the runner's queue. The runner holds its
+// captures strongly; a capture holds its runner and its delegate weakly.
 class HDXSessionCapture : public HDXCaptureIO {
 public:
     // Part of the session signature: changes whenever what the capture plays changes.

@@ -5,6 +5,8 @@
 #include "HDXDeviceManager.h"
 #include "HDXDispatch.h"
 #include "HDXDispatchQueue.h"
+#include "HDXDispatchTimer.h"
+#include "HDXTimeBase.h"
 #include "HDXUnstableClock.h"
 #include "ZLDebug.h"
 
@@ -23,6 +25,10 @@ const char* const HDXSessionRunnerMainDeviceUIDKey = "main-device-uid";
 const char* const HDXSessionRunnerTapAutoStartKey = "tap-auto-start";
 
 namespace {
+
+// The longest a restart step's start waits for a release: changes that keep coming are gathered a stretch at a time,
+// and the session plays between the stretches.
+constexpr uint64_t kLongestHeldStartNanoseconds = 50'000'000;
 
 constexpr const char* kObservableKeys[] = {"frameCount", "sampleRate", "devices", "activeDevices", "isRunning"};
 
@@ -255,35 +261,41 @@ std::vector<HDXDeviceNodePtr> HDXSessionRunner::deviceNodesForScope(bool input) 
 
 void HDXSessionRunner::addCapture(const std::shared_ptr<HDXSessionCapture>& capture)
 {
-    checkOnQueue("addCapture runs on the runner's queue");
     platform::check(capture != nullptr, "a capture to add");
-    // Attached while the running context still plays: attaching makes the capture's mapper and has it find its
-    // sources' processes, a query of the audio system that can take a quarter of a second, and inside the restart
-    // every other capture of the session was silent for as long.
+    // Joined before the restart that adds it, while the running context still plays: joining makes the capture's
+    // mapper and has it find its sources' processes, a query of the audio system that can take a second under load.
+    // The context's cycles run on the runner's queue, so a caller off the queue has the capture join on its own
+    // thread, and only the restart waits for the queue.
+    // Nor while a held start keeps the session silent: that start is made first.
+    if (!m_queue->isDispatchedOnCurrentThread())
+        m_queue->dispatchSyncImmed([&] { startHeldContext(); });
     capture->setDelegate(std::static_pointer_cast<HDXCaptureDelegate>(shared_from_this()));
     capture->setSessionRunner(shared_from_this());
-    stopDispatchStart([&] {
-        m_captures.push_back(capture);
-        if (m_running.load())
-            capture->sessionRunnerWillStart();
+    m_queue->dispatchSyncImmed([&] {
+        stopDispatchStart([&] {
+            m_captures.push_back(capture);
+            if (m_running.load())
+                capture->sessionRunnerWillStart();
+        });
+        notifyPropertyChanged();
     });
-    notifyPropertyChanged();
 }
 
 void HDXSessionRunner::removeCapture(const std::shared_ptr<HDXSessionCapture>& capture)
 {
-    checkOnQueue("removeCapture runs on the runner's queue");
     if (!capture)
         return;
-    stopDispatchStart([&] {
-        if (m_running.load())
-            capture->sessionRunnerDidStop();
-        std::erase(m_captures, capture);
+    m_queue->dispatchSyncImmed([&] {
+        stopDispatchStart([&] {
+            if (m_running.load())
+                capture->sessionRunnerDidStop();
+            std::erase(m_captures, capture);
+        });
+        notifyPropertyChanged();
     });
-    // Detached once the context without it plays, for the reason attaching is done before.
+    // Detached once the context without it plays, on the caller's thread, for the reason attaching is done before.
     capture->setSessionRunner(nullptr);
     capture->setDelegate({});
-    notifyPropertyChanged();
 }
 
 std::vector<std::shared_ptr<HDXSessionCapture>> HDXSessionRunner::captures() const
@@ -386,6 +398,9 @@ void HDXSessionRunner::_stopOnQueue()
     }
     _stop();
     m_needsContext = false;
+    m_startHeld = false;
+    if (auto timer = std::exchange(m_heldStartTimer, nullptr))
+        timer->cancel();
     m_restartsWithoutCycle = 0;
     clearActualFormat();
     m_clock.store(nullptr);
@@ -462,15 +477,59 @@ void HDXSessionRunner::stopDispatchStart(const std::function<void()>& block)
     m_queue->dispatchSyncImmed([&] {
         // A runner waiting for a change takes this one: the outermost step
         // claims it, so nested steps still restart once.
-        const bool hadContext = m_context != nullptr || std::exchange(m_needsContext, false);
+        const bool hadContext = m_context != nullptr || std::exchange(m_needsContext, false) || std::exchange(m_startHeld, false);
         if (hadContext && m_running.load())
             _stop();
         block();
         if (hadContext && m_running.load()) {
+            if (m_startHolds > 0) {
+                holdStart();
+                return;
+            }
             tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStopStart(*this); });
             _start();
         }
     });
+}
+
+void HDXSessionRunner::holdStarts()
+{
+    m_queue->dispatchSyncImmed([&] { ++m_startHolds; });
+}
+
+void HDXSessionRunner::releaseStarts()
+{
+    m_queue->dispatchSyncImmed([&] {
+        platform::check(m_startHolds > 0, "starts are released only while held");
+        if (--m_startHolds == 0)
+            startHeldContext();
+    });
+}
+
+void HDXSessionRunner::holdStart()
+{
+    m_startHeld = true;
+    if (m_heldStartTimer)
+        return;
+    m_heldStartTimer = HDXDispatchTimer::init();
+    m_heldStartTimer->setTimeoutHandler([weak = weak_from_this()](const std::shared_ptr<HDXDispatchTimer>&) {
+        if (auto self = weak.lock())
+            self->startHeldContext();
+    });
+    m_heldStartTimer->setTimeoutAbsolute(HDXTimeBase::absoluteTime() + HDXTimeBase::nanosecondsToAbsolute(kLongestHeldStartNanoseconds), 0);
+    m_queue->addTimer(m_heldStartTimer);
+}
+
+void HDXSessionRunner::startHeldContext()
+{
+    checkOnQueue("a held start is made on the runner's queue");
+    if (auto timer = std::exchange(m_heldStartTimer, nullptr))
+        timer->cancel();
+    if (!std::exchange(m_startHeld, false) || !m_running.load())
+        return;
+    tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStopStart(*this); });
+    _start();
+    notifyPropertyChanged();
 }
 
 // Device changes.

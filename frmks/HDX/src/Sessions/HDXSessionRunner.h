@@ -30,6 +30,7 @@
 
 class HDXAudioContext;
 class HDXDispatchQueue;
+class HDXDispatchTimer;
 class HDXSessionRunner;
 class HDXUnstableClock;
 
@@ -133,8 +134,11 @@ public:
     void addDeviceNode(const HDXDeviceNodePtr& node);
     void removeDeviceNode(const HDXDeviceNodePtr& node);
     std::vector<HDXDeviceNodePtr> deviceNodesForScope(bool input) const;
+    // Anywhere. Off the queue the capture joins and leaves on the calling thread (up to a second under load), so
+    // the session's cycles, which run on the queue, go on meanwhile; only the restart waits for the queue.
     void addCapture(const std::shared_ptr<HDXSessionCapture>& capture);
     void removeCapture(const std::shared_ptr<HDXSessionCapture>& capture);
+    // On the queue.
     std::vector<std::shared_ptr<HDXSessionCapture>> captures() const;
     // Anywhere.
     HDXDeviceSet devices() const;
@@ -159,6 +163,13 @@ public:
     // The restart step, synchronous on the queue: stops the context, runs
     // `block`, then starts a new one when there was one and the runner still runs.
     void stopDispatchStart(const std::function<void()>& block);
+    // Anywhere; they pair. While starts are held, a restart step stops the context and makes its change but leaves
+    // the start to the last release, so changes made one after another cost the session one restart. The session
+    // is silent from that step to the release, so hold only across changes that are quick: a capture added
+    // meanwhile has the held start made before it joins, and a start is held 50 ms at most, the changes after it
+    // gathered into the next restart.
+    void holdStarts();
+    void releaseStarts();
 
     // From IO contexts.
     void audioContextDidStartWithFrameCount(uint32_t frameCount, double sampleRate) override;
@@ -189,6 +200,10 @@ private:
     void _start();
     void _stop();
     void _stopOnQueue();
+    // A restart step leaves its start to the release, or to a timer at the latest; on the queue.
+    void holdStart();
+    // Starts the context a held restart step left unstarted, if any; on the queue.
+    void startHeldContext();
     void devicesChanged(const HDXDeviceSet& connected, const HDXDeviceSet& disconnected, const HDXDeviceSet& updated);
     // The audio service restarted: the taps and the context's devices went with the last one. On the queue.
     void serviceRestarted();
@@ -229,6 +244,10 @@ private:
     // Recovery, on the queue: no context although running, or one whose start failed.
     bool m_needsContext = false;
     bool m_contextStartFailed = false;
+    // On the queue: the holds of starts, and a restart step's start left to the last release.
+    int m_startHolds = 0;
+    bool m_startHeld = false;
+    std::shared_ptr<HDXDispatchTimer> m_heldStartTimer;
     // Configuration-change restarts in a row whose context never ran a cycle.
     int m_restartsWithoutCycle = 0;
     std::atomic<bool> m_contextHasCycled {false};   // Set by the processing thread.

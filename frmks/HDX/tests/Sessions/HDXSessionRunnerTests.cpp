@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 using namespace session_test;
@@ -227,6 +228,125 @@ TEST_F(RunnerTest, ACaptureJoinsBeforeTheRestartThatAddsItAndLeavesAfterTheOneTh
     EXPECT_EQ(onQueue([&] { return runner->captures().size(); }), 1u);
     runner->stop();
     runner->queue()->dispatchSync([&] { runner->removeCapture(playing); });
+    runner->removeDevice(first);
+}
+
+// The session's cycles run on the runner's queue: a capture added or removed off it joins and leaves on the caller's
+// thread, however long that takes, while the queue serves the running context, and only the restart waits for it.
+TEST_F(RunnerTest, ACaptureAddedOrRemovedOffTheQueueJoinsAndLeavesWithoutHoldingTheQueue)
+{
+    auto first = addOutput("Speakers");
+    auto playing = std::make_shared<FakeSessionCapture>(log, "playing");
+    runner->addCapture(playing);
+    runner->start();
+    auto late = std::make_shared<FakeSessionCapture>(log, "late");
+    for (const bool adding : {true, false}) {
+        SCOPED_TRACE(adding ? "added" : "removed");
+        const auto before = context();
+        ASSERT_NE(before, nullptr);
+        std::promise<void> inside;
+        std::promise<void> release;
+        std::atomic<bool> onTheQueue = true;
+        late->whileJoiningOrLeaving = [&] {
+            onTheQueue = runner->queue()->isDispatchedOnCurrentThread();
+            inside.set_value();
+            if (!onTheQueue)
+                release.get_future().wait();
+        };
+        log.clear();
+        std::thread caller([&] { adding ? runner->addCapture(late) : runner->removeCapture(late); });
+        inside.get_future().wait();
+        EXPECT_FALSE(onTheQueue);
+        // The queue answers meanwhile. Joining comes before the restart that adds the capture, so the context
+        // from before plays on; leaving after the one that removes it, whose new context plays already.
+        const auto meanwhile = context();
+        ASSERT_NE(meanwhile, nullptr);
+        EXPECT_EQ(meanwhile == before, adding);
+        EXPECT_EQ(count(log.events(), "playing: stop"), adding ? 0u : 1u);
+        release.set_value();
+        caller.join();
+        EXPECT_EQ(count(log.events(), "playing: stop"), 1u) << "one restart";
+        EXPECT_NE(context(), before);
+        EXPECT_EQ(onQueue([&] { return runner->captures().size(); }), adding ? 2u : 1u);
+    }
+    EXPECT_EQ(late->delegate.lock(), nullptr);
+    runner->stop();
+    runner->removeCapture(playing);
+    runner->removeDevice(first);
+}
+
+// Changes made one after another while starts are held cost one restart: each stops the context and makes its
+// change, and the last release starts one context with all of them.
+TEST_F(RunnerTest, ChangesWhileStartsAreHeldCostOneRestartAtTheLastRelease)
+{
+    auto first = addOutput("Speakers");
+    runner->start();
+    const auto playing = context();
+    ASSERT_NE(playing, nullptr);
+    log.clear();
+    runner->holdStarts();
+    runner->releaseStarts();
+    EXPECT_EQ(context(), playing) << "nothing changed while held: the context plays on";
+
+    runner->holdStarts();
+    runner->holdStarts();
+    std::vector<HDXDeviceNodePtr> added;
+    for (int index = 0; index < 3; ++index) {
+        added.push_back(node("Speakers"));
+        runner->queue()->dispatchSync([&] { runner->addDeviceNode(added.back()); });
+        EXPECT_EQ(context(), nullptr) << "no context between the held changes";
+    }
+    runner->releaseStarts();
+    EXPECT_EQ(context(), nullptr) << "a hold is left";
+    runner->releaseStarts();
+    ASSERT_NE(context(), nullptr);
+    EXPECT_EQ(context()->viableNodes().size(), 4u);
+    EXPECT_EQ(count(log.events(), "delegate: stop-start"), 1u);
+    EXPECT_FALSE(onQueue([&] { return runner->isWaitingForChange(); }));
+
+    // A start is held 50 ms at most, on the virtual clock: then the session plays again, and the next change is
+    // held afresh until the release.
+    runner->holdStarts();
+    runner->queue()->dispatchSync([&] { runner->removeDeviceNode(added.back()); });
+    world.world.advance(49ms);
+    EXPECT_EQ(context(), nullptr);
+    world.world.advance(1ms);
+    ASSERT_NE(context(), nullptr) << "started at the bound";
+    EXPECT_EQ(context()->viableNodes().size(), 3u);
+    runner->queue()->dispatchSync([&] { runner->addDeviceNode(added.back()); });
+    EXPECT_EQ(context(), nullptr);
+    runner->releaseStarts();
+    ASSERT_NE(context(), nullptr);
+    EXPECT_EQ(context()->viableNodes().size(), 4u);
+
+    // A capture joins only while the session plays: a held start is made before it joins.
+    runner->holdStarts();
+    runner->queue()->dispatchSync([&] { runner->removeDeviceNode(added.front()); });
+    ASSERT_EQ(context(), nullptr);
+    auto late = std::make_shared<FakeSessionCapture>(log, "late");
+    bool playedWhileJoining = false;
+    late->whileJoiningOrLeaving = [&] { playedWhileJoining = context() != nullptr; };
+    runner->addCapture(late);
+    EXPECT_TRUE(playedWhileJoining);
+    EXPECT_EQ(context(), nullptr) << "adding it is held";
+    runner->releaseStarts();
+    ASSERT_NE(context(), nullptr);
+    late->whileJoiningOrLeaving = nullptr;
+    runner->removeCapture(late);
+
+    // A runner stopped while its start is held stays stopped, and its next start is its own.
+    runner->holdStarts();
+    runner->queue()->dispatchSync([&] { runner->removeDeviceNode(added.back()); });
+    runner->stop();
+    runner->releaseStarts();
+    EXPECT_EQ(context(), nullptr);
+    EXPECT_FALSE(runner->isRunning());
+    runner->start();
+    ASSERT_NE(context(), nullptr);
+    EXPECT_EQ(context()->viableNodes().size(), 2u);
+    runner->stop();
+    for (const auto& each : added)
+        runner->removeDevice(each);
     runner->removeDevice(first);
 }
 

@@ -169,6 +169,8 @@ public:
     void setSessionRunner(const std::shared_ptr<HDXSessionRunner>& runner) override
     {
         m_log.add(m_name + (runner ? ": joined" : ": left"));
+        if (whileJoiningOrLeaving)
+            whileJoiningOrLeaving();
     }
     void sessionRunnerWillStart() override { m_log.add(m_name + ": will start"); }
     void sessionRunnerDidStop() override { m_log.add(m_name + ": did stop"); }
@@ -185,6 +187,8 @@ public:
 
     mutable std::atomic<int> signatureReads = 0;
     std::weak_ptr<HDXCaptureDelegate> delegate;
+    // Runs as the capture joins or leaves its runner, on the thread that does it.
+    std::function<void()> whileJoiningOrLeaving;
 
 private:
     EventLog& m_log;

@@ -132,7 +132,8 @@ std::shared_ptr<HDXDispatchQueue> WLHDXGraphRunner::queue() const
 
 void WLHDXGraphRunner::attach(const std::shared_ptr<HDXCapture>& capture)
 {
-    m_session->queue()->dispatchSync([&] { m_session->addCapture(capture); });
+    // Off the session's queue: the capture joins on this thread while the session's other captures play on.
+    m_session->addCapture(capture);
     if (m_attached++ == 0)
         m_session->start();
 }
@@ -141,7 +142,7 @@ void WLHDXGraphRunner::detach(const std::shared_ptr<HDXCapture>& capture)
 {
     if (--m_attached == 0)
         m_session->stop();
-    m_session->queue()->dispatchSync([&] { m_session->removeCapture(capture); });
+    m_session->removeCapture(capture);
 }
 
 // Graph.
