@@ -26,6 +26,16 @@ QXDrawView::QXDrawView(CGRect frame)
     setFlipped(true);
 }
 
+bool QXDrawView::hasPainters() const
+{
+    const auto& info = vlInfo();
+    for (const char* key : kPainterKeys) {
+        if (info && info->objectForKey(key))
+            return true;
+    }
+    return false;
+}
+
 void QXDrawView::keyDown(const platform::appkit::Event& event)
 {
     if (!platform::appkit::interpretKeyEvent(weak_from_this().lock(), event))

@@ -34,6 +34,9 @@ public:
     void drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const override;
     // The value the painter under `key` is drawn with.
     std::optional<Value> painterValue(const std::string& key) const;
+    // Whether its info gives any of the three painters: one with none draws
+    // nothing of its own and is only a box for its children.
+    bool hasPainters() const;
 
     // A key the view does not take goes to the key bindings: an arrow key
     // sends its movement action ("moveDown:") to this view, else to the

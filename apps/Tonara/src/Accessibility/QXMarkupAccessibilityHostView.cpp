@@ -473,6 +473,12 @@ bool QXMarkupAccessibilityHostView::performResolvedPress()
     return true;
 }
 
+std::shared_ptr<platform::appkit::View> QXMarkupAccessibilityHostView::hitTest(CGPoint point)
+{
+    auto hit = QXDrawView::hitTest(point);
+    return hit.get() != this || hasPainters() ? hit : nullptr;
+}
+
 void QXMarkupAccessibilityHostView::keyDown(const platform::appkit::Event& event)
 {
     const bool pressKey

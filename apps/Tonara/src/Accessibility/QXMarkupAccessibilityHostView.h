@@ -108,6 +108,10 @@ public:
     bool acceptsFirstResponder() const override { return resolvedAcceptsFirstResponder(); }
     bool canBecomeKeyView() const override { return false; }
     void keyDown(const platform::appkit::Event& event) override;
+    // A host that paints nothing of its own takes no press on its empty part:
+    // it reaches what lies behind it (a header's double-click area), as a
+    // press on its children reaches them.
+    std::shared_ptr<View> hitTest(CGPoint point) override;
 
     // What the host says for the control that has the focus inside it, in
     // "ignore" and "combine" only.

@@ -9,7 +9,6 @@
 #include "QXClassMembers.h"
 #include "QXClasses.h"
 #include "QXElement.h"
-#include "QXInfo.h"
 #include "TNQXContainerLayerClass.h"
 #include "TNQXLayerPainting.h"
 
@@ -65,14 +64,7 @@ std::shared_ptr<platform::quartz::Layer> TNQXContainerView::makeBackingLayer()
 std::shared_ptr<platform::appkit::View> TNQXContainerView::hitTest(CGPoint point)
 {
     auto hit = QXDrawView::hitTest(point);
-    if (hit.get() != this)
-        return hit;
-    const auto& info = vlInfo();
-    for (const char* key : {"qxBackPainter", "qxForePainter", "qxExtraPainter"}) {
-        if (info && info->objectForKey(key))
-            return hit;
-    }
-    return nullptr;
+    return hit.get() != this || hasPainters() ? hit : nullptr;
 }
 
 std::shared_ptr<QXPainter> TNQXContainerView::cachedPainter(const char* key)

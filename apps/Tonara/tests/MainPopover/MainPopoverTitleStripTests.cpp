@@ -22,6 +22,7 @@
 #include "TNQXMainPopoverState.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNQXPopoverContentPictures.h"
+#include "TNScrollView.h"
 #include "TNWindowExchanges.h"
 #include "WindowMode.h"
 #include "apps/Tonara/tests/MainModel/MainModelTesting.h"
@@ -176,4 +177,40 @@ TEST_F(TitleStrip, ADoubleClickSwitchesTheWidthAndAPressDragsTheWindowOnlyOnceDe
     press(empty, 2);
     EXPECT_FALSE(model->windowExpanded()) << "and back";
     EXPECT_EQ(window().windowDragsPerformed(), 1) << "the second click of a pair does not drag";
+}
+
+// A section's header band opens and closes its section on a double click where no control of the header sits, as a
+// person's presses reach it through the header's accessibility host.
+TEST_F(TitleStrip, ADoubleClickOnASectionsHeaderWhereNoControlSitsOpensOrClosesThatSection)
+{
+    struct Case {
+        const char* header;
+        const char* flag;
+    };
+    const Case cases[] = {
+        {"systemSourceHeader", "systemExpanded"},
+        {"applicationsSourceHeader", "applicationsExpanded"},
+        // The Excluded section's header lies under the footer at this body's size.
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const auto header = TNQXSubviewWithName(*window().contentView(), c.header);
+        ASSERT_TRUE(header);
+        const CGRect band = inWindow(*header);
+        // Past the header's own controls at its leading edge, below its title's line.
+        const CGPoint empty = CGPointMake(CGRectGetMidX(band), CGRectGetMinY(band) + 2);
+        const auto flag = [&] {
+            const auto value = model->valueForKey(c.flag);
+            return value.get<bool>() && *value.get<bool>();
+        };
+        const bool before = flag();
+        press(empty, 1);
+        press(empty, 2);
+        system.world.runUntilIdle();
+        EXPECT_NE(flag(), before) << "the pair's second click toggles the section";
+        press(empty, 1);
+        press(empty, 2);
+        system.world.runUntilIdle();
+        EXPECT_EQ(flag(), before) << "and back";
+    }
 }
