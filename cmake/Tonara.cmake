@@ -511,7 +511,11 @@ function(tonara_tests name)
         set(serial TRUE)
         set_property(GLOBAL APPEND PROPERTY _tonara_alone_labels ${name})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    # NO_PRETTY_VALUES: a value-parameterised test is named by its parameter's name or index, never
+    # by the value gtest prints (" # GetParam() = 96-byte object <...>", "(32000, 44100)"): ctest's
+    # record of test times takes a name up to its first space, so such a test was never timed, was
+    # started last in every run and, slow under a sanitizer, ended the run alone.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES TIMEOUT ${TONARA_TEST_TIMEOUT} LABELS ${name} RUN_SERIAL ${serial})
 endfunction()
 
