@@ -24,6 +24,7 @@
 #include "apps/Tonara/demo/EndToEndSteps.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/Foundation/SanitizedBuild.h"
 
 using namespace std::chrono_literals;
 using namespace endtoend;
@@ -34,6 +35,13 @@ namespace {
 
 // A stream of the player's that starts once the manager runs: 6 whole cycles in the level measure's 8 ms windows.
 constexpr double kLateTone = 750;
+// What a person must hear again within a second; a sanitized build runs every process on the graph several times
+// slower.
+#if TONARA_THREAD_SANITIZED || TONARA_ADDRESS_SANITIZED
+constexpr double kHeardAgainWithinSeconds = 3;
+#else
+constexpr double kHeardAgainWithinSeconds = 1;
+#endif
 // The player's tone at half the volume: a quarter of its amplitude.
 constexpr double kHalfVolumeLevel = kToneLevel - 12;
 
@@ -312,7 +320,7 @@ TEST_P(TapsOnPipeWireKilled, MidToneGivesTheToneBackWithinASecond)
     };
     double seconds = -1;
     EXPECT_TRUE(eventually([&] { return (seconds = secondsUntilBack()) >= 0; }, 5s)) << levels();
-    EXPECT_LT(seconds, 1.0) << "heard again after " << seconds << " s";
+    EXPECT_LT(seconds, kHeardAgainWithinSeconds) << "heard again after " << seconds << " s";
     if (takenAgain) {
         EXPECT_TRUE(eventually([&] {
             const pid_t next = clientPid("tonara-audio-server");
@@ -323,6 +331,14 @@ TEST_P(TapsOnPipeWireKilled, MidToneGivesTheToneBackWithinASecond)
         EXPECT_TRUE(eventually([&] { return playing(onHeadphones ? kSilent : kToneLevel, onHeadphones ? kToneLevel : kSilent); })) << levels();
     } else {
         EXPECT_TRUE(eventually([&] { return playing(kToneLevel, kSilent); })) << levels();
+    }
+    if (row.killed == Killed::Manager) {
+        // The daemon and the server live on: what they held for the manager's tap goes with its process.
+        std::string held;
+        EXPECT_TRUE(eventually([&] {
+            held = projectsObjects();
+            return held.find("node tonara-tap.") == std::string::npos && held.find("metadata ") == std::string::npos;
+        })) << held;
     }
     endTheManagersSide();
     EXPECT_TRUE(eventually([&] { return playing(kToneLevel, kSilent); })) << levels();
