@@ -238,8 +238,8 @@ protected:
 
 // Each step's volume or players, and what the devices then play: the player's two streams through the manager's tap,
 // processed in place on the speakers (its device) or muted there and played on the headphones; the other application
-// on the speakers untouched throughout. Then a stream of the player's that starts later, tapped as well; and once the
-// manager goes, everything back as it was, with nothing of the project's left in the graph.
+// on the speakers untouched throughout. Then a stream of the player's that starts later, tapped as well, and one that
+// ends; and once the manager goes, everything back as it was, with nothing of the project's left in the graph.
 TEST_F(TapsOnPipeWire, ThePlayersToneGoesThroughTheManagersTapAtItsVolumeOnEitherDeviceALaterStreamTooAndComesBackWhole)
 {
     ASSERT_NO_FATAL_FAILURE(startTheManagersSide());
@@ -254,23 +254,34 @@ TEST_F(TapsOnPipeWire, ThePlayersToneGoesThroughTheManagersTapAtItsVolumeOnEithe
         {"muted: played nowhere", "volume 0", kSilent, kSilent},
         {"half the volume again", "volume 0.5", kHalfVolumeLevel, kSilent},
         {"moved to the headphones: the speakers silent", "players Headphones", kSilent, kHalfVolumeLevel},
-        {"back on the speakers", "players default", kHalfVolumeLevel, kSilent},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         ASSERT_EQ(ask(step.command), "ok\n");
         EXPECT_TRUE(eventually([&] { return playing(step.speakers, step.headphones); })) << levels();
     }
+    auto lateHeard = [&](double onSpeakers, double onHeadphones) {
+        return heardAs("Speakers", kLateTone, onSpeakers) && heardAs("Headphones", kLateTone, onHeadphones);
+    };
+    auto lateLevels = [&] {
+        return "the later stream on the speakers " + std::to_string(graph->heardOn("Speakers", kLateTone)) + " dB, on the headphones "
+            + std::to_string(graph->heardOn("Headphones", kLateTone)) + " dB; " + levels();
+    };
 
+    // A stream of the player's that starts while the tap plays it on the headphones goes there too, and comes back with
+    // the others.
     const pid_t late = graph->bed().startPlayer({"--target", "Speakers", "--app-id", kPlayer, "--tone", std::to_string(kLateTone), "--level",
         std::to_string(kToneLevel)});
     ASSERT_GT(late, 0);
-    EXPECT_TRUE(eventually([&] { return heardAs("Speakers", kLateTone, kHalfVolumeLevel) && playing(kHalfVolumeLevel, kSilent); }))
-        << "the later stream is heard at " << graph->heardOn("Speakers", kLateTone) << " dB; " << levels();
+    EXPECT_TRUE(eventually([&] { return lateHeard(kSilent, kHalfVolumeLevel) && playing(kSilent, kHalfVolumeLevel); })) << lateLevels();
+    ASSERT_EQ(ask("players default"), "ok\n");
+    EXPECT_TRUE(eventually([&] { return lateHeard(kHalfVolumeLevel, kSilent) && playing(kHalfVolumeLevel, kSilent); })) << lateLevels();
+    // Once it ends, the player's other streams stay tapped as they were.
+    graph->bed().stopPlayer(late);
+    EXPECT_TRUE(eventually([&] { return lateHeard(kSilent, kSilent) && playing(kHalfVolumeLevel, kSilent); })) << lateLevels();
 
     endTheManagersSide();
-    EXPECT_TRUE(eventually([&] { return heardAs("Speakers", kLateTone, kToneLevel) && playing(kToneLevel, kSilent); }))
-        << "the later stream is heard at " << graph->heardOn("Speakers", kLateTone) << " dB; " << levels();
+    EXPECT_TRUE(eventually([&] { return playing(kToneLevel, kSilent); })) << levels();
     std::string held;
     EXPECT_TRUE(eventually([&] { return (held = projectsObjects()).empty(); })) << held;
 }
