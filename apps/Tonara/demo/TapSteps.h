@@ -99,6 +99,23 @@ inline std::optional<TNAudioTapConfig> playedOn(TNAudioTapConfig config, const s
     return config;
 }
 
+// The manager's model step by step over the player's tone on its own device: each step's volume, and the tone's level
+// there then. The last leaves it at half the volume.
+struct TapStep {
+    const char* name;
+    float volume;
+    double level;   // kSilent: nothing of the tone.
+};
+inline const TapStep kTapSteps[] = {
+    {"tapped at full volume: the player's sound goes through the tap, as loud as before", 1.0f, kToneLevel},
+    {"half the volume: a quarter of the amplitude", 0.5f, kToneLevel - 12},
+    // Not louder: with the second tone the peaks would pass full scale and the limiter would hold them.
+    {"a quarter louder: above unity", 1.25f, kToneLevel + 20 * std::log10(1.25)},
+    {"muted: taken from the speakers, played nowhere", 0.0f, kSilent},
+    {"full volume again", 1.0f, kToneLevel},
+    {"half the volume again", 0.5f, kToneLevel - 12},
+};
+
 // The steps on the audio system and daemon the demo started: one manager of the player, on the speakers (the
 // default output, so its stream is processed in place), whose model each step sets; the speakers play the tone at
 // the gain the volume gives (its square up to unity, the volume itself above); then its players move to the headphones
@@ -111,25 +128,11 @@ inline int runTapSteps(const std::function<bool(double speakers, double headphon
     platform::combine::AnyCancellable tracking;
     if (!readyForTapManager(tracking, "tonara-demo"))
         return 1;
-    struct TapStep {
-        const char* name;
-        float volume;
-        double level;   // kSilent: nothing of the tone.
-    };
-    const TapStep steps[] = {
-        {"tapped at full volume: the player's sound goes through the tap, as loud as before", 1.0f, kToneLevel},
-        {"half the volume: a quarter of the amplitude", 0.5f, kToneLevel - 12},
-        // Not louder: with the second tone the peaks would pass full scale and the limiter would hold them.
-        {"a quarter louder: above unity", 1.25f, kToneLevel + 20 * std::log10(1.25)},
-        {"muted: taken from the speakers, played nowhere", 0.0f, kSilent},
-        {"full volume again", 1.0f, kToneLevel},
-        {"half the volume again", 0.5f, kToneLevel - 12},
-    };
     TNAudioTapConfig config = applicationTapConfig(kPlayer);
     auto tap = TNAudioTap::create(config, playerTapModel(1.0f));
     int unexpected = 0;
     int number = 0;
-    for (const TapStep& each : steps) {
+    for (const TapStep& each : kTapSteps) {
         std::printf("%d. %s\n", ++number, each.name);
         std::fflush(stdout);
         tap->setModel(playerTapModel(each.volume));

@@ -21,6 +21,7 @@
 
 #include "apps/Tonara/demo/DemoPipeWireGraph.h"
 #include "apps/Tonara/demo/EndToEndSteps.h"
+#include "apps/Tonara/demo/TapSteps.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Foundation/SanitizedBuild.h"
@@ -158,9 +159,11 @@ protected:
         std::string held;
         for (const nlohmann::json& object : objects) {
             const std::string type = object.value("type", "");
-            const nlohmann::json props = object.contains("info") && object["info"].is_object() ? object["info"].value("props", nlohmann::json::object())
-                                                                                                : nlohmann::json::object();
-            auto prop = [&](const char* key) { return props.contains(key) && props[key].is_string() ? props[key].get<std::string>() : std::string(); };
+            const bool described = object.contains("info") && object["info"].is_object();
+            const nlohmann::json props = described ? object["info"].value("props", nlohmann::json::object()) : nlohmann::json::object();
+            auto prop = [&](const char* key) {
+                return props.contains(key) && props[key].is_string() ? props[key].get<std::string>() : std::string();
+            };
             if (type.ends_with(":Node")) {
                 const std::string name = prop("node.name");
                 for (const char* ours : {"tonara-tap.", "tonara-input.", "tonara-io."}) {
@@ -235,30 +238,24 @@ protected:
     int managerOutput = -1;
 };
 
-// Each step's volume or players, and what the devices then play: the player's two streams through the manager's tap,
-// processed in place on the speakers (its device) or muted there and played on the headphones; the other application
-// on the speakers untouched throughout. Then a stream of the player's that starts later, tapped as well, and one that
-// ends; and once the manager goes, everything back as it was, with nothing of the project's left in the graph.
+// Each of the demo's steps (its volume) and what the devices then play: the player's two streams through the
+// manager's tap, processed in place on the speakers (its device); then muted there and played on the headphones; the
+// other application on the speakers untouched throughout. Then a stream of the player's that starts later, tapped as
+// well, and one that ends; and once the manager goes, everything back as it was, with nothing of the project's left in
+// the graph.
 TEST_F(TapsOnPipeWire, ThePlayersToneGoesThroughTheManagersTapAtItsVolumeOnEitherDeviceALaterStreamTooAndComesBackWhole)
 {
     ASSERT_NO_FATAL_FAILURE(startTheManagersSide());
-    struct Step {
-        const char* name;
-        const char* command;
-        double speakers;
-        double headphones;
-    } steps[] = {
-        {"half the volume: a quarter of the amplitude, through the tap", "volume 0.5", kHalfVolumeLevel, kSilent},
-        {"full volume: the tone at its own level", "volume 1", kToneLevel, kSilent},
-        {"muted: played nowhere", "volume 0", kSilent, kSilent},
-        {"half the volume again", "volume 0.5", kHalfVolumeLevel, kSilent},
-        {"moved to the headphones: the speakers silent", "players Headphones", kSilent, kHalfVolumeLevel},
-    };
-    for (const Step& step : steps) {
+    // The demo's steps, through the manager's process.
+    for (const TapStep& step : kTapSteps) {
         SCOPED_TRACE(step.name);
-        ASSERT_EQ(ask(step.command), "ok\n");
-        EXPECT_TRUE(eventually([&] { return playing(step.speakers, step.headphones); })) << levels();
+        ASSERT_EQ(ask("volume " + std::to_string(step.volume)), "ok\n");
+        EXPECT_TRUE(eventually([&] { return playing(step.level, kSilent); })) << levels();
     }
+    // Where the steps left the volume, from here on.
+    const double tapped = std::end(kTapSteps)[-1].level;
+    ASSERT_EQ(ask("players Headphones"), "ok\n");
+    EXPECT_TRUE(eventually([&] { return playing(kSilent, tapped); })) << "moved to the headphones: " << levels();
     auto lateHeard = [&](double onSpeakers, double onHeadphones) {
         return heardAs("Speakers", kLateTone, onSpeakers) && heardAs("Headphones", kLateTone, onHeadphones);
     };
@@ -269,15 +266,15 @@ TEST_F(TapsOnPipeWire, ThePlayersToneGoesThroughTheManagersTapAtItsVolumeOnEithe
 
     // A stream of the player's that starts while the tap plays it on the headphones goes there too, and comes back with
     // the others.
-    const pid_t late = graph->bed().startPlayer({"--target", "Speakers", "--app-id", kPlayer, "--tone", std::to_string(kLateTone), "--level",
-        std::to_string(kToneLevel)});
+    const pid_t late = graph->bed().startPlayer(
+        {"--target", "Speakers", "--app-id", kPlayer, "--tone", std::to_string(kLateTone), "--level", std::to_string(kToneLevel)});
     ASSERT_GT(late, 0);
-    EXPECT_TRUE(eventually([&] { return lateHeard(kSilent, kHalfVolumeLevel) && playing(kSilent, kHalfVolumeLevel); })) << lateLevels();
+    EXPECT_TRUE(eventually([&] { return lateHeard(kSilent, tapped) && playing(kSilent, tapped); })) << lateLevels();
     ASSERT_EQ(ask("players default"), "ok\n");
-    EXPECT_TRUE(eventually([&] { return lateHeard(kHalfVolumeLevel, kSilent) && playing(kHalfVolumeLevel, kSilent); })) << lateLevels();
+    EXPECT_TRUE(eventually([&] { return lateHeard(tapped, kSilent) && playing(tapped, kSilent); })) << lateLevels();
     // Once it ends, the player's other streams stay tapped as they were.
     graph->bed().stopPlayer(late);
-    EXPECT_TRUE(eventually([&] { return lateHeard(kSilent, kSilent) && playing(kHalfVolumeLevel, kSilent); })) << lateLevels();
+    EXPECT_TRUE(eventually([&] { return lateHeard(kSilent, kSilent) && playing(tapped, kSilent); })) << lateLevels();
 
     endTheManagersSide();
     EXPECT_TRUE(eventually([&] { return playing(kToneLevel, kSilent); })) << levels();
@@ -336,9 +333,11 @@ TEST_P(TapsOnPipeWireKilled, MidToneGivesTheToneBackWithinASecond)
             const pid_t next = clientPid("tonara-audio-server");
             return next > 0 && next != killed;
         })) << "no next server";
-        EXPECT_TRUE(eventually([&] { return playing(tappedOnSpeakers, tappedOnHeadphones); })) << "the next server is not the tap's: " << levels();
+        EXPECT_TRUE(eventually([&] { return playing(tappedOnSpeakers, tappedOnHeadphones); }))
+            << "the next server is not the tap's: " << levels();
         EXPECT_EQ(ask("volume 1"), "ok\n");
-        EXPECT_TRUE(eventually([&] { return playing(onHeadphones ? kSilent : kToneLevel, onHeadphones ? kToneLevel : kSilent); })) << levels();
+        EXPECT_TRUE(eventually([&] { return playing(onHeadphones ? kSilent : kToneLevel, onHeadphones ? kToneLevel : kSilent); }))
+            << levels();
     } else {
         EXPECT_TRUE(eventually([&] { return playing(kToneLevel, kSilent); })) << levels();
     }
