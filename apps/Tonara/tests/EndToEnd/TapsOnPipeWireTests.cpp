@@ -12,9 +12,9 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -135,17 +135,6 @@ protected:
                 return double(start + kWindow - kWindowsOnEnd * kWindow) / 48000;
         }
         return -1;
-    }
-
-    // The pid of the PipeWire client the program `binary` runs, as the server took it from its socket; -1: none.
-    pid_t clientPid(const std::string& binary)
-    {
-        auto listed = graph->bed().run({"pw-cli", "ls", "Client"});
-        if (!listed)
-            return -1;
-        std::regex entry("pipewire.sec.pid = \"([0-9]+)\"\n(?:[ \t]+[a-z.]+ = [^\n]*\n){0,8}?[ \t]+application.name = \"" + binary + "\"");
-        std::smatch match;
-        return std::regex_search(*listed, match, entry) ? pid_t(std::stoi(match[1].str())) : -1;
     }
 
     // What of the project's the graph holds, as pw-dump lists it: the backend's tap, input and IO nodes, the
@@ -312,7 +301,9 @@ TEST_P(TapsOnPipeWireKilled, MidToneGivesTheToneBackWithinASecond)
     ASSERT_EQ(ask("volume 0.5"), "ok\n");
     ASSERT_EQ(ask(std::string("players ") + row.players), "ok\n");
     ASSERT_TRUE(eventually([&] { return playing(tappedOnSpeakers, tappedOnHeadphones); })) << levels();
-    const pid_t killed = row.killed == Killed::Manager ? manager : row.killed == Killed::Daemon ? daemon : clientPid("tonara-audio-server");
+    const pid_t killed = row.killed == Killed::Manager ? manager
+        : row.killed == Killed::Daemon                 ? daemon
+                                                       : graph->bed().clientPid("tonara-audio-server");
     ASSERT_GT(killed, 0);
     const uint64_t fromOnSpeakers = graph->monitorOf("Speakers").frames();
     const uint64_t fromOnHeadphones = graph->monitorOf("Headphones").frames();
@@ -330,7 +321,7 @@ TEST_P(TapsOnPipeWireKilled, MidToneGivesTheToneBackWithinASecond)
     EXPECT_LT(seconds, kHeardAgainWithinSeconds) << "heard again after " << seconds << " s";
     if (takenAgain) {
         EXPECT_TRUE(eventually([&] {
-            const pid_t next = clientPid("tonara-audio-server");
+            const pid_t next = graph->bed().clientPid("tonara-audio-server");
             return next > 0 && next != killed;
         })) << "no next server";
         EXPECT_TRUE(eventually([&] { return playing(tappedOnSpeakers, tappedOnHeadphones); }))
