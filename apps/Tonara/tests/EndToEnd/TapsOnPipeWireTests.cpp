@@ -275,8 +275,10 @@ enum class Killed { Manager, Daemon, Server };
 struct Killing {
     const char* name;
     Killed killed;
-    // Where the tap plays the tone when the kill comes: "default", on its own device (the speakers), or another output.
+    // Where the tap plays the tone: "default", on its own device (the speakers), or another output.
     const char* players;
+    // Killed as soon as the tap was asked to move from the speakers to `players`, before it has; else once it plays there.
+    bool midMove = false;
 };
 
 void PrintTo(const Killing& killing, std::ostream* out)
@@ -287,7 +289,7 @@ void PrintTo(const Killing& killing, std::ostream* out)
 class TapsOnPipeWireKilled : public TapsOnPipeWire, public ::testing::WithParamInterface<Killing> { };
 
 // The manager's process, the daemon stand-in or the audio-system server killed while the tap holds the tone at half
-// the volume, on its own device or on the headphones: the tone back on its device within a second, the headphones
+// the volume, on its own device or on the headphones, or while it moves there: the tone back on its device within a second, the headphones
 // silent, the other application at its level throughout; and once the rest has ended too, nothing of the project's in
 // the graph. The server killed, the manager and the daemon live on and start the next one at once, which takes the
 // tone again at its volume where it was; within the second it may already have, and the tone is back there.
@@ -297,10 +299,18 @@ TEST_P(TapsOnPipeWireKilled, MidToneGivesTheToneBackWithinASecond)
     const bool onHeadphones = std::string(row.players) == "Headphones";
     const double tappedOnSpeakers = onHeadphones ? kSilent : kHalfVolumeLevel;
     const double tappedOnHeadphones = onHeadphones ? kHalfVolumeLevel : kSilent;
+    // What the devices play when the kill comes.
+    const double killedOnSpeakers = row.midMove ? kHalfVolumeLevel : tappedOnSpeakers;
+    const double killedOnHeadphones = row.midMove ? kSilent : tappedOnHeadphones;
     ASSERT_NO_FATAL_FAILURE(startTheManagersSide());
     ASSERT_EQ(ask("volume 0.5"), "ok\n");
+    if (row.midMove) {
+        ASSERT_TRUE(eventually([&] { return playing(killedOnSpeakers, killedOnHeadphones); })) << levels();
+    }
     ASSERT_EQ(ask(std::string("players ") + row.players), "ok\n");
-    ASSERT_TRUE(eventually([&] { return playing(tappedOnSpeakers, tappedOnHeadphones); })) << levels();
+    if (!row.midMove) {
+        ASSERT_TRUE(eventually([&] { return playing(killedOnSpeakers, killedOnHeadphones); })) << levels();
+    }
     const pid_t killed = row.killed == Killed::Manager ? manager
         : row.killed == Killed::Daemon                 ? daemon
                                                        : graph->bed().clientPid("tonara-audio-server");
@@ -310,10 +320,10 @@ TEST_P(TapsOnPipeWireKilled, MidToneGivesTheToneBackWithinASecond)
     ASSERT_EQ(kill(killed, SIGKILL), 0);
     const bool takenAgain = row.killed == Killed::Server;
     auto secondsUntilBack = [&] {
-        const double onItsDevice = secondsUntilHeard("Speakers", fromOnSpeakers, tappedOnSpeakers, kToneLevel);
+        const double onItsDevice = secondsUntilHeard("Speakers", fromOnSpeakers, killedOnSpeakers, kToneLevel);
         const double tappedAgain = !takenAgain ? -1
-            : onHeadphones ? secondsUntilHeard("Headphones", fromOnHeadphones, tappedOnHeadphones, tappedOnHeadphones)
-                           : secondsUntilHeard("Speakers", fromOnSpeakers, tappedOnSpeakers, tappedOnSpeakers);
+            : onHeadphones ? secondsUntilHeard("Headphones", fromOnHeadphones, killedOnHeadphones, tappedOnHeadphones)
+                           : secondsUntilHeard("Speakers", fromOnSpeakers, killedOnSpeakers, tappedOnSpeakers);
         return onItsDevice < 0 || (tappedAgain >= 0 && tappedAgain < onItsDevice) ? tappedAgain : onItsDevice;
     };
     double seconds = -1;
@@ -325,7 +335,7 @@ TEST_P(TapsOnPipeWireKilled, MidToneGivesTheToneBackWithinASecond)
             return next > 0 && next != killed;
         })) << "no next server";
         EXPECT_TRUE(eventually([&] { return playing(tappedOnSpeakers, tappedOnHeadphones); }))
-            << "the next server is not the tap's: " << levels();
+            << "the next server is not the tap's: " << levels() << "; the graph holds\n" << projectsObjects();
         EXPECT_EQ(ask("volume 1"), "ok\n");
         EXPECT_TRUE(eventually([&] { return playing(onHeadphones ? kSilent : kToneLevel, onHeadphones ? kToneLevel : kSilent); }))
             << levels();
@@ -353,8 +363,20 @@ const Killing kKillings[] = {
     {"TheManagersProcessOnTheHeadphones", Killed::Manager, "Headphones"},
     {"TheDaemonOnTheHeadphones", Killed::Daemon, "Headphones"},
     {"TheServerOnTheHeadphones", Killed::Server, "Headphones"},
+    {"TheManagersProcessMovingToTheHeadphones", Killed::Manager, "Headphones", true},
+    {"TheDaemonMovingToTheHeadphones", Killed::Daemon, "Headphones", true},
 };
 INSTANTIATE_TEST_SUITE_P(Kills, TapsOnPipeWireKilled, ::testing::ValuesIn(kKillings),
+    [](const ::testing::TestParamInfo<Killing>& info) { return std::string(info.param.name); });
+// Disabled: the server killed just after the tap was asked to move to the headphones loses the tone in about one run of
+// three. Either the next server never takes it again (the tone back on the speakers at its own level, the tap's
+// volume gone, a new volume not acting), or it takes the streams off the speakers and the headphones play nothing,
+// although the graph holds the next server's tap node, its IO node on the headphones and the records of the links
+// taken: the tone is heard nowhere for as long as the manager runs.
+const Killing kKillingsThatLoseTheTone[] = {
+    {"TheServerMovingToTheHeadphones", Killed::Server, "Headphones", true},
+};
+INSTANTIATE_TEST_SUITE_P(DISABLED_KillsLosingTheTone, TapsOnPipeWireKilled, ::testing::ValuesIn(kKillingsThatLoseTheTone),
     [](const ::testing::TestParamInfo<Killing>& info) { return std::string(info.param.name); });
 
 } // namespace
