@@ -335,7 +335,8 @@ TEST_P(TapsOnPipeWireKilled, MidToneGivesTheToneBackWithinASecond)
             return next > 0 && next != killed;
         })) << "no next server";
         EXPECT_TRUE(eventually([&] { return playing(tappedOnSpeakers, tappedOnHeadphones); }))
-            << "the next server is not the tap's: " << levels() << "; the graph holds\n" << projectsObjects();
+            << "the next server is not the tap's: " << levels() << "; the graph holds\n"
+            << projectsObjects() << graph->bed().run({"pw-link", "-l"}).value_or("");
         EXPECT_EQ(ask("volume 1"), "ok\n");
         EXPECT_TRUE(eventually([&] { return playing(onHeadphones ? kSilent : kToneLevel, onHeadphones ? kToneLevel : kSilent); }))
             << levels();
@@ -368,11 +369,11 @@ const Killing kKillings[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Kills, TapsOnPipeWireKilled, ::testing::ValuesIn(kKillings),
     [](const ::testing::TestParamInfo<Killing>& info) { return std::string(info.param.name); });
-// Disabled: the server killed just after the tap was asked to move to the headphones loses the tone in about one run of
-// three. Either the next server never takes it again (the tone back on the speakers at its own level, the tap's
+// Disabled: the server killed just after the tap was asked to move to the headphones loses the tone in one run of three
+// to six. Either the next server never takes it again (the tone back on the speakers at its own level, the tap's
 // volume gone, a new volume not acting), or it takes the streams off the speakers and the headphones play nothing,
-// although the graph holds the next server's tap node, its IO node on the headphones and the records of the links
-// taken: the tone is heard nowhere for as long as the manager runs.
+// although the graph links the player's streams into the next server's tap node and its IO node on the headphones to
+// them: the tone is heard nowhere for as long as the manager runs. --gtest_also_run_disabled_tests runs it.
 const Killing kKillingsThatLoseTheTone[] = {
     {"TheServerMovingToTheHeadphones", Killed::Server, "Headphones", true},
 };
