@@ -51,7 +51,8 @@ public:
             setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
         }
         unsetenv("PIPEWIRE_REMOTE");
-        constexpr uint64_t kKept = 48000;
+        // Ten seconds: a test looks through what was heard since a kill for the moment the tone came back.
+        constexpr uint64_t kKept = 480000;
         graph->m_speakers = platform::coreaudio::testing::MonitorRecorder::start("Speakers", true, 2, 48000, kKept);
         graph->m_headphones = platform::coreaudio::testing::MonitorRecorder::start("Headphones", true, 2, 48000, kKept);
         if (!graph->m_speakers || !graph->m_headphones) {
@@ -79,7 +80,7 @@ public:
     {
         constexpr uint64_t kLead = 2400;
         constexpr uint64_t kHeard = 9600;
-        const platform::coreaudio::testing::MonitorRecorder& monitor = std::string(device) == "Headphones" ? *m_headphones : *m_speakers;
+        const platform::coreaudio::testing::MonitorRecorder& monitor = monitorOf(device);
         const uint64_t from = monitor.frames();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (monitor.frames() < from + kLead + kHeard) {
@@ -92,6 +93,13 @@ public:
         for (size_t frame = 0; frame < frames.size() / 2; ++frame)
             left.push_back(frames[frame * 2]);
         return platform::coreaudio::testing::upperWindowLevel(left, frequency, 48000, kSilent, 0.9, 0.008);
+    }
+
+    // For a test that starts more on the graph and looks into it, and reads what a device played itself.
+    platform::coreaudio::testing::PipeWireTestBed& bed() { return *m_bed; }
+    const platform::coreaudio::testing::MonitorRecorder& monitorOf(const char* device) const
+    {
+        return std::string(device) == "Headphones" ? *m_headphones : *m_speakers;
     }
 
     // Any thread: ends the graph's processes at once, for an interrupted demo; the folder is the caller's to remove.

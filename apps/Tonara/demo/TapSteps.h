@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -42,6 +43,79 @@ inline bool servingUntil(const std::function<bool()>& predicate, std::chrono::mi
     }
 }
 
+// The engine made ready for a tap manager in this process, as the application's start makes it: the device keys,
+// the system devices tracked (for as long as `tracking` holds), taps on at 48 kHz; then the daemon stand-in waited
+// for (10 s). Whether it answered; `program` says on standard error when not.
+inline bool readyForTapManager(platform::combine::AnyCancellable& tracking, const char* program)
+{
+    // The daemon's end reads as the driver's removal, whose alert would end the program before it says goodbye.
+    platform::appkit::Application::shared().setTerminateHook([] { });
+    TNAudioRegisterDeviceKeys();
+    TNAudioRegisterStandInDeviceKeys();
+    TNAudioRegisterDeviceManagerKeys();
+    tracking = startSystemDeviceTracking(*HDXDeviceManager::sharedDeviceManager());
+    TNAudio::shared()->setSampleRate(48000);
+    TNAudio::shared()->setTapsEnabled(true);
+    if (!servingUntil([] { return KSAudiodClient::sharedClient()->isConnected(); }, std::chrono::seconds(10))) {
+        std::fprintf(stderr, "%s: the daemon stand-in did not answer\n", program);
+        return false;
+    }
+    return true;
+}
+
+// The tap manager let go (invalidated, its device taps and contexts given up within 5 s) and the engine as before
+// readyForTapManager().
+inline void endTapManager(std::shared_ptr<TNAudioTap>& tap, platform::combine::AnyCancellable& tracking)
+{
+    if (tap) {
+        tap->invalidate();
+        (void)servingUntil([&] { return tap->deviceTaps().empty() && tap->contexts().empty(); }, std::chrono::seconds(5));
+        tap.reset();
+    }
+    TNAudio::shared()->setTapsEnabled(false);
+    tracking.cancel();
+}
+
+// What a manager of the application `bundleID` captures: its sound on the devices it plays on, played there.
+inline TNAudioTapConfig applicationTapConfig(const std::string& bundleID)
+{
+    static const auto tracker = TNAudioTapActivityTracker::create(60);
+    return TNAudioTapConfig(std::string(HDXTapVarietyApplication), {noRedirectDevice()},
+        {HDXProcessReferenceWith(bundleID, std::nullopt, true)}, false, tracker);
+}
+
+inline TNAudioTapModel playerTapModel(float volume)
+{
+    return TNAudioTapModel(volume, false, {}, "Player", false, false);
+}
+
+// `config` with its players on the output `uid`, or none when there is no such output now.
+inline std::optional<TNAudioTapConfig> playedOn(TNAudioTapConfig config, const std::string& uid)
+{
+    auto device = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, false);
+    if (!device)
+        return std::nullopt;
+    config.players = {device};
+    return config;
+}
+
+// The manager's model step by step over the player's tone on its own device: each step's volume, and the tone's level
+// there then. The last leaves it at half the volume.
+struct TapStep {
+    const char* name;
+    float volume;
+    double level;   // kSilent: nothing of the tone.
+};
+inline const TapStep kTapSteps[] = {
+    {"tapped at full volume: the player's sound goes through the tap, as loud as before", 1.0f, kToneLevel},
+    {"half the volume: a quarter of the amplitude", 0.5f, kToneLevel - 12},
+    // Not louder: with the second tone the peaks would pass full scale and the limiter would hold them.
+    {"a quarter louder: above unity", 1.25f, kToneLevel + 20 * std::log10(1.25)},
+    {"muted: taken from the speakers, played nowhere", 0.0f, kSilent},
+    {"full volume again", 1.0f, kToneLevel},
+    {"half the volume again", 0.5f, kToneLevel - 12},
+};
+
 // The steps on the audio system and daemon the demo started: one manager of the player, on the speakers (the
 // default output, so its stream is processed in place), whose model each step sets; the speakers play the tone at
 // the gain the volume gives (its square up to unity, the volume itself above); then its players move to the headphones
@@ -51,54 +125,25 @@ inline bool servingUntil(const std::function<bool()>& predicate, std::chrono::mi
 // that took is said. The number of steps that did not sound as expected.
 inline int runTapSteps(const std::function<bool(double speakers, double headphones)>& settled, const std::function<void()>& killDaemon)
 {
-    // The daemon's end reads as the driver's removal, whose alert would end the demo before it says goodbye.
-    platform::appkit::Application::shared().setTerminateHook([] { });
-    TNAudioRegisterDeviceKeys();
-    TNAudioRegisterStandInDeviceKeys();
-    TNAudioRegisterDeviceManagerKeys();
-    auto tracking = startSystemDeviceTracking(*HDXDeviceManager::sharedDeviceManager());
-    TNAudio::shared()->setSampleRate(48000);
-    TNAudio::shared()->setTapsEnabled(true);
-    if (!servingUntil([] { return KSAudiodClient::sharedClient()->isConnected(); }, std::chrono::seconds(10))) {
-        std::fprintf(stderr, "tonara-demo: the daemon stand-in did not answer\n");
+    platform::combine::AnyCancellable tracking;
+    if (!readyForTapManager(tracking, "tonara-demo"))
         return 1;
-    }
-    struct TapStep {
-        const char* name;
-        float volume;
-        double level;   // kSilent: nothing of the tone.
-    };
-    const TapStep steps[] = {
-        {"tapped at full volume: the player's sound goes through the tap, as loud as before", 1.0f, kToneLevel},
-        {"half the volume: a quarter of the amplitude", 0.5f, kToneLevel - 12},
-        // Not louder: with the second tone the peaks would pass full scale and the limiter would hold them.
-        {"a quarter louder: above unity", 1.25f, kToneLevel + 20 * std::log10(1.25)},
-        {"muted: taken from the speakers, played nowhere", 0.0f, kSilent},
-        {"full volume again", 1.0f, kToneLevel},
-        {"half the volume again", 0.5f, kToneLevel - 12},
-    };
-    const auto tracker = TNAudioTapActivityTracker::create(60);
-    TNAudioTapConfig config(std::string(HDXTapVarietyApplication), {noRedirectDevice()},
-        {HDXProcessReferenceWith(std::string(kPlayer), std::nullopt, true)}, false, tracker);
-    auto tap = TNAudioTap::create(config, TNAudioTapModel(1.0f, false, {}, "Player", false, false));
+    TNAudioTapConfig config = applicationTapConfig(kPlayer);
+    auto tap = TNAudioTap::create(config, playerTapModel(1.0f));
     int unexpected = 0;
     int number = 0;
-    for (const TapStep& each : steps) {
+    for (const TapStep& each : kTapSteps) {
         std::printf("%d. %s\n", ++number, each.name);
         std::fflush(stdout);
-        tap->setModel(TNAudioTapModel(each.volume, false, {}, "Player", false, false));
+        tap->setModel(playerTapModel(each.volume));
         unexpected += settled(each.level, kSilent) ? 0 : 1;
     }
     // The source's players moved to the headphones: the speakers are not the player's any more, so its stream is muted
     // there and played on the headphones, at the same gain.
     std::printf("%d. moved to the headphones: the speakers silent\n", ++number);
     std::fflush(stdout);
-    const std::string headphonesUID = "Headphones";
-    if (auto headphones = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&headphonesUID, false)) {
-        TNAudioTapConfig moved = config;
-        moved.players = {headphones};
-        (void)tap->update(moved);
-    }
+    if (const auto moved = playedOn(config, "Headphones"))
+        (void)tap->update(*moved);
     unexpected += settled(kSilent, kToneLevel - 12) ? 0 : 1;
     config.players = {noRedirectDevice()};
     (void)tap->update(config);
@@ -113,11 +158,7 @@ inline int runTapSteps(const std::function<bool(double speakers, double headphon
     std::printf("    back after %lld ms\n",
         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count()));
     std::fflush(stdout);
-    tap->invalidate();
-    (void)servingUntil([&] { return tap->deviceTaps().empty() && tap->contexts().empty(); }, std::chrono::seconds(5));
-    tap.reset();
-    TNAudio::shared()->setTapsEnabled(false);
-    tracking.cancel();
+    endTapManager(tap, tracking);
     return unexpected;
 }
 

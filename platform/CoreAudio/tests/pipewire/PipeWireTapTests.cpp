@@ -536,17 +536,6 @@ std::string readAnswer(int from)
     return readUntil(from, [](const std::string& said) { return std::regex_search(said, answered); });
 }
 
-// The pid of the PipeWire client of application name `binary`, as the server took it from its socket.
-pid_t clientPid(PipeWireTestBed& bed, const std::string& binary)
-{
-    auto listed = bed.run({"pw-cli", "ls", "Client"});
-    if (!listed)
-        return -1;
-    std::regex entry("pipewire.sec.pid = \"([0-9]+)\"\n(?:[ \t]+[a-z.]+ = [^\n]*\n){0,8}?[ \t]+application.name = \"" + binary + "\"");
-    std::smatch match;
-    return std::regex_search(*listed, match, entry) ? pid_t(std::stoi(match[1].str())) : -1;
-}
-
 // The link guard the server `parent` started, by its argument; -1: none.
 pid_t linkGuardOf(pid_t parent)
 {
@@ -601,7 +590,7 @@ void PipeWireTapTest::endTheSystem(TheSystem& system)
     close(system.output);
     bed->stopPlayer(system.application);
     bed->stopPlayer(system.daemon);
-    EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
+    EXPECT_TRUE(eventually([&] { return bed->clientPid("tonara-audio-server") < 0; }, 12s));
     EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
 }
 
@@ -1133,7 +1122,7 @@ TEST_F(PipeWireTapTest, TheAudioSystemServerDriftCorrectsAnAggregatesTapOnAnothe
     EXPECT_EQ(told[0], 0.0);
     EXPECT_NE(told[1], 0.0) << "the server corrects nothing of a tap on another driver";
     EXPECT_LE(std::fabs(told[1]), PipeWireDriftControl::kMaxCorrection);
-    EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
+    EXPECT_TRUE(eventually([&] { return bed->clientPid("tonara-audio-server") < 0; }, 12s));
     EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
 }
 
@@ -1172,7 +1161,7 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
             << bothLevels();
         // The guard of the links the muted tap took holds only what it was given: the null device
         // in and out, the server's error output and its line to the server; nothing else of the server's.
-        const pid_t server = clientPid(*bed, "tonara-audio-server");
+        const pid_t server = bed->clientPid("tonara-audio-server");
         ASSERT_GT(server, 0);
         std::set<int> held;
         EXPECT_TRUE(eventually([&] { return !(held = descriptorsOf(linkGuardOf(server))).empty(); }));
@@ -1208,7 +1197,7 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         })) << bed->run({"pw-metadata", "-n", "default"}).value_or("");
         bed->stopPlayer(tapper);
         // The server ends with its last client: the next row starts one of its own.
-        EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
+        EXPECT_TRUE(eventually([&] { return bed->clientPid("tonara-audio-server") < 0; }, 12s));
     }
 }
 
@@ -1242,7 +1231,7 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 
         const pid_t killed = row.killed == Killed::Application ? application
             : row.killed == Killed::Daemon                     ? daemon
-                                                               : clientPid(*bed, "tonara-audio-server");
+                                                               : bed->clientPid("tonara-audio-server");
         ASSERT_GT(killed, 0);
         const uint64_t heardBefore = speakers->frames();
         ASSERT_EQ(kill(killed, SIGKILL), 0);
@@ -1263,7 +1252,7 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
             EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
         } else {
             EXPECT_TRUE(eventually([&] {
-                const pid_t next = clientPid(*bed, "tonara-audio-server");
+                const pid_t next = bed->clientPid("tonara-audio-server");
                 return next > 0 && next != killed;
             })) << "no next server";
             EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 6) && heardAt(*speakers, kOther, kToneLevel); }, 15s))

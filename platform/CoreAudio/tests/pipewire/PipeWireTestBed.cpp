@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -291,6 +292,16 @@ std::optional<std::string> PipeWireTestBed::run(const std::vector<std::string>& 
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return output;
+}
+
+pid_t PipeWireTestBed::clientPid(const std::string& application)
+{
+    auto listed = run({"pw-cli", "ls", "Client"});
+    if (!listed)
+        return -1;
+    std::regex entry("pipewire.sec.pid = \"([0-9]+)\"\n(?:[ \t]+[a-z.]+ = [^\n]*\n){0,8}?[ \t]+application.name = \"" + application + "\"");
+    std::smatch match;
+    return std::regex_search(*listed, match, entry) ? pid_t(std::stoi(match[1].str())) : -1;
 }
 
 bool PipeWireTestBed::createSink(const std::string& name, const std::string& description, const std::string& positions, const std::string& properties)

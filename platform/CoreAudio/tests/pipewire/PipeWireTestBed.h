@@ -66,6 +66,10 @@ public:
     // failed or outlived `deadline`.
     std::optional<std::string> run(const std::vector<std::string>& arguments, std::chrono::milliseconds deadline = std::chrono::seconds(10),
         const std::string& input = {}, bool withErrors = false);
+    // The pid of the PipeWire client whose application name is `application`
+    // (a program's own name by default), as the server took it from its
+    // socket; -1: none.
+    pid_t clientPid(const std::string& application);
     // The environment a program run against the bed needs ("NAME=value").
     std::vector<std::string> environment() const;
 
