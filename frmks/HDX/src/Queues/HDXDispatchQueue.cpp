@@ -260,7 +260,7 @@ void HDXDispatchQueue::invoke(Entry* entry)
         delete entry;
 }
 
-void HDXDispatchQueue::checkout(bool once, bool firesTimers)
+void HDXDispatchQueue::checkout(bool once, bool onThread)
 {
     auto previousOwner = m_owner.exchange(std::this_thread::get_id());
     for (;;) {
@@ -281,10 +281,13 @@ void HDXDispatchQueue::checkout(bool once, bool firesTimers)
             m_controlList.pop_front();
             invoke(entry);
         }
-        // A queue kept busy never reaches its thread's timed wait: due timers
-        // overtake waiting work here, as control work does.
-        if (firesTimers)
+        // A queue kept busy never reaches its thread's wait: due timers and
+        // the messages waiting on its ports overtake waiting work here, as
+        // control work does.
+        if (onThread) {
             fireTimers();
+            serveWaitingMessages();
+        }
         if (!m_workList.empty()) {
             Entry* entry = m_workList.front();
             m_workList.pop_front();
@@ -501,9 +504,49 @@ void HDXDispatchQueue::fireTimers()
     m_owner.store(previousOwner);
 }
 
+mach::KernReturn HDXDispatchQueue::receiveFromPortSet(mach::Timeout timeout)
+{
+    for (;;) {
+        auto* header = reinterpret_cast<mach::MessageHeader*>(m_receiveBuffer.data());
+        // The audit trailer tells a receiver which process sent what it serves.
+        mach::KernReturn status = mach::receive(header, uint32_t(m_receiveBuffer.size()), m_portset, timeout,
+            mach::ReceiveLarge::Yes, mach::ReceiveTrailer::Audit);
+        if (status != mach::MACH_RCV_TOO_LARGE)
+            return status;
+        // The message stays queued; the next look receives it whole.
+        m_receiveBuffer.resize(size_t(header->size) + mach::kMaximumTrailerSize);
+    }
+}
+
+void HDXDispatchQueue::serveReceived()
+{
+    const auto* header = reinterpret_cast<const mach::MessageHeader*>(m_receiveBuffer.data());
+    auto found = m_receivers.find(header->localPort);
+    if (found == m_receivers.end())
+        return;
+    std::shared_ptr<HDXDispatchReceiver> receiver = found->second;
+    auto previousOwner = m_owner.exchange(std::this_thread::get_id());
+    receiver->handle(header);
+    m_owner.store(previousOwner);
+}
+
+void HDXDispatchQueue::serveWaitingMessages()
+{
+    // The port set hands out its members' messages in turn: one look per
+    // port serves each port's first waiting message, and a handler that
+    // keeps its own port fed cannot keep the work from its turn.
+    for (size_t looks = m_receivers.size(); looks > 0; --looks) {
+        if (receiveFromPortSet(mach::kNoWait) != mach::MACH_MSG_SUCCESS)
+            return;
+        // A wake-up taken here is for work this drain serves anyway.
+        const auto* header = reinterpret_cast<const mach::MessageHeader*>(m_receiveBuffer.data());
+        if (header->localPort != m_signal)
+            serveReceived();
+    }
+}
+
 void HDXDispatchQueue::workLoop()
 {
-    std::vector<std::byte> buffer(32);
     while (!(m_cancelled.load() & kStopped)) {
         mach::Timeout timeout = mach::kWaitForever;
         std::unique_lock timersLock(m_running);
@@ -517,31 +560,15 @@ void HDXDispatchQueue::workLoop()
                                   : std::chrono::nanoseconds(HDXTimeBase::absoluteToNanoseconds(fire - now));
         }
         timersLock.unlock();
-        auto* header = reinterpret_cast<mach::MessageHeader*>(buffer.data());
-        // The audit trailer tells a receiver which process sent what it serves.
-        mach::KernReturn status = mach::receive(header, uint32_t(buffer.size()), m_portset, timeout,
-            mach::ReceiveLarge::Yes, mach::ReceiveTrailer::Audit);
+        mach::KernReturn status = receiveFromPortSet(timeout);
         if (status == mach::MACH_RCV_TIMED_OUT)
             continue; // The loop's head fires what is due.
-        if (status == mach::MACH_RCV_TOO_LARGE) {
-            // The message stays queued; the next wait receives it whole.
-            buffer.resize(size_t(header->size) + mach::kMaximumTrailerSize);
-            continue;
-        }
         platform::check(status == mach::MACH_MSG_SUCCESS, "the wait of a dispatch queue's thread");
-        if (header->localPort == m_signal) {
-            std::lock_guard running(m_running);
-            checkout(false, true);
-            continue;
-        }
-        auto found = m_receivers.find(header->localPort);
-        if (found == m_receivers.end())
-            continue;
-        std::shared_ptr<HDXDispatchReceiver> receiver = found->second;
         std::lock_guard running(m_running);
-        auto previousOwner = m_owner.exchange(std::this_thread::get_id());
-        receiver->handle(header);
-        m_owner.store(previousOwner);
+        if (reinterpret_cast<const mach::MessageHeader*>(m_receiveBuffer.data())->localPort == m_signal)
+            checkout(false, true);
+        else
+            serveReceived();
     }
     m_threadRunning = false;
 }

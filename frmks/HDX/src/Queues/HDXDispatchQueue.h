@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class HDXDispatchQueuePool;
 class HDXDispatchReceiver;
@@ -26,8 +27,9 @@ class HDXDispatchTimer;
 // owner() names the one thread running them. Lane 0 (control: receivers,
 // timers, real time, cancellation) overtakes waiting lane-1 work (user
 // callables) between two user callables; due timers fire there and before
-// every wait, so no stream of work or messages holds them back (a bypassing
-// submitter leaves them to the thread). Any thread may submit.
+// every wait, and each port's first waiting message is served there, so no
+// stream of work or messages holds them back (a bypassing submitter leaves
+// both to the thread). Any thread may submit.
 class HDXDispatchQueue : public std::enable_shared_from_this<HDXDispatchQueue> {
 public:
     using Block = std::function<void()>;
@@ -96,7 +98,11 @@ private:
     bool refused(uint32_t lane);
     void checkIn(Entry* entry);
     void signal();
-    void checkout(bool once, bool firesTimers);
+    // `onThread`: the queue's own thread, which also fires timers and serves ports.
+    void checkout(bool once, bool onThread);
+    platform::mach::KernReturn receiveFromPortSet(platform::mach::Timeout timeout);
+    void serveReceived();
+    void serveWaitingMessages();
     void invoke(Entry* entry);
     void workLoop();
     void schedule(TimerEntry* entry);
@@ -121,4 +127,5 @@ private:
     std::list<TimerEntry*> m_timers;
     std::map<platform::mach::PortName, std::shared_ptr<HDXDispatchReceiver>> m_receivers;
     bool m_threadRunning = false;
+    std::vector<std::byte> m_receiveBuffer = std::vector<std::byte>(32);  // The queue's thread only.
 };

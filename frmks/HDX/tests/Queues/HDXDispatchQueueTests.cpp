@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -425,6 +426,61 @@ TEST(HDXDispatchQueue, DueTimersOvertakeTheWorkOfABusyQueue)
         queue->cancel();
         world.runUntilIdle();
     }
+}
+
+// Steps of 10 ms, each submitting the next before it works: the queue never runs dry until the last. Each step
+// but the last sends a message to one port of two first (step 0 to both), and the messages must not wait for the
+// whole chain.
+TEST(HDXDispatchQueue, PortMessagesOvertakeTheWorkOfABusyQueue)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("busy ports");
+    Log log;
+    auto start = world.now();
+    auto stamp = [&](const std::string& what) {
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(world.now() - start);
+        log.add(what + " at " + std::to_string(elapsed.count()));
+    };
+    std::vector<std::shared_ptr<HDXDispatchReceiver>> receivers;
+    for (const char* name : {"a", "b"}) {
+        auto receiver = HDXDispatchReceiver::init(
+            mach::MACH_PORT_NULL, HDXDispatchReceiver::kOwnsReceiveRight | HDXDispatchReceiver::kOwnsSendRight);
+        receiver->setMessageHandler([&stamp, name](const std::shared_ptr<HDXDispatchReceiver>&, const mach::MessageHeader*) {
+            stamp(std::string("message ") + name);
+        });
+        receiver->setDispatchQueue(queue);
+        receivers.push_back(receiver);
+    }
+    auto sendTo = [](const std::shared_ptr<HDXDispatchReceiver>& receiver) {
+        mach::MessageHeader header;
+        header.bits = mach::machMsghBits(mach::MACH_MSG_TYPE_COPY_SEND, 0);
+        header.size = sizeof header;
+        header.remotePort = receiver->port();
+        ASSERT_EQ(mach::send(&header), mach::MACH_MSG_SUCCESS);
+    };
+    int steps = 0;
+    std::function<void()> step = [&] {
+        stamp("step " + std::to_string(steps));
+        if (steps == 0)
+            sendTo(receivers[1]);
+        if (steps < 3)
+            sendTo(receivers[0]);
+        if (++steps < 5)
+            queue->dispatchAsync(step);
+        platform::dispatch::sleepFor(10ms);
+    };
+    queue->dispatchAsync(step);
+    world.advance(100ms);
+    auto events = log.snapshot();
+    std::sort(events.begin() + 1, events.begin() + 4);  // the port set's turn decides which port comes first
+    EXPECT_EQ(events,
+        (std::vector<std::string>{"step 0 at 0", "message a at 10", "message b at 10", "step 1 at 10",
+            "message a at 20", "step 2 at 20", "message a at 30", "step 3 at 30", "step 4 at 40"}));
+    for (auto& receiver : receivers)
+        receiver->cancel();
+    queue->dispatchSync([] {});
+    queue->cancel();
+    world.runUntilIdle();
 }
 
 TEST(HDXDispatchQueue, CancellingAQueueCancelsItsTimers)
