@@ -44,6 +44,11 @@ std::string extensionOf(const platform::foundation::URL& url)
     return extension.empty() ? extension : extension.substr(1);
 }
 
+bool hasBundleID(const MWApplicationReference& reference)
+{
+    return reference.bundleID() && !reference.bundleID()->empty();
+}
+
 bool inSet(const std::unordered_set<std::string>& set, const std::optional<std::string>& text)
 {
     return text && set.count(*text);
@@ -111,10 +116,18 @@ bool matchesIngoringCustomName(MWApplicationReference& reference, MWApplicationR
         return windowsName && otherWindowsName && *windowsName == *otherWindowsName;
     if (matchesBundleID(reference, other))
         return true;
+    const bool identified = hasBundleID(reference), otherIdentified = hasBundleID(other);
+    if (identified && otherIdentified)
+        return false;
     const auto& file = reference.fileRef();
     const auto& otherFile = other.fileRef();
     if (!file || !otherFile)
         return !file && !otherFile;
+    // One program may run as several applications, each under its own identifier (players of one executable
+    // started with other application ids): a reference without one cannot say which of them it is, so only an
+    // application bundle, one application whatever the reference names, matches it by its file.
+    if (identified != otherIdentified && fs::path(file->path()).extension() != ".app")
+        return false;
     std::optional<platform::foundation::URL> url = cachedFileURL(*file);
     std::optional<platform::foundation::URL> otherURL = cachedFileURL(*otherFile);
     if (!url || !otherURL)

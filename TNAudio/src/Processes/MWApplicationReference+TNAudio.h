@@ -30,7 +30,8 @@ std::optional<std::string> cachedWindowsProcessName(MWApplicationReference& refe
 
 // Both bundle identifiers present, this one not empty, and equal.
 bool matchesBundleID(const MWApplicationReference& reference, const MWApplicationReference& other);
-// The same application, whatever the custom names.
+// The same application, whatever the custom names. Two bundle identifiers are two applications whatever their
+// files; a reference without one is the identified application of its file only where that file is a bundle.
 bool matchesIngoringCustomName(MWApplicationReference& reference, MWApplicationReference& other);
 // The application bundle that holds the reference's executable; the reference itself for a bundle or a Windows program.
 MWApplicationReferencePtr bundleRefFromExecutable(const MWApplicationReferencePtr& reference);

@@ -82,6 +82,13 @@ TEST(ApplicationReferenceIdentity, MatchingIgnoresCustomNames)
         setProcessName(*reference, std::string(process));
         return reference;
     };
+    // One program started as several applications, each with its own identifier, or seen before its identifier was known.
+    auto ofFile = [](const char* path, const char* bundleID, const char* customName = nullptr) {
+        return MWApplicationReference::initWithFileRef(MWFileRef::initWithPath(path),
+            bundleID ? std::optional<std::string>(bundleID) : std::nullopt, customName ? std::optional<std::string>(customName) : std::nullopt);
+    };
+    const char* player = "/opt/example/bin/player";
+    const char* bundle = "/Applications/Player.app";
     const Row rows[] = {
         {"one bundle identifier, two custom names", byBundleID("com.example.a", "A"), byBundleID("com.example.a", "B"), true},
         {"special sources without bundle or file", byBundleID(nullptr, CPKSpecialAppSiri.data()),
@@ -89,6 +96,12 @@ TEST(ApplicationReferenceIdentity, MatchingIgnoresCustomNames)
         {"an empty bundle identifier never matches by it", byBundleID(""), MWApplicationReference::initWithPath("/no/such/x"), false},
         {"Windows programs by their process names", windows("game.exe"), windows("game.exe"), true},
         {"Windows programs of one host, other names", windows("game.exe"), windows("other.exe"), false},
+        {"one executable under two identifiers", ofFile(player, "org.example.a"), ofFile(player, "org.example.b"), false},
+        {"one executable, identified and not", ofFile(player, "org.example.a"), ofFile(player, nullptr, "player"), false},
+        {"and the other way round", ofFile(player, nullptr, "player"), ofFile(player, "org.example.a"), false},
+        {"one executable, neither identified", ofFile(player, nullptr, "player"), ofFile(player, nullptr, "Player"), true},
+        {"an application bundle, identified and not", ofFile(bundle, "com.example.player"), ofFile(bundle, nullptr), true},
+        {"two identifiers without files", byBundleID("com.example.a"), byBundleID("com.example.b"), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

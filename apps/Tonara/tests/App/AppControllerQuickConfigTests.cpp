@@ -222,6 +222,42 @@ TEST_F(ProcessList, EachApplicationGetsItsSourceWithItsProcessesButIgnoredOnesGe
         EXPECT_EQ(apps[index]->position(), double(index)) << "numbered in list order";
 }
 
+// Players of one executable, each started under its own application identifier, and one seen before its identifier was
+// known: each process stays with its application, whose reference stays its own, whatever order they come in.
+TEST_F(ProcessList, ApplicationsOfOneExecutableKeepTheirOwnSourcesAndProcesses)
+{
+    auto ofPlayer = [](std::optional<std::string> bundleID) {
+        return MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/opt/example/bin/player"), bundleID,
+            bundleID ? bundleID : std::optional<std::string>("player"));
+    };
+    auto tapped = process(ofPlayer("org.example.tapped"));
+    auto other = process(ofPlayer("org.example.other"));
+    controller->updateApplicationSources({tapped, other});
+    auto tappedSource = listed("org.example.tapped");
+    auto otherSource = listed("org.example.other");
+    ASSERT_TRUE(tappedSource && otherSource);
+    ASSERT_NE(tappedSource, otherSource);
+
+    auto unidentified = process(ofPlayer(std::nullopt));
+    auto late = process(ofPlayer("org.example.late"));
+    controller->updateApplicationSources({tapped, other, unidentified, late});
+    controller->updateApplicationSources({late, unidentified, other, tapped});
+    EXPECT_EQ(listed("org.example.tapped"), tappedSource) << "no other application took its source";
+    EXPECT_EQ(listed("org.example.other"), otherSource);
+    EXPECT_EQ(tappedSource->processes(), std::vector<TNAudioProcessPtr> {tapped});
+    EXPECT_EQ(otherSource->processes(), std::vector<TNAudioProcessPtr> {other});
+    auto lateSource = listed("org.example.late");
+    ASSERT_TRUE(lateSource);
+    EXPECT_EQ(lateSource->processes(), std::vector<TNAudioProcessPtr> {late});
+    std::shared_ptr<TNAppModelSource> unidentifiedSource;
+    for (const auto& source : sources->applicationSources()) {
+        if (!source->appRef()->bundleID() && source->appRef()->path() == unidentified->appRef()->path())
+            unidentifiedSource = source;
+    }
+    ASSERT_TRUE(unidentifiedSource) << "the process without an identifier gets a source of its own";
+    EXPECT_EQ(unidentifiedSource->processes(), std::vector<TNAudioProcessPtr> {unidentified});
+}
+
 TEST_F(ProcessList, ASourceWhoseProcessesStoppedKeepsTheRecentOnesAndIsThenPruned)
 {
     auto running = process(reference("com.example.stopping"));

@@ -1271,15 +1271,7 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 // other: each heard at its own level throughout, the controlled one at its volume. The player on "headphones", an
 // output that is not the default one, is heard only while the application sees it play there: an application held
 // on an output it has no graph for is captured, muted, until the graph is made.
-// Disabled: it still fails in one run of three to six, at the checks after the twenty players ended: an application
-// is heard twice, or at its full level, or the controlled one's volume is heard on the player on "headphones", for a
-// moment or, in some runs, for good. The daemon's log then shows the application's graphs handed between the
-// players, which are all one program: a graph of an ended player updated to name another application, the graph of
-// the controlled one naming the processes of the others, a graph on "headphones" naming the controlled one. The
-// silences the starts and ends brought (a capture joining on its session's queue, where the session's cycles run,
-// and some thirty restarts in a row) are down to tens of milliseconds: a capture joins off the queue, and a burst of
-// graph requests costs a session one restart. The log of every process of a run: TONARA_PIPEWIRE_LOG=FILE.
-TEST_F(PipeWireTapTest, DISABLED_PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
+TEST_F(PipeWireTapTest, PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
     OnTheGraph onTheGraph;
     TheSystem system;
