@@ -97,7 +97,9 @@ std::string describe(TNAppModelSource& source)
 }
 
 // How long a meter's levels show no sound before it counts as settled on a silent source (seconds).
-constexpr double kSilentSourceSettles = 1.0;
+// A graph's session runs, and meters, while a capture it adds still joins off its queue, which takes a
+// loaded machine more than a second: a shorter wait showed a playing source's silence first.
+constexpr double kSilentSourceSettles = 3.0;
 
 std::string decibelText(double amplitude)
 {

@@ -307,7 +307,7 @@ const std::vector<TNHeadlessCommand::Usage>& TNHeadlessCommand::usages()
         {"eq <bundle id> <band Hz> <gain dB>", "a band (31.25 Hz and each octave above, to 16 kHz) of the source's 10-band equaliser, "
                                                "-24 to 24 dB, added when missing"},
         {"level <bundle id>", "the source's level meter: the peak of all it plays, in dB (-100.0 for nothing), or settling until it has "
-                              "shown a sound or a second of silence"},
+                              "shown a sound or three seconds of silence"},
         {"group <group name> <device uid>...", "the output group of that name (made when there is none) with these members, 1 to 8: ok "
                                                "<the group's device uid>"},
         {"group-volume <group name> <device uid> <0..1>", "a member's volume in the group"},
