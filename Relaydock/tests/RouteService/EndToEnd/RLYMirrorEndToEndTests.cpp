@@ -310,18 +310,21 @@ TEST_F(MirrorEndToEnd, AToneReachesAFastReceiverInTimeAndTheReceiverQuittingEnds
         EXPECT_LE(std::fabs(*ratio - 1), 0.0001 + 1e-9) << "one step at most: " << corrections.front();
     }
 
-    // The receiver's buffer stays at its target while the tone plays on, second by second.
+    // The receiver's buffer stays at its target while the tone plays on: over the whole stretch within the
+    // tolerance, and second by second within twice it (one second's mean moves with when the sending thread ran).
     auto before = receiver.statistics();
     ASSERT_TRUE(before);
+    const auto first = before;
     const auto end = std::chrono::steady_clock::now() + steady;
     while (std::chrono::steady_clock::now() < end) {
         // A second of the receiver's own: ten more of its 100 ms samples.
         std::optional<netreceiver::Statistics> now;
         ASSERT_TRUE(within(3s, [&] { return (now = receiver.statistics()) && now->fillSamples >= before->fillSamples + 10; }));
-        EXPECT_NEAR(meanFillSeconds(*before, *now), kReceiverTargetSeconds, kReceiverTolerance) << report(*now);
+        EXPECT_NEAR(meanFillSeconds(*before, *now), kReceiverTargetSeconds, 2 * kReceiverTolerance) << report(*now);
         EXPECT_NEAR(now->level, kToneLevel, 0.5) << report(*now);
         before = now;
     }
+    EXPECT_NEAR(meanFillSeconds(*first, *before), kReceiverTargetSeconds, kReceiverTolerance) << report(*before);
     std::printf("%s\n", report(*before).c_str());
     for (const auto& line : log.lines("HDX drift correction"))
         std::printf("correction: %s\n", line.substr(line.find("rawSlope=")).c_str());
