@@ -12,6 +12,7 @@
 #include "AppActivity.h"
 #include "ModelsList.h"
 #include "PopoverContentTesting.h"
+#include "RealMainModelOnAScreen.h"
 #include "QXListScrollView.h"
 #include "QXSelection.h"
 #include "SourceList.h"
@@ -33,24 +34,14 @@ class RealSectionLists : public MainModelTest {
 protected:
     RealSectionLists()
     {
-        auto scene = platform::system::WindowServerScene::read(
-            R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "displayID": 1}]})");
-        platform::check(scene.ok(), "scene");
-        platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
-        TNQXMainPopoverState::shared().reload();
-        AppActivity::shared()->appActive.set(true);
-        WindowMode::shared().setWindowExpanded(false);
-        model = TNQXMainModel::make(ModelsList::shared());
-        TNQXMainModel::setSharedForTesting(model);
+        model = popover_content::startRealMainModelOnAScreen();
     }
     ~RealSectionLists() override
     {
         if (controller)
             controller->popover()->close();
         system.world.runUntilIdle();
-        TNQXMainModel::resetSharedForTesting();
-        TNQXMainPopoverState::shared().reload();
-        platform::appkit::Screen::setScene(nullptr);
+        popover_content::endRealMainModelOnAScreen();
     }
     void open()
     {

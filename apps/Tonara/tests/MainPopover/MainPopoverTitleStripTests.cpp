@@ -13,6 +13,7 @@
 #include "AppActivity.h"
 #include "ModelsList.h"
 #include "PopoverContentTesting.h"
+#include "RealMainModelOnAScreen.h"
 #include "QXBuilderActionButtonView.h"
 #include "QXInfo.h"
 #include "QXPopover.h"
@@ -38,15 +39,7 @@ class TitleStrip : public MainModelTest {
 protected:
     TitleStrip()
     {
-        auto scene = platform::system::WindowServerScene::read(
-            R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "displayID": 1}]})");
-        platform::check(scene.ok(), "scene");
-        platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
-        TNQXMainPopoverState::shared().reload();
-        AppActivity::shared()->appActive.set(true);
-        WindowMode::shared().setWindowExpanded(false);
-        model = TNQXMainModel::make(ModelsList::shared());
-        TNQXMainModel::setSharedForTesting(model);
+        model = popover_content::startRealMainModelOnAScreen();
         controller = TNQXMainPopoverController::make(popover_content::compiledContent(), model, TNQXPopoverContentPictures::bodySize());
         controller->install();
         // Attached below a status item's button on the menu bar, as the application shows it.
@@ -64,10 +57,7 @@ protected:
         controller->popover()->close();
         menuBar->close();
         system.world.runUntilIdle();
-        WindowMode::shared().setWindowExpanded(false);
-        TNQXMainModel::resetSharedForTesting();
-        TNQXMainPopoverState::shared().reload();
-        platform::appkit::Screen::setScene(nullptr);
+        popover_content::endRealMainModelOnAScreen();
     }
 
     TNQXMainPopoverWindow& window() const { return *controller->popover(); }
