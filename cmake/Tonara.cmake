@@ -492,13 +492,17 @@ add_library(tonara_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestMain.cpp)
 tonara_apply_defaults(tonara_test_main)
 target_link_libraries(tonara_test_main PUBLIC GTest::gtest)
 
-# tonara_tests(NAME [SERIAL] SOURCES a.cpp ... [DEPS lib ...])
+# tonara_tests(NAME [SERIAL [ALONE_LANE LANE]] SOURCES a.cpp ... [DEPS lib ...])
 # One GoogleTest executable; each test is its own CTest entry and process.
 # SERIAL: ctest runs each of its tests while no other runs, for suites that
 # measure audio played on the real clock between processes, where a machine
 # loaded by the rest of the suite drops periods the product would not.
+# ALONE_LANE: the tests that run alone fall into lanes that share nothing (a
+# PipeWire graph of each test's own, say, against the simulated world's shared
+# server), and scripts/ctest-lanes.sh runs the lanes side by side, each one test
+# at a time; without it a suite is in the lane of those not named.
 function(tonara_tests name)
-    cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "ALONE_LANE" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tonara_apply_defaults(${name})
     target_compile_options(${name} PRIVATE ${TONARA_TEST_DEBUG_INFO} ${TONARA_TEST_OPTIMIZATION})
@@ -509,7 +513,7 @@ function(tonara_tests name)
     set(serial FALSE)
     if(ARG_SERIAL)
         set(serial TRUE)
-        set_property(GLOBAL APPEND PROPERTY _tonara_alone_labels ${name})
+        _tonara_list_alone_label(${name} "${ARG_ALONE_LANE}")
     endif()
     # NO_PRETTY_VALUES: a value-parameterised test is named by its parameter's name or index, never
     # by the value gtest prints (" # GetParam() = 96-byte object <...>", "(32000, 44100)"): ctest's
@@ -519,18 +523,31 @@ function(tonara_tests name)
         PROPERTIES TIMEOUT ${TONARA_TEST_TIMEOUT} LABELS ${name} RUN_SERIAL ${serial})
 endfunction()
 
-# tonara_test_runs_alone(TEST): a test of the calling directory (add_test) that runs on the real
-# clock between processes runs alone, as tonara_tests(... SERIAL) runs a suite's: ctest runs
-# it while no other of its run does, and it is labelled with its own name.
+# tonara_test_runs_alone(TEST [ALONE_LANE LANE]): a test of the calling directory (add_test) that
+# runs on the real clock between processes runs alone, as tonara_tests(... SERIAL) runs a suite's:
+# ctest runs it while no other of its run does, and it is labelled with its own name.
 function(tonara_test_runs_alone test)
+    cmake_parse_arguments(ARG "" "ALONE_LANE" "" ${ARGN})
     set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE LABELS ${test})
-    set_property(GLOBAL APPEND PROPERTY _tonara_alone_labels ${test})
+    _tonara_list_alone_label(${test} "${ARG_ALONE_LANE}")
 endfunction()
 
-# The labels of the tests that run alone, one a line, in <build>/tonara-alone-labels.txt:
-# scripts/ctest-lanes.sh runs them one at a time beside the other tests, which it lowers in
-# priority below them. A test made to run alone by its own RUN_SERIAL, not through the two
-# helpers above, is not listed and runs alone only among the other tests.
+function(_tonara_list_alone_label label lane)
+    if(lane AND NOT lane MATCHES "^[a-z][a-z0-9-]*$")
+        message(FATAL_ERROR "alone lane \"${lane}\" of ${label}: a lane is named in lower-case letters, digits and dashes")
+    endif()
+    if(lane)
+        set_property(GLOBAL APPEND PROPERTY _tonara_alone_labels "${label} ${lane}")
+    else()
+        set_property(GLOBAL APPEND PROPERTY _tonara_alone_labels ${label})
+    endif()
+endfunction()
+
+# The labels of the tests that run alone, one a line and each followed by its lane where it has
+# one, in <build>/tonara-alone-labels.txt: scripts/ctest-lanes.sh runs each lane's one at a time,
+# the lanes side by side, beside the other tests, which it lowers in priority below them. A test
+# made to run alone by its own RUN_SERIAL, not through the two helpers above, is not listed and
+# runs alone only among the other tests.
 function(_tonara_write_alone_labels)
     get_property(labels GLOBAL PROPERTY _tonara_alone_labels)
     list(REMOVE_DUPLICATES labels)

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Runs a build folder's tests in two lanes at once, where a single ctest would
+# Runs a build folder's tests in lanes at once, where a single ctest would
 # leave all cores but one idle while each test that runs alone plays on the
 # real clock:
 #   alone   the tests labelled in BUILD/tonara-alone-labels.txt (the suites of
 #           tonara_tests(... SERIAL) and tonara_test_runs_alone), one at a time,
-#           at the caller's priority;
-#   others  every other test, JOBS at once, at nice 19: a process of the lane
+#           at the caller's priority; a label followed by a lane's name there
+#           (ALONE_LANE) runs in that lane instead, one of its own beside this
+#           one, as the lanes' tests share nothing;
+#   others  every other test, JOBS at once, at nice 19: a process of a lane
 #           alone takes its core back from them at once, as it takes it from a
 #           build beside it, so the audio it measures drops no more periods
 #           than on an idle machine.
 # The alone lane keeps its ctest records (times, failures, LastTest.log) in
-# BUILD/alone-lane/Testing, the others in BUILD/Testing, so the two runs never
-# write the same file. Its lines are prefixed "alone: ".
+# BUILD/alone-lane/Testing, a named lane in BUILD/alone-lane-<LANE>/Testing,
+# the others in BUILD/Testing, so no two runs write the same file. Their lines
+# are prefixed "alone: " and "alone <LANE>: ".
 #
 #   scripts/ctest-lanes.sh BUILD JOBS [--suites "NAME..."] [-- CTEST-ARGUMENTS...]
 #
@@ -37,40 +40,51 @@ done
 labels_file="$build/tonara-alone-labels.txt"
 [ -f "$labels_file" ] || { echo "ctest-lanes.sh: $labels_file is missing (configure $build again)" >&2; exit 2; }
 
-# The labels of each lane: the alone ones among the suites asked for.
-alone=()
-while IFS= read -r label; do
+# The labels of each lane alone, among the suites asked for, as ctest's regular
+# expressions take them (a dot is a dot), keyed by lane ("_" the unnamed one:
+# a lane's own name starts with a letter).
+declare -A lane_labels
+all_alone=()
+while read -r label lane _; do
     [ -n "$label" ] || continue
-    if [ -z "$suites" ] || [[ " $suites " == *" $label "* ]]; then alone+=("${label//./\\.}"); fi
+    label="${label//./\\.}"
+    all_alone+=("$label")
+    if [ -z "$suites" ] || [[ " $suites " == *" ${label//\\/} "* ]]; then
+        lane="${lane:-_}"
+        lane_labels[$lane]+="${lane_labels[$lane]:+|}$label"
+    fi
 done <"$labels_file"
-# Labels as ctest's regular expressions take them: a dot is a dot.
-all_alone="$(grep -v '^$' "$labels_file" | sed 's/\./\\./g' | paste -sd'|')"
 others_selection=()
 [ -z "$suites" ] || others_selection=(-L "^($(tr -s ' ' '|' <<<"$suites" | sed 's/^|//; s/|$//'))\$")
-[ -z "$all_alone" ] || others_selection+=(-LE "^(${all_alone})\$")
+((${#all_alone[@]} == 0)) || others_selection+=(-LE "^($(IFS='|'; echo "${all_alone[*]}"))\$")
 
-# The alone lane's own folder for ctest's records, whose tests are the build's.
-lane="$build/alone-lane"
-mkdir -p "$lane"
-printf 'subdirs("%s")\n' "$build" >"$lane/CTestTestfile.cmake"
-
-alone_status=0
-if ((${#alone[@]})); then
+# Each lane alone runs from a folder of its own for ctest's records, whose tests are the build's.
+declare -A lane_pid
+lane_folder() { [ "$1" = _ ] && echo "$build/alone-lane" || echo "$build/alone-lane-$1"; }
+for lane in "${!lane_labels[@]}"; do
+    folder="$(lane_folder "$lane")"
+    mkdir -p "$folder"
+    printf 'subdirs("%s")\n' "$build" >"$folder/CTestTestfile.cmake"
+    prefix="alone: "
+    [ "$lane" = _ ] || prefix="alone $lane: "
     (
         set +e
-        ctest --test-dir "$lane" --output-on-failure -L "^($(IFS='|'; echo "${alone[*]}"))\$" "${ctest_args[@]}" 2>&1 \
-            | sed -u 's/^/alone: /'
+        ctest --test-dir "$folder" --output-on-failure -L "^(${lane_labels[$lane]})\$" "${ctest_args[@]}" 2>&1 \
+            | sed -u "s/^/$prefix/"
         exit "${PIPESTATUS[0]}"
     ) &
-    alone_pid=$!
-fi
+    lane_pid[$lane]=$!
+done
 others_status=0
 nice -n 19 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "${others_selection[@]}" "${ctest_args[@]}" \
     || others_status=$?
-if ((${#alone[@]})); then
-    wait "$alone_pid" || alone_status=$?
-fi
+failed_lanes=()
+for lane in "${!lane_pid[@]}"; do
+    wait "${lane_pid[$lane]}" || failed_lanes+=("$lane")
+done
 
 ((others_status == 0)) || "$root/scripts/failed-test-output.sh" "$build"
-((alone_status == 0)) || "$root/scripts/failed-test-output.sh" "$lane"
-((others_status == 0 && alone_status == 0))
+for lane in "${failed_lanes[@]}"; do
+    "$root/scripts/failed-test-output.sh" "$(lane_folder "$lane")"
+done
+((others_status == 0 && ${#failed_lanes[@]} == 0))
