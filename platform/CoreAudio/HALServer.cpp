@@ -33,6 +33,18 @@ namespace {
 
 constexpr MessageId kStopID = 1;
 
+// How long a device cycle looks for a client's answer from another processor before it sleeps on it:
+// longer than such a client takes to wake and answer a short procedure, short beside a period.
+constexpr int64_t kLookNanoseconds = 100'000;
+
+// The real monotonic clock, which a cycle's budget is on also under a test's virtual clock.
+int64_t monotonicNanoseconds() noexcept
+{
+    timespec clock;
+    clock_gettime(CLOCK_MONOTONIC, &clock);
+    return int64_t(clock.tv_sec) * 1000000000 + clock.tv_nsec;
+}
+
 #pragma pack(push, 4)
 struct PortMessage {
     MessageHeader header;
@@ -1087,23 +1099,32 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
         posted[count++] = proc;
     }
 
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const int64_t begun = int64_t(start.tv_sec) * 1000000000 + start.tv_nsec;
+    const int64_t begun = monotonicNanoseconds();
     const int64_t deadline = begun + waitBudget(device, periodFrames);
+    const int64_t looksUntil = begun + kLookNanoseconds;
+    const uint32_t here = halio::currentProcessor();
     bool overran = false;
     for (size_t index = 0; index < count; ++index) {
         RemoteProc& proc = *posted[index];
         halio::RegionHeader& header = proc.header();
+        // A client thread on a processor of its own answers sooner than this
+        // thread would sleep and wake again: a sleep sends its processor idle,
+        // and the wake-up is then the other processor's call to bring it back.
+        // One that may share ours is never looked for, which would keep it off.
+        const uint32_t there = header.processor.load(std::memory_order_relaxed);
+        const bool looks = here != 0 && there != 0 && there != here;
         for (;;) {
             const uint32_t done = header.done.load(std::memory_order_acquire);
             if (done == number || proc.gone.load(std::memory_order_acquire))
                 break;
-            timespec clock;
-            clock_gettime(CLOCK_MONOTONIC, &clock);
-            const int64_t remaining = deadline - (int64_t(clock.tv_sec) * 1000000000 + clock.tv_nsec);
+            const int64_t clock = monotonicNanoseconds();
+            const int64_t remaining = deadline - clock;
             if (remaining <= 0)
                 break;
+            if (looks && clock < looksUntil) {
+                halio::pause();
+                continue;
+            }
             halio::waitWhile(header.done, done, remaining);
         }
         if (header.done.load(std::memory_order_acquire) != number) {

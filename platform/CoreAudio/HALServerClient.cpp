@@ -165,6 +165,15 @@ namespace {
 
 constexpr int kCycleThreadPriority = 44;
 
+// Tells the server's IO thread where the answer comes from, before the answer: for an answer from
+// another processor it looks a while rather than sleeping.
+void noteProcessor(halio::RegionHeader& header) noexcept
+{
+    const uint32_t processor = halio::currentProcessor();
+    if (header.processor.load(std::memory_order_relaxed) != processor)
+        header.processor.store(processor, std::memory_order_relaxed);
+}
+
 std::vector<uint64_t> bufferListStorage(uint32_t buffers)
 {
     const size_t bytes = kAudioBufferListHeaderSize + std::max<size_t>(buffers, 1) * sizeof(AudioBuffer);
@@ -750,6 +759,7 @@ void HALServerClient::handToQueue(const std::shared_ptr<Procedure>& procedure, u
                 const AudioTimeStamp inputTime = header.inputTime;
                 const AudioTimeStamp outputTime = header.outputTime;
                 (*held.block)(&now, held.input(), &inputTime, held.output(), &outputTime);
+                noteProcessor(header);
                 header.done.store(number, std::memory_order_release);
                 halio::wakeAll(header.done);
             }
@@ -791,6 +801,7 @@ void HALServerClient::runCycles(const std::shared_ptr<Procedure>& held)
             (*procedure.block)(&now, procedure.input(), &inputTime, procedure.output(), &outputTime);
         else
             procedure.proc(procedure.device, &now, procedure.input(), &inputTime, procedure.output(), &outputTime, procedure.clientData);
+        noteProcessor(header);
         header.done.store(number, std::memory_order_release);
         halio::wakeAll(header.done);
     }
