@@ -154,29 +154,34 @@ TEST_F(SharedRenderTest, WakesWithoutTheAnswerEndTheBlockInsteadOfSpinning)
         {"two wakes", 2, 0},
         {"a host that signalled a thousand times", 1000, 998},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::string name = "com.example.app.farunit.spin";
-        RawReceiver peer(name);
-        auto sender = VLAUMessagePortSend::initWithPortName(name);
-        ASSERT_TRUE(sender);
-        ASSERT_TRUE(sender->enableSharedRendering());
-        ASSERT_TRUE(peer.take());
-        VLAUSharedRenderSetupMessage setup;
-        ASSERT_EQ(peer.kept.back().size(), sizeof setup);
-        std::memcpy(&setup, peer.kept.back().data(), sizeof setup);
-        field(sender->sharedHeaderForTesting()->receiverReady).store(1);
+    // A receiver said to run on another processor has the sender look at the area before it waits; the
+    // number is one no processor has, so the sender never finds itself there.
+    for (const uint32_t receiverProcessor : {0u, uint32_t(CPU_SETSIZE) + 1}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (receiverProcessor ? ", the sender looking first" : ""));
+            const std::string name = "com.example.app.farunit.spin";
+            RawReceiver peer(name);
+            auto sender = VLAUMessagePortSend::initWithPortName(name);
+            ASSERT_TRUE(sender);
+            ASSERT_TRUE(sender->enableSharedRendering());
+            ASSERT_TRUE(peer.take());
+            VLAUSharedRenderSetupMessage setup;
+            ASSERT_EQ(peer.kept.back().size(), sizeof setup);
+            std::memcpy(&setup, peer.kept.back().data(), sizeof setup);
+            field(sender->sharedHeaderForTesting()->receiverReady).store(1);
+            field(sender->sharedHeaderForTesting()->receiverProcessor).store(receiverProcessor);
 
-        for (int i = 0; i < row.signalled; ++i)
-            ASSERT_EQ(mach::semaphoreSignal(setup.toSender.name), mach::KERN_SUCCESS);
-        float block[2] = {1, 2};
-        EXPECT_FALSE(sender->sendMessageWithTimeoutSeconds(0.002, block, 1, 2, 48000));
-        int left = 0;
-        while (mach::semaphoreWait(setup.toSender.name, mach::kNoWait) == mach::KERN_SUCCESS)
-            ++left;
-        EXPECT_EQ(left, row.leftAfter);
-        EXPECT_EQ(block[0], 1) << "no answer was taken";
-        sender->invalidate();
+            for (int i = 0; i < row.signalled; ++i)
+                ASSERT_EQ(mach::semaphoreSignal(setup.toSender.name), mach::KERN_SUCCESS);
+            float block[2] = {1, 2};
+            EXPECT_FALSE(sender->sendMessageWithTimeoutSeconds(0.002, block, 1, 2, 48000));
+            int left = 0;
+            while (mach::semaphoreWait(setup.toSender.name, mach::kNoWait) == mach::KERN_SUCCESS)
+                ++left;
+            EXPECT_EQ(left, row.leftAfter);
+            EXPECT_EQ(block[0], 1) << "no answer was taken";
+            sender->invalidate();
+        }
     }
 }
 
