@@ -31,8 +31,11 @@ namespace platform::mach {
 class RemoteRing {
 public:
     // Bytes of entries the ring holds. An entry takes 16 bytes more than its
-    // frame, rounded up to 16.
-    static constexpr size_t kCapacity = 64 * 1024;
+    // frame, rounded up to 16. Large enough that an audio buffer of 4,096
+    // stereo frames (32 KiB of samples and its message) fits an entry: at half
+    // as much, every such buffer went by the socket, at a system call and a
+    // copy through the kernel on each side, several times slower.
+    static constexpr size_t kCapacity = 128 * 1024;
     // The longest frame an entry carries: anything longer goes by the socket.
     static constexpr size_t kMaximumEntry = kCapacity / 2;
 

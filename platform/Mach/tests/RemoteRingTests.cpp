@@ -191,20 +191,21 @@ TEST(RemoteRing, FullRingSaysNoRoomUntilTheReaderTakes)
 {
     RingPair ring;
     ASSERT_TRUE(ring.reader);
-    // 1,000 bytes take 1,024 with the header: exactly 64 fill the ring.
+    // 1,000 bytes take 1,024 with the header: exactly kFrames fill the ring.
+    constexpr uint64_t kFrames = RemoteRing::kCapacity / 1024;
     const auto frame = frameBytes(0, 1000);
-    for (uint64_t i = 0; i < 64; ++i)
+    for (uint64_t i = 0; i < kFrames; ++i)
         ASSERT_EQ(ring.writer->write(i, frame), RemoteRing::Written::Written) << i;
-    EXPECT_EQ(ring.writer->write(64, frame), RemoteRing::Written::NoRoom);
-    EXPECT_EQ(ring.writer->write(64, {}), RemoteRing::Written::NoRoom)
+    EXPECT_EQ(ring.writer->write(kFrames, frame), RemoteRing::Written::NoRoom);
+    EXPECT_EQ(ring.writer->write(kFrames, {}), RemoteRing::Written::NoRoom)
         << "not even an empty frame's header fits";
 
     std::vector<std::byte> into(RemoteRing::kMaximumEntry);
     ASSERT_EQ(ring.reader->next(), 0u);
-    EXPECT_EQ(ring.writer->write(64, frame), RemoteRing::Written::NoRoom) << "looking frees nothing";
+    EXPECT_EQ(ring.writer->write(kFrames, frame), RemoteRing::Written::NoRoom) << "looking frees nothing";
     ring.reader->take(into);
-    EXPECT_EQ(ring.writer->write(64, frame), RemoteRing::Written::Written);
-    EXPECT_EQ(ring.writer->write(65, frame), RemoteRing::Written::NoRoom);
+    EXPECT_EQ(ring.writer->write(kFrames, frame), RemoteRing::Written::Written);
+    EXPECT_EQ(ring.writer->write(kFrames + 1, frame), RemoteRing::Written::NoRoom);
     EXPECT_FALSE(ring.writer->broken()) << "a full ring is not a broken one";
 }
 
@@ -214,6 +215,11 @@ TEST(RemoteRing, FramesLongerThanTheLongestEntryGoElsewhere)
     const auto longest = frameBytes(0, RemoteRing::kMaximumEntry);
     const auto tooLong = frameBytes(0, RemoteRing::kMaximumEntry + 1);
     const std::byte one[1] {};
+    // An audio buffer of 4,096 stereo frames of floats behind its message's packet head (well under a
+    // kilobyte), the stream the ring is for: going by the socket, each one cost several times as much.
+    const auto packetHead = frameBytes(0, 1024);
+    const auto samples = frameBytes(0, 4096 * 2 * sizeof(float));
+    const std::span<const std::byte> audioBuffer[] = {samples};
     const std::span<const std::byte> halves[] = {half, half};
     const std::span<const std::byte> halvesAndOne[] = {half, half, one};
     struct Row {
@@ -225,6 +231,7 @@ TEST(RemoteRing, FramesLongerThanTheLongestEntryGoElsewhere)
     const Row rows[] = {
         {"the longest in one part", longest, {}, RemoteRing::Written::Written},
         {"the longest in parts", {}, halves, RemoteRing::Written::Written},
+        {"an audio buffer of 4,096 stereo frames", packetHead, audioBuffer, RemoteRing::Written::Written},
         {"one byte more in one part", tooLong, {}, RemoteRing::Written::NoRoom},
         {"one byte more in parts", one, halves, RemoteRing::Written::NoRoom},
         {"one byte more in the last part", {}, halvesAndOne, RemoteRing::Written::NoRoom},
@@ -422,7 +429,8 @@ TEST(RemoteRing, AWriterGivesUpARingItsReaderLeftMeaningless)
         SCOPED_TRACE(row.name);
         RingPair ring;
         ASSERT_TRUE(ring.reader);
-        for (uint64_t i = 0; i < 3 * 64; ++i) {
+        // 1,000 bytes take 1,024 with the header.
+        for (uint64_t i = 0; i < 3 * RemoteRing::kCapacity / 1024; ++i) {
             ASSERT_EQ(ring.writer->write(i, frame), RemoteRing::Written::Written);
             ASSERT_TRUE(ring.reader->next());
             ring.reader->discardWaiting();

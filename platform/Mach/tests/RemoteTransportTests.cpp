@@ -5,6 +5,7 @@
 #include "platform/Mach/RemoteFd.h"
 #include "platform/Mach/RemoteLink.h"
 #include "platform/Mach/RemoteMemoryEntry.h"
+#include "platform/Mach/RemoteRing.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -1386,8 +1387,9 @@ TEST_F(RemoteTransport, MessagesOfEveryShapeKeepTheirOrderFromEachSendingThread)
                 } else if (index % 5 == 4) {
                     status = sendPortMessage(server, id, local, MACH_MSG_TYPE_MAKE_SEND);
                 } else {
-                    // Short, long, and longer than the ring takes.
-                    const size_t size = index % 5 == 1 ? 600 : index % 5 == 2 ? 20000 : 40000;
+                    // Short, long (an audio buffer of 4,096 stereo frames, which the ring takes),
+                    // and longer than the ring takes.
+                    const size_t size = index % 5 == 1 ? 600 : index % 5 == 2 ? 32768 : RemoteRing::kMaximumEntry;
                     std::vector<std::byte> region(size);
                     for (size_t at = 0; at < size; ++at)
                         region[at] = regionByte(at, size);

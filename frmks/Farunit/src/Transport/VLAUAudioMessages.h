@@ -80,7 +80,12 @@ struct VLAUSharedRenderHeader {
     int32_t channels;
     int32_t frames;
     double rate;
-    uint8_t reserved[24];
+    // Where each side last ran (a processor's number plus one; 0 before it
+    // first did): a side whose peer runs on another processor looks at the
+    // area briefly before it sleeps (VLAUSharedWakeup.h).
+    uint32_t senderProcessor;
+    uint32_t receiverProcessor;
+    uint8_t reserved[16];
 };
 static_assert(sizeof(VLAUSharedRenderHeader) == 64);
 

@@ -254,7 +254,18 @@ struct VLAUMessagePortRecieve::Core : std::enable_shared_from_this<Core> {
                 }
                 shared(area->acknowledged).store(sequence, std::memory_order_release);
                 last = sequence;
-                result = wakeup->receiverSignalAndWait();
+                VLAUNoteProcessor(area->receiverProcessor);
+                if (VLAURunsElsewhere(area->senderProcessor)) {
+                    // The sender signals right after its block shows: the wait finds the signal there or moments later.
+                    result = wakeup->signalSender();
+                    if (result == 0) {
+                        (void)VLAULookBriefly(
+                            [&] { return shared(area->sequence).load(std::memory_order_acquire) != last; });
+                        result = wakeup->receiverWait();
+                    }
+                } else {
+                    result = wakeup->receiverSignalAndWait();
+                }
             }
             VLAUDebugLog(format("Stopped rendering over shared memory for %@ (%d)", portName, result));
             std::lock_guard guard(lock);

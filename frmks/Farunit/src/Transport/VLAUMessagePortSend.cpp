@@ -404,7 +404,20 @@ bool VLAUMessagePortSend::sendShared(double seconds, float* samples, int32_t cha
     shared(area->sequence).store(m_sharedSeq, std::memory_order_release);
     const uint64_t ticks = VLAUTicksFromSeconds(seconds);
     const uint64_t deadline = platform::dispatch::hostTime() + ticks;
-    int result = m_wakeup->signalAndWaitTicks(ticks);
+    VLAUNoteProcessor(area->senderProcessor);
+    int result;
+    if (VLAURunsElsewhere(area->receiverProcessor)) {
+        // The receiver signals right after it answers: the wait that follows
+        // a look that saw the answer finds the signal there or moments later.
+        result = m_wakeup->signalReceiver();
+        if (result == 0) {
+            (void)VLAULookBriefly(
+                [&] { return shared(area->acknowledged).load(std::memory_order_acquire) == m_sharedSeq; });
+            result = m_wakeup->waitTicks(ticks);
+        }
+    } else {
+        result = m_wakeup->signalAndWaitTicks(ticks);
+    }
     // A block late past its time-out leaves one wake behind, taken by the next
     // block, which then waits on. Any further wake without the answer is the
     // host's doing (a signal in a loop, or its count word written in the

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <atomic>
@@ -152,29 +154,34 @@ TEST_F(SharedRenderTest, WakesWithoutTheAnswerEndTheBlockInsteadOfSpinning)
         {"two wakes", 2, 0},
         {"a host that signalled a thousand times", 1000, 998},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::string name = "com.example.app.farunit.spin";
-        RawReceiver peer(name);
-        auto sender = VLAUMessagePortSend::initWithPortName(name);
-        ASSERT_TRUE(sender);
-        ASSERT_TRUE(sender->enableSharedRendering());
-        ASSERT_TRUE(peer.take());
-        VLAUSharedRenderSetupMessage setup;
-        ASSERT_EQ(peer.kept.back().size(), sizeof setup);
-        std::memcpy(&setup, peer.kept.back().data(), sizeof setup);
-        field(sender->sharedHeaderForTesting()->receiverReady).store(1);
+    // A receiver said to run on another processor has the sender look at the area before it waits; the
+    // number is one no processor has, so the sender never finds itself there.
+    for (const uint32_t receiverProcessor : {0u, uint32_t(CPU_SETSIZE) + 1}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (receiverProcessor ? ", the sender looking first" : ""));
+            const std::string name = "com.example.app.farunit.spin";
+            RawReceiver peer(name);
+            auto sender = VLAUMessagePortSend::initWithPortName(name);
+            ASSERT_TRUE(sender);
+            ASSERT_TRUE(sender->enableSharedRendering());
+            ASSERT_TRUE(peer.take());
+            VLAUSharedRenderSetupMessage setup;
+            ASSERT_EQ(peer.kept.back().size(), sizeof setup);
+            std::memcpy(&setup, peer.kept.back().data(), sizeof setup);
+            field(sender->sharedHeaderForTesting()->receiverReady).store(1);
+            field(sender->sharedHeaderForTesting()->receiverProcessor).store(receiverProcessor);
 
-        for (int i = 0; i < row.signalled; ++i)
-            ASSERT_EQ(mach::semaphoreSignal(setup.toSender.name), mach::KERN_SUCCESS);
-        float block[2] = {1, 2};
-        EXPECT_FALSE(sender->sendMessageWithTimeoutSeconds(0.002, block, 1, 2, 48000));
-        int left = 0;
-        while (mach::semaphoreWait(setup.toSender.name, mach::kNoWait) == mach::KERN_SUCCESS)
-            ++left;
-        EXPECT_EQ(left, row.leftAfter);
-        EXPECT_EQ(block[0], 1) << "no answer was taken";
-        sender->invalidate();
+            for (int i = 0; i < row.signalled; ++i)
+                ASSERT_EQ(mach::semaphoreSignal(setup.toSender.name), mach::KERN_SUCCESS);
+            float block[2] = {1, 2};
+            EXPECT_FALSE(sender->sendMessageWithTimeoutSeconds(0.002, block, 1, 2, 48000));
+            int left = 0;
+            while (mach::semaphoreWait(setup.toSender.name, mach::kNoWait) == mach::KERN_SUCCESS)
+                ++left;
+            EXPECT_EQ(left, row.leftAfter);
+            EXPECT_EQ(block[0], 1) << "no answer was taken";
+            sender->invalidate();
+        }
     }
 }
 
@@ -213,6 +220,76 @@ TEST_F(SharedRenderTest, AfterATimeOutRequestsWaitForTheReceiverToCatchUp)
     EXPECT_TRUE(sender->sendMessageWithTimeoutSeconds(5, third, 1, 1, 48000));
     EXPECT_EQ(third[0], 14);
     EXPECT_EQ(handled.calls(), 2);
+    sender->invalidate();
+    ASSERT_TRUE(eventually([&] { return end->sharedThreadCount() == 0; }));
+}
+
+// Runs the calling thread, and the threads it starts from now on, on `processor` alone.
+bool runOn(int processor)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+TEST_F(SharedRenderTest, BlocksInARowEachComeBackWithTheirOwnAnswerWhereverTheSidesRun)
+{
+    // A side whose peer runs on another processor looks at the area before it
+    // sleeps, and takes its semaphore's signal after the look; one that shares
+    // the peer's processor sleeps at once. Either way every block must come
+    // back answered, and no wake may be left over: a sender that then shares
+    // the receiver's processor would take it for its next block's answer and
+    // end that block as woken without one. The sender moves between the
+    // phases; the receiver stays where it started.
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    struct Restore {
+        cpu_set_t& allowed;
+        ~Restore() { EXPECT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0); }
+    } restore {allowed};
+    std::vector<int> processors;
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+        if (CPU_ISSET(processor, &allowed))
+            processors.push_back(processor);
+    if (processors.size() < 2)
+        GTEST_SKIP() << "needs two processors";
+    const int receiverOn = processors[0];
+    const int elsewhere = processors[1];
+    const std::string name = "com.example.app.farunit.turns";
+    // The receiver's threads start on its processor and stay there.
+    ASSERT_TRUE(runOn(receiverOn));
+    auto end = receiver(name, 2);
+    auto sender = VLAUMessagePortSend::initWithPortName(name);
+    ASSERT_TRUE(end && sender);
+    ASSERT_TRUE(sender->enableSharedRendering());
+    ASSERT_TRUE(eventually([&] { return sender->isSharedRenderingReady(); }));
+
+    struct Phase {
+        const char* name;
+        int senderOn;
+    };
+    const Phase phases[] = {
+        {"the sides on processors of their own", elsewhere},
+        {"the sender on the receiver's processor", receiverOn},
+        {"the sender on a processor of its own again", elsewhere},
+        {"and back on the receiver's", receiverOn},
+    };
+    int block = 0;
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        ASSERT_TRUE(runOn(phase.senderOn));
+        const int before = handled.calls();
+        for (int turn = 0; turn < 200; ++turn) {
+            ++block;
+            std::vector<float> samples {float(block), float(-block)};
+            ASSERT_TRUE(sender->sendMessageWithTimeoutSeconds(5, samples.data(), 2, 1, 48000)) << block;
+            ASSERT_EQ(samples, (std::vector<float> {2.0f * block, -2.0f * block})) << block;
+        }
+        EXPECT_EQ(handled.calls() - before, 200);
+        EXPECT_EQ(field(sender->sharedHeaderForTesting()->senderProcessor).load(), uint32_t(phase.senderOn + 1));
+        EXPECT_EQ(field(sender->sharedHeaderForTesting()->receiverProcessor).load(), uint32_t(receiverOn + 1));
+    }
     sender->invalidate();
     ASSERT_TRUE(eventually([&] { return end->sharedThreadCount() == 0; }));
 }
