@@ -2,7 +2,6 @@
 #include "platform/CoreAudio/HALIORegion.h"
 
 #include <linux/futex.h>
-#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -60,19 +59,6 @@ std::optional<Layout> layoutOfHeader(const RegionHeader& header, uint64_t mapped
     if (!layout || layout->size > mappedSize)
         return std::nullopt;
     return layout;
-}
-
-uint32_t currentProcessor() noexcept
-{
-    const int processor = sched_getcpu();
-    return processor < 0 ? 0 : uint32_t(processor) + 1;
-}
-
-void pause() noexcept
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
 }
 
 void waitWhile(std::atomic<uint32_t>& word, uint32_t expected, int64_t timeoutNanoseconds)

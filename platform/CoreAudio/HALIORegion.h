@@ -25,7 +25,7 @@ inline constexpr uint32_t kMaxChannels = 512;
 struct RegionHeader {
     alignas(64) std::atomic<uint32_t> posted {0};
     alignas(64) std::atomic<uint32_t> done {0};
-    // The processor the client's cycle thread last answered on (currentProcessor()), 0 before its first
+    // The processor the client's cycle thread last answered on (platform/Mach/ProcessorHint.h), 0 before its first
     // answer: a hint for the server's wait, which nothing else trusts.
     std::atomic<uint32_t> processor {0};
     alignas(64) uint32_t frames = 0;
@@ -60,10 +60,6 @@ struct Layout {
 // The layout a mapping's header claims, when it fits in `mappedSize` bytes.
 std::optional<Layout> layoutOfHeader(const RegionHeader& header, uint64_t mappedSize);
 
-// The processor the calling thread runs on, counted from 1; 0 where the system does not tell.
-uint32_t currentProcessor() noexcept;
-// A hint to the processor that the caller spins on a word another processor writes.
-void pause() noexcept;
 
 // Waits while `word` holds `expected`, at most `timeoutNanoseconds` (negative: no limit); across processes.
 void waitWhile(std::atomic<uint32_t>& word, uint32_t expected, int64_t timeoutNanoseconds);

@@ -13,6 +13,7 @@
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MachError.h"
 #include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/ProcessorHint.h"
 #include "platform/Mach/ReceivedMessage.h"
 #include "platform/Mach/RemoteMemoryEntry.h"
 
@@ -1102,7 +1103,6 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
     const int64_t begun = monotonicNanoseconds();
     const int64_t deadline = begun + waitBudget(device, periodFrames);
     const int64_t looksUntil = begun + kLookNanoseconds;
-    const uint32_t here = halio::currentProcessor();
     bool overran = false;
     for (size_t index = 0; index < count; ++index) {
         RemoteProc& proc = *posted[index];
@@ -1111,8 +1111,7 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
         // thread would sleep and wake again: a sleep sends its processor idle,
         // and the wake-up is then the other processor's call to bring it back.
         // One that may share ours is never looked for, which would keep it off.
-        const uint32_t there = header.processor.load(std::memory_order_relaxed);
-        const bool looks = here != 0 && there != 0 && there != here;
+        const bool looks = mach::runsElsewhere(header.processor);
         for (;;) {
             const uint32_t done = header.done.load(std::memory_order_acquire);
             if (done == number || proc.gone.load(std::memory_order_acquire))
@@ -1122,7 +1121,7 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
             if (remaining <= 0)
                 break;
             if (looks && clock < looksUntil) {
-                halio::pause();
+                mach::pauseWhileLooking();
                 continue;
             }
             halio::waitWhile(header.done, done, remaining);

@@ -8,6 +8,7 @@
 #include "platform/Dispatch/Thread.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/ProcessorHint.h"
 #include "platform/Mach/MachError.h"
 #include "platform/Mach/MachSendSource.h"
 #include "platform/Mach/RemoteMemoryEntry.h"
@@ -164,15 +165,6 @@ struct HALServerClient::Procedure {
 namespace {
 
 constexpr int kCycleThreadPriority = 44;
-
-// Tells the server's IO thread where the answer comes from, before the answer: for an answer from
-// another processor it looks a while rather than sleeping.
-void noteProcessor(halio::RegionHeader& header) noexcept
-{
-    const uint32_t processor = halio::currentProcessor();
-    if (header.processor.load(std::memory_order_relaxed) != processor)
-        header.processor.store(processor, std::memory_order_relaxed);
-}
 
 std::vector<uint64_t> bufferListStorage(uint32_t buffers)
 {
@@ -759,7 +751,8 @@ void HALServerClient::handToQueue(const std::shared_ptr<Procedure>& procedure, u
                 const AudioTimeStamp inputTime = header.inputTime;
                 const AudioTimeStamp outputTime = header.outputTime;
                 (*held.block)(&now, held.input(), &inputTime, held.output(), &outputTime);
-                noteProcessor(header);
+                // Said before the answer: the IO thread looks a while for one from another processor.
+                noteProcessor(header.processor);
                 header.done.store(number, std::memory_order_release);
                 halio::wakeAll(header.done);
             }
@@ -801,7 +794,8 @@ void HALServerClient::runCycles(const std::shared_ptr<Procedure>& held)
             (*procedure.block)(&now, procedure.input(), &inputTime, procedure.output(), &outputTime);
         else
             procedure.proc(procedure.device, &now, procedure.input(), &inputTime, procedure.output(), &outputTime, procedure.clientData);
-        noteProcessor(header);
+        // Said before the answer: the IO thread looks a while for one from another processor.
+        noteProcessor(header.processor);
         header.done.store(number, std::memory_order_release);
         halio::wakeAll(header.done);
     }

@@ -1,9 +1,10 @@
 // RemoteControlBlock: sealed shared pages, compare-and-swap counting and futex waits.
 #include "platform/Mach/RemoteControlBlock.h"
 
+#include "platform/Mach/ProcessorHint.h"
+
 #include <fcntl.h>
 #include <linux/futex.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -40,37 +41,6 @@ namespace {
 
 constexpr size_t kPageSize = 4096;
 constexpr int kRequiredSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-
-// About twenty microseconds of looking: longer than a receiver on another processor takes for a message, far
-// shorter than a sleep and its wake-up on a busy machine.
-constexpr int kLooks = 1000;
-
-void pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-uint32_t thisProcessor()
-{
-    const int processor = sched_getcpu();
-    return processor < 0 ? 0 : uint32_t(processor) + 1;
-}
-
-// Records where this side runs; the word is only written when that changed, so the line stays shared.
-void noteProcessor(std::atomic<uint32_t>& word)
-{
-    const uint32_t processor = thisProcessor();
-    if (processor != 0 && word.load(std::memory_order_relaxed) != processor)
-        word.store(processor, std::memory_order_relaxed);
-}
-
-bool runsElsewhere(const std::atomic<uint32_t>& word)
-{
-    const uint32_t seen = word.load(std::memory_order_relaxed);
-    return seen != 0 && seen != thisProcessor();
-}
 
 void wakeSleepers(RemoteControlBlock::Shared& shared)
 {
@@ -158,13 +128,8 @@ bool RemoteControlBlock::waitForRoom(detail::Deadline deadline)
     auto hasRoom = [&] {
         return m_shared->queued.load(std::memory_order_acquire) < m_shared->limit.load(std::memory_order_relaxed);
     };
-    if (runsElsewhere(m_shared->receiverProcessor)) {
-        for (int look = 0; look < kLooks; ++look) {
-            pause();
-            if (hasRoom())
-                return true;
-        }
-    }
+    if (runsElsewhere(m_shared->receiverProcessor) && lookBriefly(hasRoom))
+        return true;
     // The wake-ups so far, then counted asleep, then the last look (all
     // sequentially consistent): a receiver that makes room after that look
     // sees the count and moves `wakes` on, before or during our sleep.
@@ -202,12 +167,7 @@ bool RemoteControlBlock::awaitMessage() const
     const uint32_t before = m_shared->written.load(std::memory_order_acquire);
     if (m_shared->queued.load(std::memory_order_acquire) > 0)
         return true;
-    for (int look = 0; look < kLooks; ++look) {
-        pause();
-        if (m_shared->written.load(std::memory_order_acquire) != before)
-            return true;
-    }
-    return false;
+    return lookBriefly([&] { return m_shared->written.load(std::memory_order_acquire) != before; });
 }
 
 void RemoteControlBlock::countOut(CountedBy by)

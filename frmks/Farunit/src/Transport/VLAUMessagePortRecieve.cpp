@@ -8,6 +8,7 @@
 #include "platform/Foundation/Format.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/ProcessorHint.h"
 #include "platform/Mach/RemoteMemoryEntry.h"
 
 #include <pthread.h>
@@ -254,12 +255,12 @@ struct VLAUMessagePortRecieve::Core : std::enable_shared_from_this<Core> {
                 }
                 shared(area->acknowledged).store(sequence, std::memory_order_release);
                 last = sequence;
-                VLAUNoteProcessor(area->receiverProcessor);
-                if (VLAURunsElsewhere(area->senderProcessor)) {
+                mach::noteProcessor(shared(area->receiverProcessor));
+                if (mach::runsElsewhere(shared(area->senderProcessor))) {
                     // The sender signals right after its block shows: the wait finds the signal there or moments later.
                     result = wakeup->signalSender();
                     if (result == 0) {
-                        (void)VLAULookBriefly(
+                        (void)mach::lookBriefly(
                             [&] { return shared(area->sequence).load(std::memory_order_acquire) != last; });
                         result = wakeup->receiverWait();
                     }

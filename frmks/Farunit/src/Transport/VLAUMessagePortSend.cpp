@@ -8,6 +8,7 @@
 #include "platform/Foundation/Format.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/ProcessorHint.h"
 #include "platform/Mach/RemoteMemoryEntry.h"
 
 #include <atomic>
@@ -404,14 +405,14 @@ bool VLAUMessagePortSend::sendShared(double seconds, float* samples, int32_t cha
     shared(area->sequence).store(m_sharedSeq, std::memory_order_release);
     const uint64_t ticks = VLAUTicksFromSeconds(seconds);
     const uint64_t deadline = platform::dispatch::hostTime() + ticks;
-    VLAUNoteProcessor(area->senderProcessor);
+    mach::noteProcessor(shared(area->senderProcessor));
     int result;
-    if (VLAURunsElsewhere(area->receiverProcessor)) {
+    if (mach::runsElsewhere(shared(area->receiverProcessor))) {
         // The receiver signals right after it answers: the wait that follows
         // a look that saw the answer finds the signal there or moments later.
         result = m_wakeup->signalReceiver();
         if (result == 0) {
-            (void)VLAULookBriefly(
+            (void)mach::lookBriefly(
                 [&] { return shared(area->acknowledged).load(std::memory_order_acquire) == m_sharedSeq; });
             result = m_wakeup->waitTicks(ticks);
         }

@@ -8,9 +8,6 @@
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/Semaphore.h"
 
-#include <sched.h>
-
-#include <atomic>
 #include <chrono>
 
 namespace mach = platform::mach;
@@ -31,12 +28,6 @@ int waitResult(mach::KernReturn status) noexcept
     }
 }
 
-uint32_t thisProcessor() noexcept
-{
-    const int processor = sched_getcpu();
-    return processor < 0 ? 0 : uint32_t(processor) + 1;
-}
-
 mach::Timeout timeoutOf(uint64_t ticks) noexcept
 {
     const VLAUMachTimespec time = VLAUTimespecFromTicks(ticks);
@@ -44,29 +35,6 @@ mach::Timeout timeoutOf(uint64_t ticks) noexcept
 }
 
 } // namespace
-
-void VLAUNoteProcessor(uint32_t& word) noexcept RT_SAFE
-{
-    // Written only when it changed, so that the line stays shared between the sides.
-    const uint32_t processor = thisProcessor();
-    std::atomic_ref<uint32_t> shared(word);
-    if (processor != 0 && shared.load(std::memory_order_relaxed) != processor)
-        shared.store(processor, std::memory_order_relaxed);
-}
-
-bool VLAURunsElsewhere(uint32_t& word) noexcept RT_SAFE
-{
-    const uint32_t peer = std::atomic_ref<uint32_t>(word).load(std::memory_order_relaxed);
-    const uint32_t processor = thisProcessor();
-    return peer != 0 && processor != 0 && peer != processor;
-}
-
-void VLAUPause() noexcept RT_SAFE
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 std::unique_ptr<VLAUSharedWakeup> VLAUSharedWakeup::initSender(mach::PortName* toReceiver, mach::PortName* toSender)
 {

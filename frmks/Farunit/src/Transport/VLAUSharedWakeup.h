@@ -19,30 +19,12 @@ inline constexpr int kVLAUWaitTimedOut = 60;
 inline constexpr int kVLAUWaitCancelled = 89;
 
 // A block's answer comes from a peer on another processor sooner than a sleep
-// on a semaphore and its wake-up take (tens of microseconds on a machine whose
-// idle processors doze), so each side of the channel looks at the shared area
-// for some twenty microseconds before it sleeps, as the Mach layer's
-// connections do; one that shares its peer's processor sleeps at once, which
-// lets the peer run. The words are those of the shared area
-// (VLAUSharedRenderHeader), which the peer may write anything into: they only
-// decide whether to look.
-inline constexpr int kVLAULooks = 1000;
-// Records in `word` the processor this thread runs on, writing it only when it changed.
-void VLAUNoteProcessor(uint32_t& word) noexcept RT_SAFE;
-// Whether the side whose word this is was last seen on a processor other than this thread's.
-bool VLAURunsElsewhere(uint32_t& word) noexcept RT_SAFE;
-void VLAUPause() noexcept RT_SAFE;
-// Looks at `ready` up to kVLAULooks times; true as soon as it holds.
-template<typename Ready> bool VLAULookBriefly(Ready&& ready) noexcept RT_SAFE
-{
-    for (int look = 0; look < kVLAULooks; ++look) {
-        if (ready())
-            return true;
-        VLAUPause();
-    }
-    return false;
-}
-
+// on a semaphore and its wake-up take, so each side of the channel looks at the
+// shared area briefly before it sleeps (platform/Mach/ProcessorHint.h, as the
+// Mach layer's connections do): it signals its peer first (signalReceiver,
+// signalSender), looks, then waits. The processor words are those of the
+// shared area (VLAUSharedRenderHeader), which the peer may write anything into:
+// they only decide whether to look.
 class VLAUSharedWakeup {
 public:
     // The sending end: makes both semaphores and answers their names; null
