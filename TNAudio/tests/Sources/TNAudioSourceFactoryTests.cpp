@@ -22,13 +22,14 @@ public:
 
     TNAudioProcessPtr source(int32_t pid, std::vector<HDXProcessReference> references = {})
     {
-        return factory.source(identity(pid), references, parents, {}, sources, sourcesByIdentity, *processes);
+        return factory.source(identity(pid), references, parents, {}, sources, sourcesByIdentity, replaced, *processes);
     }
 
     TNAudioSourceFactory factory {store, mapping};
     std::shared_ptr<HDXProcessManager> processes = HDXProcessManager::create(nullptr);
     TNAudioSourceFactory::SourceMap sources;
     TNAudioSourceFactory::SourcesByIdentity sourcesByIdentity;
+    TNAudioProcessSet replaced;
 };
 
 } // namespace

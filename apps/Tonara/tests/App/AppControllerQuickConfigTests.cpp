@@ -258,6 +258,38 @@ TEST_F(ProcessList, ApplicationsOfOneExecutableKeepTheirOwnSourcesAndProcesses)
     EXPECT_EQ(unidentifiedSource->processes(), std::vector<TNAudioProcessPtr> {unidentified});
 }
 
+// A player seen before its application identifier was known plays under a source of its executable until the
+// engine makes the identifier's source in its place and ends the first, not running and not recently active: the
+// player is then its application's, with the settings stored for it, and nothing is left under its executable.
+TEST_F(ProcessList, AProcessIdentifiedLateIsItsApplicationsWithItsSettingsAndLeavesNothingUnderItsExecutable)
+{
+    auto stored = app("org.example.late");
+    stored->volumeController()->setUserSetVolume(0.5);
+    const auto executable = MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/opt/example/bin/player"), std::nullopt, "player");
+    auto unidentified = process(executable);
+    controller->updateApplicationSources({unidentified});
+    std::shared_ptr<TNAppModelSource> ofExecutable;
+    for (const auto& source : sources->applicationSources()) {
+        if (!source->appRef()->bundleID() && source->appRef()->path() == executable->path())
+            ofExecutable = source;
+    }
+    ASSERT_TRUE(ofExecutable);
+    ASSERT_EQ(ofExecutable->processes(), std::vector<TNAudioProcessPtr> {unidentified});
+    EXPECT_TRUE(stored->processes().empty());
+
+    auto identified = process(MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/opt/example/bin/player"), "org.example.late",
+        "org.example.late"));
+    unidentified->setIsRunning(false);
+    unidentified->setRecentlyActive(false);
+    controller->updateApplicationSources({identified});
+    EXPECT_EQ(listed("org.example.late"), stored) << "the application's own source, not a new one";
+    EXPECT_EQ(stored->processes(), std::vector<TNAudioProcessPtr> {identified});
+    EXPECT_DOUBLE_EQ(stored->volumeController()->userSetVolume(), 0.5);
+    EXPECT_TRUE(ofExecutable->processes().empty()) << "the executable's source holds no process";
+    const auto shown = sources->shownAppSources();
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), ofExecutable), shown.end()) << "and shows no row";
+}
+
 TEST_F(ProcessList, ASourceWhoseProcessesStoppedKeepsTheRecentOnesAndIsThenPruned)
 {
     auto running = process(reference("com.example.stopping"));
