@@ -9,6 +9,8 @@
 #include "RLYDeviceList.h"
 #include "RLYManager.h"
 #include "TNAudioProcess.h"
+#include "TNHeadlessCommand.h"
+#include "TNHeadlessSession.h"
 #include "TNPreferences.h"
 #include "TNQuickConfig.h"
 #include "TNUserNotification.h"
@@ -288,6 +290,47 @@ TEST_F(ProcessList, AProcessIdentifiedLateIsItsApplicationsWithItsSettingsAndLea
     EXPECT_TRUE(ofExecutable->processes().empty()) << "the executable's source holds no process";
     const auto shown = sources->shownAppSources();
     EXPECT_EQ(std::find(shown.begin(), shown.end(), ofExecutable), shown.end()) << "and shows no row";
+}
+
+// A run without a screen lists what the popover shows and what the engine keeps: the favourites, and the sources
+// whose processes run or were active a moment ago; a source kept only for its settings, or whose processes ended
+// longer ago, stays in the models unlisted.
+TEST_F(ProcessList, TheSourcesCommandListsThePopoversRowsAndTheSourcesWhoseProcessesRunOrPlayedRecently)
+{
+    struct Row {
+        const char* bundleID;
+        bool faved;
+        std::optional<bool> running;   // Nothing: no process.
+        bool recent;
+        bool listed;
+    };
+    const Row rows[] = {
+        {"org.example.favourite", true, std::nullopt, false, true},
+        {"org.example.running", false, true, false, true},
+        {"org.example.ended-recently", false, false, true, true},
+        {"org.example.ended", false, false, false, false},
+        {"org.example.stored", false, std::nullopt, false, false},
+    };
+    const std::shared_ptr<SourceList>& list = SourceList::main();
+    const std::vector<std::shared_ptr<TNModelSource>> before = list->sources();
+    std::vector<std::shared_ptr<TNModelSource>> all = before;
+    for (const Row& row : rows) {
+        auto source = TNAppModelSource::findOrMake(reference(row.bundleID), std::nullopt, row.faved, false);
+        if (row.running)
+            source->setProcesses({process(reference(row.bundleID), *row.running, row.recent)});
+        all.push_back(source);
+    }
+    list->setSources(all);
+    const std::string answer = TNHeadlessSession().perform([] {
+        TNHeadlessCommand command;
+        command.kind = TNHeadlessCommand::Kind::sources;
+        return command;
+    }());
+    list->setSources(before);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bundleID);
+        EXPECT_EQ(answer.find(std::string("source ") + row.bundleID + " volume ") != std::string::npos, row.listed) << answer;
+    }
 }
 
 TEST_F(ProcessList, ASourceWhoseProcessesStoppedKeepsTheRecentOnesAndIsThenPruned)
