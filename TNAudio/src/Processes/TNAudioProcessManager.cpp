@@ -266,6 +266,7 @@ void TNAudioProcessManager::performUpdate(bool fullRebuild)
         m_state.managerIsUpdating = true;
         result.updated = m_lookups->buildSourceProcesses(*this, fullRebuild);
         result.removed = difference(previous, result.updated);
+        result.replaced = std::exchange(m_state.replacedSources, {});
         auto devices = HDXDeviceManager::sharedDeviceManager();
         for (const auto& device : hoggedDevices(*devices)) {
             if (auto hogging = device->hoggingProcess()) {
@@ -279,7 +280,8 @@ void TNAudioProcessManager::performUpdate(bool fullRebuild)
                     result.unmixableAssignments.emplace_back(source, device);
             }
         }
-        for (const auto& source : unite(result.updated, result.removed))
+        // A replaced source's processes are its successor's: their activity is not the replaced one's.
+        for (const auto& source : difference(unite(result.updated, result.removed), result.replaced))
             findActivity(source, unlistedDevices, result);
         result.shouldPollAssertions = shouldPollAssertions();
     }
@@ -350,6 +352,7 @@ void TNAudioProcessManager::applyUpdate(const UpdateResult& result)
             becameActive.insert(source);
     }
     publish(result);
+    endReplacedSources(result.replaced);
     retireEndedSources();
     setPollingAssertions(result.shouldPollAssertions);
     setHasActiveScreenCapture(result.hasScreenCapture);
@@ -366,7 +369,8 @@ void TNAudioProcessManager::applyUpdate(const UpdateResult& result)
 void TNAudioProcessManager::publish(const UpdateResult& result)
 {
     TNAudioProcessSet current = m_processes.get();
-    TNAudioProcessSet next = difference(unite(current, result.updated), result.removed);
+    // The replaced ones too, though a step still in flight when they were made may have published them since.
+    TNAudioProcessSet next = difference(difference(unite(current, result.updated), result.removed), result.replaced);
     if (next == current)
         return;
     TNAudioProcessSet vanished = difference(current, result.updated);
@@ -383,6 +387,21 @@ void TNAudioProcessManager::publish(const UpdateResult& result)
     m_processes.set(next);
     std::lock_guard lock(m_processesSnapshotLock);
     m_processesSnapshotCache = next;
+}
+
+// Its process runs on under the source that replaced it, which has its activity: the replaced one is left not
+// running and not recently active, so that nothing keeps it (or what was made for it) for the recent-activity
+// grace of a process that ended.
+void TNAudioProcessManager::endReplacedSources(const TNAudioProcessSet& replaced)
+{
+    for (const auto& source : replaced) {
+        source->setIsRunning(false);
+        source->updateActive(false);
+        source->updateActiveDevices({});
+        source->setHoggingDevice(nullptr);
+        source->setUnmixableDevice(nullptr);
+        source->setRecentlyActive(false);
+    }
 }
 
 void TNAudioProcessManager::retireEndedSources()

@@ -50,6 +50,7 @@ public:
     struct UpdateResult {
         TNAudioProcessSet updated;   // The sources the source-set build found.
         TNAudioProcessSet removed;   // Sources of the previous published set not in `updated`.
+        TNAudioProcessSet replaced;  // Sources the build made again for their identity, to be ended.
         DeviceAssignments hoggingAssignments;
         DeviceAssignments unmixableAssignments;
         std::map<TNAudioProcessPtr, bool> activeMap;
@@ -68,6 +69,9 @@ public:
         std::set<std::string> parentApplicationBundleIDs;
         // Sources whose processes ended, kept while they are recently active.
         TNAudioProcessSet deadProcesses;
+        // Sources the source-set build made again for an identity whose application became known; the
+        // gathering step hands them on to be ended.
+        TNAudioProcessSet replacedSources;
         bool managerIsUpdating = false;
     };
 
@@ -148,6 +152,7 @@ private:
     static void assignDevices(const DeviceAssignments& assignments, const TNAudioProcessSet& sources, bool hogging);
     void publish(const UpdateResult& result);
     void retireEndedSources();
+    static void endReplacedSources(const TNAudioProcessSet& replaced);
 
     const std::shared_ptr<TNAudioOwnerLookups> m_lookups;
     const std::shared_ptr<HDXProcessManager> m_processManager;

@@ -183,14 +183,38 @@ MWApplicationReferencePtr TNAudioSourceFactory::generalReference(const Facts& fa
     return MWApplicationReference::initWithFileRef(fileRef, nonEmpty(facts.bundleID), customName);
 }
 
+// Only a source made without the snapshot's identifier counts (its references go by pid): one made with it is
+// named as the identifier's rules say, even where its reference carries none (a Windows program) or another (a
+// group member), and stays as it was made.
+bool TNAudioSourceFactory::identifiedSince(const ProcessIdentity& identity, const TNAudioProcess& source) const
+{
+    if (!source.usesUnbundledReferences())
+        return false;
+    const RunningApplicationSnapshot* snapshot = m_store.snapshot(identity);
+    if (!snapshot || !snapshot->bundleID || snapshot->bundleID->empty())
+        return false;
+    return !source.appRef() || source.appRef()->bundleID() != snapshot->bundleID;
+}
+
 TNAudioProcessPtr TNAudioSourceFactory::source(const ProcessIdentity& identity, const std::vector<HDXProcessReference>& references,
     TNAudioHostAppMapping::ParentMap& parents, const TNAudioHostAppMapping::WaitBegan& waitBegan, SourceMap& sources,
-    SourcesByIdentity& sourcesByIdentity, const HDXProcessManager& processes)
+    SourcesByIdentity& sourcesByIdentity, TNAudioProcessSet& replaced, const HDXProcessManager& processes)
 {
     if (auto existing = sources.find(identity); existing != sources.end()) {
-        std::lock_guard lock(existing->second->lock());
-        existing->second->addObservedReferences(references);
-        return existing->second;
+        if (!identifiedSince(identity, *existing->second)) {
+            std::lock_guard lock(existing->second->lock());
+            existing->second->addObservedReferences(references);
+            return existing->second;
+        }
+        TNAudioProcessPtr previous = existing->second;
+        TNAudioDebugLog([&] { return previous->description() + "-replaced pid=" + identity.description(); });
+        sources.erase(existing);
+        if (auto owned = sourcesByIdentity.find(identity); owned != sourcesByIdentity.end()) {
+            owned->second.erase(previous);
+            if (owned->second.empty())
+                sourcesByIdentity.erase(owned);
+        }
+        replaced.insert(std::move(previous));
     }
     const int32_t ownPID = platform::system::ProcessInfo::shared()->ownPID();
     if (identity.pid == ownPID || identity.pid == m_mapping.owningApplication(ownPID, parents, waitBegan).identity.pid)

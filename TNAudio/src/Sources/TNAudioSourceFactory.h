@@ -31,9 +31,14 @@ public:
     // The existing source of `identity` (given the references), a new one
     // entered in `sources` and `sourcesByIdentity`, or nothing when the
     // identity may not become a source. A refusal leaves no trace.
+    //
+    // A source made while nothing told the process's application identifier
+    // (the workspace may list a process before its identifier is known) is
+    // made again once the snapshot gives one: the one made before leaves both
+    // maps and goes into `replaced`, for the applying step to end.
     TNAudioProcessPtr source(const ProcessIdentity& identity, const std::vector<HDXProcessReference>& references,
         TNAudioHostAppMapping::ParentMap& parents, const TNAudioHostAppMapping::WaitBegan& waitBegan, SourceMap& sources,
-        SourcesByIdentity& sourcesByIdentity, const HDXProcessManager& processes);
+        SourcesByIdentity& sourcesByIdentity, TNAudioProcessSet& replaced, const HDXProcessManager& processes);
 
 private:
     struct Facts;
@@ -41,6 +46,7 @@ private:
     bool refused(const Facts& facts, const HDXProcessManager& processes) const;
     MWApplicationReferencePtr groupReference(const Facts& facts) const;
     static MWApplicationReferencePtr generalReference(const Facts& facts);
+    bool identifiedSince(const ProcessIdentity& identity, const TNAudioProcess& source) const;
 
     TNAudioRunningApplicationStore& m_store;
     TNAudioHostAppMapping& m_mapping;

@@ -163,7 +163,7 @@ TNAudioProcessPtr TNAudioSourceOwners::charge(TNAudioProcessManager& manager, co
     HDXProcessReference reference = process->reference();
     m_charged[owner].push_back(reference);
     return m_factory.source(owner, {reference}, manager.state().parentPIDMap, recheckLater(manager), m_sources,
-        manager.state().PIDToTNAudioProcessMap, *manager.processManager());
+        manager.state().PIDToTNAudioProcessMap, manager.state().replacedSources, *manager.processManager());
 }
 
 TNAudioProcessSet TNAudioSourceOwners::buildSourceProcesses(TNAudioProcessManager& manager, bool fullRebuild)

@@ -22,13 +22,14 @@ public:
 
     TNAudioProcessPtr source(int32_t pid, std::vector<HDXProcessReference> references = {})
     {
-        return factory.source(identity(pid), references, parents, {}, sources, sourcesByIdentity, *processes);
+        return factory.source(identity(pid), references, parents, {}, sources, sourcesByIdentity, replaced, *processes);
     }
 
     TNAudioSourceFactory factory {store, mapping};
     std::shared_ptr<HDXProcessManager> processes = HDXProcessManager::create(nullptr);
     TNAudioSourceFactory::SourceMap sources;
     TNAudioSourceFactory::SourcesByIdentity sourcesByIdentity;
+    TNAudioProcessSet replaced;
 };
 
 } // namespace
@@ -98,6 +99,52 @@ TEST(TNAudioSourceFactory, ASecondCallGivesTheSameSourceWithTheNewReferences)
     EXPECT_EQ(world.source(13, {second}), source);
     EXPECT_TRUE(source->matchesAllReferences({first, second}));
     EXPECT_EQ(world.sourcesByIdentity.at(world.identity(13)), TNAudioProcessSet {source});
+}
+
+// A source made before the snapshot told the process's identifier is made again once it does, the first handed
+// back as replaced; one made with what the snapshot said stays, whatever the snapshot says later.
+TEST(TNAudioSourceFactory, ASourceMadeBeforeItsIdentifierWasKnownIsMadeAgainOnceOnly)
+{
+    const std::string player = "/opt/example/bin/player";
+    using Snapshots = std::vector<RunningApplicationSnapshot>;
+    struct Row {
+        const char* what;
+        Snapshots before;
+        Snapshots after;
+        std::optional<std::string> made;   // The bundle identifier of the source made again; nothing: the same source.
+    };
+    const Row rows[] = {
+        {"not yet listed, then with its identifier", {}, {snapshot(30, "org.example.late", std::nullopt, player)}, "org.example.late"},
+        {"listed without, then with its identifier", {snapshot(30, std::nullopt, std::nullopt, player, "player")},
+            {snapshot(30, "org.example.late", std::nullopt, player)}, "org.example.late"},
+        {"listed without an identifier twice", {snapshot(30, std::nullopt, std::nullopt, player, "player")},
+            {snapshot(30, std::nullopt, std::nullopt, player, "player")}, std::nullopt},
+        {"not yet listed, then listed without", {}, {snapshot(30, std::nullopt, std::nullopt, player, "player")}, std::nullopt},
+        {"listed with its identifier, then with another", {snapshot(30, "org.example.first", std::nullopt, player)},
+            {snapshot(30, "org.example.second", std::nullopt, player)}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FactoryWorld world({{30, "player", player}}, row.before);
+        world.store.updateIdentities();
+        const TNAudioProcessPtr first = world.source(30);
+        ASSERT_TRUE(first);
+        world.store.store(row.after);
+        world.store.updateIdentities();
+        const TNAudioProcessPtr second = world.source(30);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(world.source(30), second) << "made again once only";
+        EXPECT_EQ(world.sourcesByIdentity.at(world.identity(30)), TNAudioProcessSet {second});
+        if (!row.made) {
+            EXPECT_EQ(second, first);
+            EXPECT_TRUE(world.replaced.empty());
+            continue;
+        }
+        EXPECT_NE(second.get(), first.get());
+        EXPECT_EQ(second->appRef()->bundleID(), row.made);
+        EXPECT_FALSE(second->usesUnbundledReferences());
+        EXPECT_EQ(world.replaced, TNAudioProcessSet {first});
+    }
 }
 
 TEST(TNAudioSourceFactory, RefusesWhatMayNotBeASourceAndLeavesNoTrace)

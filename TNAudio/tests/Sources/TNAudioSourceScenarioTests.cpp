@@ -302,6 +302,45 @@ TEST(TNAudioSourceScenario, AnUnchangedSetOfProcessesBuildsNothingNew)
     EXPECT_EQ(world.sources(), before) << "a full rebuild keeps the source of an identity";
 }
 
+// The workspace may list a player by its executable before the audio system has told its application identifier:
+// the source made then gives way to the identifier's once the snapshot has it, and nothing is left of it.
+TEST(TNAudioSourceScenario, AProcessListedBeforeItsIdentifierGetsTheIdentifiersSourceOnceItIsKnown)
+{
+    SourceWorld world;
+    const std::string player = "/opt/example/bin/player";
+    world.process(400, "player", player);
+    world.listApplications({application(400, "", "", player, "player")});
+    world.audio(400, "org.example.late");
+    world.world.advance(1s);
+    ASSERT_EQ(world.sources().size(), 1u);
+    const TNAudioProcessPtr unidentified = *world.sources().begin();
+    ASSERT_FALSE(unidentified->appRef()->bundleID());
+    ASSERT_TRUE(unidentified->isActive());
+
+    const std::vector<RunningApplication> identified {application(400, "org.example.late", "", player, "Late Player")};
+    world.listApplications(identified);
+    ASSERT_EQ(world.sources().size(), 1u) << "one source for the process";
+    const TNAudioProcessPtr source = *world.sources().begin();
+    EXPECT_NE(source.get(), unidentified.get());
+    EXPECT_EQ(source->appRef()->bundleID(), "org.example.late");
+    EXPECT_TRUE(source->isRunning());
+    EXPECT_TRUE(source->isActive()) << "the process's activity is the new source's";
+    EXPECT_FALSE(unidentified->isRunningOrRecentlyActive()) << "not kept as a process that ended would be";
+    EXPECT_FALSE(unidentified->isActive());
+    EXPECT_TRUE(unidentified->activeDevices().empty());
+    auto process = world.processes->processWithPID(400);
+    ASSERT_TRUE(process);
+    EXPECT_EQ(world.manager->process(process), TNAudioProcessSet {source}) << "the process is the new source's alone";
+    EXPECT_TRUE(SourceWorld::hasLine("-replaced pid=400@1000.000000"));
+
+    // Made with its identifier, the source stays through later builds, and after the grace of an ended one.
+    world.listApplications({application(400, "org.example.late", "", player, "Late Player"), application(401, "", "", "/usr/bin/tool", "tool")});
+    world.manager->scheduleUpdate(true, 0);
+    world.world.advance(61s);
+    EXPECT_EQ(world.sources(), TNAudioProcessSet {source});
+    EXPECT_FALSE(unidentified->isRunningOrRecentlyActive());
+}
+
 namespace {
 
 // A copy of /bin/sleep at `path` (the kernel then reports that path as the

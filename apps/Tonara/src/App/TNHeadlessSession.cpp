@@ -74,6 +74,23 @@ std::shared_ptr<TNAppModelSource> sourceFor(const std::string& bundleID)
     return nullptr;
 }
 
+// The rows the popover shows (its favourites and what plays), and the sources whose processes run or played a
+// moment ago, whether they sound now or not. Every source stays in the models, with its settings, for the next time
+// it plays; one whose processes ended is listed only while it counts as recently active.
+std::vector<std::shared_ptr<TNAppModelSource>> listedSources()
+{
+    const std::shared_ptr<SourceList> list = SourceList::main();
+    const std::vector<std::shared_ptr<TNModelSource>> rows = list->displayedSources();
+    std::vector<std::shared_ptr<TNAppModelSource>> listed;
+    for (const auto& source : list->applicationSources()) {
+        const std::vector<TNAudioProcessPtr> processes = source->processes();
+        const bool shown = std::find(rows.begin(), rows.end(), source) != rows.end();
+        if (shown || std::any_of(processes.begin(), processes.end(), [](const auto& process) { return process->isRunningOrRecentlyActive(); }))
+            listed.push_back(source);
+    }
+    return listed;
+}
+
 // "device <uid> \"<name>\"", and " placeholder" after a Bluetooth device that is off.
 std::string describeDevice(const HDXDevice& device)
 {
@@ -263,7 +280,7 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
     switch (command.kind) {
     case Kind::sources: {
         std::string lines;
-        for (const auto& source : SourceList::main()->applicationSources())
+        for (const auto& source : listedSources())
             lines += "source " + describe(*source) + "\n";
         return lines + "ok";
     }

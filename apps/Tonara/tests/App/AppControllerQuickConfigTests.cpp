@@ -9,6 +9,8 @@
 #include "RLYDeviceList.h"
 #include "RLYManager.h"
 #include "TNAudioProcess.h"
+#include "TNHeadlessCommand.h"
+#include "TNHeadlessSession.h"
 #include "TNPreferences.h"
 #include "TNQuickConfig.h"
 #include "TNUserNotification.h"
@@ -256,6 +258,79 @@ TEST_F(ProcessList, ApplicationsOfOneExecutableKeepTheirOwnSourcesAndProcesses)
     }
     ASSERT_TRUE(unidentifiedSource) << "the process without an identifier gets a source of its own";
     EXPECT_EQ(unidentifiedSource->processes(), std::vector<TNAudioProcessPtr> {unidentified});
+}
+
+// A player seen before its application identifier was known plays under a source of its executable until the
+// engine makes the identifier's source in its place and ends the first, not running and not recently active: the
+// player is then its application's, with the settings stored for it, and nothing is left under its executable.
+TEST_F(ProcessList, AProcessIdentifiedLateIsItsApplicationsWithItsSettingsAndLeavesNothingUnderItsExecutable)
+{
+    auto stored = app("org.example.late");
+    stored->volumeController()->setUserSetVolume(0.5);
+    const auto executable = MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/opt/example/bin/player"), std::nullopt, "player");
+    auto unidentified = process(executable);
+    controller->updateApplicationSources({unidentified});
+    std::shared_ptr<TNAppModelSource> ofExecutable;
+    for (const auto& source : sources->applicationSources()) {
+        if (!source->appRef()->bundleID() && source->appRef()->path() == executable->path())
+            ofExecutable = source;
+    }
+    ASSERT_TRUE(ofExecutable);
+    ASSERT_EQ(ofExecutable->processes(), std::vector<TNAudioProcessPtr> {unidentified});
+    EXPECT_TRUE(stored->processes().empty());
+
+    auto identified = process(MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/opt/example/bin/player"), "org.example.late",
+        "org.example.late"));
+    unidentified->setIsRunning(false);
+    unidentified->setRecentlyActive(false);
+    controller->updateApplicationSources({identified});
+    EXPECT_EQ(listed("org.example.late"), stored) << "the application's own source, not a new one";
+    EXPECT_EQ(stored->processes(), std::vector<TNAudioProcessPtr> {identified});
+    EXPECT_DOUBLE_EQ(stored->volumeController()->userSetVolume(), 0.5);
+    EXPECT_TRUE(ofExecutable->processes().empty()) << "the executable's source holds no process";
+    const auto shown = sources->shownAppSources();
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), ofExecutable), shown.end()) << "and shows no row";
+}
+
+// A run without a screen lists what the popover shows and what the engine keeps: the favourites, and the sources
+// whose processes run or were active a moment ago; a source kept only for its settings, or whose processes ended
+// longer ago, stays in the models unlisted.
+TEST_F(ProcessList, TheSourcesCommandListsThePopoversRowsAndTheSourcesWhoseProcessesRunOrPlayedRecently)
+{
+    struct Row {
+        const char* bundleID;
+        bool faved;
+        std::optional<bool> running;   // Nothing: no process.
+        bool recent;
+        bool listed;
+    };
+    const Row rows[] = {
+        {"org.example.favourite", true, std::nullopt, false, true},
+        {"org.example.running", false, true, false, true},
+        {"org.example.ended-recently", false, false, true, true},
+        {"org.example.ended", false, false, false, false},
+        {"org.example.stored", false, std::nullopt, false, false},
+    };
+    const std::shared_ptr<SourceList>& list = SourceList::main();
+    const std::vector<std::shared_ptr<TNModelSource>> before = list->sources();
+    std::vector<std::shared_ptr<TNModelSource>> all = before;
+    for (const Row& row : rows) {
+        auto source = TNAppModelSource::findOrMake(reference(row.bundleID), std::nullopt, row.faved, false);
+        if (row.running)
+            source->setProcesses({process(reference(row.bundleID), *row.running, row.recent)});
+        all.push_back(source);
+    }
+    list->setSources(all);
+    const std::string answer = TNHeadlessSession().perform([] {
+        TNHeadlessCommand command;
+        command.kind = TNHeadlessCommand::Kind::sources;
+        return command;
+    }());
+    list->setSources(before);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bundleID);
+        EXPECT_EQ(answer.find(std::string("source ") + row.bundleID + " volume ") != std::string::npos, row.listed) << answer;
+    }
 }
 
 TEST_F(ProcessList, ASourceWhoseProcessesStoppedKeepsTheRecentOnesAndIsThenPruned)

@@ -1,15 +1,17 @@
 // tonara-pipewire-test-player: plays silence or a tone on (or records from) a PipeWire node in streams of its own, until SIGTERM.
 //
 // usage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--level DB]
-//            [--click FRAMES] [--channel left|right] [--record] [--unlinked]
+//            [--click FRAMES] [--channel left|right] [--record] [--unlinked] [--after SECONDS]
 // The test bed's stand-in for an application: one process, any number of streams,
-// an application id set or left out. A click is one full-scale sample each time a
+// an application id set or left out, its streams made at once or only after
+// SECONDS, as an application's that runs a while before it plays. A click is one full-scale sample each time a
 // multiple of FRAMES frames' time passes on the clock the graph's cycles start by,
 // so that clicks of two players on one graph leave them together and the arrival
 // of each tells its path's delay.
 #include "platform/CoreAudio/PipeWireHeaders.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -78,7 +81,7 @@ int usage(const char* message)
 {
     std::fprintf(stderr,
         "tonara-pipewire-test-player: %s\nusage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--level DB]"
-        " [--click FRAMES] [--channel left|right] [--record] [--unlinked]\n",
+        " [--click FRAMES] [--channel left|right] [--record] [--unlinked] [--after SECONDS]\n",
         message);
     return 2;
 }
@@ -90,6 +93,7 @@ int main(int argc, char** argv)
     std::string target;
     std::string appID;
     int streams = 1;
+    double after = 0;
     bool record = false;
     bool unlinked = false;
     for (int index = 1; index < argc; ++index) {
@@ -116,6 +120,8 @@ int main(int argc, char** argv)
             g_tone = std::atof(value);
         else if (argument == "--level")
             g_amplitude = std::pow(10.0, std::atof(value) / 20);
+        else if (argument == "--after")
+            after = std::atof(value);
         else if (argument == "--click")
             g_click = uint64_t(std::max(0L, std::atol(value)));
         else if (argument == "--channel" && (std::string_view(value) == "left" || std::string_view(value) == "right")) {
@@ -129,6 +135,11 @@ int main(int argc, char** argv)
         return usage("needs --target and 1 to 16 streams");
     if (!(g_amplitude > 0 && g_amplitude <= 1))
         return usage("the level is a number of dB at most 0");
+    if (!(after >= 0 && after <= 60))
+        return usage("--after takes 0 to 60 seconds");
+    // Before any client of its own: until then the graph knows nothing of the process.
+    if (after > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(after));
 
     pw_init(&argc, &argv);
     g_loop = pw_main_loop_new(nullptr);

@@ -296,7 +296,8 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
 const std::vector<TNHeadlessCommand::Usage>& TNHeadlessCommand::usages()
 {
     static const std::vector<Usage> table = {
-        {"sources", "the application sources, one line each: source <bundle id> volume <v> mute on|off output <device uid>|default"},
+        {"sources", "the application sources the popover shows and those whose processes run or played a moment ago, one line each: "
+                    "source <bundle id> volume <v> mute on|off output <device uid>|default"},
         {"devices", "the output devices the applications' menus offer, one line each: device <uid> \"<name>\", and placeholder after a "
                     "Bluetooth device that is off"},
         {"notices", "the notices shown now, newest first, one line each: notice <id> \"<title>\" \"<message>\""},
