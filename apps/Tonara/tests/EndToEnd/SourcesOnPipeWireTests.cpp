@@ -1,6 +1,7 @@
 // The application's `sources` on a PipeWire graph of the test's own, beside the daemon stand-in: the applications that
-// play there and nothing else, a player whose streams start a while after its process under its application id alone,
-// and a player that ended off the list once its recent activity has passed.
+// play there and nothing else, and a player whose streams start a while after its process under its application id
+// alone. (A source leaving the list once its recent activity has passed is a rule of the clock, tested on the virtual
+// one: TNAudio's ManagerOnTheClock and the application's ProcessList suite.)
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -148,27 +149,4 @@ TEST_F(SourcesOnPipeWire, ListsWhatPlaysHereEachUnderItsApplicationIdAndAVolumeF
     EXPECT_TRUE(eventually([&] { return graph->heardOn("Speakers", kLateTone) < before - 5; }))
         << "at half volume, heard at " << graph->heardOn("Speakers", kLateTone) << " dB against " << before << " dB";
     EXPECT_NEAR(graph->heardOn("Speakers", kOtherTone), other, kLevelTolerance) << "the other application keeps its level";
-}
-
-// A player that ended stays listed while it counts as recently active, and is then gone from the list; its settings
-// are kept for the next time it plays.
-TEST_F(SourcesOnPipeWire, APlayerThatEndedLeavesTheListOnceItsRecentActivityHasPassed)
-{
-    const pid_t late = graph->bed().startPlayer({"--target", "Speakers", "--app-id", kLatePlayer, "--tone", std::to_string(kLateTone),
-        "--level", std::to_string(kLateToneLevel)});
-    ASSERT_GT(late, 0);
-    ASSERT_TRUE(eventually([&] { return lists(kLatePlayer); }, 30s)) << ::testing::PrintToString(listed());
-    EXPECT_EQ(application->ask(std::string("volume ") + kLatePlayer + " 0.25"), "ok 0.250000");
-    graph->bed().stopPlayer(late);
-    const auto ended = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return !lists(kLatePlayer); }, 90s)) << ::testing::PrintToString(listed());
-    EXPECT_GE(std::chrono::steady_clock::now() - ended, 50s) << "not before its recent activity has passed";
-    EXPECT_TRUE(lists(kPlayer)) << "the player that plays on stays";
-
-    const pid_t again = graph->bed().startPlayer({"--target", "Speakers", "--app-id", kLatePlayer, "--tone", std::to_string(kLateTone),
-        "--level", std::to_string(kLateToneLevel)});
-    ASSERT_GT(again, 0);
-    ASSERT_TRUE(eventually([&] { return lists(kLatePlayer); }, 30s));
-    const std::string answer = application->ask("sources");
-    EXPECT_NE(answer.find(std::string("source ") + kLatePlayer + " volume 0.25 "), std::string::npos) << answer;
 }
