@@ -542,7 +542,8 @@ Async<void> RLYMessagePortCore::handleMessage(std::vector<uint8_t> data)
             std::shared_ptr<RemotePort> remote = remotePort();
             if (!remote)
                 co_return;
-            co_await hopTo(MainActor::shared());
+            // postMessage sends on the main queue itself: a hop to the main actor first woke the main thread only
+            // to queue the send behind it, and the return from it woke a worker again to end this task.
             postMessage(reply, remote);
             co_return;
         }
