@@ -51,8 +51,10 @@ void Scheduler::markInactive()
 {
     int before = m_active.fetch_sub(1, std::memory_order_acq_rel);
     platform::check(before > 0, "more managed threads went idle than were active");
-    if (before == 1) {
-        // Quiescence: the pump may be waiting for exactly this.
+    // Quiescence: a World's pump may be waiting for exactly this. On the real
+    // clock nothing waits for it, and the wake-up would only find the main
+    // thread back asleep after the work just handed to it, and wake it again.
+    if (before == 1 && clock_control::isVirtual()) {
         if (ThreadRecord* main = mainThread())
             unpark(*main);
     }
@@ -100,6 +102,11 @@ timespec toTimespec(TimePoint deadline)
     return timespec{static_cast<time_t>(seconds.count()),
         static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
 }
+
+// The deadline the real timer thread waits for, guarded by m_heapMutex (there
+// is one scheduler): a deadline set later than it needs no wake-up, which at a
+// request's time-out, set and cancelled for every request, was one each.
+TimePoint s_timerWaitsUntil = kDistantFuture;
 
 } // namespace
 
@@ -179,8 +186,10 @@ TimerHandle Scheduler::schedule(TimePoint deadline, Work action)
         m_heap.emplace(std::make_pair(deadline, handle.id), std::move(action));
         if (!clock_control::isVirtual()) {
             ensureTimerThread();
-            if (m_heap.begin()->first.second == handle.id)
+            if (deadline < s_timerWaitsUntil) {
+                s_timerWaitsUntil = deadline;
                 wake = m_timerThread;
+            }
         }
     }
     if (wake)
@@ -386,6 +395,8 @@ void Scheduler::timerThreadBody()
                     deadline = m_heap.begin()->first.first;
                 }
             }
+            if (!action)
+                s_timerWaitsUntil = deadline;
         }
         if (action) {
             action();

@@ -131,7 +131,6 @@ Source::~Source()
 std::shared_ptr<Source> Source::make(Kind kind, int fd, bool ownsFd, std::shared_ptr<Queue> queue,
     std::function<void()> handler)
 {
-    platform::check(queue != nullptr, "a source has a queue");
     auto source = std::make_shared<Source>(PassKey{}, kind, fd, ownsFd, std::move(queue), std::move(handler));
     EventThread::shared().add(source);
     return source;
@@ -139,16 +138,24 @@ std::shared_ptr<Source> Source::make(Kind kind, int fd, bool ownsFd, std::shared
 
 std::shared_ptr<Source> Source::createRead(int fd, std::shared_ptr<Queue> queue, std::function<void()> handler)
 {
+    platform::check(queue != nullptr, "a source has a queue");
     return make(Kind::Read, fd, false, std::move(queue), std::move(handler));
+}
+
+std::shared_ptr<Source> Source::createReadOnEventThread(int fd, std::function<void()> handler)
+{
+    return make(Kind::Read, fd, false, nullptr, std::move(handler));
 }
 
 std::shared_ptr<Source> Source::createWrite(int fd, std::shared_ptr<Queue> queue, std::function<void()> handler)
 {
+    platform::check(queue != nullptr, "a source has a queue");
     return make(Kind::Write, fd, false, std::move(queue), std::move(handler));
 }
 
 std::shared_ptr<Source> Source::createSignal(int signal, std::shared_ptr<Queue> queue, std::function<void()> handler)
 {
+    platform::check(queue != nullptr, "a source has a queue");
     sigset_t current;
     pthread_sigmask(SIG_BLOCK, nullptr, &current);
     platform::check(sigismember(&current, signal) == 1,
@@ -177,11 +184,34 @@ void Source::setCancelHandler(Work handler)
 
 void Source::ready()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_cancelled || m_handlerQueued)
-        return;
-    m_handlerQueued = true;
-    m_queue->async([self = shared_from_this()] { self->runHandler(); });
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cancelled || m_handlerQueued)
+            return;
+        m_handlerQueued = true;
+        if (m_queue) {
+            m_queue->async([self = shared_from_this()] { self->runHandler(); });
+            return;
+        }
+    }
+    runHandlerHere();
+}
+
+std::function<void()> Source::takeReadiness()
+{
+    m_data = 0;
+    if (m_kind == Kind::Signal) {
+        signalfd_siginfo info;
+        while (read(m_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+            ++m_data;
+    } else if (m_kind == Kind::Read) {
+        int available = 0;
+        if (ioctl(m_fd, FIONREAD, &available) == 0 && available > 0)
+            m_data = static_cast<uint64_t>(available);
+    }
+    if (m_kind != Kind::Signal || m_data > 0)
+        return m_handler;
+    return nullptr;
 }
 
 void Source::runHandler()
@@ -192,24 +222,41 @@ void Source::runHandler()
         m_handlerQueued = false;
         if (m_cancelled)
             return;
-        m_data = 0;
-        if (m_kind == Kind::Signal) {
-            signalfd_siginfo info;
-            while (read(m_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-                ++m_data;
-        } else if (m_kind == Kind::Read) {
-            int available = 0;
-            if (ioctl(m_fd, FIONREAD, &available) == 0 && available > 0)
-                m_data = static_cast<uint64_t>(available);
-        }
-        if (m_kind != Kind::Signal || m_data > 0)
-            handler = m_handler;
+        handler = takeReadiness();
     }
     if (handler)
         handler();
     std::lock_guard lock(m_mutex);
     if (!m_cancelled)
         EventThread::shared().rearm(*this);
+}
+
+void Source::runHandlerHere()
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_cancelled)
+            handler = takeReadiness();
+    }
+    if (handler)
+        handler();
+    Work cancelHandler;
+    {
+        std::lock_guard lock(m_mutex);
+        m_handlerQueued = false;
+        if (!m_cancelled) {
+            EventThread::shared().rearm(*this);
+            return;
+        }
+        // A cancel() while the handler ran left its cancel handler to whichever
+        // comes last of the handler's end and the descriptor's removal from
+        // epoll: a descriptor closed before it is removed may be reused by then.
+        if (m_removed)
+            cancelHandler = std::move(m_cancelHandler);
+    }
+    if (cancelHandler)
+        cancelHandler();
 }
 
 void Source::cancel()
@@ -220,11 +267,23 @@ void Source::cancel()
         if (m_cancelled)
             return;
         m_cancelled = true;
-        cancelHandler = std::move(m_cancelHandler);
+        if (m_queue)
+            cancelHandler = std::move(m_cancelHandler);
     }
     EventThread::shared().remove(*this);
+    if (m_queue) {
+        if (cancelHandler)
+            m_queue->async(std::move(cancelHandler));
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_removed = true;
+        if (!m_handlerQueued)
+            cancelHandler = std::move(m_cancelHandler);
+    }
     if (cancelHandler)
-        m_queue->async(std::move(cancelHandler));
+        cancelHandler();
 }
 
 bool Source::isCancelled() const

@@ -142,8 +142,10 @@ Result<std::shared_ptr<LocalPort>> LocalPort::create(const std::string& name, Ca
         port->m_device = status.st_dev;
         port->m_inode = status.st_ino;
     }
+    // The event thread that sees a connection ready reads it and hands the message to the run loop itself: a
+    // worker between them was one more thread woken for every message.
     std::weak_ptr<LocalPort> weak = port;
-    auto source = dispatch::Source::createRead(fd, port->m_queue, [weak] {
+    auto source = dispatch::Source::createReadOnEventThread(fd, [weak] {
         if (auto self = weak.lock())
             self->accept();
     });
@@ -157,7 +159,6 @@ LocalPort::LocalPort(PassKey, std::string name, std::string path, int fd, Callou
     : m_name(std::move(name))
     , m_path(std::move(path))
     , m_callout(std::move(callout))
-    , m_queue(dispatch::Queue::createSerial("MessagePort." + m_name))
     , m_fd(fd)
 {
 }
@@ -248,7 +249,7 @@ void LocalPort::accept()
             continue;
         }
         std::weak_ptr<LocalPort> weak = weak_from_this();
-        auto source = dispatch::Source::createRead(fd, m_queue, [weak, fd] {
+        auto source = dispatch::Source::createReadOnEventThread(fd, [weak, fd] {
             if (auto self = weak.lock())
                 self->receive(fd);
         });

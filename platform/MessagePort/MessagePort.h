@@ -112,7 +112,6 @@ private:
     const std::string m_name;
     const std::string m_path;
     const Callout m_callout;
-    const std::shared_ptr<dispatch::Queue> m_queue;
     mutable std::mutex m_mutex;
     int m_fd = -1;                                                    // Guarded by m_mutex.
     dev_t m_device = 0;                                               // The bound file, to unlink only ours.

@@ -13,6 +13,7 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/Thread.h"
+#include "platform/Dispatch/Timer.h"
 #include "platform/MessagePort/MessagePort.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/Foundation/Dictionary.h"
@@ -465,12 +466,13 @@ void RLYMessagePortCore::startRequest(IPCMessage request, std::optional<platform
     // table: everything needed here is a copy.
     const UUID uuid = request.uuid;
     std::shared_ptr<RLYMessagePortCore> self = shared_from_this();
-    // Whatever ends the request cancels its time-out: a timer left to fire seconds after its reply cost a hand-off
-    // to the global queue and a look-up for every request, thousands of them pending at a high rate.
-    std::shared_ptr<platform::dispatch::WorkItem> timer;
+    // Whatever ends the request cancels its time-out, deadline and all: a deadline left in the clock's heap after
+    // its reply woke the timer thread seconds later for nothing, once for every request.
+    std::shared_ptr<platform::dispatch::Timer> timer;
     if (timeout) {
         std::weak_ptr<RLYMessagePortCore> weak = self;
-        timer = platform::dispatch::WorkItem::create([weak, uuid] {
+        timer = platform::dispatch::Timer::create(platform::dispatch::Queue::global());
+        timer->setHandler([weak, uuid] {
             if (auto port = weak.lock())
                 port->completeRequest(uuid,
                     std::make_exception_ptr(RLYMessagePortFailure(RLYMessagePortError::messageTimeout)));
@@ -487,7 +489,7 @@ void RLYMessagePortCore::startRequest(IPCMessage request, std::optional<platform
         };
     });
     if (timer)
-        platform::dispatch::Queue::global()->after(*timeout + std::chrono::milliseconds(100), timer);
+        timer->schedule(platform::dispatch::MonotonicClock::now() + *timeout + std::chrono::milliseconds(100));
     try {
         sendMessage(request);
         checkCancellation();
@@ -540,7 +542,8 @@ Async<void> RLYMessagePortCore::handleMessage(std::vector<uint8_t> data)
             std::shared_ptr<RemotePort> remote = remotePort();
             if (!remote)
                 co_return;
-            co_await hopTo(MainActor::shared());
+            // postMessage sends on the main queue itself: a hop to the main actor first woke the main thread only
+            // to queue the send behind it, and the return from it woke a worker again to end this task.
             postMessage(reply, remote);
             co_return;
         }

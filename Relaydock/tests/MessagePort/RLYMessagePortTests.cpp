@@ -175,6 +175,18 @@ TEST_F(RLYMessagePortTest, ARequestTimesOutATenthOfASecondAfterItsLimit)
     EXPECT_TRUE(portError(zero, RLYMessagePortError::messageTimeout));
 }
 
+TEST_F(RLYMessagePortTest, AnAnsweredRequestLeavesNoTimeOutBehind)
+{
+    link();
+    const auto sent = platform::dispatch::MonotonicClock::now();
+    auto task = runTask(ask, app, Question{"quick", 0}, 5.0);
+    finish(task);
+    EXPECT_EQ(task.result().text, "re: quick");
+    // Its time-out would have been due 5.1 s after the send: nothing may wait in the heap for it.
+    const std::optional<platform::dispatch::TimePoint> next = platform::dispatch::Scheduler::shared().nextDeadline();
+    EXPECT_TRUE(!next || *next > sent + std::chrono::milliseconds(5100));
+}
+
 TEST_F(RLYMessagePortTest, CancellationEndsTheRequestBeforeOrAfterItsSending)
 {
     link();

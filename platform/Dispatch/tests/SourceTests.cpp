@@ -3,11 +3,14 @@
 
 #include <atomic>
 #include <csignal>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Thread.h"
 #include "platform/Dispatch/testing/World.h"
 
 using namespace std::chrono_literals;
@@ -45,6 +48,80 @@ TEST(Source, ReadReadinessRunsTheHandlerWithTheBytesAvailable)
     EXPECT_EQ(calls.load(), 1);
     close(fds[0]);
     close(fds[1]);
+}
+
+// A read source without a queue is served by the event thread that saw it ready; its cancel handler (which
+// closes the descriptor, as a port's does) must never run while the handler may still read.
+TEST(Source, WithoutAQueueTheEventThreadRunsTheHandlerAndTheCancelHandlerFollowsIt)
+{
+    enum class CancelFrom { idle, theHandler, anotherThreadWhileTheHandlerRuns };
+    struct Row {
+        const char* name;
+        CancelFrom from;
+    };
+    const Row rows[] = {
+        {"cancelled while idle", CancelFrom::idle},
+        {"cancelled inside the handler", CancelFrom::theHandler},
+        {"cancelled from another thread while the handler runs", CancelFrom::anotherThreadWhileTheHandlerRuns},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::atomic<int> calls{0};
+        std::atomic<bool> inHandler{false};
+        std::atomic<bool> cancelReturned{false};
+        std::atomic<bool> handlerDone{false};
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> cancelledBeforeTheHandlerEnded{false};
+        std::atomic<bool> cancelHandlerAfterTheHandler{false};
+        std::string threadName;
+        bool onAQueue = true;
+        std::shared_ptr<Source> source;
+        source = Source::createReadOnEventThread(fds[0], [&] {
+            threadName = currentThreadName();
+            onAQueue = Queue::current() != nullptr;
+            char buffer[64];
+            if (read(fds[0], buffer, sizeof buffer) > 0)
+                ++calls;
+            if (row.from == CancelFrom::theHandler)
+                source->cancel();
+            if (row.from == CancelFrom::anotherThreadWhileTheHandlerRuns) {
+                inHandler = true;
+                while (!cancelReturned.load())
+                    std::this_thread::yield();
+            }
+            cancelledBeforeTheHandlerEnded = cancelled.load();
+            handlerDone = true;
+        });
+        source->setCancelHandler([&] {
+            cancelHandlerAfterTheHandler = handlerDone.load();
+            cancelled = true;
+        });
+        if (row.from == CancelFrom::idle) {
+            source->cancel();
+            EXPECT_TRUE(cancelled.load());
+        } else {
+            ASSERT_EQ(write(fds[1], "hello", 5), 5);
+            if (row.from == CancelFrom::anotherThreadWhileTheHandlerRuns) {
+                world.runUntil([&] { return inHandler.load(); });
+                source->cancel();
+                cancelReturned = true;
+            }
+            world.runUntil([&] { return cancelled.load(); });
+            EXPECT_EQ(threadName, "dispatch.events");
+            EXPECT_FALSE(onAQueue);
+            EXPECT_FALSE(cancelledBeforeTheHandlerEnded.load());
+            EXPECT_TRUE(cancelHandlerAfterTheHandler.load());
+        }
+        const int before = calls.load();
+        ASSERT_EQ(write(fds[1], "more", 4), 4);
+        world.advance(10ms);
+        EXPECT_EQ(calls.load(), before);
+        close(fds[0]);
+        close(fds[1]);
+    }
 }
 
 TEST(SourceDeathTest, IgnoredSignalStillReachesItsSource)
