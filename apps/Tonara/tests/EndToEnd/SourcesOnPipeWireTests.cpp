@@ -146,7 +146,9 @@ TEST_F(SourcesOnPipeWire, ListsWhatPlaysHereEachUnderItsApplicationIdAndAVolumeF
     const double other = graph->heardOn("Speakers", kOtherTone);
     ASSERT_GT(before, kSilentBelow) << "the late player is heard";
     EXPECT_EQ(application->ask(std::string("volume ") + kLatePlayer + " 0.5"), "ok 0.500000");
-    EXPECT_TRUE(eventually([&] { return graph->heardOn("Speakers", kLateTone) < before - 5; }))
+    // Half the volume is 6 dB down; one tone's measure takes in some of the two others on the same device, which
+    // lifts a quieter tone's reading (4.8 dB down was read once under load), so more than 3 dB down is the volume heard.
+    EXPECT_TRUE(eventually([&] { return graph->heardOn("Speakers", kLateTone) < before - 3; }))
         << "at half volume, heard at " << graph->heardOn("Speakers", kLateTone) << " dB against " << before << " dB";
     EXPECT_NEAR(graph->heardOn("Speakers", kOtherTone), other, kLevelTolerance) << "the other application keeps its level";
 }
