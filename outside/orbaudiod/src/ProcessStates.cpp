@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace foundation = platform::foundation;
 namespace coreaudio = platform::coreaudio;
@@ -37,16 +38,18 @@ UInt32 scalar(AudioObjectID object, const char (&selector)[5])
     return value;
 }
 
-std::vector<AudioObjectID> processObjects()
+// The process list; none when the audio system does not answer (its server gone, say), which is no empty list.
+std::optional<std::vector<AudioObjectID>> processObjects()
 {
     AudioObjectPropertyAddress address {kFourCC("prs#"), kGlobal, kAudioObjectPropertyElementMain};
     UInt32 size = 0;
     if (AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &address, 0, nullptr, &size) != 0)
-        return {};
+        return std::nullopt;
     std::vector<AudioObjectID> objects(size / sizeof(AudioObjectID));
-    if (objects.empty()
-        || AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, objects.data()) != 0)
-        return {};
+    if (objects.empty())
+        return objects;
+    if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, objects.data()) != 0)
+        return std::nullopt;
     objects.resize(size / sizeof(AudioObjectID));
     return objects;
 }
@@ -142,7 +145,9 @@ ProcessStates::ProcessStates()
             auto watch = weak.lock();
             if (!watch)
                 return;
-            watch->follow(processObjects());
+            // A list that does not read leaves the processes followed as they were.
+            if (auto objects = processObjects())
+                watch->follow(*objects);
             watch->notifiers->signal();
         });
     if (AudioObjectAddPropertyListenerBlock(kAudioObjectSystemObject, &list, nullptr, listener) == 0) {
@@ -150,12 +155,22 @@ ProcessStates::ProcessStates()
             (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &list, nullptr, listener);
         });
     }
-    m_watch->follow(processObjects());
+    // A restart of the audio service is a list read again, and told: what was read while the service was gone
+    // (no process) stood for the clients, and a service that comes back with the same processes listed changes no
+    // list the listener above would hear of.
+    AudioObjectPropertyAddress restarted {kFourCC("srst"), kGlobal, kAudioObjectPropertyElementMain};
+    if (AudioObjectAddPropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, listener) == 0) {
+        m_restartListening = std::shared_ptr<void>(nullptr, [restarted, listener](void*) {
+            (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, listener);
+        });
+    }
+    m_watch->follow(processObjects().value_or(std::vector<AudioObjectID>()));
 }
 
 ProcessStates::~ProcessStates()
 {
     m_listening.reset();
+    m_restartListening.reset();
     m_watch->follow({});
     std::lock_guard lock(m_notifiers->lock);
     for (PortName port : m_notifiers->ports)
@@ -163,15 +178,20 @@ ProcessStates::~ProcessStates()
     m_notifiers->ports.clear();
 }
 
-Dictionary ProcessStates::states() const
+platform::Result<Dictionary> ProcessStates::states() const
 {
+    // A client that took an empty list for the processes would end every process object it has; a failed request
+    // leaves it the states it read last, and the service's restart has it read again.
+    const std::optional<std::vector<AudioObjectID>> objects = processObjects();
+    if (!objects)
+        return platform::Error {"orbaudiod", 1, "the audio system does not answer"};
     std::set<std::string> excluded;
     {
         std::lock_guard lock(m_lock);
         excluded = m_excluded;
     }
     foundation::Array states;
-    for (AudioObjectID object : processObjects()) {
+    for (AudioObjectID object : *objects) {
         auto pid = int32_t(scalar(object, "ppid"));
         if (pid <= 0)
             continue;

@@ -22,8 +22,8 @@ public:
     ProcessStates();
     ~ProcessStates();
 
-    // 4853: {"states": one archive per process not excluded}.
-    platform::foundation::Dictionary states() const;
+    // 4853: {"states": one archive per process not excluded}; an error while the audio system does not answer.
+    [[nodiscard]] platform::Result<platform::foundation::Dictionary> states() const;
     // 4852: keeps the send right; a message goes to it at each change.
     void addNotifier(platform::mach::PortName port);
     // 4851: {"prefs": process-reference texts} replaces the excluded set.
@@ -44,6 +44,7 @@ private:
     mutable std::mutex m_lock;
     std::set<std::string> m_excluded; // Guarded by m_lock.
     std::shared_ptr<void> m_listening;
+    std::shared_ptr<void> m_restartListening;
 };
 
 } // namespace orbaudiod

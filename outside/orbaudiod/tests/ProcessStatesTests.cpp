@@ -61,7 +61,7 @@ protected:
     std::map<int, std::vector<std::string>> activeDevices() const
     {
         std::map<int, std::vector<std::string>> devices;
-        const Dictionary all = states->states();
+        const Dictionary all = states->states().value();
         const Value* list = all.find("states");
         for (const Value& state : *list->array()) {
             std::vector<std::string>& each = devices[int(state.find("pid")->intValue().value_or(0))];
@@ -133,4 +133,28 @@ TEST_F(ProcessStatesTest, AProcessThatStartsOrStopsPlayingOrComesOrGoesIsNoticed
     EXPECT_TRUE(noticed());
     EXPECT_EQ(hal->listeners().count(added), 0u) << "nor is one that went";
     EXPECT_FALSE(activeDevices().contains(604));
+}
+
+// While the audio system does not answer (its server killed, the next one not joined yet) the list reads as nothing:
+// a client that took that for no process would end every process object it has, and the next server, which lists
+// the same processes, changes no list that would tell it otherwise. The request fails instead, the processes stay
+// followed, and the service's restart tells the clients to read again.
+TEST_F(ProcessStatesTest, AListTheAudioSystemDoesNotGiveFailsTheRequestKeepsTheProcessesFollowedAndItsRestartIsTold)
+{
+    const AudioObjectID player = hal->processForPID(601);
+    ASSERT_EQ(hal->listeners().count(player), 1u);
+    hal->injectStatus(kAudioObjectSystemObject, kFourCC("prs#"), coreaudio::HALCall::GetSize, kAudioHardwareNotRunningError);
+    auto refused = states->states();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "the audio system does not answer");
+    EXPECT_EQ(activeDevices().size(), 3u) << "a list that reads again answers as before";
+
+    hal->injectStatus(kAudioObjectSystemObject, kFourCC("prs#"), coreaudio::HALCall::GetSize, kAudioHardwareNotRunningError);
+    hal->propertiesChanged(kAudioObjectSystemObject, {{kFourCC("prs#"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain}});
+    EXPECT_TRUE(noticed());
+    EXPECT_EQ(hal->listeners().count(player), 1u) << "a list that did not read drops no process";
+
+    hal->restartService();
+    EXPECT_TRUE(noticed()) << "the clients read again after a restart";
+    EXPECT_EQ(activeDevices()[601], std::vector<std::string> {kHeadphones});
 }

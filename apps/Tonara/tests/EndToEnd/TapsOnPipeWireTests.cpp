@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -25,6 +27,7 @@
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Foundation/SanitizedBuild.h"
+#include "tracebuffer.h"
 
 using namespace std::chrono_literals;
 using namespace endtoend;
@@ -59,6 +62,16 @@ protected:
         // log rings off, since one would stay behind in shared memory.
         setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1);
         setenv("HDX_LOG_RING", "off", 1);
+        // For a run that needs looking into, TONARA_PIPEWIRE_LOG names a file that gets every line the processes of
+        // a test that fails logged (the daemon stand-in's standard error too), through a ring of the test's own.
+        if (const char* path = std::getenv("TONARA_PIPEWIRE_LOG")) {
+            const std::string name = "pipewire-taps" + std::to_string(getpid());
+            logRing = tracebuffer_create(name.c_str(), 4 << 20, false, true);
+            if (logRing) {
+                logPath = path;
+                setenv("HDX_LOG_RING", name.c_str(), 1);
+            }
+        }
         std::string why;
         graph = DemoPipeWireGraph::start(why);
         ASSERT_NE(graph, nullptr) << why;
@@ -70,6 +83,24 @@ protected:
     {
         endTheManagersSide();
         graph.reset();
+        if (logRing) {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            const bool failed = HasFailure();
+            std::ofstream out;
+            if (failed) {
+                out.open(logPath, std::ios::app);
+                out << "==== " << test->test_suite_name() << "." << test->name() << " failed\n";
+                std::ifstream daemonLog(logPath + ".daemon");
+                out << daemonLog.rdbuf() << "==== the log ring\n";
+            }
+            while (tracebuffer_read(logRing, [&](const char* bytes, size_t length, bool) {
+                if (failed)
+                    out << std::string_view(bytes, length) << "\n";
+            })) { }
+            tracebuffer_destroy(std::exchange(logRing, nullptr));
+            std::remove((logPath + ".daemon").c_str());
+            unsetenv("HDX_LOG_RING");
+        }
     }
 
     // What the graph does in answer comes in its own time: waits, with a deadline, each look on fresh sound.
@@ -185,8 +216,9 @@ protected:
             if (variable.starts_with("XDG_RUNTIME_DIR="))
                 runtime = variable.substr(std::strlen("XDG_RUNTIME_DIR="));
         }
-        // Its log goes nowhere: a pipe nobody reads would stop it once full.
-        daemon = graph->bed().startQuiet({TONARA_DAEMON_PROGRAM});
+        // Its log goes nowhere (a pipe nobody reads would stop it once full), or to a file beside the test's log.
+        daemon = logRing ? graph->bed().startQuiet({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", TONARA_DAEMON_PROGRAM, logPath + ".daemon"})
+                         : graph->bed().startQuiet({TONARA_DAEMON_PROGRAM});
         ASSERT_GT(daemon, 0);
         ASSERT_TRUE(eventually([&] { return access((runtime + "/tonara-bootstrap/com.velmora.orbaudiod").c_str(), F_OK) == 0; }, 10s));
         manager = graph->bed().startReading({TONARA_TEST_TAP_MANAGER, kPlayer}, managerOutput, &managerInput, false);
@@ -221,6 +253,8 @@ protected:
     }
 
     std::unique_ptr<DemoPipeWireGraph> graph;
+    tracebuffer_t logRing = nullptr;
+    std::string logPath;
     pid_t daemon = -1;
     pid_t manager = -1;
     int managerInput = -1;
@@ -366,18 +400,9 @@ const Killing kKillings[] = {
     {"TheServerOnTheHeadphones", Killed::Server, "Headphones"},
     {"TheManagersProcessMovingToTheHeadphones", Killed::Manager, "Headphones", true},
     {"TheDaemonMovingToTheHeadphones", Killed::Daemon, "Headphones", true},
-};
-INSTANTIATE_TEST_SUITE_P(Kills, TapsOnPipeWireKilled, ::testing::ValuesIn(kKillings),
-    [](const ::testing::TestParamInfo<Killing>& info) { return std::string(info.param.name); });
-// Disabled: the server killed just after the tap was asked to move to the headphones loses the tone in one run of three
-// to six. Either the next server never takes it again (the tone back on the speakers at its own level, the tap's
-// volume gone, a new volume not acting), or it takes the streams off the speakers and the headphones play nothing,
-// although the graph links the player's streams into the next server's tap node and its IO node on the headphones to
-// them: the tone is heard nowhere for as long as the manager runs. --gtest_also_run_disabled_tests runs it.
-const Killing kKillingsThatLoseTheTone[] = {
     {"TheServerMovingToTheHeadphones", Killed::Server, "Headphones", true},
 };
-INSTANTIATE_TEST_SUITE_P(DISABLED_KillsLosingTheTone, TapsOnPipeWireKilled, ::testing::ValuesIn(kKillingsThatLoseTheTone),
+INSTANTIATE_TEST_SUITE_P(Kills, TapsOnPipeWireKilled, ::testing::ValuesIn(kKillings),
     [](const ::testing::TestParamInfo<Killing>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -143,6 +143,9 @@ void HDXDeviceManager::start()
     const AudioObjectPropertyAddress restarted {kFourCC("srst"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
     m_coreAudioRestartedListener = HDXPropertyListener::create(kAudioObjectSystemObject, &restarted, queue(), target,
         HDXPropertyListener::Block([](const std::shared_ptr<void>& target, const AudioObjectPropertyAddress*) {
+            // The list is read again: a pass made while the service was gone read no devices, and a service that
+            // comes back with its devices already listed changes no list that the listener would hear of.
+            managerOf(target)->_updateDeviceList(false);
             managerOf(target)->_updateHardwareSleepingAllowed();
             HDXDeviceManagerShared::get().defaultIDQueue->async([] { _refreshCachedDefaultDeviceIDs(); });
         }));

@@ -385,6 +385,29 @@ TEST(HDXDeviceManager, ADeviceAddedBeforeTheListenersStartIsNotLost)
     EXPECT_NE(test.device(lateUID, false), nullptr);
 }
 
+// A pass made while the audio service was gone read no devices; the service that comes back lists them all before
+// this process hears anything of it, so no list change follows: its restart alone brings them back, as they were.
+TEST(HDXDeviceManager, ARestartOfTheServiceBringsBackTheDevicesAPassReadWhileItWasGone)
+{
+    DeviceTestWorld test;
+    DeliveryLog log;
+    test.manager->addDeviceNotifier(nullptr, log.block());
+    auto speakers = test.device("Speakers", false);
+    ASSERT_TRUE(speakers && speakers->isConnected());
+    const size_t devices = test.manager->connectedDevices().size();
+    test.hal->injectStatus(kAudioObjectSystemObject, kFourCC("dev#"), platform::coreaudio::HALCall::GetSize, kAudioHardwareNotRunningError);
+    test.hal->propertiesChanged(kAudioObjectSystemObject, {{kFourCC("dev#"), kAudioObjectPropertyScopeGlobal, 0}});
+    test.world.runUntilIdle();
+    ASSERT_FALSE(speakers->isConnected()) << "the pass read no devices";
+
+    test.hal->restartService();
+    test.world.runUntilIdle();
+    EXPECT_TRUE(speakers->isConnected());
+    EXPECT_EQ(test.device("Speakers", false), speakers);
+    EXPECT_EQ(test.manager->connectedDevices().size(), devices);
+    EXPECT_TRUE(anyDelivery(log, [&](const Delivery& d) { return d.connected.contains(speakers); }));
+}
+
 TEST(HDXDeviceManager, IdleSleepPermissionIsWrittenAndRepeatedFiveSecondsLater)
 {
     DeviceTestWorld test;

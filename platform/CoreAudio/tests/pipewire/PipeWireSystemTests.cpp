@@ -539,8 +539,8 @@ TEST_F(PipeWireProgramsTest, TheDaemonsProcessStatesNameAPlayingApplicationByIts
     const orbaudiod::ProcessStates processes;
     std::string bundle;
     const bool listed = eventually([&] {
-        const foundation::Dictionary reply = processes.states();
-        const foundation::Value* states = reply.find("states");
+        const auto reply = processes.states();
+        const foundation::Value* states = reply.ok() ? reply->find("states") : nullptr;
         for (const foundation::Value& state : states && states->array() ? *states->array() : foundation::Array {}) {
             const foundation::Dictionary* fields = state.dictionary();
             const foundation::Value* pid = fields ? fields->find("pid") : nullptr;
