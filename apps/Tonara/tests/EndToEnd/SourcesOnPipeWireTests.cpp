@@ -88,14 +88,7 @@ protected:
     // What the graph and the application do in answer comes in their own time: waits, with a deadline.
     static bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 20s)
     {
-        const auto until = std::chrono::steady_clock::now() + deadline;
-        for (;;) {
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(200ms);
-        }
+        return platform::coreaudio::testing::eventually(condition, deadline, 200ms);
     }
 
     // The application ids of the answer to `sources`, in its order.

@@ -159,16 +159,10 @@ protected:
 
     bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 15s)
     {
-        const auto until = std::chrono::steady_clock::now() + deadline;
-        for (;;) {
+        return testing::eventually(condition, deadline, 10ms, [&] {
             if (system)
                 system->roundTrip(200ms);
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
+        });
     }
 
     // Waits until the device has run `cycles` more cycles.

@@ -263,14 +263,7 @@ protected:
     // What the graph does in answer to another process comes in its own time: wait, with a deadline.
     bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 15s)
     {
-        const auto until = std::chrono::steady_clock::now() + deadline;
-        for (;;) {
-            system->roundTrip(1s);
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-        }
+        return testing::eventually(condition, deadline, 0ms, [&] { system->roundTrip(1s); });
     }
 
     size_t deviceCount() const { return hal->devices().size(); }

@@ -111,15 +111,7 @@ protected:
     // What the graph does in answer comes in its own time: wait, with a deadline.
     bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 10s)
     {
-        const auto until = std::chrono::steady_clock::now() + deadline;
-        for (;;) {
-            system->roundTrip(1s);
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
+        return testing::eventually(condition, deadline, 20ms, [&] { system->roundTrip(1s); });
     }
 
     AudioObjectID processOf(const std::string& bundle) const

@@ -454,4 +454,19 @@ std::string readUntil(int from, const std::string& wanted, std::chrono::millisec
     return readUntil(from, [&](const std::string& said) { return said.find(wanted) != std::string::npos; }, deadline);
 }
 
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline, std::chrono::milliseconds rest,
+    const std::function<void()>& beforeEachLook)
+{
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (beforeEachLook)
+            beforeEachLook();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(rest);
+    }
+}
+
 } // namespace platform::coreaudio::testing

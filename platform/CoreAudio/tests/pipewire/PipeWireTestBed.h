@@ -98,4 +98,10 @@ std::string readUntil(int from, const std::function<bool(const std::string& said
     std::chrono::milliseconds deadline = std::chrono::seconds(20));
 std::string readUntil(int from, const std::string& wanted, std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
+// What a graph and the processes on it do in answer comes in their own time: looks at `condition` until it holds
+// (true) or `deadline` has passed (false), running `beforeEachLook` first each time (a round trip to the graph, so
+// that a look sees what the graph has done) and resting `rest` after each look that failed.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline, std::chrono::milliseconds rest,
+    const std::function<void()>& beforeEachLook = {});
+
 } // namespace platform::coreaudio::testing
