@@ -1237,7 +1237,7 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
             return speakers->frames() >= heardBefore + uint64_t(kRate / 5)
                 && (heardAt(*speakers, kTapped, kToneLevel) || (volumeReturns && heardAt(*speakers, kTapped, kToneLevel - 6)))
                 && heardAt(*speakers, kOther, kToneLevel);
-        }, 3s)) << bothLevels();
+        }, 3s)) << bothLevels() << bed->run({"pw-link", "-l"}).value_or("");
         EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
         // What the killed one held is checked once they have ended too.
         if (!volumeReturns) {
@@ -1248,10 +1248,10 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
                 return next > 0 && next != killed;
             })) << "no next server";
             EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 6) && heardAt(*speakers, kOther, kToneLevel); }, 15s))
-                << "the volume was not brought back: " << bothLevels();
+                << "the volume was not brought back: " << bothLevels() << bed->run({"pw-link", "-l"}).value_or("");
             EXPECT_NE(ask("volume org.example.tapped 0.25").find("ok 0.25"), std::string::npos);
             EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 12) && heardAt(*speakers, kOther, kToneLevel); }, 15s))
-                << "the next server is not controlled: " << bothLevels();
+                << "the next server is not controlled: " << bothLevels() << bed->run({"pw-link", "-l"}).value_or("");
         }
         endTheSystem(system);
         // The monitor's last fifth of a second may still hold the volume's level from before the links came back.
