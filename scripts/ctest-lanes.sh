@@ -16,22 +16,25 @@
 # the others in BUILD/Testing, so no two runs write the same file. Their lines
 # are prefixed "alone: " and "alone <LANE>: ".
 #
-#   scripts/ctest-lanes.sh BUILD JOBS [--suites "NAME..."] [-- CTEST-ARGUMENTS...]
+#   scripts/ctest-lanes.sh BUILD JOBS [--suites "NAME..."] [--one-alone-lane] [-- CTEST-ARGUMENTS...]
 #
-# --suites keeps both lanes to the suites named (ctest labels: an executable's
-# name). CTEST-ARGUMENTS go to both lanes (e.g. --timeout 300, -R Device).
+# --suites keeps the lanes to the suites named (ctest labels: an executable's
+# name). --one-alone-lane runs every test alone in the one lane, named lanes
+# or not. CTEST-ARGUMENTS go to every lane (e.g. --timeout 300, -R Device).
 # Exits non-zero when a test of either lane failed, after printing the ends of
 # each failed test's output (scripts/failed-test-output.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:?usage: $0 BUILD JOBS [--suites \"NAME...\"] [-- CTEST-ARGUMENTS...]}" && pwd)"
-jobs="${2:?usage: $0 BUILD JOBS [--suites \"NAME...\"] [-- CTEST-ARGUMENTS...]}"
+build="$(cd "${1:?usage: $0 BUILD JOBS [--suites \"NAME...\"] [--one-alone-lane] [-- CTEST-ARGUMENTS...]}" && pwd)"
+jobs="${2:?usage: $0 BUILD JOBS [--suites \"NAME...\"] [--one-alone-lane] [-- CTEST-ARGUMENTS...]}"
 shift 2
 suites=""
+one_alone_lane=0
 ctest_args=()
 while (($#)); do
     case "$1" in
         --suites) suites="$2"; shift ;;
+        --one-alone-lane) one_alone_lane=1 ;;
         --) shift; ctest_args=("$@"); break ;;
         *) echo "ctest-lanes.sh: unknown argument \"$1\"" >&2; exit 2 ;;
     esac
@@ -51,6 +54,7 @@ while read -r label lane _; do
     all_alone+=("$label")
     if [ -z "$suites" ] || [[ " $suites " == *" ${label//\\/} "* ]]; then
         lane="${lane:-_}"
+        ((one_alone_lane == 0)) || lane=_
         lane_labels[$lane]+="${lane_labels[$lane]:+|}$label"
     fi
 done <"$labels_file"

@@ -80,10 +80,12 @@ run_asan() {
     phase tests || return 0
     borrow_test_times "$build" "$root/build"
     echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
+    # The tests that run alone run one at a time, lanes or not: under a sanitizer a PipeWire graph's test beside a
+    # real-clock test of the simulated world once read a tone's level a moment too low.
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}" \
     LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/sanitizers/lsan.supp}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-        scratch_env "$root/scripts/ctest-lanes.sh" "$build" "$jobs" -- --timeout 300 "${ctest_args[@]}"
+        scratch_env "$root/scripts/ctest-lanes.sh" "$build" "$jobs" --one-alone-lane -- --timeout 300 "${ctest_args[@]}"
 }
 
 run_tsan() {
@@ -105,7 +107,7 @@ run_tsan() {
     borrow_test_times "$build" "$root/build-asan" "$root/build"
     echo "== ThreadSanitizer: ${suites[*]}"
     TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp}" \
-        scratch_env "$root/scripts/ctest-lanes.sh" "$build" "$jobs" --suites "${suites[*]}" -- --timeout 300 "${ctest_args[@]}"
+        scratch_env "$root/scripts/ctest-lanes.sh" "$build" "$jobs" --one-alone-lane --suites "${suites[*]}" -- --timeout 300 "${ctest_args[@]}"
 }
 
 phase() { # build | tests: whether this run does it

@@ -40,6 +40,12 @@ grep -q '^ *[0-9/]* *Test *#[0-9]*: other-meets .*Passed' <<<"$output" || fail "
 grep -q '^[0-9]*: 19$' <<<"$output" || fail "the other lane did not run at nice 19: $output"
 ! grep -q 'other-fails' <<<"$output" || fail "--suites ran a suite it did not name: $output"
 
+# --one-alone-lane puts a named lane's test in the one lane alone (a reader of its pipe stands in for the other).
+cat "$build/lanes-meeting" >/dev/null &
+output="$("$lanes" "$build" 4 --one-alone-lane --suites "OwnGraphTests" -- -V 2>&1)" || fail "the one lane did not pass: $output"
+grep -q '^alone: .*graph-meets .*Passed' <<<"$output" || fail "--one-alone-lane left the test in its own lane: $output"
+wait
+
 if output="$("$lanes" "$build" 4 -- -R 'fails' 2>&1)"; then
     fail "a failed test passed the run: $output"
 fi
