@@ -142,6 +142,13 @@ struct PipeWireSystem::Graph {
     uint64_t syncsDone = 0;  // once a second one, after the binds of the first, has come back.
     int pendingSeq = -1;
     bool secondLeg = false;
+    // A connection's first picture waits, a few round trips at most, for the volumes of devices whose
+    // parameters were asked for at their first info: a device is mirrored only with them, and a server
+    // that serves once the picture is in promises its first client the machine's devices.
+    static constexpr unsigned kFirstPictureParamLegs = 8;
+    bool firstPictureTaken = false;
+    unsigned paramLegs = 0;
+    bool awaitsDeviceParams() const;
     std::map<uint32_t, std::unique_ptr<Node>> nodes;
     std::map<uint32_t, std::unique_ptr<Device>> devices;
     std::map<uint32_t, std::unique_ptr<Client>> clients;

@@ -119,6 +119,12 @@ const pw_core_events PipeWireSystem::Graph::coreEvents = [] {
             graph->pendingSeq = pw_core_sync(graph->core, PW_ID_CORE, 0);
             return;
         }
+        if (!graph->firstPictureTaken && graph->paramLegs < kFirstPictureParamLegs && graph->awaitsDeviceParams()) {
+            ++graph->paramLegs;
+            graph->pendingSeq = pw_core_sync(graph->core, PW_ID_CORE, 0);
+            return;
+        }
+        graph->firstPictureTaken = true;
         graph->pendingSeq = -1;
         graph->secondLeg = false;
         graph->mirror();
@@ -449,6 +455,8 @@ void PipeWireSystem::Graph::disconnect()
     isConnected = false;
     pendingSeq = -1;
     secondLeg = false;
+    firstPictureTaken = false;
+    paramLegs = 0;
     // Whoever waits on a round trip hears that none comes.
     syncsDone = syncsAsked;
 }
@@ -469,6 +477,14 @@ void PipeWireSystem::Graph::startSync()
 }
 
 // ---- the graph into the world ----
+
+bool PipeWireSystem::Graph::awaitsDeviceParams() const
+{
+    return std::ranges::any_of(nodes, [](const auto& entry) {
+        const Node& node = *entry.second;
+        return node.haveInfo && isDeviceClass(node.mediaClass()) && node.hasProps && !node.haveProps;
+    });
+}
 
 DeviceDescription PipeWireSystem::Graph::describe(const Node& node) const
 {

@@ -341,6 +341,18 @@ TEST_F(PipeWireGraphTest, ListsTheGraphsDevicesWithTheirNamesChannelsRateAndTran
     }
 }
 
+// The audio-system server serves its name once start() returns: its first client finds every device there,
+// though a device's volumes come a round trip after the device itself.
+TEST_F(PipeWireGraphTest, StartReturnsWithEveryDeviceInTheWorld)
+{
+    for (int start = 1; start <= 5; ++start) {
+        std::shared_ptr<HAL> fresh = HAL::create();
+        std::unique_ptr<PipeWireSystem> started = PipeWireSystem::start(fresh, {std::chrono::milliseconds(100), std::chrono::milliseconds(5000)});
+        ASSERT_NE(started, nullptr);
+        EXPECT_EQ(fresh->devices().size(), 3u) << "start " << start;
+    }
+}
+
 TEST_F(PipeWireGraphTest, DefaultsFollowTheMetadataBothWays)
 {
     ASSERT_TRUE(eventually([&] { return hal->defaultDevice(DefaultDevice::Output) != kAudioObjectUnknown; }));

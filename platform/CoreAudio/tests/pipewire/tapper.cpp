@@ -50,8 +50,15 @@ int main(int argc, char** argv)
         return std::fprintf(stderr, "tonara-pipewire-test-tapper: no process %u\n", pid), 1;
     CATapDescription description = CATapDescription::withProcesses({process}, device, 0);
     description.setMuteBehavior(muted ? CATapDescription::kMutedWhenTapped : CATapDescription::kUnmuted);
+    // The device's node can reach the server's world after the player's client: an unknown device is
+    // asked for again until the same deadline.
     AudioObjectID tap = kAudioObjectUnknown;
-    if (const OSStatus status = AudioHardwareCreateProcessTap(description, &tap); status != 0)
+    OSStatus status = AudioHardwareCreateProcessTap(description, &tap);
+    while (status == kAudioHardwareBadDeviceError && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        status = AudioHardwareCreateProcessTap(description, &tap);
+    }
+    if (status != 0)
         return std::fprintf(stderr, "tonara-pipewire-test-tapper: the tap was refused (%d)\n", int(status)), 1;
     std::printf("tapped\n");
     std::fflush(stdout);
