@@ -442,6 +442,7 @@ void PipeWireSystem::Graph::disconnect()
     tapNodes.clear();
     destroying.clear();
     defaults.clear();
+    toldDefaults.clear();
     if (registry) {
         spa_hook_remove(&registryListener);
         pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
@@ -616,7 +617,16 @@ void PipeWireSystem::Graph::mirrorDevices()
         if (mirrored == mirroredDevices.end()) {
             const AudioObjectID object = hal->addDevice(description);
             if (object != kAudioObjectUnknown) {
-                mirroredDevices[id] = {object, shape.str(), description.name};
+                Mirrored& made = mirroredDevices[id] = {object, shape.str(), description.name};
+                for (const auto& [scope, side] : {std::pair {kAudioObjectPropertyScopeOutput, description.output},
+                         std::pair {kAudioObjectPropertyScopeInput, description.input}}) {
+                    if (!side)
+                        continue;
+                    for (const auto& [element, scalar] : side->volumes)
+                        made.toldVolumes[{scope, element}] = scalar;
+                    if (side->mute)
+                        made.toldMutes[scope] = *side->mute;
+                }
                 io->deviceAdded(object, std::move(ioNode));
             }
             continue;
@@ -644,13 +654,18 @@ void PipeWireSystem::Graph::mirrorDevices()
             if (!side)
                 continue;
             for (const auto& [element, scalar] : side->volumes) {
+                auto told = known.toldVolumes.find({scope, element});
+                if (told != known.toldVolumes.end() && std::fabs(told->second - scalar) <= 1e-5f)
+                    continue;
+                known.toldVolumes[{scope, element}] = scalar;
                 Float32 current = 0;
                 UInt32 size = sizeof current;
                 const AudioObjectPropertyAddress volume = address("volm", scope, element);
                 if (hal->getPropertyData(known.object, volume, 0, nullptr, size, &current) == 0 && std::fabs(current - scalar) > 1e-5f)
                     hal->setPropertyData(known.object, volume, 0, nullptr, sizeof scalar, &scalar);
             }
-            if (side->mute) {
+            if (side->mute && !(known.toldMutes.contains(scope) && known.toldMutes[scope] == *side->mute)) {
+                known.toldMutes[scope] = *side->mute;
                 UInt32 current = 0;
                 UInt32 size = sizeof current;
                 const UInt32 mute = *side->mute ? 1 : 0;
@@ -676,7 +691,10 @@ void PipeWireSystem::Graph::mirrorDefaults()
         if (named == defaults.end())
             return;
         const AudioObjectID object = objectNamed(named->second);
-        if (object != kAudioObjectUnknown && hal->defaultDevice(role) != object)
+        if (object == kAudioObjectUnknown || toldDefaults[role] == object)
+            return;
+        toldDefaults[role] = object;
+        if (hal->defaultDevice(role) != object)
             hal->setDefaultDevice(role, object);
     };
     apply(DefaultDevice::Output, "default.audio.sink");
