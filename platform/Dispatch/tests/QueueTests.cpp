@@ -188,6 +188,29 @@ TEST(Queue, ACancelledWorkItemTakesItsDeadlineOutOfTheClock)
     }
 }
 
+// Its deadline may hold the last reference to an item: the cancel that takes
+// the deadline out then ends the item within the cancel (a fault here is one
+// the address sanitizer sees).
+TEST(Queue, AWorkItemHeldOnlyByItsDeadlineMayBeCancelled)
+{
+    World world;
+    auto queue = Queue::createSerial("test.cancel.last");
+    struct Watch {
+        explicit Watch(std::atomic<bool>* flag) : released(flag) { }
+        ~Watch() { *released = true; }
+        std::atomic<bool>* released;
+    };
+    std::atomic<bool> released{false};
+    bool ran = false;
+    auto item = WorkItem::create([&ran, watch = std::make_shared<Watch>(&released)] { ran = true; });
+    WorkItem* raw = item.get();
+    queue->after(1s, std::move(item));
+    raw->cancel();
+    EXPECT_TRUE(released.load()) << "the cancel released the item's work";
+    world.advance(2s);
+    EXPECT_FALSE(ran);
+}
+
 TEST(Queue, WorkItemsCancelledWhileOtherThreadsScheduleThemLeaveNoDeadline)
 {
     World world;
