@@ -306,7 +306,10 @@ protected:
 // volume itself above), and nothing of it once muted.
 TEST_F(TapManagerEndToEnd, AnApplicationsToneIsProcessedInPlaceOnItsDeviceAtItsVolume)
 {
-    EXPECT_NEAR(toneLevelOn("Speakers"), -6.0, 0.5) << "the player's own sound, before any tap";
+    // The speakers' IO has only just started: on a loaded machine their first cycles may come later than a listener
+    // waits for a device that plays nothing.
+    EXPECT_TRUE(eventually([&] { return heardAsExpected(toneLevelOn("Speakers"), -6.0); }, 10000ms))
+        << "the player's own sound, before any tap, heard at " << toneLevelOn("Speakers");
     tap = TNAudioTap::create(configFor("com.example.player"), modelOf(1.0f));
     ASSERT_TRUE(eventually([&] { return logged(" starting:") >= 1; }, 15000ms)) << "the tap starts, at the latest in its final pass";
     EXPECT_GE(logged(" pass:initial"), 1u);
