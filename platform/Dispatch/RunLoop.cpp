@@ -313,9 +313,13 @@ void RunLoop::reset()
 {
     std::deque<Perform> performs;
     std::vector<Observer> observers;
+    std::unordered_map<uint64_t, Watch> watches;
     std::lock_guard lock(m_mutex);
     performs.swap(m_performs);
     observers.swap(m_observers);
+    watches.swap(m_watches);
+    for (auto& [token, watch] : watches)
+        (void)epoll_ctl(m_epollFd, EPOLL_CTL_DEL, watch.fd, nullptr);
     m_stopRequested = false;
 }
 

@@ -99,7 +99,7 @@ public:
     void notifyIdle(const std::string& mode) { notifyObservers(mode, kBeforeWaiting); }
     // Loop thread. Calls the observers of `mode` that asked for `activity`.
     void notifyObservers(const std::string& mode, Activity activity);
-    // Drops every waiting perform and observer (a World ending).
+    // Drops every waiting perform, observer and read watch (a World ending).
     void reset();
     void dropIdleObservers();
 

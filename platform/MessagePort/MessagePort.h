@@ -70,11 +70,15 @@ class LocalPort;
 class RunLoopSource {
 public:
     explicit RunLoopSource(std::weak_ptr<LocalPort> port) : m_port(std::move(port)) { }
-    // Messages then reach the callout on `runLoop`'s thread, which must outlive
+    // Messages then reach the callout on `runLoop`'s thread, which waits on
+    // the port's connections and reads them itself; the thread must outlive
     // the schedule or end it with invalidate(). Those that came while no run
-    // loop was scheduled come first, in the order they were sent.
+    // loop was scheduled come first, in the order they were sent, and a move
+    // to another loop keeps each connection's order.
     void schedule(dispatch::RunLoop& runLoop);
-    // No callout starts on the run loop after this returns.
+    // No message is handed to the callout on the run loop after this returns
+    // (one its thread had already taken may still be in it); what comes
+    // meanwhile waits for the next schedule.
     void invalidate();
 
 private:
