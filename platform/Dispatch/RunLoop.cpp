@@ -4,10 +4,21 @@
 #include <algorithm>
 #include <iterator>
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 
 namespace platform::dispatch {
+
+namespace {
+
+// The events one wait or look takes in; more ready descriptors wait for the next.
+constexpr int kPollEvents = 16;
+
+} // namespace
 
 RunLoop::RunLoop(ThreadRecord* owner) : m_owner(owner), m_isMain(owner == nullptr) { }
 
@@ -57,8 +68,21 @@ void RunLoop::wake()
 
 void RunLoop::ownerEnded()
 {
-    std::lock_guard lock(m_ownerMutex);
-    m_owner = nullptr;
+    {
+        std::lock_guard lock(m_ownerMutex);
+        m_owner = nullptr;
+    }
+    // The loop outlives its thread, its descriptors do not: nobody waits on them any more. Only this thread parks
+    // on them, so no waker can be about to write the eventfd.
+    std::unordered_map<uint64_t, Watch> watches;
+    std::lock_guard lock(m_mutex);
+    m_ended = true;
+    watches.swap(m_watches);
+    if (m_epollFd >= 0) {
+        close(m_epollFd);
+        close(m_wakeFd);
+        m_epollFd = m_wakeFd = -1;
+    }
 }
 
 bool RunLoop::matches(const std::string& itemMode, const std::string& runMode)
@@ -111,6 +135,99 @@ void RunLoop::wakeUp()
     wake();
 }
 
+uint64_t RunLoop::addReadWatch(int fd, std::function<void()> handler)
+{
+    uint64_t token;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ended || !handler)
+            return 0;
+        if (m_epollFd < 0) {
+            m_epollFd = epoll_create1(EPOLL_CLOEXEC);
+            m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            platform::check(m_epollFd >= 0 && m_wakeFd >= 0, "a run loop can wait on descriptors");
+            epoll_event wakeUps {};
+            wakeUps.events = EPOLLIN;
+            wakeUps.data.u64 = 0;
+            platform::check(epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeFd, &wakeUps) == 0,
+                "a run loop's wake-ups can be watched");
+        }
+        token = m_nextToken++;
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.u64 = token;
+        if (epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &event) != 0)
+            return 0;
+        m_watches.emplace(token, Watch{fd, std::make_shared<std::function<void()>>(std::move(handler))});
+    }
+    // A loop that waited without descriptors waits again with this one.
+    wake();
+    return token;
+}
+
+void RunLoop::removeReadWatch(uint64_t token)
+{
+    std::shared_ptr<std::function<void()>> handler;
+    std::lock_guard lock(m_mutex);
+    auto found = m_watches.find(token);
+    if (found == m_watches.end())
+        return;
+    if (m_epollFd >= 0)
+        (void)epoll_ctl(m_epollFd, EPOLL_CTL_DEL, found->second.fd, nullptr);
+    // Destroyed after the lock is released: declared before it.
+    handler = std::move(found->second.handler);
+    m_watches.erase(found);
+}
+
+bool RunLoop::pollFor(const std::string& mode, PollWait& poll)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_watches.empty() || !matches(kCommonModes, mode))
+        return false;
+    poll.epollFd = m_epollFd;
+    poll.wakeFd = m_wakeFd;
+    return true;
+}
+
+bool RunLoop::handleEvents(const PollWait& poll)
+{
+    bool ran = false;
+    for (int i = 0; i < poll.ready; ++i) {
+        std::shared_ptr<std::function<void()>> handler;
+        {
+            std::lock_guard lock(m_mutex);
+            auto found = m_watches.find(poll.events[i].data.u64);
+            if (found == m_watches.end())
+                continue;
+            handler = found->second.handler;
+        }
+        (*handler)();
+        ran = true;
+    }
+    return ran;
+}
+
+bool RunLoop::pollNow(const std::string& mode)
+{
+    epoll_event events[kPollEvents];
+    PollWait poll;
+    poll.events = events;
+    poll.capacity = kPollEvents;
+    if (!pollFor(mode, poll))
+        return false;
+    const int count = epoll_wait(poll.epollFd, events, kPollEvents, 0);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].data.u64 == 0) {
+            // A wake-up for a wait that did not happen: this pass looks at everything anyway.
+            uint64_t wakes;
+            (void)!read(poll.wakeFd, &wakes, sizeof wakes);
+            continue;
+        }
+        events[poll.ready++] = events[i];
+    }
+    return handleEvents(poll);
+}
+
 void RunLoop::removeIdleObserver(uint64_t token)
 {
     std::vector<Observer> removed;
@@ -122,6 +239,12 @@ void RunLoop::removeIdleObserver(uint64_t token)
 }
 
 bool RunLoop::runReady(const std::string& mode)
+{
+    const bool ran = runPerforms(mode);
+    return pollNow(mode) || ran;
+}
+
+bool RunLoop::runPerforms(const std::string& mode)
 {
     bool ran = false;
     for (;;) {
@@ -190,9 +313,13 @@ void RunLoop::reset()
 {
     std::deque<Perform> performs;
     std::vector<Observer> observers;
+    std::unordered_map<uint64_t, Watch> watches;
     std::lock_guard lock(m_mutex);
     performs.swap(m_performs);
     observers.swap(m_observers);
+    watches.swap(m_watches);
+    for (auto& [token, watch] : watches)
+        (void)epoll_ctl(m_epollFd, EPOLL_CTL_DEL, watch.fd, nullptr);
     m_stopRequested = false;
 }
 
@@ -210,7 +337,10 @@ RunLoop::Result RunLoop::runInMode(const std::string& mode, TimePoint deadline, 
                 break;
             }
         }
-        if (runReady(mode)) {
+        // The descriptors are read by the wait; a pass that does not wait, because performs keep coming, looks at
+        // them here, so that they are never starved.
+        if (runPerforms(mode)) {
+            (void)pollNow(mode);
             if (returnAfterSourceHandled) {
                 result = Result::HandledSource;
                 break;
@@ -225,17 +355,26 @@ RunLoop::Result RunLoop::runInMode(const std::string& mode, TimePoint deadline, 
         if (hasReady(mode))
             continue;
         ThreadRecord& me = currentThread();
+        epoll_event events[kPollEvents];
+        PollWait poll;
+        poll.events = events;
+        poll.capacity = kPollEvents;
+        PollWait* descriptors = pollFor(mode, poll) ? &poll : nullptr;
         if (!clock_control::isVirtual()) {
-            scheduler.park(me, deadline, "a run loop");
+            scheduler.park(me, deadline, "a run loop", descriptors);
         } else if (this == &main() && isMainThread()) {
-            scheduler.mainIdleStep(deadline, "the main run loop");
+            scheduler.mainIdleStep(deadline, "the main run loop", descriptors);
         } else {
             TimerHandle wakeUp;
             if (deadline != kDistantFuture)
                 wakeUp = scheduler.schedule(deadline, [&me] { Scheduler::shared().unpark(me); });
-            scheduler.park(me, kDistantFuture, "a run loop");
+            scheduler.park(me, kDistantFuture, "a run loop", descriptors);
             if (wakeUp)
                 scheduler.cancel(wakeUp);
+        }
+        if (descriptors && handleEvents(poll) && returnAfterSourceHandled) {
+            result = Result::HandledSource;
+            break;
         }
     }
     notifyObservers(mode, kExit);

@@ -9,6 +9,11 @@
 //     auto timer = RunLoopTimer::create(MonotonicClock::now() + 5s, 0s, [](RunLoopTimer&) { ... });
 //     RunLoop::main().addTimer(timer, RunLoop::kCommonModes);
 //     RunLoop::main().addIdleObserver([] { ... });
+//     auto watch = RunLoop::current().addReadWatch(fd, [] { ... read(fd) ... });
+//
+// A loop with read watches waits on their descriptors itself (epoll, beside an
+// eventfd for its wake-ups) and calls their handlers on its own thread: no
+// other thread is woken between a descriptor and its handler.
 //
 // Under test the World pumps the main run loop in the default mode; a nested
 // runInMode() on the main thread moves the virtual clock itself when every
@@ -20,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Dispatch/Clock.h"
@@ -64,6 +70,16 @@ public:
     // Any thread. A waiting loop goes round once more, so its observers run again.
     void wakeUp();
 
+    // Any thread. Calls `handler` on the loop's thread, in its common modes,
+    // whenever `fd` is readable (level-triggered: while something is left to
+    // read it is called again). The descriptor stays the caller's. Returns a
+    // token for removeReadWatch, or 0 once the loop's thread has ended.
+    uint64_t addReadWatch(int fd, std::function<void()> handler);
+    // Any thread. No call of the handler starts after this returns (one the
+    // loop's thread is in may finish), and the descriptor is out of the loop's
+    // watch, so it may be closed.
+    void removeReadWatch(uint64_t token);
+
     enum class Result { Stopped, TimedOut, HandledSource };
     // Loop thread. Runs in `mode` until stop(), the deadline, or (when asked)
     // the first perform or timer handled.
@@ -75,14 +91,15 @@ public:
     // Loop thread. The mode of the innermost run, or "" when not running.
     std::string currentMode() const;
 
-    // Loop thread. Runs every perform and timer ready in `mode`; true when any ran.
+    // Loop thread. Runs every perform and timer ready in `mode`, and the
+    // handlers of the watched descriptors that are ready; true when any ran.
     bool runReady(const std::string& mode);
     bool hasReady(const std::string& mode) const;
     // Loop thread. Calls the idle (before-waiting) observers of `mode`.
     void notifyIdle(const std::string& mode) { notifyObservers(mode, kBeforeWaiting); }
     // Loop thread. Calls the observers of `mode` that asked for `activity`.
     void notifyObservers(const std::string& mode, Activity activity);
-    // Drops every waiting perform and observer (a World ending).
+    // Drops every waiting perform, observer and read watch (a World ending).
     void reset();
     void dropIdleObservers();
 
@@ -102,7 +119,17 @@ private:
         bool repeats;
         unsigned activities;
     };
+    struct Watch {
+        int fd;
+        std::shared_ptr<std::function<void()>> handler;
+    };
     static bool matches(const std::string& itemMode, const std::string& runMode);
+    bool runPerforms(const std::string& mode);
+    // Loop thread. The descriptors a wait in `mode` also waits on; false when none apply.
+    bool pollFor(const std::string& mode, PollWait& poll);
+    // Loop thread. Calls the handlers of the events a poll found; true when any ran.
+    bool handleEvents(const PollWait& poll);
+    bool pollNow(const std::string& mode);
     void wake();
     // Its thread is ending: no waker may reach the thread's record from now on.
     void ownerEnded();
@@ -120,6 +147,10 @@ private:
     uint64_t m_nextToken = 1;            // Guarded by m_mutex.
     bool m_stopRequested = false;        // Guarded by m_mutex.
     std::vector<std::string> m_modes;    // Loop thread only: the running modes, innermost last.
+    int m_epollFd = -1;                  // Guarded by m_mutex: made with the first watch, closed with the thread.
+    int m_wakeFd = -1;                   // Guarded by m_mutex: the eventfd under key 0 of m_epollFd.
+    bool m_ended = false;                // Guarded by m_mutex: the thread ended, no watch is taken.
+    std::unordered_map<uint64_t, Watch> m_watches;  // Guarded by m_mutex, by token (the events' keys).
 };
 
 } // namespace platform::dispatch

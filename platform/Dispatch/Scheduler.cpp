@@ -12,6 +12,7 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -92,7 +93,7 @@ void futexWake(std::atomic<uint32_t>& state)
     syscall(SYS_futex, futexWord(state), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1, nullptr, nullptr, 0);
 }
 
-// Real waits happen here and nowhere else: the real monotonic clock is
+// Real waits happen here and in pollDescriptors(): the real monotonic clock is
 // steady_clock on Linux, CLOCK_MONOTONIC, which a futex's absolute deadline
 // is on, so a real deadline converts without arithmetic.
 timespec toTimespec(TimePoint deadline)
@@ -103,6 +104,36 @@ timespec toTimespec(TimePoint deadline)
         static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
 }
 
+// Waits on `poll`'s descriptors until one is ready or the absolute monotonic `deadline` (none when null): false once
+// the deadline passed. Their events land in poll.events; the wake-up eventfd's is drained and left out, so a wait
+// it alone ended, or an interrupted one, answers true with nothing ready.
+bool pollDescriptors(PollWait& poll, const timespec* deadline)
+{
+    timespec left {};
+    if (deadline) {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        int64_t nanoseconds = (int64_t(deadline->tv_sec) - now.tv_sec) * 1'000'000'000 + (deadline->tv_nsec - now.tv_nsec);
+        if (nanoseconds <= 0)
+            return false;
+        left = timespec{time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)};
+    }
+    int count = epoll_pwait2(poll.epollFd, poll.events, poll.capacity, deadline ? &left : nullptr, nullptr);
+    if (count == 0)
+        return false;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (poll.events[i].data.u64 == 0) {
+            uint64_t wakes;
+            (void)!read(poll.wakeFd, &wakes, sizeof wakes);
+            continue;
+        }
+        poll.events[kept++] = poll.events[i];
+    }
+    poll.ready = kept;
+    return true;
+}
+
 // The deadline the real timer thread waits for, guarded by m_heapMutex (there
 // is one scheduler): a deadline set later than it needs no wake-up, which at a
 // request's time-out, set and cancelled for every request, was one each.
@@ -110,17 +141,24 @@ TimePoint s_timerWaitsUntil = kDistantFuture;
 
 } // namespace
 
-bool Scheduler::park(ThreadRecord& thread, TimePoint realDeadline, const char* what)
+bool Scheduler::park(ThreadRecord& thread, TimePoint realDeadline, const char* what, PollWait* poll)
 {
     std::atomic<uint32_t>& state = thread.m_parkState;
+    if (poll)
+        poll->ready = 0;
     uint32_t expected = Notified;
     if (state.compare_exchange_strong(expected, Empty, std::memory_order_acq_rel))
         return true;
     thread.m_waitingOn.store(what, std::memory_order_relaxed);
+    // Seen by any waker that claims the thread below: it writes the eventfd before it lets the thread go, so the
+    // descriptor is never written once the thread has left and may have closed it.
+    if (poll)
+        thread.m_wakeFd.store(poll->wakeFd, std::memory_order_relaxed);
     expected = Empty;
     if (!state.compare_exchange_strong(expected, Parked, std::memory_order_acq_rel)) {
         // Woken between the two looks; only a waker moves Empty, to Notified.
         state.exchange(Empty, std::memory_order_acq_rel);
+        thread.m_wakeFd.store(-1, std::memory_order_relaxed);
         thread.m_waitingOn.store(nullptr, std::memory_order_relaxed);
         return true;
     }
@@ -136,19 +174,23 @@ bool Scheduler::park(ThreadRecord& thread, TimePoint realDeadline, const char* w
             state.exchange(Empty, std::memory_order_acq_rel);
             break;
         }
-        if (now == Parked && timedOut) {
+        if (now == Parked && (timedOut || (poll && poll->ready > 0))) {
             // Nobody claimed us, so nobody counts us active again: we do.
             if (state.compare_exchange_strong(now, Empty, std::memory_order_acq_rel)) {
                 if (thread.managed)
                     markActive();
-                woken = false;
+                woken = !timedOut;
                 break;
             }
             continue;
         }
         // While Waking the waker is between two instructions: no deadline then.
-        timedOut = !futexWait(state, now, now == Parked ? until : nullptr) && now == Parked;
+        if (poll && now == Parked)
+            timedOut = !pollDescriptors(*poll, until);
+        else
+            timedOut = !futexWait(state, now, now == Parked ? until : nullptr) && now == Parked;
     }
+    thread.m_wakeFd.store(-1, std::memory_order_relaxed);
     thread.m_waitingOn.store(nullptr, std::memory_order_relaxed);
     return woken;
 }
@@ -164,6 +206,11 @@ void Scheduler::unpark(ThreadRecord& thread)
             // Counted active before it can run, so quiescence is never seen in between.
             if (thread.managed)
                 markActive();
+            // A thread parked on descriptors waits in epoll, not on its word: written while it is still held.
+            if (const int wakeFd = thread.m_wakeFd.load(std::memory_order_relaxed); wakeFd >= 0) {
+                const uint64_t one = 1;
+                (void)!write(wakeFd, &one, sizeof one);
+            }
             state.exchange(Notified, std::memory_order_acq_rel);
             futexWake(state);
             return;
@@ -250,7 +297,7 @@ bool Scheduler::takeWakeUp(ThreadRecord& thread)
     return thread.m_parkState.compare_exchange_strong(expected, Empty, std::memory_order_acq_rel);
 }
 
-void Scheduler::mainIdleStep(TimePoint limit, const char* what)
+void Scheduler::mainIdleStep(TimePoint limit, const char* what, PollWait* poll)
 {
     ThreadRecord& me = currentThread();
     if (isQuiescent()) {
@@ -262,6 +309,13 @@ void Scheduler::mainIdleStep(TimePoint limit, const char* what)
             return;
         std::optional<TimePoint> next = nextDeadline();
         TimePoint target = next ? std::min(*next, limit) : limit;
+        if (target == kDistantFuture && poll) {
+            // Only a descriptor can still move anything.
+            if (!park(me, clock_control::realNow() + m_watchdog.load(), what, poll))
+                platform::fail(std::string("watchdog: the main thread waited on ") + what
+                    + " and neither its descriptors nor managed threads made progress\n" + dump());
+            return;
+        }
         if (target == kDistantFuture)
             platform::fail(std::string("the main thread waits on ") + what
                 + " and nothing is scheduled that could wake it\n" + dump());
@@ -270,7 +324,7 @@ void Scheduler::mainIdleStep(TimePoint limit, const char* what)
         fireDue();
         return;
     }
-    if (!park(me, clock_control::realNow() + m_watchdog.load(), what) && !isQuiescent())
+    if (!park(me, clock_control::realNow() + m_watchdog.load(), what, poll) && !isQuiescent())
         platform::fail(std::string("watchdog: the main thread waited on ") + what
             + " and managed threads made no progress\n" + dump());
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/epoll.h>
 #include <sys/types.h>
 
 #include "platform/Dispatch/Clock.h"
@@ -36,14 +37,29 @@ struct TimerHandle {
     explicit operator bool() const { return id != 0; }
 };
 
+// Descriptors a park also waits on: an epoll descriptor whose events carry
+// their own keys, with `wakeFd`, an eventfd under key 0, among them, which
+// unpark() writes. The events found (the eventfd's left out and drained) are
+// written to `events`, their count to `ready`.
+struct PollWait {
+    int epollFd = -1;
+    int wakeFd = -1;
+    epoll_event* events = nullptr;
+    int capacity = 0;
+    int ready = 0;
+};
+
 class Scheduler {
 public:
     static Scheduler& shared();
 
     // Blocks the calling thread until unpark() or until the real deadline
     // passes; true when woken by unpark. A managed thread stops counting as
-    // active while parked. `what` names the wait in dumps.
-    bool park(ThreadRecord& thread, TimePoint realDeadline, const char* what);
+    // active while parked. `what` names the wait in dumps. With `poll`, a
+    // descriptor of it that is ready ends the wait too (true, poll->ready > 0):
+    // that is a real event, so the thread counts itself active again, as at a
+    // time-out.
+    bool park(ThreadRecord& thread, TimePoint realDeadline, const char* what, PollWait* poll = nullptr);
     // Wakes `thread`, or makes its next park() return at once.
     void unpark(ThreadRecord& thread);
     // A wake-up decided under some lock and given after it is released:
@@ -69,7 +85,9 @@ public:
     // parked, moves the clock to the next deadline (at most `limit`) and fires
     // it; otherwise parks until something changes. Fails the process with a
     // dump when the real-time watchdog expires or when nothing can ever happen.
-    void mainIdleStep(TimePoint limit, const char* what);
+    // With `poll`, its descriptors end a park too, and with them nothing is
+    // ever said to be unable to happen.
+    void mainIdleStep(TimePoint limit, const char* what, PollWait* poll = nullptr);
 
     int activeCount() const { return m_active.load(std::memory_order_acquire); }
     bool isQuiescent() const { return activeCount() == 0; }

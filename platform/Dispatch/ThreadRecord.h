@@ -34,6 +34,9 @@ private:
     std::atomic<uint32_t> m_parkState{0};
     std::atomic<const char*> m_waitingOn{nullptr};
     std::atomic<uint32_t> m_heldWakes{0}; // Wake-ups decided for this thread and not yet given.
+    // While it parks on descriptors (Scheduler::PollWait): the eventfd a waker
+    // writes once it has claimed the parked thread, else -1.
+    std::atomic<int> m_wakeFd{-1};
 };
 
 // The calling thread's record, made on first use.

@@ -142,16 +142,9 @@ Result<std::shared_ptr<LocalPort>> LocalPort::create(const std::string& name, Ca
         port->m_device = status.st_dev;
         port->m_inode = status.st_ino;
     }
-    // The event thread that sees a connection ready reads it and hands the message to the run loop itself: a
-    // worker between them was one more thread woken for every message.
-    std::weak_ptr<LocalPort> weak = port;
-    auto source = dispatch::Source::createReadOnEventThread(fd, [weak] {
-        if (auto self = weak.lock())
-            self->accept();
-    });
-    source->setCancelHandler([fd] { close(fd); });
     std::lock_guard lock(port->m_mutex);
-    port->m_listenSource = std::move(source);
+    port->m_listener = std::make_shared<Watched>(fd, Sender{});
+    port->watch(port->m_listener, true);
     return port;
 }
 
@@ -174,70 +167,143 @@ bool LocalPort::isValid() const
     return m_fd >= 0;
 }
 
-void LocalPort::schedule(dispatch::RunLoop* runLoop)
+void LocalPort::watch(const std::shared_ptr<Watched>& watched, bool listening)
 {
-    std::lock_guard lock(m_mutex);
-    m_runLoop = runLoop;
-    if (!m_runLoop)
+    std::weak_ptr<LocalPort> weak = weak_from_this();
+    if (!m_runLoop) {
+        // A peer may connect and send as soon as the name is bound, before the owner's run loop is scheduled (its
+        // thread may not have run yet): the event thread reads meanwhile, so that the sender's queue empties, and
+        // holds what it read, in order.
+        watched->source = dispatch::Source::createReadOnEventThread(watched->fd, [weak, watched, listening] {
+            if (auto self = weak.lock())
+                listening ? self->accept(watched) : self->receiveOnEventThread(watched);
+        });
         return;
-    while (!m_held.empty()) {
-        handOff(std::move(m_held.front()));
-        m_held.pop_front();
+    }
+    // The scheduled loop waits on the descriptor itself: a message wakes its thread alone, not the event thread
+    // first, which then had to hand it over.
+    dispatch::RunLoop* runLoop = m_runLoop;
+    watched->watch = runLoop->addReadWatch(watched->fd, [weak, watched, listening, runLoop] {
+        if (auto self = weak.lock())
+            listening ? self->accept(watched) : self->receiveOnRunLoop(watched, runLoop);
+    });
+}
+
+void LocalPort::unwatch(Watched& watched)
+{
+    // Either reader's handler may still be running: it finds out under the read lock.
+    if (watched.source) {
+        watched.source->cancel();
+        watched.source.reset();
+    }
+    if (watched.watch) {
+        m_runLoop->removeReadWatch(watched.watch);
+        watched.watch = 0;
     }
 }
 
-void LocalPort::handOff(Received received)
+void LocalPort::schedule(dispatch::RunLoop* runLoop)
 {
-    // A peer may connect and send as soon as the name is bound, before the
-    // owner's run loop is scheduled (its thread may not have run yet): what
-    // arrives meanwhile waits here, in order, rather than being read off the
-    // socket and lost.
-    if (!m_runLoop) {
-        m_held.push_back(std::move(received));
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0 || m_runLoop == runLoop)
         return;
+    if (m_listener)
+        unwatch(*m_listener);
+    for (auto& [fd, connection] : m_connections)
+        unwatch(*connection);
+    m_runLoop = runLoop;
+    if (m_listener)
+        watch(m_listener, true);
+    for (auto& [fd, connection] : m_connections)
+        watch(connection, false);
+    if (m_runLoop && !m_held.empty())
+        performDrain(m_runLoop);
+}
+
+void LocalPort::performDrain(dispatch::RunLoop* runLoop)
+{
+    std::weak_ptr<LocalPort> weak = weak_from_this();
+    runLoop->perform([weak, runLoop] {
+        if (auto self = weak.lock())
+            self->deliverHeld(runLoop);
+    });
+}
+
+void LocalPort::deliverHeld(dispatch::RunLoop* runLoop)
+{
+    for (;;) {
+        Received received;
+        dispatch::RunLoop* outer;
+        {
+            std::lock_guard lock(m_mutex);
+            // A loop the port has just left may still be in a callout: the next message waits for its end, which
+            // hands it to the loop scheduled now, so that a move never lets a later message overtake.
+            if (m_fd < 0 || m_runLoop != runLoop || m_held.empty() || (m_deliveringOn && m_deliveringOn != runLoop))
+                return;
+            received = std::move(m_held.front());
+            m_held.pop_front();
+            outer = std::exchange(m_deliveringOn, runLoop);
+        }
+        m_callout(std::move(received));
+        std::lock_guard lock(m_mutex);
+        m_deliveringOn = outer;
+        if (m_runLoop != runLoop) {
+            if (m_runLoop && !m_held.empty() && !m_deliveringOn)
+                performDrain(m_runLoop);
+            return;
+        }
     }
-    m_runLoop->perform([callout = m_callout, received = std::move(received)]() mutable { callout(std::move(received)); });
 }
 
 void LocalPort::invalidate()
 {
-    std::shared_ptr<dispatch::Source> listenSource;
-    std::unordered_map<int, Connection> connections;
+    std::shared_ptr<Watched> listener;
+    std::unordered_map<int, std::shared_ptr<Watched>> connections;
     std::deque<Received> held;
     {
         std::lock_guard lock(m_mutex);
         if (m_fd < 0)
             return;
         m_fd = -1;
+        listener = std::move(m_listener);
+        connections.swap(m_connections);
+        if (listener)
+            unwatch(*listener);
+        for (auto& [fd, connection] : connections)
+            unwatch(*connection);
         m_runLoop = nullptr;
         held.swap(m_held);
-        listenSource = std::move(m_listenSource);
-        connections.swap(m_connections);
     }
     // Only our own file: a later port of the same name may have replaced it.
     struct stat status;
     if (stat(m_path.c_str(), &status) == 0 && status.st_dev == m_device && status.st_ino == m_inode)
         (void)unlink(m_path.c_str());
-    // The descriptors close in the cancel handlers, after any handler that still reads them.
-    if (listenSource)
-        listenSource->cancel();
-    for (auto& [fd, connection] : connections) {
-        (void)shutdown(fd, SHUT_RDWR);
-        connection.source->cancel();
-    }
+    // Out of every watch now; a handler still running finds its descriptor closed under the read lock.
+    auto closeIt = [](Watched& watched, bool connection) {
+        std::lock_guard read(watched.readLock);
+        if (watched.closed)
+            return;
+        watched.closed = true;
+        if (connection)
+            (void)shutdown(watched.fd, SHUT_RDWR);
+        close(watched.fd);
+    };
+    if (listener)
+        closeIt(*listener, false);
+    for (auto& [fd, connection] : connections)
+        closeIt(*connection, true);
 }
 
-void LocalPort::accept()
+void LocalPort::accept(const std::shared_ptr<Watched>& listener)
 {
-    int listenFd;
-    {
-        std::lock_guard lock(m_mutex);
-        listenFd = m_fd;
-    }
-    if (listenFd < 0)
-        return;
     for (;;) {
-        int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        int fd;
+        {
+            std::lock_guard read(listener->readLock);
+            if (listener->closed)
+                return;
+            fd = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        }
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
@@ -248,96 +314,107 @@ void LocalPort::accept()
             close(fd);
             continue;
         }
-        std::weak_ptr<LocalPort> weak = weak_from_this();
-        auto source = dispatch::Source::createReadOnEventThread(fd, [weak, fd] {
-            if (auto self = weak.lock())
-                self->receive(fd);
-        });
-        source->setCancelHandler([fd] { close(fd); });
+        auto connection = std::make_shared<Watched>(fd, *sender);
         std::lock_guard lock(m_mutex);
         if (m_fd < 0) {
-            source->cancel();
+            close(fd);
             return;
         }
-        m_connections.emplace(fd, Connection{std::move(source), *sender});
+        watch(connection, false);
+        m_connections.emplace(fd, std::move(connection));
     }
 }
 
-void LocalPort::receive(int fd)
+bool LocalPort::readAll(Watched& connection, std::deque<Received>& into)
 {
-    Sender sender;
-    {
-        std::lock_guard lock(m_mutex);
-        auto found = m_connections.find(fd);
-        if (found == m_connections.end())
-            return;
-        sender = found->second.sender;
-    }
+    // Room for the longest message and a byte more, so that a longer one shows: read whole in one call and copied
+    // out at its own length. Left uninitialised: a read writes only what it returns.
+    uint8_t buffer[kMaxMessageBytes + 1];
     for (;;) {
-        // The next packet's length first (MSG_TRUNC answers it whole), so that each read takes a buffer of its
-        // own size rather than one of the bound, zeroed and copied out of every time.
-        ssize_t length = recv(fd, nullptr, 0, MSG_DONTWAIT | MSG_PEEK | MSG_TRUNC);
-        if (length < 0 && errno == EINTR)
+        ssize_t got = recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+        if (got < 0 && errno == EINTR)
             continue;
-        if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        if (length < 0) {
-            closeConnection(fd);
-            return;
-        }
+        if (got < 0)
+            return errno != EAGAIN && errno != EWOULDBLOCK;
         Received received;
-        received.sender = sender;
-        if (size_t(length) > kMaxMessageBytes) {
-            // Taken off the socket unread.
-            char first;
-            (void)recv(fd, &first, 1, MSG_DONTWAIT);
+        received.sender = connection.sender;
+        if (size_t(got) > kMaxMessageBytes) {
+            // MSG_TRUNC gives the packet's whole length; what did not fit left the socket with it.
             received.oversized = true;
+        } else if (got == 0) {
+            // Zero bytes is either the sender's end or an empty packet: only
+            // a closed connection stays readable with nothing queued.
+            char probe;
+            ssize_t next = recv(connection.fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK);
+            if (next == 0 || (next < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                return true;
         } else {
-            std::vector<uint8_t> data(static_cast<size_t>(length));
-            uint8_t none = 0;
-            ssize_t got;
-            do {
-                got = recv(fd, length > 0 ? data.data() : &none, data.size(), MSG_DONTWAIT);
-            } while (got < 0 && errno == EINTR);
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return;
-            if (got < 0) {
-                closeConnection(fd);
-                return;
-            }
-            if (got == 0) {
-                // Zero bytes is either the sender's end or an empty packet: only
-                // a closed connection stays readable with nothing queued.
-                char probe;
-                ssize_t next = recv(fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK);
-                if (next == 0 || (next < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                    closeConnection(fd);
-                    return;
-                }
-            } else {
-                data.resize(size_t(got));
-                received.data.emplace(std::move(data));
-            }
+            received.data.emplace(buffer, buffer + got);
         }
+        into.push_back(std::move(received));
+    }
+}
+
+void LocalPort::receiveOnEventThread(const std::shared_ptr<Watched>& connection)
+{
+    bool ended;
+    {
+        std::lock_guard read(connection->readLock);
+        if (connection->closed)
+            return;
+        std::deque<Received> batch;
+        ended = readAll(*connection, batch);
         std::lock_guard lock(m_mutex);
         if (m_fd < 0)
             return;
-        handOff(std::move(received));
+        const bool any = !batch.empty();
+        m_held.insert(m_held.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        // Scheduled while this read: the loop takes what it holds.
+        if (any && m_runLoop)
+            performDrain(m_runLoop);
     }
+    if (ended)
+        closeConnection(connection);
 }
 
-void LocalPort::closeConnection(int fd)
+void LocalPort::receiveOnRunLoop(const std::shared_ptr<Watched>& connection, dispatch::RunLoop* runLoop)
 {
-    std::shared_ptr<dispatch::Source> source;
+    bool ended;
+    {
+        std::lock_guard read(connection->readLock);
+        if (connection->closed)
+            return;
+        // Behind what the event thread read first, in the one queue every delivery takes from.
+        std::deque<Received> batch;
+        ended = readAll(*connection, batch);
+        std::lock_guard lock(m_mutex);
+        if (m_fd < 0)
+            return;
+        m_held.insert(m_held.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        // Moved while this read: the loop scheduled now takes it, nothing new need come first.
+        if (m_runLoop != runLoop && m_runLoop && !m_held.empty())
+            performDrain(m_runLoop);
+    }
+    deliverHeld(runLoop);
+    if (ended)
+        closeConnection(connection);
+}
+
+void LocalPort::closeConnection(const std::shared_ptr<Watched>& connection)
+{
     {
         std::lock_guard lock(m_mutex);
-        auto found = m_connections.find(fd);
-        if (found == m_connections.end())
+        auto found = m_connections.find(connection->fd);
+        if (found == m_connections.end() || found->second != connection)
             return;
-        source = std::move(found->second.source);
+        unwatch(*connection);
         m_connections.erase(found);
     }
-    source->cancel();
+    std::lock_guard read(connection->readLock);
+    if (connection->closed)
+        return;
+    connection->closed = true;
+    close(connection->fd);
 }
 
 // MARK: - Remote ports

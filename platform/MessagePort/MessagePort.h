@@ -70,11 +70,15 @@ class LocalPort;
 class RunLoopSource {
 public:
     explicit RunLoopSource(std::weak_ptr<LocalPort> port) : m_port(std::move(port)) { }
-    // Messages then reach the callout on `runLoop`'s thread, which must outlive
+    // Messages then reach the callout on `runLoop`'s thread, which waits on
+    // the port's connections and reads them itself; the thread must outlive
     // the schedule or end it with invalidate(). Those that came while no run
-    // loop was scheduled come first, in the order they were sent.
+    // loop was scheduled come first, in the order they were sent, and a move
+    // to another loop keeps each connection's order.
     void schedule(dispatch::RunLoop& runLoop);
-    // No callout starts on the run loop after this returns.
+    // No message is handed to the callout on the run loop after this returns
+    // (one its thread had already taken may still be in it); what comes
+    // meanwhile waits for the next schedule.
     void invalidate();
 
 private:
@@ -103,27 +107,46 @@ public:
 
 private:
     friend class RunLoopSource;
+    // A descriptor of the port (the listening socket or a connection), read on the event thread while no run loop
+    // is scheduled and on the scheduled loop's thread, which waits on it itself, while one is.
+    struct Watched {
+        Watched(int descriptor, Sender peer) : fd(descriptor), sender(peer) { }
+        const int fd;
+        const Sender sender;
+        // Held from a read until what it read is queued or taken for delivery, by whichever thread reads, and to
+        // close: the two readers of a switch never reorder a connection's messages, and a reader never reads a
+        // descriptor closed under it.
+        std::mutex readLock;
+        bool closed = false;                        // Guarded by readLock.
+        std::shared_ptr<dispatch::Source> source;   // Guarded by m_mutex: the event thread's, while unscheduled.
+        uint64_t watch = 0;                         // Guarded by m_mutex: m_runLoop's read watch, while scheduled.
+    };
     void schedule(dispatch::RunLoop* runLoop);
-    void accept();
-    void receive(int fd);
-    void handOff(Received received);  // Under m_mutex.
-    void closeConnection(int fd);
+    void watch(const std::shared_ptr<Watched>& watched, bool listening);  // Under m_mutex.
+    void unwatch(Watched& watched);                                        // Under m_mutex.
+    void accept(const std::shared_ptr<Watched>& listener);
+    // Reads what `connection` holds into `into`; true when it has ended.
+    bool readAll(Watched& connection, std::deque<Received>& into);
+    void receiveOnEventThread(const std::shared_ptr<Watched>& connection);
+    void receiveOnRunLoop(const std::shared_ptr<Watched>& connection, dispatch::RunLoop* runLoop);
+    // On `runLoop`'s thread: calls the callout with what is held, in order, while the port is scheduled there.
+    void deliverHeld(dispatch::RunLoop* runLoop);
+    void performDrain(dispatch::RunLoop* runLoop);  // Under m_mutex.
+    void closeConnection(const std::shared_ptr<Watched>& connection);
 
     const std::string m_name;
     const std::string m_path;
     const Callout m_callout;
     mutable std::mutex m_mutex;
-    int m_fd = -1;                                                    // Guarded by m_mutex.
+    int m_fd = -1;                                                    // Guarded by m_mutex: -1 once invalidated.
     dev_t m_device = 0;                                               // The bound file, to unlink only ours.
     ino_t m_inode = 0;
     dispatch::RunLoop* m_runLoop = nullptr;                           // Guarded by m_mutex.
-    std::shared_ptr<dispatch::Source> m_listenSource;                 // Guarded by m_mutex.
-    struct Connection {
-        std::shared_ptr<dispatch::Source> source;
-        Sender sender;
-    };
-    std::unordered_map<int, Connection> m_connections;                // Guarded by m_mutex.
-    std::deque<Received> m_held;                                      // Guarded by m_mutex: while unscheduled.
+    std::shared_ptr<Watched> m_listener;                              // Guarded by m_mutex.
+    std::unordered_map<int, std::shared_ptr<Watched>> m_connections;  // Guarded by m_mutex.
+    // Read and not yet delivered, in order: while unscheduled, and on their way to the loop's callout.
+    std::deque<Received> m_held;                                      // Guarded by m_mutex.
+    dispatch::RunLoop* m_deliveringOn = nullptr;                      // Guarded by m_mutex: the loop in a callout.
 };
 
 class RemotePort : public std::enable_shared_from_this<RemotePort> {

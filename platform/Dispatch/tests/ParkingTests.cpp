@@ -9,7 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +71,78 @@ TEST(Parking, WakeUpsRacingTimeoutsAreNeitherLostNorCountedTwice)
     second->join();
     EXPECT_EQ(turn.load(), 2 * kRounds);
     EXPECT_EQ(scheduler.activeCount(), activeBefore);
+}
+
+// As above, with one player parked on descriptors: the other hands it the turn by a wake-up, which writes its
+// eventfd, or by a byte on a pipe it watches, a real event nobody claims, so that it counts itself active again.
+// Neither is lost, racing each other or a timeout, and each counts the player active once.
+TEST(Parking, WakeUpsAndReadyDescriptorsEndAParkOnDescriptorsOnce)
+{
+    constexpr int kRounds = 20000;
+    Scheduler& scheduler = Scheduler::shared();
+    const int activeBefore = scheduler.activeCount();
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const int epollFd = epoll_create1(EPOLL_CLOEXEC);
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ASSERT_GE(epollFd, 0);
+    ASSERT_GE(wakeFd, 0);
+    for (auto [fd, key] : {std::pair{wakeFd, uint64_t(0)}, std::pair{ends[0], uint64_t(1)}}) {
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.u64 = key;
+        ASSERT_EQ(epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event), 0);
+    }
+    std::atomic<int> turn{0};
+    std::atomic<ThreadRecord*> records[2] = {nullptr, nullptr};
+    std::atomic<int> finished{0};
+    std::atomic<int> readyEnds{0};
+    auto player = [&](int side) {
+        ThreadRecord& me = currentThread();
+        records[side] = &me;
+        while (!records[1 - side].load())
+            std::this_thread::yield();
+        ThreadRecord& other = *records[1 - side].load();
+        epoll_event events[4];
+        PollWait poll;
+        poll.epollFd = epollFd;
+        poll.wakeFd = wakeFd;
+        poll.events = events;
+        poll.capacity = 4;
+        for (int round = 0; round < kRounds; ++round) {
+            while (turn.load() % 2 != side) {
+                const TimePoint deadline = round % 2 ? clock_control::realNow() : kDistantFuture;
+                if (side == 1) {
+                    scheduler.park(me, deadline, "the other player's turn");
+                    continue;
+                }
+                scheduler.park(me, deadline, "the other player's turn, or a byte", &poll);
+                if (poll.ready > 0) {
+                    readyEnds.fetch_add(1);
+                    char bytes[16];
+                    while (read(ends[0], bytes, sizeof bytes) > 0) {
+                    }
+                }
+            }
+            turn.fetch_add(1);
+            if (side == 1 && round % 3 == 0)
+                EXPECT_EQ(write(ends[1], "t", 1), 1);
+            else
+                scheduler.unpark(other);
+        }
+        finished.fetch_add(1);
+        while (finished.load() < 2)
+            std::this_thread::yield();
+    };
+    auto first = Thread::start("test.poller", [&] { player(0); });
+    auto second = Thread::start("test.player", [&] { player(1); });
+    first->join();
+    second->join();
+    EXPECT_EQ(turn.load(), 2 * kRounds);
+    EXPECT_GT(readyEnds.load(), 0) << "no park ended on the pipe";
+    EXPECT_EQ(scheduler.activeCount(), activeBefore);
+    for (int fd : {ends[0], ends[1], epollFd, wakeFd})
+        close(fd);
 }
 
 namespace {

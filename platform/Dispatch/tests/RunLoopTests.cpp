@@ -2,6 +2,14 @@
 #include "platform/Dispatch/RunLoop.h"
 
 #include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -215,4 +223,161 @@ TEST(RunLoop, WakeUpRunsTheObserversOfAWaitingLoopAgain)
     thread->join();
     EXPECT_EQ(passes.load(), 2);
     loop->reset();
+}
+
+namespace {
+
+// A pipe whose read end a loop watches; closed with the test.
+struct WatchedPipe {
+    int ends[2] = {-1, -1};
+    WatchedPipe() { EXPECT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0); }
+    ~WatchedPipe()
+    {
+        close(ends[0]);
+        close(ends[1]);
+    }
+    void put(const char* bytes) { EXPECT_EQ(write(ends[1], bytes, strlen(bytes)), ssize_t(strlen(bytes))); }
+    int reader() const { return ends[0]; }
+};
+
+size_t openDescriptors()
+{
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+} // namespace
+
+// A thread's loop calls a watch's handler on its own thread in the common modes, again while something is left to
+// read, and not at all in a mode of its own, where its performs still run; a removed watch is called no more.
+TEST(RunLoop, AReadWatchIsServedOnTheLoopsThreadInTheCommonModes)
+{
+    struct Row {
+        const char* mode;
+        bool served;
+    };
+    for (const Row& row : {Row{RunLoop::kDefaultMode, true}, Row{RunLoop::kModalPanelMode, true}, Row{"test.private", false}}) {
+        SCOPED_TRACE(row.mode);
+        World world;
+        WatchedPipe pipe;
+        std::mutex mutex;
+        std::string read;
+        std::set<pid_t> threads;
+        std::atomic<RunLoop*> loop {nullptr};
+        std::atomic<pid_t> loopThread {0};
+        std::atomic<uint64_t> token {0};
+        auto thread = Thread::start("test.watcher", [&] {
+            loopThread = currentThreadID();
+            RunLoop& mine = RunLoop::current();
+            token = mine.addReadWatch(pipe.reader(), [&] {
+                char byte;
+                // One byte a call: the rest must bring the handler back.
+                if (::read(pipe.reader(), &byte, 1) == 1) {
+                    std::lock_guard lock(mutex);
+                    read += byte;
+                    threads.insert(currentThreadID());
+                }
+            });
+            loop = &mine;
+            mine.runInMode(row.mode, kDistantFuture);
+        });
+        world.runUntil([&] { return loop.load() != nullptr; });
+        ASSERT_NE(token.load(), 0u);
+        pipe.put("abc");
+        std::atomic<bool> passed {false};
+        if (row.served) {
+            world.runUntil([&] {
+                std::lock_guard lock(mutex);
+                return read == "abc";
+            });
+        } else {
+            // A perform of that mode wakes the loop; the pass it runs in would have read the pipe.
+            loop.load()->perform([&] { passed = true; }, row.mode);
+            world.runUntil([&] { return passed.load(); });
+        }
+        loop.load()->removeReadWatch(token);
+        pipe.put("d");
+        passed = false;
+        loop.load()->perform([&] { passed = true; }, row.mode);
+        world.runUntil([&] { return passed.load(); });
+        loop.load()->stop();
+        thread->join();
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(read, row.served ? "abc" : "") << "the removed watch, or one of another mode, was called";
+        if (row.served) {
+            EXPECT_EQ(threads, std::set<pid_t>{loopThread.load()});
+        }
+        loop.load()->reset();
+    }
+}
+
+// While a thread's loop waits on its descriptors it counts as idle, so the virtual clock moves, and its deadline,
+// a perform and a stop each still end the wait.
+TEST(RunLoop, ALoopWaitingOnDescriptorsWakesForItsDeadlineAPerformAndAStop)
+{
+    World world;
+    WatchedPipe pipe;
+    std::atomic<RunLoop*> loop {nullptr};
+    std::atomic<int> performs {0};
+    std::vector<RunLoop::Result> results;
+    TimePoint timedOutAt {};
+    auto thread = Thread::start("test.waiter", [&] {
+        RunLoop& mine = RunLoop::current();
+        (void)mine.addReadWatch(pipe.reader(), [] { });
+        loop = &mine;
+        const TimePoint start = MonotonicClock::now();
+        results.push_back(mine.runInMode(RunLoop::kDefaultMode, start + 50ms));
+        timedOutAt = MonotonicClock::now();
+        EXPECT_EQ(timedOutAt - start, 50ms);
+        results.push_back(mine.runInMode(RunLoop::kDefaultMode, kDistantFuture, true));
+        results.push_back(mine.runInMode(RunLoop::kDefaultMode, kDistantFuture));
+    });
+    ASSERT_TRUE(world.advanceUntil([&] { return timedOutAt != TimePoint {}; }, 1s));
+    loop.load()->perform([&] { ++performs; });
+    world.runUntil([&] { return performs.load() == 1; });
+    loop.load()->stop();
+    thread->join();
+    EXPECT_EQ(results, (std::vector<RunLoop::Result>{RunLoop::Result::TimedOut, RunLoop::Result::HandledSource,
+        RunLoop::Result::Stopped}));
+    loop.load()->reset();
+}
+
+// The main loop under the virtual clock, with nothing scheduled, waits on its descriptors rather than declaring
+// that nothing can happen, and a readable one ends a run that returns after a source.
+TEST(RunLoop, TheMainLoopWithNothingScheduledWaitsOnItsDescriptors)
+{
+    World world;
+    WatchedPipe pipe;
+    int calls = 0;
+    const uint64_t token = RunLoop::main().addReadWatch(pipe.reader(), [&] {
+        char byte;
+        while (::read(pipe.reader(), &byte, 1) == 1)
+            ++calls;
+    });
+    ASSERT_NE(token, 0u);
+    std::thread writer([&] { pipe.put("x"); });
+    EXPECT_EQ(RunLoop::main().runInMode(RunLoop::kDefaultMode, kDistantFuture, true), RunLoop::Result::HandledSource);
+    writer.join();
+    EXPECT_EQ(calls, 1);
+    RunLoop::main().removeReadWatch(token);
+}
+
+// A thread's loop outlives the thread, its descriptors do not: threads that watched something and ended leave no
+// descriptor open, and their loops take no watch any more.
+TEST(RunLoop, ThreadsWhoseLoopsWatchedDescriptorsLeaveNoneOpen)
+{
+    World world;
+    WatchedPipe pipe;
+    const size_t before = openDescriptors();
+    std::vector<RunLoop*> loops;
+    for (int i = 0; i < 8; ++i) {
+        RunLoop* loop = nullptr;
+        Thread::start("test.short-lived", [&] {
+            loop = &RunLoop::current();
+            EXPECT_NE(loop->addReadWatch(pipe.reader(), [] { }), 0u);
+        })->join();
+        loops.push_back(loop);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    for (RunLoop* loop : loops)
+        EXPECT_EQ(loop->addReadWatch(pipe.reader(), [] { }), 0u);
 }
