@@ -204,28 +204,7 @@ void RLYMessagePortCore::receive(Received received)
     }
     if (!received.data)
         return;
-    // A reply ends its request here, on the port's own thread: its caller resumes on the main actor either way, and
-    // a receive task between the two was one more thread woken for every reply. Anything else is handled in a task
-    // of its own, as read.
-    auto message = IPCMessage::decode(textOf(*received.data));
-    if (!message.ok()) {
-        (void)runDetached(runHandler, shared_from_this(), std::move(*received.data));
-        return;
-    }
-    if (std::optional<ReplyHandler> handler = takeCallback(message->uuid)) {
-        (*handler)(std::move(message->payload));
-        return;
-    }
-    (void)runDetached(runRequest, shared_from_this(), std::move(message).value());
-}
-
-Async<void> RLYMessagePortCore::runRequest(std::shared_ptr<RLYMessagePortCore> self, IPCMessage message)
-{
-    try {
-        co_await self->handleRequest(std::move(message));
-    } catch (...) {
-        RLYDebugLog(kError, "RLYMessagePort failed to handle message: " + descriptionOf(std::current_exception()));
-    }
+    (void)runDetached(runHandler, shared_from_this(), std::move(*received.data));
 }
 
 Async<void> RLYMessagePortCore::runHandler(std::shared_ptr<RLYMessagePortCore> self, std::vector<uint8_t> data)
@@ -538,12 +517,7 @@ Async<void> RLYMessagePortCore::handleMessage(std::vector<uint8_t> data)
         (*handler)(std::move(message->payload));
         co_return;
     }
-    co_await handleRequest(std::move(message).value());
-}
-
-Async<void> RLYMessagePortCore::handleRequest(IPCMessage message)
-{
-    const std::string payload = textOf(message.payload);
+    const std::string payload = textOf(message->payload);
     PayloadCallback callback;
     {
         std::lock_guard lock(m_stateLock);
@@ -564,7 +538,7 @@ Async<void> RLYMessagePortCore::handleRequest(IPCMessage message)
         }
         if (answer && *answer) {
             // The request's identifier from the start: a random one made only to be overwritten cost a system call.
-            IPCMessage reply{std::vector<uint8_t>((*answer)->begin(), (*answer)->end()), message.uuid};
+            IPCMessage reply{std::vector<uint8_t>((*answer)->begin(), (*answer)->end()), message->uuid};
             std::shared_ptr<RemotePort> remote = remotePort();
             if (!remote)
                 co_return;

@@ -101,8 +101,6 @@ public:
 
     // One received message, as the receive task runs it.
     platform::concurrency::Async<void> handleMessage(std::vector<uint8_t> data);
-    // One received message that is no reply: the callback's answer, or the error report.
-    platform::concurrency::Async<void> handleRequest(IPCMessage message);
 
     struct PassKey { };
     RLYMessagePortCore(PassKey, Options options);
@@ -128,7 +126,6 @@ private:
     static platform::concurrency::Async<void> runDisconnected(std::weak_ptr<RLYMessagePortCore> weak);
     Disconnected disconnectedHandler() const;
     static platform::concurrency::Async<void> runHandler(std::shared_ptr<RLYMessagePortCore> self, std::vector<uint8_t> data);
-    static platform::concurrency::Async<void> runRequest(std::shared_ptr<RLYMessagePortCore> self, IPCMessage message);
 
     Options m_options;                 // The names are fixed; the handlers are guarded by m_stateLock.
     std::atomic<pid_t> m_expectedPeer;
