@@ -3,6 +3,7 @@
 
 #include "platform/CoreAudio/AudioHardware.h"
 
+#include <optional>
 #include <vector>
 
 namespace orbaudiod {
@@ -11,6 +12,10 @@ namespace orbaudiod {
 // none. Reads go through the C functions, so that a daemon on the shared
 // audio system reads the server's world as every other process does.
 std::vector<AudioObjectID> objectsOf(AudioObjectID object, AudioObjectPropertySelector selector,
+    AudioObjectPropertyScope scope = kAudioObjectPropertyScopeGlobal);
+// The same list, or none when it does not read: the audio system not
+// answering (its server killed, the next one not joined yet) is no empty list.
+std::optional<std::vector<AudioObjectID>> readObjectsOf(AudioObjectID object, AudioObjectPropertySelector selector,
     AudioObjectPropertyScope scope = kAudioObjectPropertyScopeGlobal);
 
 } // namespace orbaudiod

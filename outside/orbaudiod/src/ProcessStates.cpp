@@ -2,6 +2,7 @@
 #include "ProcessStates.h"
 
 #include "Archive.h"
+#include "AudioObjects.h"
 #include "ExclusionRecord.h"
 
 #include "HDXDeviceReference.h"
@@ -28,64 +29,45 @@ namespace {
 
 constexpr AudioObjectPropertyScope kGlobal = kAudioObjectPropertyScopeGlobal;
 
-UInt32 scalar(AudioObjectID object, const char (&selector)[5])
+// Each read of a process below answers none when it fails: the process has just ended, or the audio system does not
+// answer (its server killed between the list and the read), and neither is a state of the process.
+std::optional<UInt32> scalar(AudioObjectID object, const char (&selector)[5])
 {
     AudioObjectPropertyAddress address {kFourCC(selector), kGlobal, kAudioObjectPropertyElementMain};
     UInt32 value = 0;
     UInt32 size = sizeof(value);
     if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &value) != 0 || size != sizeof(value))
-        return 0;
+        return std::nullopt;
     return value;
-}
-
-// The process list; none when the audio system does not answer (its server gone, say), which is no empty list.
-std::optional<std::vector<AudioObjectID>> processObjects()
-{
-    AudioObjectPropertyAddress address {kFourCC("prs#"), kGlobal, kAudioObjectPropertyElementMain};
-    UInt32 size = 0;
-    if (AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &address, 0, nullptr, &size) != 0)
-        return std::nullopt;
-    std::vector<AudioObjectID> objects(size / sizeof(AudioObjectID));
-    if (objects.empty())
-        return objects;
-    if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, objects.data()) != 0)
-        return std::nullopt;
-    objects.resize(size / sizeof(AudioObjectID));
-    return objects;
 }
 
 // Through the C functions, as the process list itself is read: under the audio-system server or the machine's
 // graph the object belongs to the backend, and the world in this process knows nothing of it.
-std::string bundleIdentifier(AudioObjectID object)
+std::optional<std::string> bundleIdentifier(AudioObjectID object)
 {
     AudioObjectPropertyAddress address {kFourCC("pbid"), kGlobal, kAudioObjectPropertyElementMain};
     coreaudio::ObjectReference reference = nullptr;
     UInt32 size = sizeof reference;
     if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &reference) != 0)
-        return {};
+        return std::nullopt;
     auto value = coreaudio::adoptObjectReference(&reference);
     return value && value->string() ? *value->string() : std::string();
 }
 
-std::vector<AudioObjectID> devicesOf(AudioObjectID object, AudioObjectPropertyScope scope)
-{
-    AudioObjectPropertyAddress address {kFourCC("pdv#"), scope, kAudioObjectPropertyElementMain};
-    std::vector<AudioObjectID> devices(16);
-    UInt32 size = UInt32(devices.size() * sizeof(AudioObjectID));
-    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, devices.data()) != 0)
-        return {};
-    devices.resize(size / sizeof(AudioObjectID));
-    return devices;
-}
-
 // The references of the devices the process plays or records on now, sorted, as a client's process state keeps them.
-foundation::Array activeDevices(AudioObjectID object)
+std::optional<foundation::Array> activeDevices(AudioObjectID object)
 {
     std::vector<std::string> references;
     for (const bool input : {true, false}) {
-        if (scalar(object, input ? "piri" : "piro") == 0)
+        const std::optional<UInt32> running = scalar(object, input ? "piri" : "piro");
+        if (!running)
+            return std::nullopt;
+        if (*running == 0)
             continue;
-        for (AudioObjectID device : devicesOf(object, input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput)) {
+        auto devices = readObjectsOf(object, kFourCC("pdv#"), input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput);
+        if (!devices)
+            return std::nullopt;
+        for (AudioObjectID device : *devices) {
             if (auto reference = HDXDeviceReference::initWithDeviceID(device, input))
                 references.push_back(reference->string());
         }
@@ -146,7 +128,7 @@ ProcessStates::ProcessStates()
             if (!watch)
                 return;
             // A list that does not read leaves the processes followed as they were.
-            if (auto objects = processObjects())
+            if (auto objects = readObjectsOf(kAudioObjectSystemObject, kFourCC("prs#")))
                 watch->follow(*objects);
             watch->notifiers->signal();
         });
@@ -164,7 +146,7 @@ ProcessStates::ProcessStates()
             (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, listener);
         });
     }
-    m_watch->follow(processObjects().value_or(std::vector<AudioObjectID>()));
+    m_watch->follow(readObjectsOf(kAudioObjectSystemObject, kFourCC("prs#")).value_or(std::vector<AudioObjectID>()));
 }
 
 ProcessStates::~ProcessStates()
@@ -182,7 +164,7 @@ platform::Result<Dictionary> ProcessStates::states() const
 {
     // A client that took an empty list for the processes would end every process object it has; a failed request
     // leaves it the states it read last, and the service's restart has it read again.
-    const std::optional<std::vector<AudioObjectID>> objects = processObjects();
+    const std::optional<std::vector<AudioObjectID>> objects = readObjectsOf(kAudioObjectSystemObject, kFourCC("prs#"));
     if (!objects)
         return platform::Error {"orbaudiod", 1, "the audio system does not answer"};
     std::set<std::string> excluded;
@@ -192,22 +174,32 @@ platform::Result<Dictionary> ProcessStates::states() const
     }
     foundation::Array states;
     for (AudioObjectID object : *objects) {
-        auto pid = int32_t(scalar(object, "ppid"));
+        // A process whose state does not read whole fails the request, as a list that does not read does: left out,
+        // or read as idle, it would end or stop the client's process object, and the next server may list it as it
+        // was. One that ended meanwhile changes the list, which tells the clients to read again.
+        const std::optional<UInt32> processID = scalar(object, "ppid");
+        const std::optional<UInt32> running = scalar(object, "pir?");
+        const std::optional<UInt32> runningOutput = scalar(object, "piro");
+        const std::optional<foundation::Array> devices = activeDevices(object);
+        const std::optional<std::string> bundleID = bundleIdentifier(object);
+        if (!processID || !running || !runningOutput || !devices || !bundleID)
+            return platform::Error {"orbaudiod", 1, "the audio system does not answer"};
+        auto pid = int32_t(*processID);
         if (pid <= 0)
             continue;
         std::string reference = "{\"h\":true,\"pid\":" + std::to_string(pid) + "}";
         if (excluded.count(reference))
             continue;
         Dictionary state;
-        state.set("a", Value(scalar(object, "pir?") != 0));
-        if (foundation::Array devices = activeDevices(object); !devices.empty())
-            state.set("ad", Value(std::move(devices)));
-        state.set("bid", Value(bundleIdentifier(object)));
-        state.set("n", Value(bundleIdentifier(object)));
+        state.set("a", Value(*running != 0));
+        if (!devices->empty())
+            state.set("ad", Value(*devices));
+        state.set("bid", Value(*bundleID));
+        state.set("n", Value(*bundleID));
         state.set("pid", Value(pid));
         state.set("ref", Value(reference));
         state.set("v", Value(false));
-        state.set("ro", Value(scalar(object, "piro") != 0));
+        state.set("ro", Value(*runningOutput != 0));
         states.append(Value(std::move(state)));
     }
     return Dictionary {{"states", Value(std::move(states))}};

@@ -158,3 +158,33 @@ TEST_F(ProcessStatesTest, AListTheAudioSystemDoesNotGiveFailsTheRequestKeepsTheP
     EXPECT_TRUE(noticed()) << "the clients read again after a restart";
     EXPECT_EQ(activeDevices()[601], std::vector<std::string> {kHeadphones});
 }
+
+// The server killed between the list and a read of one process's state: left out, the process would be ended by the
+// client, whose context of it then stays muted for good, since the next server lists the same processes; read as
+// idle, it would stop. Each such read fails the request as a list that does not read does, and the next answers whole.
+TEST_F(ProcessStatesTest, AProcessWhoseStateDoesNotReadWholeFailsTheRequestRatherThanLeavingItOutOrIdle)
+{
+    const AudioObjectID player = hal->processForPID(601);
+    const struct {
+        const char* what;
+        AudioObjectPropertySelector selector;
+        coreaudio::HALCall call;
+    } rows[] = {
+        {"its pid", kFourCC("ppid"), coreaudio::HALCall::GetData},
+        {"whether it runs", kFourCC("pir?"), coreaudio::HALCall::GetData},
+        {"whether it plays", kFourCC("piro"), coreaudio::HALCall::GetData},
+        {"whether it records", kFourCC("piri"), coreaudio::HALCall::GetData},
+        {"its bundle identifier", kFourCC("pbid"), coreaudio::HALCall::GetData},
+        {"its devices' count", kFourCC("pdv#"), coreaudio::HALCall::GetSize},
+        {"its devices", kFourCC("pdv#"), coreaudio::HALCall::GetData},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        hal->injectStatus(player, row.selector, row.call, kAudioHardwareNotRunningError);
+        auto refused = states->states();
+        ASSERT_FALSE(refused.ok()) << "answered " << refused.value().find("states")->array()->size() << " states";
+        EXPECT_EQ(refused.error().message, "the audio system does not answer");
+        EXPECT_EQ(activeDevices(), (std::map<int, std::vector<std::string>> {{601, {kHeadphones}}, {602, {}}, {603, {kSpeakers, kMicrophone}}}))
+            << "the next request answers whole";
+    }
+}
