@@ -285,6 +285,8 @@ PlayingProcessesWatch::PlayingProcessesWatch(std::function<void()> changed)
         });
     AudioObjectPropertyAddress list {kFourCC("prs#"), kGlobal, kAudioObjectPropertyElementMain};
     (void)AudioObjectAddPropertyListenerBlock(kAudioObjectSystemObject, &list, nullptr, m_state->block);
+    AudioObjectPropertyAddress restarted {kFourCC("srst"), kGlobal, kAudioObjectPropertyElementMain};
+    (void)AudioObjectAddPropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, m_state->block);
     std::lock_guard guard(m_state->lock);
     m_state->watchProcessesLocked();
 }
@@ -300,6 +302,8 @@ PlayingProcessesWatch::~PlayingProcessesWatch()
     // Outside the lock: a notice being delivered now may be waiting for it.
     AudioObjectPropertyAddress list {kFourCC("prs#"), kGlobal, kAudioObjectPropertyElementMain};
     (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &list, nullptr, m_state->block);
+    AudioObjectPropertyAddress restarted {kFourCC("srst"), kGlobal, kAudioObjectPropertyElementMain};
+    (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, m_state->block);
     for (AudioObjectID process : watched) {
         AudioObjectPropertyAddress running {kFourCC("piro"), kGlobal, kAudioObjectPropertyElementMain};
         (void)AudioObjectRemovePropertyListenerBlock(process, &running, nullptr, m_state->block);

@@ -86,7 +86,7 @@ TEST_F(MeterLevelsTest, ASourceMetersOnlyWhatItSelectsOnItsChannels)
     }
 }
 
-TEST_F(MeterLevelsTest, TheWatchHearsProcessesStartAndStopPlaying)
+TEST_F(MeterLevelsTest, TheWatchHearsProcessesStartAndStopPlayingAndTheAudioServiceRestart)
 {
     std::atomic<int> changes = 0;
     float lastPeak = 0;
@@ -112,7 +112,16 @@ TEST_F(MeterLevelsTest, TheWatchHearsProcessesStartAndStopPlaying)
     hal->listeners().notificationQueue()->sync([] { });
     EXPECT_EQ(changes, afterAdding + 1);
 
+    // The next service may list the same processes playing as the last one did, which no listener of the list or
+    // of a process hears: whoever follows them must look again, or a feed stopped while no service answered would
+    // wait for the next change.
+    hal->restartService();
+    hal->listeners().notificationQueue()->sync([] { });
+    EXPECT_EQ(changes, afterAdding + 2) << "a restart of the audio service is heard";
+
     watch.reset();
     play(true);
-    EXPECT_EQ(changes, afterAdding + 1) << "a watch that went hears nothing";
+    hal->restartService();
+    hal->listeners().notificationQueue()->sync([] { });
+    EXPECT_EQ(changes, afterAdding + 2) << "a watch that went hears nothing";
 }

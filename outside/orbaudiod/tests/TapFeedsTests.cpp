@@ -20,6 +20,8 @@
 #include "HDXTapIOContext.h"
 #include "Links/TapFeeds.h"
 #include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/testing/DeviceListening.h"
 #include "platform/CoreAudio/testing/SharedAudioSystem.h"
@@ -381,6 +383,47 @@ TEST(TapFeedsCapture, APlayersGainsReachTheCaptureAsTheScalarsOfThoseGains)
         back.emplace_back(mapping->destination().number(), mapping->mixcoeff());
     EXPECT_EQ(back, (std::vector<std::pair<uint64_t, float>> {{1, 1.0f}, {2, 1.0f}}));
     EXPECT_EQ(capture.sources[0].mutingMode(), HDXMutingModeCapturing);
+}
+
+// What the feeds select from: the processes playing, with their devices. A read that fails while the audio system does
+// not answer (its server killed) lists none rather than fewer: a feed whose process went missing would stop, and the
+// next server, which lists the processes as the last did, would tell it of no change to start it again.
+TEST(TapFeedsPlayingProcesses, AreThoseThatPlayWithTheirDevicesAndNoneWhenAReadFails)
+{
+    auto hal = platform::coreaudio::HAL::create(platform::coreaudio::AudioWorldReader::read(kFeedWorld).value()).value();
+    platform::coreaudio::HAL::setCurrent(hal);
+    const AudioObjectID player = hal->processForPID(501);
+    auto playing = [] {
+        std::vector<std::pair<std::string, std::vector<AudioObjectID>>> seen;
+        const auto processes = orbaudiod::TapFeeds::playingProcesses();
+        if (!processes)
+            return std::optional<decltype(seen)>();
+        for (const auto& process : *processes)
+            seen.emplace_back(process.bundleID, process.devices);
+        return std::optional(seen);
+    };
+    using Seen = std::vector<std::pair<std::string, std::vector<AudioObjectID>>>;
+    const Seen all {{"com.example.player", {hal->deviceForUID("Speakers")}}, {"com.example.radio", {hal->deviceForUID("Interface")}}};
+    EXPECT_EQ(playing(), std::optional(all)) << "the tuner does not play";
+    const struct {
+        const char* what;
+        AudioObjectID object;
+        AudioObjectPropertySelector selector;
+        platform::coreaudio::HALCall call;
+    } rows[] = {
+        {"the list", kAudioObjectSystemObject, kFourCC("prs#"), platform::coreaudio::HALCall::GetSize},
+        {"whether it plays", player, kFourCC("piro"), platform::coreaudio::HALCall::GetData},
+        {"its pid", player, kFourCC("ppid"), platform::coreaudio::HALCall::GetData},
+        {"its bundle identifier", player, kFourCC("pbid"), platform::coreaudio::HALCall::GetData},
+        {"its devices", player, kFourCC("pdv#"), platform::coreaudio::HALCall::GetData},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        hal->injectStatus(row.object, row.selector, row.call, kAudioHardwareNotRunningError);
+        EXPECT_EQ(playing(), std::nullopt);
+        EXPECT_EQ(playing(), std::optional(all)) << "the next look reads whole";
+    }
+    platform::coreaudio::HAL::setCurrent(nullptr);
 }
 
 // A player's mix coefficient is the gain of its route: the player's −6 dB tone is heard on the headphones that much
