@@ -267,9 +267,13 @@ struct PlayingProcessesWatch::State : std::enable_shared_from_this<State> {
         for (AudioObjectID process : objectsOf(kAudioObjectSystemObject, kFourCC("prs#"))) {
             if (watched.contains(process))
                 continue;
+            // Whether it plays, and where: a process that moves to another device leaves what selected it there.
             AudioObjectPropertyAddress running {kFourCC("piro"), kGlobal, kAudioObjectPropertyElementMain};
-            if (AudioObjectAddPropertyListenerBlock(process, &running, nullptr, block) == 0)
+            AudioObjectPropertyAddress devices {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain};
+            if (AudioObjectAddPropertyListenerBlock(process, &running, nullptr, block) == 0) {
+                (void)AudioObjectAddPropertyListenerBlock(process, &devices, nullptr, block);
                 watched.insert(process);
+            }
         }
     }
 };
@@ -306,7 +310,9 @@ PlayingProcessesWatch::~PlayingProcessesWatch()
     (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, m_state->block);
     for (AudioObjectID process : watched) {
         AudioObjectPropertyAddress running {kFourCC("piro"), kGlobal, kAudioObjectPropertyElementMain};
+        AudioObjectPropertyAddress devices {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain};
         (void)AudioObjectRemovePropertyListenerBlock(process, &running, nullptr, m_state->block);
+        (void)AudioObjectRemovePropertyListenerBlock(process, &devices, nullptr, m_state->block);
     }
 }
 
