@@ -39,7 +39,7 @@ struct Server {
         if (allocate(Right::Receive, &service) != KERN_SUCCESS || allocate(Right::Receive, &session) != KERN_SUCCESS)
             std::abort();
         (void)setQueueLimit(session, MACH_PORT_QLIMIT_MAX);
-        (void)setQueueLimit(threadReplyPort(), MACH_PORT_QLIMIT_MAX);
+        (void)setQueueLimit(HALServerClient::callReplyPort(), MACH_PORT_QLIMIT_MAX);
         thread = platform::dispatch::Thread::start("fuzz server", [this] { answerConnects(); });
     }
 
@@ -79,7 +79,7 @@ struct Server {
         static std::vector<uint64_t> storage((wire::kMaxMessage + 7) / 8 + 16);
         auto* header = reinterpret_cast<MessageHeader*>(storage.data());
         const uint32_t capacity = uint32_t(storage.size() * 8);
-        for (PortName port : {session, threadReplyPort()})
+        for (PortName port : {session, HALServerClient::callReplyPort()})
             while (receive(header, capacity, port, kNoWait) == MACH_MSG_SUCCESS)
                 destroyReceivedMessage(std::as_bytes(std::span(reinterpret_cast<const uint8_t*>(header), header->size)));
     }
@@ -123,7 +123,7 @@ void queueReply(FuzzBytes& input, MessageId request, bool object)
     MessageHeader header;
     std::memcpy(&header, bytes.data(), sizeof header);
     header.bits = machMsghBits(MACH_MSG_TYPE_MAKE_SEND, 0);
-    header.remotePort = threadReplyPort();
+    header.remotePort = HALServerClient::callReplyPort();
     header.localPort = MACH_PORT_NULL;
     if (shape & 0x40) {
         // The fields behind a port, as only a procedure's creation is answered.
@@ -162,7 +162,7 @@ void queueEnd()
     std::memcpy(&header, bytes.data(), sizeof header);
     header.bits = machMsghBits(MACH_MSG_TYPE_MAKE_SEND, 0);
     header.size = uint32_t(bytes.size());
-    header.remotePort = threadReplyPort();
+    header.remotePort = HALServerClient::callReplyPort();
     std::memcpy(bytes.data(), &header, sizeof header);
     (void)send(reinterpret_cast<const MessageHeader*>(bytes.data()), kNoWait);
 }
@@ -271,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&header, bytes.data(), sizeof header);
         header.bits = machMsghBits(MACH_MSG_TYPE_MAKE_SEND, 0);
         header.size = uint32_t(bytes.size());
-        header.remotePort = threadReplyPort();
+        header.remotePort = HALServerClient::callReplyPort();
         std::memcpy(bytes.data(), &header, sizeof header);
         (void)send(reinterpret_cast<const MessageHeader*>(bytes.data()), kNoWait);
         if (!client->hasProperty(kAudioObjectSystemObject, address))

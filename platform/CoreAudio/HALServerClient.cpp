@@ -51,6 +51,48 @@ struct PortMessage {
 constexpr Timeout kConnectPatience = std::chrono::nanoseconds(std::chrono::seconds(5));
 constexpr int kStartPatienceMilliseconds = 10000;
 
+// A call waits for its reply in looks of this length, and after each looks
+// whether the session died meanwhile: a server that took the request in and
+// then lost its session holds the reply's right still, and a death that no
+// right of ours notices would otherwise be waited out.
+constexpr std::chrono::nanoseconds kReplyLook = std::chrono::milliseconds(100);
+// The looks a call waits before it takes the server for gone, 10 s in all: a
+// server that answers nothing for that long has stopped serving though it may
+// not have ended (one stuck on its way out keeps its connections open, so the
+// request's reply right never dies with it).
+constexpr int kReplyLooks = 100;
+
+// The reply port of this thread's calls to the server. Not the thread's shared
+// one: a call that gave up on its server leaves that server a right to answer,
+// and an answer that came late to a port the thread's other waits use would be
+// taken by the next of them for its own. This one goes when a call gives up,
+// with whatever still comes to it, and the thread's next call makes another.
+struct CallReplyPort {
+    PortName name = MACH_PORT_NULL;
+
+    ~CallReplyPort() { drop(); }
+    PortName get()
+    {
+        if (name == MACH_PORT_NULL && allocate(Right::Receive, &name) != KERN_SUCCESS)
+            name = MACH_PORT_NULL;
+        return name;
+    }
+    void drop()
+    {
+        if (name != MACH_PORT_NULL)
+            (void)modRefs(name, Right::Receive, -1);
+        name = MACH_PORT_NULL;
+    }
+};
+
+thread_local CallReplyPort t_callReplyPort;
+
+bool isDeadName(PortName name)
+{
+    uint32_t type = 0;
+    return typeOf(name, &type) != KERN_SUCCESS || (type & MACH_PORT_TYPE_DEAD_NAME);
+}
+
 bool isTranslation(AudioObjectID objectID, AudioObjectPropertySelector selector, UInt32 qualifierSize)
 {
     return (objectID == kAudioObjectSystemObject && (selector == kFourCC("duid") || selector == kFourCC("bidp")))
@@ -259,6 +301,11 @@ Result<std::shared_ptr<HALServerClient>> HALServerClient::join(const std::string
     return last;
 }
 
+PortName HALServerClient::callReplyPort()
+{
+    return t_callReplyPort.get();
+}
+
 std::shared_ptr<HALServerClient> HALServerClient::disconnected()
 {
     auto client = std::make_shared<HALServerClient>(PassKey(), MACH_PORT_NULL, MACH_PORT_NULL);
@@ -382,27 +429,37 @@ std::optional<wire::Reply> HALServerClient::callOnce(const wire::Request& reques
     if (*m_serverGone) {
         return std::nullopt;
     }
+    const PortName replyPort = callReplyPort();
+    if (replyPort == MACH_PORT_NULL)
+        return std::nullopt;
     std::vector<uint8_t> bytes = wire::encode(request);
     MessageHeader header;
     std::memcpy(&header, bytes.data(), sizeof header);
     header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE);
     header.remotePort = m_session;
-    header.localPort = threadReplyPort();
+    header.localPort = replyPort;
     std::memcpy(bytes.data(), &header, sizeof header);
-    if (send(reinterpret_cast<const MessageHeader*>(bytes.data()), kWaitForever) != MACH_MSG_SUCCESS) {
+    // A server that reads no request for as long as it may take to answer one has stopped serving too.
+    if (send(reinterpret_cast<const MessageHeader*>(bytes.data()), kReplyLook * kReplyLooks) != MACH_MSG_SUCCESS) {
         *m_serverGone = true;
         return std::nullopt;
     }
     std::vector<uint64_t> storage(512);
+    int looks = 0;
     for (;;) {
         auto* reply = reinterpret_cast<MessageHeader*>(storage.data());
         const uint32_t capacity = uint32_t(storage.size() * sizeof(uint64_t));
-        KernReturn status = receive(reply, capacity, threadReplyPort(), kWaitForever, ReceiveLarge::Yes);
+        KernReturn status = receive(reply, capacity, replyPort, kReplyLook, ReceiveLarge::Yes);
         if (status == MACH_RCV_TOO_LARGE && reply->size <= wire::kMaxMessage) {
             storage.resize((size_t(reply->size) + kMaximumTrailerSize) / sizeof(uint64_t) + 1);
             continue;
         }
+        if (status == MACH_RCV_TIMED_OUT && ++looks < kReplyLooks && !*m_serverGone && !isDeadName(m_session))
+            continue;
         if (status != MACH_MSG_SUCCESS) {
+            // The server keeps the right to answer: its answer dies with the port.
+            if (status == MACH_RCV_TIMED_OUT)
+                t_callReplyPort.drop();
             *m_serverGone = true;
             return std::nullopt;
         }

@@ -58,6 +58,10 @@ public:
     // A client whose server is gone: what a process gets when none can be reached.
     static std::shared_ptr<HALServerClient> disconnected();
 
+    // The port the calling thread's calls take their replies on, made at its first use and made anew once a call
+    // gave up on its server: where whatever stands in for a server answers them.
+    static mach::PortName callReplyPort();
+
     HALServerClient(PassKey, mach::PortName session, mach::PortName events);
     ~HALServerClient() override;
 

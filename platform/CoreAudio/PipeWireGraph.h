@@ -120,6 +120,10 @@ struct PipeWireSystem::Graph {
         AudioObjectID object = 0;
         std::string shape; // What can't change without the device being made anew.
         std::string name;
+        // The node's volumes and mutes last put into the world: only a change of the node's own is put
+        // there again, so a pass never undoes a value set here that has not reached the graph yet.
+        std::map<std::pair<AudioObjectPropertyScope, AudioObjectPropertyElement>, Float32> toldVolumes;
+        std::map<AudioObjectPropertyScope, bool> toldMutes;
     };
 
     std::shared_ptr<HAL> hal;

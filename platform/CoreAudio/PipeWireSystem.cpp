@@ -616,7 +616,16 @@ void PipeWireSystem::Graph::mirrorDevices()
         if (mirrored == mirroredDevices.end()) {
             const AudioObjectID object = hal->addDevice(description);
             if (object != kAudioObjectUnknown) {
-                mirroredDevices[id] = {object, shape.str(), description.name};
+                Mirrored& made = mirroredDevices[id] = {object, shape.str(), description.name};
+                for (const auto& [scope, side] : {std::pair {kAudioObjectPropertyScopeOutput, description.output},
+                         std::pair {kAudioObjectPropertyScopeInput, description.input}}) {
+                    if (!side)
+                        continue;
+                    for (const auto& [element, scalar] : side->volumes)
+                        made.toldVolumes[{scope, element}] = scalar;
+                    if (side->mute)
+                        made.toldMutes[scope] = *side->mute;
+                }
                 io->deviceAdded(object, std::move(ioNode));
             }
             continue;
@@ -644,13 +653,18 @@ void PipeWireSystem::Graph::mirrorDevices()
             if (!side)
                 continue;
             for (const auto& [element, scalar] : side->volumes) {
+                auto told = known.toldVolumes.find({scope, element});
+                if (told != known.toldVolumes.end() && std::fabs(told->second - scalar) <= 1e-5f)
+                    continue;
+                known.toldVolumes[{scope, element}] = scalar;
                 Float32 current = 0;
                 UInt32 size = sizeof current;
                 const AudioObjectPropertyAddress volume = address("volm", scope, element);
                 if (hal->getPropertyData(known.object, volume, 0, nullptr, size, &current) == 0 && std::fabs(current - scalar) > 1e-5f)
                     hal->setPropertyData(known.object, volume, 0, nullptr, sizeof scalar, &scalar);
             }
-            if (side->mute) {
+            if (side->mute && !(known.toldMutes.contains(scope) && known.toldMutes[scope] == *side->mute)) {
+                known.toldMutes[scope] = *side->mute;
                 UInt32 current = 0;
                 UInt32 size = sizeof current;
                 const UInt32 mute = *side->mute ? 1 : 0;

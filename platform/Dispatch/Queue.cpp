@@ -284,11 +284,7 @@ void Queue::after(TimePoint deadline, std::shared_ptr<WorkItem> item)
 {
     if (!item)
         return;
-    Scheduler::shared().schedule(deadline, [self = shared_from_this(), item = std::move(item)]() mutable {
-        // A cancelled item need not even be queued.
-        if (!item->isCancelled())
-            self->async(std::move(item));
-    });
+    WorkItem::scheduleOn(item, deadline, shared_from_this());
 }
 
 void Queue::enqueue(Item item)

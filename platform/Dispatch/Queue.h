@@ -17,7 +17,8 @@
 //   queue the caller is already running on stops the process (it would never
 //   return).
 // - after() submits at a MonotonicClock deadline; equal deadlines keep their
-//   submission order.
+//   submission order. A WorkItem cancelled before its deadline takes the
+//   deadline out of the clock with it (WorkItem.h).
 //
 //     auto queue = Queue::createSerial("HDXDeviceManager");
 //     queue->async([] { ... });

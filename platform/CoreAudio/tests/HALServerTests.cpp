@@ -1032,8 +1032,30 @@ int meterRole(const std::string& name)
     return amplitudeAt(carried, 1, 0, 1000, 48000) < 1e-3 ? 0 : 14;
 }
 
-const RemoteTestSupport::Roles kRoles = {
-    {"add-device", addDeviceRole}, {"play", playRole}, {"measure", measureRole}, {"meter", meterRole}};
+bool acceptConnection(platform::mach::PortName service, platform::mach::PortName session);
+
+// In a second process: serves `name`, takes one connection and one request, tells the test it holds the request, and
+// answers nothing until it is killed.
+int holdingServerRole(const std::string& name)
+{
+    using namespace platform::mach;
+    PortName service = MACH_PORT_NULL;
+    PortName session = MACH_PORT_NULL;
+    if (bootstrapCheckIn(name, &service) != KERN_SUCCESS || allocate(Right::Receive, &session) != KERN_SUCCESS)
+        return 10;
+    RemoteTestSupport::signalReady();
+    if (!acceptConnection(service, session))
+        return 11;
+    alignas(8) uint8_t buffer[wire::kMaxMessage];
+    if (receive(reinterpret_cast<MessageHeader*>(buffer), sizeof buffer, session, kWaitForever) != MACH_MSG_SUCCESS)
+        return 12;
+    RemoteTestSupport::signalReady();
+    for (;;)
+        pause();
+}
+
+const RemoteTestSupport::Roles kRoles = {{"add-device", addDeviceRole}, {"play", playRole}, {"measure", measureRole},
+    {"meter", meterRole}, {"holding-server", holdingServerRole}};
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
 // True once the socket serving `name` in `directory` is gone (at most five seconds).
@@ -1287,6 +1309,47 @@ TEST(HALServerProcesses, AMeterInOneProcessReadsWhatIsPlayedInTheSharedWorld)
 
 namespace {
 
+// Takes a client's connection on `service` and gives it `session`; false when none came.
+bool acceptConnection(platform::mach::PortName service, platform::mach::PortName session)
+{
+    using namespace platform::mach;
+    struct PortMessage {
+        MessageHeader header;
+        MessageBody body;
+        PortDescriptor port;
+    };
+    alignas(8) uint8_t buffer[wire::kMaxMessage];
+    auto* header = reinterpret_cast<MessageHeader*>(buffer);
+    if (receive(header, sizeof buffer, service, kWaitForever) != MACH_MSG_SUCCESS)
+        return false;
+    PortMessage connect;
+    std::memcpy(&connect, buffer, sizeof connect);
+    (void)deallocate(connect.port.name);
+    PortMessage answer;
+    answer.header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0) | MACH_MSGH_BITS_COMPLEX;
+    answer.header.size = sizeof answer;
+    answer.header.remotePort = connect.header.remotePort;
+    answer.header.id = wire::kConnect + wire::kReplyOffset;
+    answer.body.descriptorCount = 1;
+    answer.port.name = session;
+    answer.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
+    return send(&answer.header, kWaitForever) == MACH_MSG_SUCCESS;
+}
+
+// Sends `reply` to the reply right `to`.
+platform::mach::KernReturn sendReply(const wire::Reply& reply, platform::mach::PortName to)
+{
+    using namespace platform::mach;
+    std::vector<uint8_t> bytes = wire::encode(reply);
+    MessageHeader out;
+    std::memcpy(&out, bytes.data(), sizeof out);
+    out.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0);
+    out.size = uint32_t(bytes.size());
+    out.remotePort = to;
+    std::memcpy(bytes.data(), &out, sizeof out);
+    return send(reinterpret_cast<const MessageHeader*>(bytes.data()), kWaitForever);
+}
+
 // A server that answers a client's connection, then each request with the next of its replies.
 struct ScriptedServer {
     explicit ScriptedServer(std::vector<wire::Reply> script) : replies(std::move(script))
@@ -1308,38 +1371,14 @@ struct ScriptedServer {
     void serve()
     {
         using namespace platform::mach;
-        struct PortMessage {
-            MessageHeader header;
-            MessageBody body;
-            PortDescriptor port;
-        };
+        if (!acceptConnection(service, session))
+            return;
         alignas(8) uint8_t buffer[wire::kMaxMessage];
         auto* header = reinterpret_cast<MessageHeader*>(buffer);
-        if (receive(header, sizeof buffer, service, kWaitForever) != MACH_MSG_SUCCESS)
-            return;
-        PortMessage connect;
-        std::memcpy(&connect, buffer, sizeof connect);
-        (void)deallocate(connect.port.name);
-        PortMessage answer;
-        answer.header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0) | MACH_MSGH_BITS_COMPLEX;
-        answer.header.size = sizeof answer;
-        answer.header.remotePort = connect.header.remotePort;
-        answer.header.id = wire::kConnect + wire::kReplyOffset;
-        answer.body.descriptorCount = 1;
-        answer.port.name = session;
-        answer.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
-        (void)send(&answer.header, kWaitForever);
         for (const wire::Reply& reply : replies) {
             if (receive(header, sizeof buffer, session, kWaitForever) != MACH_MSG_SUCCESS)
                 return;
-            std::vector<uint8_t> bytes = wire::encode(reply);
-            MessageHeader out;
-            std::memcpy(&out, bytes.data(), sizeof out);
-            out.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0);
-            out.size = uint32_t(bytes.size());
-            out.remotePort = header->remotePort;
-            std::memcpy(bytes.data(), &out, sizeof out);
-            (void)send(reinterpret_cast<const MessageHeader*>(bytes.data()), kWaitForever);
+            (void)sendReply(reply, header->remotePort);
         }
     }
 
@@ -1380,6 +1419,187 @@ TEST(HALServerClient, AReadWithoutABufferTakesNoValueFromTheServer)
         EXPECT_EQ((*client)->getPropertyData(kAudioObjectSystemObject, {kFourCC("lnam"), kGlobal, 0}, 0, nullptr, size, nullptr),
             row.expected);
     }
+}
+
+namespace {
+
+// A server that takes a client's connection and one request, and keeps the request's reply right unanswered: one
+// stuck on its way out, or one that lost its session and never gave back what it held.
+struct SilentServer {
+    SilentServer()
+    {
+        using namespace platform::mach;
+        EXPECT_EQ(allocate(Right::Receive, &service), KERN_SUCCESS);
+        EXPECT_EQ(allocate(Right::Receive, &session), KERN_SUCCESS);
+        EXPECT_EQ(insertRight(service, service, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
+        thread = platform::dispatch::Thread::start("silent server", [this] { serve(); });
+    }
+    ~SilentServer()
+    {
+        using namespace platform::mach;
+        // A serve still waiting for its connection or its request ends with the ports.
+        (void)modRefs(service, Right::Receive, -1);
+        if (isValidName(session))
+            (void)modRefs(session, Right::Receive, -1);
+        thread->join();
+        // Given back at last: a caller still waiting hears that its request went unanswered.
+        if (isValidName(replyRight))
+            (void)deallocate(replyRight);
+    }
+
+    void serve()
+    {
+        using namespace platform::mach;
+        if (!acceptConnection(service, session))
+            return;
+        alignas(8) uint8_t buffer[wire::kMaxMessage];
+        auto* header = reinterpret_cast<MessageHeader*>(buffer);
+        if (receive(header, sizeof buffer, session, kWaitForever) != MACH_MSG_SUCCESS)
+            return;
+        replyRight = header->remotePort;
+        requestID = header->id;
+        received = true;
+    }
+    // The session's port dies; the reply right stays held. Once the request is in.
+    void loseSession()
+    {
+        using namespace platform::mach;
+        (void)modRefs(session, Right::Receive, -1);
+        session = MACH_PORT_NULL;
+    }
+
+    platform::mach::PortName service = platform::mach::MACH_PORT_NULL;
+    platform::mach::PortName session = platform::mach::MACH_PORT_NULL;
+    std::atomic<bool> received {false};
+    platform::mach::PortName replyRight = platform::mach::MACH_PORT_NULL;   // Set before `received`.
+    int32_t requestID = 0;                                                   // Set before `received`.
+    std::unique_ptr<platform::dispatch::Thread> thread;
+};
+
+} // namespace
+
+// A call waits for its reply on the virtual clock: a server that took the request and answers nothing for 10 s, or
+// whose session dies meanwhile, is a server gone, and the call answers as every call to one does.
+TEST(HALServerClient, ACallToAServerThatTookItAndNeverAnswersEndsAsOneToAServerGone)
+{
+    using namespace platform::mach;
+    using namespace std::chrono_literals;
+    struct Row {
+        const char* name;
+        bool sessionDies;
+        std::chrono::milliseconds stillWaitingAfter;
+        std::chrono::milliseconds givenUpAfter;
+    };
+    const Row rows[] = {
+        {"the server holds the call", false, 9900ms, 10000ms},
+        {"the server's session dies while it holds the call", true, 0ms, 100ms},
+    };
+    constexpr AudioObjectPropertyAddress kDevices {kFourCC("dev#"), kGlobal, 0};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::testing::World world;
+        SilentServer silent;
+        auto connected = HALServerClient::connect(silent.service);
+        ASSERT_TRUE(connected.ok());
+        std::shared_ptr<HALServerClient> client = *connected;
+
+        // The answering server the caller asks next, which answers a size the held call's late answer does not.
+        wire::Reply own;
+        own.id = wire::kGetSize + wire::kReplyOffset;
+        own.size = 8;
+        ScriptedServer answering({own});
+        std::atomic<bool> returned {false};
+        OSStatus status = kAudioHardwareNoError;
+        platform::dispatch::Semaphore lateAnswerSent;
+        std::optional<UInt32> nextSize;
+        // A thread of the dispatch layer's own, waiting in its waits, so that the world moves its clock only once the
+        // caller waits for the answer.
+        auto caller = platform::dispatch::Thread::start("caller", [&] {
+            UInt32 size = 0;
+            status = client->getPropertyDataSize(kAudioObjectSystemObject, kDevices, 0, nullptr, size);
+            returned = true;
+            lateAnswerSent.wait();
+            auto next = HALServerClient::connect(answering.service);
+            if (!next.ok())
+                return;
+            UInt32 answered = 0;
+            if ((*next)->getPropertyDataSize(kAudioObjectSystemObject, kDevices, 0, nullptr, answered) == kAudioHardwareNoError)
+                nextSize = answered;
+        });
+
+        world.runUntil([&] { return silent.received.load(); });
+        EXPECT_EQ(silent.requestID, wire::kGetSize);
+        if (row.sessionDies)
+            silent.loseSession();
+        world.advance(row.stillWaitingAfter);
+        world.runUntilIdle();
+        EXPECT_FALSE(returned.load()) << "the call gave up early";
+        const bool gaveUp = world.advanceUntil([&] { return returned.load(); }, row.givenUpAfter - row.stillWaitingAfter);
+        EXPECT_TRUE(gaveUp) << "the call still waits";
+        if (!gaveUp)
+            (void)deallocate(std::exchange(silent.replyRight, MACH_PORT_NULL));
+        world.runUntil([&] { return returned.load(); });
+        EXPECT_EQ(status, kAudioHardwareNotRunningError);
+        EXPECT_FALSE(client->connected());
+        UInt32 size = 0;
+        EXPECT_EQ(client->getPropertyDataSize(kAudioObjectSystemObject, kDevices, 0, nullptr, size), kAudioHardwareNotRunningError)
+            << "the next call does not wait again";
+
+        // The held call's answer, late: it goes nowhere, and the caller's next call gets its own.
+        if (isValidName(silent.replyRight)) {
+            wire::Reply late;
+            late.id = wire::kGetSize + wire::kReplyOffset;
+            late.size = 4;
+            if (sendReply(late, silent.replyRight) == MACH_MSG_SUCCESS)
+                silent.replyRight = MACH_PORT_NULL;
+        }
+        lateAnswerSent.signal();
+        caller->join();
+        EXPECT_EQ(nextSize, std::optional<UInt32>(8)) << "the next call took the late answer for its own";
+    }
+}
+
+// A server process killed while it holds a call: the call ends at once, on a clock that never moves, as one to a
+// server gone.
+TEST(HALServerProcesses, ACallToAServerKilledWhileItHoldsTheCallAnswersStop)
+{
+    using namespace platform::mach;
+    ASSERT_EQ(kRolesInstalled, 0);
+    RemoteTestSupport::Directory directory;
+    const std::string name = std::string(kServerName) + ".holding";
+    RemoteTestSupport::Peer server("holding-server", name);
+    ASSERT_TRUE(server.ready()) << "the server serves its name";
+    PortName service = MACH_PORT_NULL;
+    ASSERT_EQ(bootstrapLookUp(name, &service), BOOTSTRAP_SUCCESS);
+
+    platform::testing::World world;
+    std::shared_ptr<HALServerClient> client;
+    std::atomic<bool> connected {false};
+    std::atomic<bool> returned {false};
+    OSStatus status = kAudioHardwareNoError;
+    // The connection and the call on a thread of the dispatch layer's own: the clock moves only while the main thread
+    // waits, which here never moves it.
+    auto caller = platform::dispatch::Thread::start("caller", [&] {
+        auto made = HALServerClient::connect(service);
+        if (made.ok())
+            client = *made;
+        connected = true;
+        if (!client)
+            return;
+        UInt32 size = 0;
+        status = client->getPropertyDataSize(kAudioObjectSystemObject, {kFourCC("dev#"), kGlobal, 0}, 0, nullptr, size);
+        returned = true;
+    });
+    world.runUntil([&] { return connected.load(); });
+    ASSERT_TRUE(client) << "the server took the connection";
+    EXPECT_TRUE(server.ready()) << "the server holds the call";
+    EXPECT_FALSE(returned.load());
+    server.kill();
+    world.runUntil([&] { return returned.load(); });
+    caller->join();
+    EXPECT_EQ(status, kAudioHardwareNotRunningError);
+    EXPECT_FALSE(client->connected());
+    client.reset();
 }
 
 namespace {

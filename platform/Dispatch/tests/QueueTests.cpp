@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "platform/Dispatch/Group.h"
 #include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/Scheduler.h"
 #include "platform/Dispatch/Semaphore.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Dispatch/testing/World.h"
@@ -119,6 +121,128 @@ TEST(Queue, CancelledWorkItemNeverRuns)
         EXPECT_EQ(ran, row.ran);
         EXPECT_EQ(item->isCancelled(), row.cancelAt >= 0ms);
     }
+}
+
+namespace {
+
+// The clock's next deadline once the World rests: what the items below must
+// leave as it was (a pool worker's retirement may be pending from earlier tests).
+std::optional<TimePoint> restingNextDeadline(World& world)
+{
+    world.runUntilIdle();
+    return Scheduler::shared().nextDeadline();
+}
+
+} // namespace
+
+TEST(Queue, ACancelledWorkItemTakesItsDeadlineOutOfTheClock)
+{
+    struct Row {
+        const char* name;
+        int schedulings;      // How many times each item is handed to after().
+        bool cancelFirst;     // Cancelled before after() sees it.
+    };
+    const Row rows[] = {
+        {"scheduled once, then cancelled", 1, false},
+        {"scheduled twice, then cancelled", 2, false},
+        {"cancelled, then scheduled", 1, true},
+    };
+    // Far beyond anything else pending, one deadline apart each: a request's time-out.
+    constexpr int kItems = 500;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        auto queue = Queue::createSerial("test.cancel.deadlines");
+        const std::optional<TimePoint> before = restingNextDeadline(world);
+        const TimePoint first = MonotonicClock::now() + 1h;
+        std::atomic<int> ran{0};
+        std::vector<std::shared_ptr<WorkItem>> items;
+        for (int i = 0; i < kItems; ++i) {
+            auto item = WorkItem::create([&] { ++ran; });
+            if (row.cancelFirst)
+                item->cancel();
+            for (int each = 0; each < row.schedulings; ++each)
+                queue->after(first + each * 1h + i * 1ms, item);
+            items.push_back(std::move(item));
+        }
+        if (!row.cancelFirst) {
+            ASSERT_TRUE(Scheduler::shared().nextDeadline());
+            EXPECT_EQ(*Scheduler::shared().nextDeadline(), before ? std::min(*before, first) : first);
+        }
+        // Every item but the last: the last one's deadline is the next of ours.
+        for (int i = 0; i + 1 < kItems; ++i)
+            items[i]->cancel();
+        if (!row.cancelFirst) {
+            const TimePoint last = first + (kItems - 1) * 1ms;
+            EXPECT_EQ(*Scheduler::shared().nextDeadline(), before ? std::min(*before, last) : last);
+        }
+        items.back()->cancel();
+        EXPECT_EQ(Scheduler::shared().nextDeadline(), before);
+        // Nothing is left to hold an item either.
+        int held = 0;
+        for (const auto& item : items)
+            held += item.use_count() > 1;
+        EXPECT_EQ(held, 0);
+        world.advance(3h);
+        EXPECT_EQ(ran.load(), 0);
+    }
+}
+
+// Its deadline may hold the last reference to an item: the cancel that takes
+// the deadline out then ends the item within the cancel (a fault here is one
+// the address sanitizer sees).
+TEST(Queue, AWorkItemHeldOnlyByItsDeadlineMayBeCancelled)
+{
+    World world;
+    auto queue = Queue::createSerial("test.cancel.last");
+    struct Watch {
+        explicit Watch(std::atomic<bool>* flag) : released(flag) { }
+        ~Watch() { *released = true; }
+        std::atomic<bool>* released;
+    };
+    std::atomic<bool> released{false};
+    bool ran = false;
+    auto item = WorkItem::create([&ran, watch = std::make_shared<Watch>(&released)] { ran = true; });
+    WorkItem* raw = item.get();
+    queue->after(1s, std::move(item));
+    raw->cancel();
+    EXPECT_TRUE(released.load()) << "the cancel released the item's work";
+    world.advance(2s);
+    EXPECT_FALSE(ran);
+}
+
+TEST(Queue, WorkItemsCancelledWhileOtherThreadsScheduleThemLeaveNoDeadline)
+{
+    World world;
+    auto queue = Queue::createSerial("test.cancel.race");
+    constexpr int kItems = 2000;
+    std::atomic<int> ran{0};
+    std::vector<std::shared_ptr<WorkItem>> items;
+    for (int i = 0; i < kItems; ++i)
+        items.push_back(WorkItem::create([&] { ++ran; }));
+    // One block schedules each item while another cancels it, in parallel:
+    // whichever comes first, no deadline of an item may stay behind.
+    auto group = Group::create();
+    group->async(Queue::global(), [&] {
+        for (int i = 0; i < kItems; ++i)
+            queue->after(1h + i * 1ms, items[i]);
+    });
+    group->async(Queue::global(), [&] {
+        for (int i = 0; i < kItems; ++i)
+            items[i]->cancel();
+    });
+    bool done = false;
+    group->notify(Queue::main(), [&] { done = true; });
+    world.runUntil([&] { return done; });
+    world.runUntilIdle();
+    // A deadline left in the clock would hold its item (the pool's threads,
+    // idle now, have deadlines of their own there).
+    int held = 0;
+    for (const auto& item : items)
+        held += item.use_count() > 1;
+    EXPECT_EQ(held, 0);
+    world.advance(2h);
+    EXPECT_EQ(ran.load(), 0);
 }
 
 TEST(Queue, SyncOntoMainFromABackgroundQueueIsServedByThePump)

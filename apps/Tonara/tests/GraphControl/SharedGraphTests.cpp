@@ -66,14 +66,16 @@ TEST_F(SharedGraph, TheHostIsReadWhileAnotherThreadRefreshesIt)
     const std::shared_ptr<HDXDevice> duo = device("Duo");
     const std::shared_ptr<HDXDevice> five = device("Five");
     std::atomic<bool> done {false};
+    std::atomic<int> seen {0};
     std::thread refresher([&] {
-        for (int i = 0; i < 2000; ++i) {
+        // A loaded machine can run all the refreshes before the reader's first turn: they go on until it has
+        // read a hundred times between them.
+        for (int i = 0; i < 2000 || seen.load() < 100; ++i) {
             source->setSharedEffectHostDevice(five);
             (void)refreshSharedEffectHostDevice(*source);
         }
         done.store(true);
     });
-    int seen = 0;
     while (!done.load()) {
         std::shared_ptr<HDXDevice> host = source->sharedEffectHostDevice();
         EXPECT_TRUE(host == duo || host == five || host == nullptr);
@@ -81,7 +83,6 @@ TEST_F(SharedGraph, TheHostIsReadWhileAnotherThreadRefreshesIt)
     }
     refresher.join();
     EXPECT_EQ(source->sharedEffectHostDevice(), duo);
-    EXPECT_GT(seen, 0);
 }
 
 TEST_F(SharedGraph, AnOpenEditorOnTwoOutputsGetsASharedGraph)

@@ -2,6 +2,7 @@
 #include "HDXDeviceManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "HDXAudioPolicies.h"
 #include "HDXDeviceDirectory.h"
@@ -143,8 +144,9 @@ void HDXDeviceManager::start()
     const AudioObjectPropertyAddress restarted {kFourCC("srst"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
     m_coreAudioRestartedListener = HDXPropertyListener::create(kAudioObjectSystemObject, &restarted, queue(), target,
         HDXPropertyListener::Block([](const std::shared_ptr<void>& target, const AudioObjectPropertyAddress*) {
-            // The list is read again: a pass made while the service was gone read no devices, and a service that
-            // comes back with its devices already listed changes no list that the listener would hear of.
+            // The list is read again: a pass made while the service was gone kept the devices it knew, some of
+            // which may be gone now, and a service that comes back with its devices already listed changes no
+            // list that the listener would hear of.
             managerOf(target)->_updateDeviceList(false);
             managerOf(target)->_updateHardwareSleepingAllowed();
             HDXDeviceManagerShared::get().defaultIDQueue->async([] { _refreshCachedDefaultDeviceIDs(); });
@@ -192,7 +194,7 @@ void HDXDeviceManager::start()
     directory->referenceOfDevice = [](const HDXDevice& device) -> std::optional<HDXDeviceReference> { return device.reference(); };
     HDXDeviceDirectory::install(directory);
 
-    std::vector<AudioObjectID> first = _deviceIDList();
+    std::optional<std::vector<AudioObjectID>> first = _deviceIDList();
     // The lock stays held: sync() runs the pass on this thread, and the lock is recursive.
     dispatch_sync([this] { _updateDeviceList(true); });
     m_devicesChangedListener->start();
@@ -240,15 +242,22 @@ void HDXDeviceManager::stop()
 
 // The identifier list and its references.
 
-std::vector<AudioObjectID> HDXDeviceManager::_deviceIDList() const
+std::optional<std::vector<AudioObjectID>> HDXDeviceManager::_deviceIDList() const
 {
+    // Read whole rather than as an array, whose failed read would be an empty list.
+    const std::optional<std::vector<uint8_t>> listed = HDXPropertyAddress::hardwareDevices().dataForObjectID(kAudioObjectSystemObject);
+    if (!listed)
+        return std::nullopt;
     std::vector<AudioObjectID> identifiers;
     auto add = [&](AudioObjectID deviceID) {
         if (std::find(identifiers.begin(), identifiers.end(), deviceID) == identifiers.end())
             identifiers.push_back(deviceID);
     };
-    for (AudioObjectID deviceID : HDXPropertyAddress::hardwareDevices().uint32ArrayForObjectID(kAudioObjectSystemObject))
+    for (size_t offset = 0; offset + sizeof(AudioObjectID) <= listed->size(); offset += sizeof(AudioObjectID)) {
+        AudioObjectID deviceID = 0;
+        std::memcpy(&deviceID, listed->data() + offset, sizeof deviceID);
         add(deviceID);
+    }
     const HDXDeviceQueries& queries = HDXDeviceQueries::shared();
     const std::string special = kGDAudioDeviceUID;
     if (AudioObjectID deviceID = queries._deviceIDForDeviceUID(&special)) {
@@ -300,7 +309,11 @@ void HDXDeviceManager::_updateDeviceList(bool updateDefaults)
 {
     if (!_isOperationallyViable())
         return;
-    std::vector<AudioObjectID> deviceIDs = _deviceIDList();
+    // A list that could not be read keeps every device as it is: the next pass that reads one decides.
+    std::optional<std::vector<AudioObjectID>> listed = _deviceIDList();
+    if (!listed)
+        return;
+    const std::vector<AudioObjectID>& deviceIDs = *listed;
     References references = _referencesForDeviceIDs(deviceIDs);
     HDXDeviceSet connected;
     HDXDeviceSet disconnected;

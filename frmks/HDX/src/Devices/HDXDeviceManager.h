@@ -141,8 +141,10 @@ public:
 
     // The update pass. Manager queue.
     void _updateDeviceList(bool updateDefaults);
-    // The identifiers to list, and their references.
-    std::vector<AudioObjectID> _deviceIDList() const;
+    // The identifiers to list, and their references. Nothing when the HAL's
+    // device list could not be read (no server answers): that says nothing of
+    // which devices are there, so a pass then keeps every device it knows.
+    std::optional<std::vector<AudioObjectID>> _deviceIDList() const;
     bool _hardwareSleepingAllowed() const;
     void _updateHardwareSleepingAllowed();
     // Default-device steps: the cache (default-ID queue only) and the held objects (manager queue).

@@ -385,27 +385,60 @@ TEST(HDXDeviceManager, ADeviceAddedBeforeTheListenersStartIsNotLost)
     EXPECT_NE(test.device(lateUID, false), nullptr);
 }
 
-// A pass made while the audio service was gone read no devices; the service that comes back lists them all before
-// this process hears anything of it, so no list change follows: its restart alone brings them back, as they were.
-TEST(HDXDeviceManager, ARestartOfTheServiceBringsBackTheDevicesAPassReadWhileItWasGone)
+// A read of the device list that fails (no server answers) says nothing of which devices are there: the pass keeps
+// every device it knows, even one that went meanwhile, and the next pass that reads the list decides, whether a
+// change of the list or the service's restart starts it.
+TEST(HDXDeviceManager, APassWhoseReadOfTheListFailsKeepsEveryDeviceAndTheNextReadDecides)
 {
-    DeviceTestWorld test;
-    DeliveryLog log;
-    test.manager->addDeviceNotifier(nullptr, log.block());
-    auto speakers = test.device("Speakers", false);
-    ASSERT_TRUE(speakers && speakers->isConnected());
-    const size_t devices = test.manager->connectedDevices().size();
-    test.hal->injectStatus(kAudioObjectSystemObject, kFourCC("dev#"), platform::coreaudio::HALCall::GetSize, kAudioHardwareNotRunningError);
-    test.hal->propertiesChanged(kAudioObjectSystemObject, {{kFourCC("dev#"), kAudioObjectPropertyScopeGlobal, 0}});
-    test.world.runUntilIdle();
-    ASSERT_FALSE(speakers->isConnected()) << "the pass read no devices";
+    using platform::coreaudio::HALCall;
+    struct Row {
+        const char* name;
+        HALCall failing;
+        bool restart;   // The next read comes with the service's restart, else with a change of the list.
+    };
+    const Row rows[] = {
+        {"its size fails, the restart reads it again", HALCall::GetSize, true},
+        {"its data fails, the restart reads it again", HALCall::GetData, true},
+        {"its size fails, the next change reads it again", HALCall::GetSize, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeviceTestWorld test;
+        DeliveryLog log;
+        test.manager->addDeviceNotifier(nullptr, log.block());
+        auto speakers = test.device("Speakers", false);
+        auto microphone = test.device("Mic", true);
+        auto usbInput = test.device(kUSBUID, true);
+        auto usbOutput = test.device(kUSBUID, false);
+        ASSERT_TRUE(speakers && microphone && usbInput && usbOutput);
+        const HDXDeviceSet known = test.manager->connectedDevices();
+        const size_t reads = test.hal->callCount(kAudioObjectSystemObject, kFourCC("dev#"), row.failing);
 
-    test.hal->restartService();
-    test.world.runUntilIdle();
-    EXPECT_TRUE(speakers->isConnected());
-    EXPECT_EQ(test.device("Speakers", false), speakers);
-    EXPECT_EQ(test.manager->connectedDevices().size(), devices);
-    EXPECT_TRUE(anyDelivery(log, [&](const Delivery& d) { return d.connected.contains(speakers); }));
+        test.hal->injectStatus(kAudioObjectSystemObject, kFourCC("dev#"), row.failing, kAudioHardwareNotRunningError);
+        // The device goes while its list cannot be read: its pass keeps it too.
+        ASSERT_TRUE(test.hal->removeDevice(test.id(kUSBUID)));
+        test.world.runUntilIdle();
+        ASSERT_GT(test.hal->callCount(kAudioObjectSystemObject, kFourCC("dev#"), row.failing), reads) << "a pass read the list";
+        EXPECT_EQ(test.manager->connectedDevices(), known);
+        for (const auto& device : known)
+            EXPECT_TRUE(device->isConnected()) << device->name();
+        EXPECT_FALSE(anyDelivery(log, [](const Delivery& d) { return !d.disconnected.empty(); }));
+
+        if (row.restart)
+            test.hal->restartService();
+        else
+            test.hal->propertiesChanged(kAudioObjectSystemObject, {{kFourCC("dev#"), kAudioObjectPropertyScopeGlobal, 0}});
+        test.world.runUntilIdle();
+        EXPECT_FALSE(usbInput->isConnected());
+        EXPECT_FALSE(usbOutput->isConnected());
+        EXPECT_TRUE(anyDelivery(log, [&](const Delivery& d) { return d.disconnected == HDXDeviceSet {usbInput, usbOutput}; }));
+        // The others stay the same objects, connected.
+        EXPECT_EQ(test.device("Speakers", false), speakers);
+        EXPECT_EQ(test.device("Mic", true), microphone);
+        EXPECT_TRUE(speakers->isConnected());
+        EXPECT_TRUE(microphone->isConnected());
+        EXPECT_EQ(test.manager->connectedDevices(), (HDXDeviceSet {speakers, microphone}));
+    }
 }
 
 TEST(HDXDeviceManager, IdleSleepPermissionIsWrittenAndRepeatedFiveSecondsLater)

@@ -15,7 +15,8 @@ TEST(HDXStereoMixdownDevice, ListedAndMaskedOnlyWhileThePolicyEnablesIt)
     DeviceTestWorld test;
     const std::string uid(HDXStereoMixdownDeviceUID);
     auto ids = test.manager->_deviceIDList();
-    EXPECT_NE(std::find(ids.begin(), ids.end(), HDXStereoMixdownDeviceID), ids.end());
+    ASSERT_TRUE(ids);
+    EXPECT_NE(std::find(ids->begin(), ids->end(), HDXStereoMixdownDeviceID), ids->end());
     auto mixdown = test.manager->deviceWithDeviceUID(&uid, false);
     ASSERT_TRUE(mixdown);
     EXPECT_EQ(test.manager->deviceWithDeviceUID(&uid, true), nullptr);

@@ -359,12 +359,16 @@ TEST_F(PipeWireGraphTest, DefaultsFollowTheMetadataBothWays)
     EXPECT_EQ(hal->uidOf(hal->defaultDevice(DefaultDevice::Output)), metadataDefault("default.audio.sink"));
     EXPECT_EQ(hal->uidOf(hal->defaultDevice(DefaultDevice::Input)), "tonara-test-microphone");
 
-    // Set here, the graph's own tools report it.
+    // Set here, the graph's own tools report it. The graph's default is put into the world at every pass, so one
+    // that runs between this set and its write to the graph would undo it: the passes the nodes' making brought
+    // are let finish first.
+    ASSERT_TRUE(system->roundTrip(std::chrono::seconds(1)));
     const std::string other = hal->uidOf(hal->defaultDevice(DefaultDevice::Output)) == "tonara-test-speakers" ? "tonara-test-headphones"
                                                                                                                  : "tonara-test-speakers";
     const AudioObjectID chosen = hal->deviceForUID(other);
     ASSERT_EQ(hal->setPropertyData(kAudioObjectSystemObject, address("dOut"), 0, nullptr, sizeof chosen, &chosen), 0);
-    EXPECT_TRUE(eventually([&] { return metadataDefault("default.audio.sink") == other; })) << metadataDefault("default.audio.sink");
+    EXPECT_TRUE(eventually([&] { return metadataDefault("default.audio.sink") == other; }))
+        << bed->run({"pw-metadata", "-n", "default"}).value_or("no metadata");
 
     // Set by another tool, a listener hears it.
     std::atomic<int> heard {0};
@@ -393,10 +397,11 @@ TEST_F(PipeWireGraphTest, VolumeAndMuteSetHereReachTheNodeAndOnesSetElsewhereRea
     // Half here is the half the mixer shows.
     const Float32 half = 0.5f;
     ASSERT_EQ(hal->setPropertyData(speakers, address("volm", output), 0, nullptr, sizeof half, &half), 0);
+    std::optional<std::string> said;
     EXPECT_TRUE(eventually([&] {
-        auto said = bed->run({"wpctl", "get-volume", id});
+        said = bed->run({"wpctl", "get-volume", id});
         return said && said->find("Volume: 0.50") != std::string::npos;
-    }));
+    })) << said.value_or("wpctl said nothing") << ", here " << valueOf<Float32>(speakers, address("volm", output));
     const UInt32 muted = 1;
     ASSERT_EQ(hal->setPropertyData(speakers, address("mute", output), 0, nullptr, sizeof muted, &muted), 0);
     EXPECT_TRUE(eventually([&] {
