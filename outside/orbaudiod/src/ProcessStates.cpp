@@ -8,7 +8,6 @@
 #include "HDXDeviceReference.h"
 
 #include "platform/CoreAudio/AudioHardware.h"
-#include "platform/CoreAudio/ObjectReference.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Mach/Mach.h"
 
@@ -18,7 +17,6 @@
 #include <optional>
 
 namespace foundation = platform::foundation;
-namespace coreaudio = platform::coreaudio;
 using foundation::Dictionary;
 using foundation::Value;
 using namespace platform::mach;
@@ -29,44 +27,19 @@ namespace {
 
 constexpr AudioObjectPropertyScope kGlobal = kAudioObjectPropertyScopeGlobal;
 
-// Each read of a process below answers none when it fails: the process has just ended, or the audio system does not
-// answer (its server killed between the list and the read), and neither is a state of the process.
-std::optional<UInt32> scalar(AudioObjectID object, const char (&selector)[5])
-{
-    AudioObjectPropertyAddress address {kFourCC(selector), kGlobal, kAudioObjectPropertyElementMain};
-    UInt32 value = 0;
-    UInt32 size = sizeof(value);
-    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &value) != 0 || size != sizeof(value))
-        return std::nullopt;
-    return value;
-}
-
-// Through the C functions, as the process list itself is read: under the audio-system server or the machine's
-// graph the object belongs to the backend, and the world in this process knows nothing of it.
-std::optional<std::string> bundleIdentifier(AudioObjectID object)
-{
-    AudioObjectPropertyAddress address {kFourCC("pbid"), kGlobal, kAudioObjectPropertyElementMain};
-    coreaudio::ObjectReference reference = nullptr;
-    UInt32 size = sizeof reference;
-    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &reference) != 0)
-        return std::nullopt;
-    auto value = coreaudio::adoptObjectReference(&reference);
-    return value && value->string() ? *value->string() : std::string();
-}
-
 // The references of the devices the process plays or records on now, sorted, as a client's process state keeps them.
-std::optional<foundation::Array> activeDevices(AudioObjectID object)
+Read<foundation::Array> activeDevices(AudioObjectID object)
 {
     std::vector<std::string> references;
     for (const bool input : {true, false}) {
-        const std::optional<UInt32> running = scalar(object, input ? "piri" : "piro");
+        const Read<UInt32> running = readScalarOf(object, kFourCC(input ? "piri" : "piro"));
         if (!running)
-            return std::nullopt;
+            return running.failure();
         if (*running == 0)
             continue;
-        auto devices = readObjectsOf(object, kFourCC("pdv#"), input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput);
+        const auto devices = readObjectsOf(object, kFourCC("pdv#"), input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput);
         if (!devices)
-            return std::nullopt;
+            return devices.failure();
         for (AudioObjectID device : *devices) {
             if (auto reference = HDXDeviceReference::initWithDeviceID(device, input))
                 references.push_back(reference->string());
@@ -146,7 +119,7 @@ ProcessStates::ProcessStates()
             (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, listener);
         });
     }
-    m_watch->follow(readObjectsOf(kAudioObjectSystemObject, kFourCC("prs#")).value_or(std::vector<AudioObjectID>()));
+    m_watch->follow(objectsOf(kAudioObjectSystemObject, kFourCC("prs#")));
 }
 
 ProcessStates::~ProcessStates()
@@ -164,7 +137,7 @@ platform::Result<Dictionary> ProcessStates::states() const
 {
     // A client that took an empty list for the processes would end every process object it has; a failed request
     // leaves it the states it read last, and the service's restart has it read again.
-    const std::optional<std::vector<AudioObjectID>> objects = readObjectsOf(kAudioObjectSystemObject, kFourCC("prs#"));
+    const Read<std::vector<AudioObjectID>> objects = readObjectsOf(kAudioObjectSystemObject, kFourCC("prs#"));
     if (!objects)
         return platform::Error {"orbaudiod", 1, "the audio system does not answer"};
     std::set<std::string> excluded;
@@ -174,16 +147,21 @@ platform::Result<Dictionary> ProcessStates::states() const
     }
     foundation::Array states;
     for (AudioObjectID object : *objects) {
-        // A process whose state does not read whole fails the request, as a list that does not read does: left out,
-        // or read as idle, it would end or stop the client's process object, and the next server may list it as it
-        // was. One that ended meanwhile changes the list, which tells the clients to read again.
-        const std::optional<UInt32> processID = scalar(object, "ppid");
-        const std::optional<UInt32> running = scalar(object, "pir?");
-        const std::optional<UInt32> runningOutput = scalar(object, "piro");
-        const std::optional<foundation::Array> devices = activeDevices(object);
-        const std::optional<std::string> bundleID = bundleIdentifier(object);
-        if (!processID || !running || !runningOutput || !devices || !bundleID)
+        // Through the C functions, as the list itself is read: under the audio-system server or the machine's graph the
+        // object belongs to the backend, and the world in this process knows nothing of it.
+        const Read<UInt32> processID = readScalarOf(object, kFourCC("ppid"));
+        const Read<UInt32> running = readScalarOf(object, kFourCC("pir?"));
+        const Read<UInt32> runningOutput = readScalarOf(object, kFourCC("piro"));
+        const Read<foundation::Array> devices = activeDevices(object);
+        const Read<std::string> bundleID = readStringOf(object, kFourCC("pbid"));
+        // A process that ended since the list was read is left out, as the next list leaves it out. One whose state
+        // the audio system does not answer fails the request, as a list that does not read does: left out, or read as
+        // idle, it would end or stop the client's process object, and the next server may list it as it was.
+        if (const std::optional<ReadFailure> failure = failureOf(processID, running, runningOutput, devices, bundleID)) {
+            if (*failure == ReadFailure::Gone)
+                continue;
             return platform::Error {"orbaudiod", 1, "the audio system does not answer"};
+        }
         auto pid = int32_t(*processID);
         if (pid <= 0)
             continue;

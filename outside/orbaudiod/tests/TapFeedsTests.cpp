@@ -6,9 +6,12 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HDXBuffer.h"
@@ -424,6 +427,64 @@ TEST(TapFeedsPlayingProcesses, AreThoseThatPlayWithTheirDevicesAndNoneWhenAReadF
         EXPECT_EQ(playing(), std::optional(all)) << "the next look reads whole";
     }
     platform::coreaudio::HAL::setCurrent(nullptr);
+}
+
+// Processes come and go all the time: one that ends between the list and its last read plays nowhere, as the next
+// list says, and the others are selected from as ever; one that starts while the list is read is among them. Each row
+// is a fresh world, the player ending after another of its reads, so that each is the first to find it gone.
+TEST(TapFeedsPlayingProcesses, LeaveOutAProcessThatEndsWhileTheyAreReadAndTakeOneThatStarts)
+{
+    namespace coreaudio = platform::coreaudio;
+    using coreaudio::HALCall;
+    using Seen = std::vector<std::pair<std::string, std::vector<AudioObjectID>>>;
+    const struct {
+        const char* what;
+        bool ends; // else one starts
+        AudioObjectPropertySelector after;
+        HALCall call;
+        bool withThePlayer;
+    } rows[] = {
+        {"ended after the list", true, kFourCC("prs#"), HALCall::GetData, false},
+        {"ended after whether it plays", true, kFourCC("piro"), HALCall::GetData, false},
+        {"ended after its pid", true, kFourCC("ppid"), HALCall::GetData, false},
+        {"ended after its bundle identifier", true, kFourCC("pbid"), HALCall::GetData, false},
+        {"ended after its devices' count", true, kFourCC("pdv#"), HALCall::GetSize, false},
+        {"started between the list's count and the list", false, kFourCC("prs#"), HALCall::GetSize, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto hal = coreaudio::HAL::create(coreaudio::AudioWorldReader::read(kFeedWorld).value()).value();
+        coreaudio::HAL::setCurrent(hal);
+        const AudioObjectID player = hal->processForPID(501);
+        const AudioObjectID speakers = hal->deviceForUID("Speakers");
+        hal->setCallObserver([world = hal.get(), &row, player, once = std::make_shared<std::atomic<bool>>()](
+                                 const coreaudio::HALCallRecord& record) {
+            const AudioObjectID object = row.after == kFourCC("prs#") ? kAudioObjectSystemObject : player;
+            if (record.objectID != object || record.address.mSelector != row.after || record.call != row.call || once->exchange(true))
+                return;
+            if (row.ends) {
+                EXPECT_TRUE(world->removeProcess(player));
+                return;
+            }
+            coreaudio::ProcessDescription late;
+            late.pid = 504;
+            late.bundleID = "com.example.late";
+            late.outputDeviceUIDs = {"Speakers"};
+            late.runningOutput = true;
+            EXPECT_NE(world->addProcess(late), 0u);
+        });
+        const auto processes = orbaudiod::TapFeeds::playingProcesses();
+        hal->setCallObserver(nullptr);
+        ASSERT_TRUE(processes.has_value());
+        Seen seen;
+        for (const auto& process : *processes)
+            seen.emplace_back(process.bundleID, process.devices);
+        Seen expected {{"com.example.radio", {hal->deviceForUID("Interface")}}};
+        if (row.withThePlayer)
+            expected = {{"com.example.player", {speakers}}, {"com.example.radio", {hal->deviceForUID("Interface")}}, {"com.example.late", {speakers}}};
+        EXPECT_EQ(seen, expected);
+        coreaudio::HAL::setCurrent(nullptr);
+    }
 }
 
 // A player's mix coefficient is the gain of its route: the player's −6 dB tone is heard on the headphones that much

@@ -74,28 +74,6 @@ double feedRateOf(AudioObjectID device)
     return rate;
 }
 
-std::optional<UInt32> feedScalarOf(AudioObjectID object, const char* selector)
-{
-    const char code[5] = {selector[0], selector[1], selector[2], selector[3], 0};
-    const AudioObjectPropertyAddress address {kFourCC(code), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
-    UInt32 value = 0;
-    UInt32 size = sizeof value;
-    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &value) != 0 || size != sizeof value)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<std::string> feedBundleIDOf(AudioObjectID process)
-{
-    coreaudio::ObjectReference bundle = nullptr;
-    UInt32 size = sizeof bundle;
-    const AudioObjectPropertyAddress address {kFourCC("pbid"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
-    if (AudioObjectGetPropertyData(process, &address, 0, nullptr, &size, &bundle) != 0)
-        return std::nullopt;
-    auto value = coreaudio::adoptObjectReference(&bundle);
-    return value && value->string() ? *value->string() : std::string();
-}
-
 // A tap's player routes its channels at plain gains (0.5 is half the amplitude), while the capture's mix takes a
 // route's coefficient as a volume scalar and turns it into a gain through the volume curve: each coefficient is
 // handed on as the scalar the curve turns back into that gain, or the square of it would be heard. The curve is
@@ -130,7 +108,7 @@ using PlayingProcess = TapFeeds::PlayingProcess;
 
 } // namespace
 
-// Every process that plays now, but the daemon's own; none when a read fails (see TapFeeds.h).
+// Every process that plays now, but the daemon's own; none while the audio system does not answer (see TapFeeds.h).
 std::optional<std::vector<TapFeeds::PlayingProcess>> TapFeeds::playingProcesses()
 {
     const auto processes = readObjectsOf(kAudioObjectSystemObject, kFourCC("prs#"));
@@ -139,16 +117,20 @@ std::optional<std::vector<TapFeeds::PlayingProcess>> TapFeeds::playingProcesses(
     std::vector<PlayingProcess> playing;
     const int64_t own = getpid();
     for (AudioObjectID process : *processes) {
-        const std::optional<UInt32> running = feedScalarOf(process, "piro");
-        if (!running)
+        // One that ended since the list was read plays nowhere, as the next list says.
+        const Read<UInt32> running = readScalarOf(process, kFourCC("piro"));
+        if (!running && running.failure() == ReadFailure::NotAnswering)
             return std::nullopt;
-        if (*running == 0)
+        if (!running || *running == 0)
             continue;
-        const std::optional<UInt32> pid = feedScalarOf(process, "ppid");
-        std::optional<std::string> bundleID = feedBundleIDOf(process);
+        const Read<UInt32> pid = readScalarOf(process, kFourCC("ppid"));
+        Read<std::string> bundleID = readStringOf(process, kFourCC("pbid"));
         auto devices = readObjectsOf(process, kFourCC("pdv#"), kAudioObjectPropertyScopeOutput);
-        if (!pid || !bundleID || !devices)
+        if (const std::optional<ReadFailure> failure = failureOf(pid, bundleID, devices)) {
+            if (*failure == ReadFailure::Gone)
+                continue;
             return std::nullopt;
+        }
         if (int32_t(*pid) != own)
             playing.push_back({process, int32_t(*pid), std::move(*bundleID), std::move(*devices)});
     }

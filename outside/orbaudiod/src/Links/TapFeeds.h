@@ -77,10 +77,10 @@ public:
         std::string bundleID;
         std::vector<AudioObjectID> devices;
     };
-    // Every process that plays now, but the daemon's own; none when the list
-    // or a read of a listed process fails (the process ended meanwhile, or
-    // the audio system does not answer: its server killed, the next one not
-    // joined yet), which is not a process fewer.
+    // Every process that plays now, but the daemon's own, and none that
+    // ended since the list was read; nothing at all when the list or a read
+    // of a listed process is not answered (its server killed, the next one
+    // not joined yet), which is not a process fewer.
     static std::optional<std::vector<PlayingProcess>> playingProcesses();
 
     struct Feed;
