@@ -54,7 +54,8 @@ Read<UInt32> readScalarOf(AudioObjectID object, AudioObjectPropertySelector sele
     const AudioObjectPropertyAddress address {selector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
     UInt32 value = 0;
     UInt32 size = sizeof value;
-    if (const OSStatus status = AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &value); status != kAudioHardwareNoError)
+    const OSStatus status = AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &value);
+    if (status != kAudioHardwareNoError)
         return readFailureOf(status);
     if (size != sizeof value)
         return ReadFailure::NotAnswering;
@@ -66,7 +67,8 @@ Read<std::string> readStringOf(AudioObjectID object, AudioObjectPropertySelector
     const AudioObjectPropertyAddress address {selector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
     coreaudio::ObjectReference reference = nullptr;
     UInt32 size = sizeof reference;
-    if (const OSStatus status = AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &reference); status != kAudioHardwareNoError)
+    const OSStatus status = AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &reference);
+    if (status != kAudioHardwareNoError)
         return readFailureOf(status);
     auto value = coreaudio::adoptObjectReference(&reference);
     return value && value->string() ? *value->string() : std::string();

@@ -37,7 +37,8 @@ Read<foundation::Array> activeDevices(AudioObjectID object)
             return running.failure();
         if (*running == 0)
             continue;
-        const auto devices = readObjectsOf(object, kFourCC("pdv#"), input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput);
+        const auto devices
+            = readObjectsOf(object, kFourCC("pdv#"), input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput);
         if (!devices)
             return devices.failure();
         for (AudioObjectID device : *devices) {

@@ -212,6 +212,8 @@ TEST_F(ProcessStatesTest, AProcessThatEndsOrStartsWhileTheStatesAreReadIsLeftOut
     using Devices = std::map<int, std::vector<std::string>>;
     using coreaudio::HALCall;
     constexpr AudioObjectPropertyScope kGlobal = kAudioObjectPropertyScopeGlobal;
+    constexpr AudioObjectPropertyScope kInput = kAudioObjectPropertyScopeInput;
+    constexpr AudioObjectPropertyScope kOutput = kAudioObjectPropertyScopeOutput;
     const Devices withoutTheCall {{601, {kHeadphones}}, {602, {}}};
     struct Row {
         const char* what;
@@ -225,10 +227,10 @@ TEST_F(ProcessStatesTest, AProcessThatEndsOrStartsWhileTheStatesAreReadIsLeftOut
         {"ended after whether it runs", true, {kFourCC("pir?"), kGlobal, 0}, HALCall::GetData, withoutTheCall},
         {"ended after whether it plays", true, {kFourCC("piro"), kGlobal, 0}, HALCall::GetData, withoutTheCall},
         {"ended after whether it records", true, {kFourCC("piri"), kGlobal, 0}, HALCall::GetData, withoutTheCall},
-        {"ended after its input devices' count", true, {kFourCC("pdv#"), kAudioObjectPropertyScopeInput, 0}, HALCall::GetSize, withoutTheCall},
-        {"ended after its input devices", true, {kFourCC("pdv#"), kAudioObjectPropertyScopeInput, 0}, HALCall::GetData, withoutTheCall},
-        {"ended after its output devices' count", true, {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, 0}, HALCall::GetSize, withoutTheCall},
-        {"ended after its output devices", true, {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, 0}, HALCall::GetData, withoutTheCall},
+        {"ended after its input devices' count", true, {kFourCC("pdv#"), kInput, 0}, HALCall::GetSize, withoutTheCall},
+        {"ended after its input devices", true, {kFourCC("pdv#"), kInput, 0}, HALCall::GetData, withoutTheCall},
+        {"ended after its output devices' count", true, {kFourCC("pdv#"), kOutput, 0}, HALCall::GetSize, withoutTheCall},
+        {"ended after its output devices", true, {kFourCC("pdv#"), kOutput, 0}, HALCall::GetData, withoutTheCall},
         {"started between the list's count and the list", false, {kFourCC("prs#"), kGlobal, 0}, HALCall::GetSize,
             {{601, {kHeadphones}}, {602, {}}, {603, {kSpeakers, kMicrophone}}, {604, {kHeadphones}}}},
     };
@@ -240,7 +242,8 @@ TEST_F(ProcessStatesTest, AProcessThatEndsOrStartsWhileTheStatesAreReadIsLeftOut
         states.emplace();
         const AudioObjectID call = hal->processForPID(603);
         coreaudio::HAL* world = hal.get();
-        between(row.after.mSelector == kFourCC("prs#") ? kAudioObjectSystemObject : call, row.after, row.call, [world, ends = row.ends, call] {
+        const AudioObjectID read = row.after.mSelector == kFourCC("prs#") ? kAudioObjectSystemObject : call;
+        between(read, row.after, row.call, [world, ends = row.ends, call] {
             if (ends) {
                 EXPECT_TRUE(world->removeProcess(call));
                 return;

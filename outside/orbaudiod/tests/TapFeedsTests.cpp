@@ -442,14 +442,13 @@ TEST(TapFeedsPlayingProcesses, LeaveOutAProcessThatEndsWhileTheyAreReadAndTakeOn
         bool ends; // else one starts
         AudioObjectPropertySelector after;
         HALCall call;
-        bool withThePlayer;
     } rows[] = {
-        {"ended after the list", true, kFourCC("prs#"), HALCall::GetData, false},
-        {"ended after whether it plays", true, kFourCC("piro"), HALCall::GetData, false},
-        {"ended after its pid", true, kFourCC("ppid"), HALCall::GetData, false},
-        {"ended after its bundle identifier", true, kFourCC("pbid"), HALCall::GetData, false},
-        {"ended after its devices' count", true, kFourCC("pdv#"), HALCall::GetSize, false},
-        {"started between the list's count and the list", false, kFourCC("prs#"), HALCall::GetSize, true},
+        {"ended after the list", true, kFourCC("prs#"), HALCall::GetData},
+        {"ended after whether it plays", true, kFourCC("piro"), HALCall::GetData},
+        {"ended after its pid", true, kFourCC("ppid"), HALCall::GetData},
+        {"ended after its bundle identifier", true, kFourCC("pbid"), HALCall::GetData},
+        {"ended after its devices' count", true, kFourCC("pdv#"), HALCall::GetSize},
+        {"started between the list's count and the list", false, kFourCC("prs#"), HALCall::GetSize},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -479,9 +478,10 @@ TEST(TapFeedsPlayingProcesses, LeaveOutAProcessThatEndsWhileTheyAreReadAndTakeOn
         Seen seen;
         for (const auto& process : *processes)
             seen.emplace_back(process.bundleID, process.devices);
-        Seen expected {{"com.example.radio", {hal->deviceForUID("Interface")}}};
-        if (row.withThePlayer)
-            expected = {{"com.example.player", {speakers}}, {"com.example.radio", {hal->deviceForUID("Interface")}}, {"com.example.late", {speakers}}};
+        const AudioObjectID interface = hal->deviceForUID("Interface");
+        const Seen expected = !row.ends
+            ? Seen {{"com.example.player", {speakers}}, {"com.example.radio", {interface}}, {"com.example.late", {speakers}}}
+            : Seen {{"com.example.radio", {interface}}};
         EXPECT_EQ(seen, expected);
         coreaudio::HAL::setCurrent(nullptr);
     }
