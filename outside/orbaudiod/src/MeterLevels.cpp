@@ -267,9 +267,13 @@ struct PlayingProcessesWatch::State : std::enable_shared_from_this<State> {
         for (AudioObjectID process : objectsOf(kAudioObjectSystemObject, kFourCC("prs#"))) {
             if (watched.contains(process))
                 continue;
+            // Whether it plays, and where: a process that moves to another device leaves what selected it there.
             AudioObjectPropertyAddress running {kFourCC("piro"), kGlobal, kAudioObjectPropertyElementMain};
-            if (AudioObjectAddPropertyListenerBlock(process, &running, nullptr, block) == 0)
+            AudioObjectPropertyAddress devices {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain};
+            if (AudioObjectAddPropertyListenerBlock(process, &running, nullptr, block) == 0) {
+                (void)AudioObjectAddPropertyListenerBlock(process, &devices, nullptr, block);
                 watched.insert(process);
+            }
         }
     }
 };
@@ -285,6 +289,8 @@ PlayingProcessesWatch::PlayingProcessesWatch(std::function<void()> changed)
         });
     AudioObjectPropertyAddress list {kFourCC("prs#"), kGlobal, kAudioObjectPropertyElementMain};
     (void)AudioObjectAddPropertyListenerBlock(kAudioObjectSystemObject, &list, nullptr, m_state->block);
+    AudioObjectPropertyAddress restarted {kFourCC("srst"), kGlobal, kAudioObjectPropertyElementMain};
+    (void)AudioObjectAddPropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, m_state->block);
     std::lock_guard guard(m_state->lock);
     m_state->watchProcessesLocked();
 }
@@ -300,9 +306,13 @@ PlayingProcessesWatch::~PlayingProcessesWatch()
     // Outside the lock: a notice being delivered now may be waiting for it.
     AudioObjectPropertyAddress list {kFourCC("prs#"), kGlobal, kAudioObjectPropertyElementMain};
     (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &list, nullptr, m_state->block);
+    AudioObjectPropertyAddress restarted {kFourCC("srst"), kGlobal, kAudioObjectPropertyElementMain};
+    (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, m_state->block);
     for (AudioObjectID process : watched) {
         AudioObjectPropertyAddress running {kFourCC("piro"), kGlobal, kAudioObjectPropertyElementMain};
+        AudioObjectPropertyAddress devices {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain};
         (void)AudioObjectRemovePropertyListenerBlock(process, &running, nullptr, m_state->block);
+        (void)AudioObjectRemovePropertyListenerBlock(process, &devices, nullptr, m_state->block);
     }
 }
 

@@ -33,7 +33,10 @@ public:
 };
 
 // Calls `changed` on the simulated system's notification queue whenever a
-// process starts, stops or starts or stops playing, so meters follow them.
+// process starts, stops, starts or stops playing or plays on other output
+// devices, so meters and feeds follow them, and when the audio service
+// restarts: the next service may list the processes as the last one did,
+// which changes no list.
 // Listens from creation to destruction; the callable must stay safe to call
 // until then.
 class PlayingProcessesWatch {

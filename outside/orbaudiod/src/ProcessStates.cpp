@@ -2,12 +2,12 @@
 #include "ProcessStates.h"
 
 #include "Archive.h"
+#include "AudioObjects.h"
 #include "ExclusionRecord.h"
 
 #include "HDXDeviceReference.h"
 
 #include "platform/CoreAudio/AudioHardware.h"
-#include "platform/CoreAudio/ObjectReference.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Mach/Mach.h"
 
@@ -17,7 +17,6 @@
 #include <optional>
 
 namespace foundation = platform::foundation;
-namespace coreaudio = platform::coreaudio;
 using foundation::Dictionary;
 using foundation::Value;
 using namespace platform::mach;
@@ -28,64 +27,21 @@ namespace {
 
 constexpr AudioObjectPropertyScope kGlobal = kAudioObjectPropertyScopeGlobal;
 
-UInt32 scalar(AudioObjectID object, const char (&selector)[5])
-{
-    AudioObjectPropertyAddress address {kFourCC(selector), kGlobal, kAudioObjectPropertyElementMain};
-    UInt32 value = 0;
-    UInt32 size = sizeof(value);
-    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &value) != 0 || size != sizeof(value))
-        return 0;
-    return value;
-}
-
-// The process list; none when the audio system does not answer (its server gone, say), which is no empty list.
-std::optional<std::vector<AudioObjectID>> processObjects()
-{
-    AudioObjectPropertyAddress address {kFourCC("prs#"), kGlobal, kAudioObjectPropertyElementMain};
-    UInt32 size = 0;
-    if (AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &address, 0, nullptr, &size) != 0)
-        return std::nullopt;
-    std::vector<AudioObjectID> objects(size / sizeof(AudioObjectID));
-    if (objects.empty())
-        return objects;
-    if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, objects.data()) != 0)
-        return std::nullopt;
-    objects.resize(size / sizeof(AudioObjectID));
-    return objects;
-}
-
-// Through the C functions, as the process list itself is read: under the audio-system server or the machine's
-// graph the object belongs to the backend, and the world in this process knows nothing of it.
-std::string bundleIdentifier(AudioObjectID object)
-{
-    AudioObjectPropertyAddress address {kFourCC("pbid"), kGlobal, kAudioObjectPropertyElementMain};
-    coreaudio::ObjectReference reference = nullptr;
-    UInt32 size = sizeof reference;
-    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &reference) != 0)
-        return {};
-    auto value = coreaudio::adoptObjectReference(&reference);
-    return value && value->string() ? *value->string() : std::string();
-}
-
-std::vector<AudioObjectID> devicesOf(AudioObjectID object, AudioObjectPropertyScope scope)
-{
-    AudioObjectPropertyAddress address {kFourCC("pdv#"), scope, kAudioObjectPropertyElementMain};
-    std::vector<AudioObjectID> devices(16);
-    UInt32 size = UInt32(devices.size() * sizeof(AudioObjectID));
-    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, devices.data()) != 0)
-        return {};
-    devices.resize(size / sizeof(AudioObjectID));
-    return devices;
-}
-
 // The references of the devices the process plays or records on now, sorted, as a client's process state keeps them.
-foundation::Array activeDevices(AudioObjectID object)
+Read<foundation::Array> activeDevices(AudioObjectID object)
 {
     std::vector<std::string> references;
     for (const bool input : {true, false}) {
-        if (scalar(object, input ? "piri" : "piro") == 0)
+        const Read<UInt32> running = readScalarOf(object, kFourCC(input ? "piri" : "piro"));
+        if (!running)
+            return running.failure();
+        if (*running == 0)
             continue;
-        for (AudioObjectID device : devicesOf(object, input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput)) {
+        const auto devices
+            = readObjectsOf(object, kFourCC("pdv#"), input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput);
+        if (!devices)
+            return devices.failure();
+        for (AudioObjectID device : *devices) {
             if (auto reference = HDXDeviceReference::initWithDeviceID(device, input))
                 references.push_back(reference->string());
         }
@@ -146,7 +102,7 @@ ProcessStates::ProcessStates()
             if (!watch)
                 return;
             // A list that does not read leaves the processes followed as they were.
-            if (auto objects = processObjects())
+            if (auto objects = readObjectsOf(kAudioObjectSystemObject, kFourCC("prs#")))
                 watch->follow(*objects);
             watch->notifiers->signal();
         });
@@ -164,7 +120,7 @@ ProcessStates::ProcessStates()
             (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &restarted, nullptr, listener);
         });
     }
-    m_watch->follow(processObjects().value_or(std::vector<AudioObjectID>()));
+    m_watch->follow(objectsOf(kAudioObjectSystemObject, kFourCC("prs#")));
 }
 
 ProcessStates::~ProcessStates()
@@ -182,7 +138,7 @@ platform::Result<Dictionary> ProcessStates::states() const
 {
     // A client that took an empty list for the processes would end every process object it has; a failed request
     // leaves it the states it read last, and the service's restart has it read again.
-    const std::optional<std::vector<AudioObjectID>> objects = processObjects();
+    const Read<std::vector<AudioObjectID>> objects = readObjectsOf(kAudioObjectSystemObject, kFourCC("prs#"));
     if (!objects)
         return platform::Error {"orbaudiod", 1, "the audio system does not answer"};
     std::set<std::string> excluded;
@@ -192,22 +148,37 @@ platform::Result<Dictionary> ProcessStates::states() const
     }
     foundation::Array states;
     for (AudioObjectID object : *objects) {
-        auto pid = int32_t(scalar(object, "ppid"));
+        // Through the C functions, as the list itself is read: under the audio-system server or the machine's graph the
+        // object belongs to the backend, and the world in this process knows nothing of it.
+        const Read<UInt32> processID = readScalarOf(object, kFourCC("ppid"));
+        const Read<UInt32> running = readScalarOf(object, kFourCC("pir?"));
+        const Read<UInt32> runningOutput = readScalarOf(object, kFourCC("piro"));
+        const Read<foundation::Array> devices = activeDevices(object);
+        const Read<std::string> bundleID = readStringOf(object, kFourCC("pbid"));
+        // A process that ended since the list was read is left out, as the next list leaves it out. One whose state
+        // the audio system does not answer fails the request, as a list that does not read does: left out, or read as
+        // idle, it would end or stop the client's process object, and the next server may list it as it was.
+        if (const std::optional<ReadFailure> failure = failureOf(processID, running, runningOutput, devices, bundleID)) {
+            if (*failure == ReadFailure::Gone)
+                continue;
+            return platform::Error {"orbaudiod", 1, "the audio system does not answer"};
+        }
+        auto pid = int32_t(*processID);
         if (pid <= 0)
             continue;
         std::string reference = "{\"h\":true,\"pid\":" + std::to_string(pid) + "}";
         if (excluded.count(reference))
             continue;
         Dictionary state;
-        state.set("a", Value(scalar(object, "pir?") != 0));
-        if (foundation::Array devices = activeDevices(object); !devices.empty())
-            state.set("ad", Value(std::move(devices)));
-        state.set("bid", Value(bundleIdentifier(object)));
-        state.set("n", Value(bundleIdentifier(object)));
+        state.set("a", Value(*running != 0));
+        if (!devices->empty())
+            state.set("ad", Value(*devices));
+        state.set("bid", Value(*bundleID));
+        state.set("n", Value(*bundleID));
         state.set("pid", Value(pid));
         state.set("ref", Value(reference));
         state.set("v", Value(false));
-        state.set("ro", Value(scalar(object, "piro") != 0));
+        state.set("ro", Value(*runningOutput != 0));
         states.append(Value(std::move(state)));
     }
     return Dictionary {{"states", Value(std::move(states))}};

@@ -4,6 +4,7 @@
 #include "platform/CoreAudio/AudioWorldReader.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALListenerRegistry.h"
+#include "platform/CoreAudio/HALPropertyStore.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Foundation/Value.h"
@@ -20,7 +21,10 @@ namespace coreaudio = platform::coreaudio;
 namespace {
 
 const char* kWorld = R"({
-  "devices": [{"uid": "Speakers", "name": "Speakers", "output": {"streams": [{"channels": 2}]}}],
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Headphones", "name": "Headphones", "output": {"streams": [{"channels": 2}]}}
+  ],
   "processes": [
     {"pid": 501, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": false,
      "signal": {"kind": "tone", "frequency": 1000, "level": -6}}
@@ -86,7 +90,7 @@ TEST_F(MeterLevelsTest, ASourceMetersOnlyWhatItSelectsOnItsChannels)
     }
 }
 
-TEST_F(MeterLevelsTest, TheWatchHearsProcessesStartAndStopPlaying)
+TEST_F(MeterLevelsTest, TheWatchHearsProcessesStartAndStopPlayingMoveAndTheAudioServiceRestart)
 {
     std::atomic<int> changes = 0;
     float lastPeak = 0;
@@ -112,7 +116,23 @@ TEST_F(MeterLevelsTest, TheWatchHearsProcessesStartAndStopPlaying)
     hal->listeners().notificationQueue()->sync([] { });
     EXPECT_EQ(changes, afterAdding + 1);
 
+    // And where it plays: one that moves to another device leaves what selected it on the last one, as a tap's feed
+    // must hear, or it waits for the next change.
+    hal->setProperty(added, {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, 0},
+        coreaudio::HALPropertyStore::uint32Array({hal->deviceForUID("Headphones")}));
+    hal->listeners().notificationQueue()->sync([] { });
+    EXPECT_EQ(changes, afterAdding + 2) << "a process that moves is heard";
+
+    // The next service may list the same processes playing as the last one did, which no listener of the list or
+    // of a process hears: whoever follows them must look again, or a feed stopped while no service answered would
+    // wait for the next change.
+    hal->restartService();
+    hal->listeners().notificationQueue()->sync([] { });
+    EXPECT_EQ(changes, afterAdding + 3) << "a restart of the audio service is heard";
+
     watch.reset();
     play(true);
-    EXPECT_EQ(changes, afterAdding + 1) << "a watch that went hears nothing";
+    hal->restartService();
+    hal->listeners().notificationQueue()->sync([] { });
+    EXPECT_EQ(changes, afterAdding + 3) << "a watch that went hears nothing";
 }

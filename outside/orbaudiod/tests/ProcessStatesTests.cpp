@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,10 +60,10 @@ protected:
     }
 
     // Each process's active devices, by pid: the "ad" of its state, absent for none.
-    std::map<int, std::vector<std::string>> activeDevices() const
+    std::map<int, std::vector<std::string>> activeDevices() const { return activeDevicesIn(states->states().value()); }
+    static std::map<int, std::vector<std::string>> activeDevicesIn(const Dictionary& all)
     {
         std::map<int, std::vector<std::string>> devices;
-        const Dictionary all = states->states().value();
         const Value* list = all.find("states");
         for (const Value& state : *list->array()) {
             std::vector<std::string>& each = devices[int(state.find("pid")->intValue().value_or(0))];
@@ -79,6 +81,18 @@ protected:
         hal->listeners().notificationQueue()->sync([] { });
         alignas(8) uint8_t buffer[64 + mach::kMaximumTrailerSize];
         return mach::receive(reinterpret_cast<mach::MessageHeader*>(buffer), sizeof buffer, notices, mach::kNoWait) == mach::MACH_MSG_SUCCESS;
+    }
+
+    // Makes `change` once, just after the first `call` to the property of `object` at `address` is answered: what
+    // happens in the world between two reads of the daemon's.
+    void between(AudioObjectID object, AudioObjectPropertyAddress address, coreaudio::HALCall call, std::function<void()> change)
+    {
+        hal->setCallObserver([object, address, call, change = std::move(change), once = std::make_shared<std::atomic<bool>>()](
+                                 const coreaudio::HALCallRecord& record) {
+            if (record.objectID == object && record.address.mSelector == address.mSelector && record.address.mScope == address.mScope
+                && record.call == call && !once->exchange(true))
+                change();
+        });
     }
 
     std::shared_ptr<coreaudio::HAL> hal;
@@ -157,4 +171,93 @@ TEST_F(ProcessStatesTest, AListTheAudioSystemDoesNotGiveFailsTheRequestKeepsTheP
     hal->restartService();
     EXPECT_TRUE(noticed()) << "the clients read again after a restart";
     EXPECT_EQ(activeDevices()[601], std::vector<std::string> {kHeadphones});
+}
+
+// The server killed between the list and a read of one process's state: left out, the process would be ended by the
+// client, whose context of it then stays muted for good, since the next server lists the same processes; read as
+// idle, it would stop. Each such read fails the request as a list that does not read does, and the next answers whole.
+TEST_F(ProcessStatesTest, AProcessWhoseStateTheAudioSystemDoesNotAnswerFailsTheRequestRatherThanLeavingItOutOrIdle)
+{
+    const AudioObjectID player = hal->processForPID(601);
+    const struct {
+        const char* what;
+        AudioObjectPropertySelector selector;
+        coreaudio::HALCall call;
+    } rows[] = {
+        {"its pid", kFourCC("ppid"), coreaudio::HALCall::GetData},
+        {"whether it runs", kFourCC("pir?"), coreaudio::HALCall::GetData},
+        {"whether it plays", kFourCC("piro"), coreaudio::HALCall::GetData},
+        {"whether it records", kFourCC("piri"), coreaudio::HALCall::GetData},
+        {"its bundle identifier", kFourCC("pbid"), coreaudio::HALCall::GetData},
+        {"its devices' count", kFourCC("pdv#"), coreaudio::HALCall::GetSize},
+        {"its devices", kFourCC("pdv#"), coreaudio::HALCall::GetData},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        hal->injectStatus(player, row.selector, row.call, kAudioHardwareNotRunningError);
+        auto refused = states->states();
+        ASSERT_FALSE(refused.ok()) << "answered " << refused.value().find("states")->array()->size() << " states";
+        EXPECT_EQ(refused.error().message, "the audio system does not answer");
+        EXPECT_EQ(activeDevices(), (std::map<int, std::vector<std::string>> {{601, {kHeadphones}}, {602, {}}, {603, {kSpeakers, kMicrophone}}}))
+            << "the next request answers whole";
+    }
+}
+
+// Processes come and go all the time (every client of the audio system, a test's graph tools too): one that ends
+// between the list and its last read is left out, as the next list leaves it out, and the others are answered; one
+// that starts while the list is read is answered with them. Each row is a fresh world, the call (which plays and
+// records) ending after another read of its state, so that each of its reads is the first to find it gone.
+TEST_F(ProcessStatesTest, AProcessThatEndsOrStartsWhileTheStatesAreReadIsLeftOutOrAnsweredWithTheOthers)
+{
+    using Devices = std::map<int, std::vector<std::string>>;
+    using coreaudio::HALCall;
+    constexpr AudioObjectPropertyScope kGlobal = kAudioObjectPropertyScopeGlobal;
+    constexpr AudioObjectPropertyScope kInput = kAudioObjectPropertyScopeInput;
+    constexpr AudioObjectPropertyScope kOutput = kAudioObjectPropertyScopeOutput;
+    const Devices withoutTheCall {{601, {kHeadphones}}, {602, {}}};
+    struct Row {
+        const char* what;
+        bool ends; // else one starts
+        AudioObjectPropertyAddress after;
+        HALCall call;
+        Devices answered;
+    } rows[] = {
+        {"ended after the list", true, {kFourCC("prs#"), kGlobal, 0}, HALCall::GetData, withoutTheCall},
+        {"ended after its pid", true, {kFourCC("ppid"), kGlobal, 0}, HALCall::GetData, withoutTheCall},
+        {"ended after whether it runs", true, {kFourCC("pir?"), kGlobal, 0}, HALCall::GetData, withoutTheCall},
+        {"ended after whether it plays", true, {kFourCC("piro"), kGlobal, 0}, HALCall::GetData, withoutTheCall},
+        {"ended after whether it records", true, {kFourCC("piri"), kGlobal, 0}, HALCall::GetData, withoutTheCall},
+        {"ended after its input devices' count", true, {kFourCC("pdv#"), kInput, 0}, HALCall::GetSize, withoutTheCall},
+        {"ended after its input devices", true, {kFourCC("pdv#"), kInput, 0}, HALCall::GetData, withoutTheCall},
+        {"ended after its output devices' count", true, {kFourCC("pdv#"), kOutput, 0}, HALCall::GetSize, withoutTheCall},
+        {"ended after its output devices", true, {kFourCC("pdv#"), kOutput, 0}, HALCall::GetData, withoutTheCall},
+        {"started between the list's count and the list", false, {kFourCC("prs#"), kGlobal, 0}, HALCall::GetSize,
+            {{601, {kHeadphones}}, {602, {}}, {603, {kSpeakers, kMicrophone}}, {604, {kHeadphones}}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        states.reset();
+        hal = coreaudio::HAL::create(coreaudio::AudioWorldReader::read(kWorld).value()).value();
+        coreaudio::HAL::setCurrent(hal);
+        states.emplace();
+        const AudioObjectID call = hal->processForPID(603);
+        coreaudio::HAL* world = hal.get();
+        const AudioObjectID read = row.after.mSelector == kFourCC("prs#") ? kAudioObjectSystemObject : call;
+        between(read, row.after, row.call, [world, ends = row.ends, call] {
+            if (ends) {
+                EXPECT_TRUE(world->removeProcess(call));
+                return;
+            }
+            coreaudio::ProcessDescription late;
+            late.pid = 604;
+            late.bundleID = "com.example.late";
+            late.outputDeviceUIDs = {"Headphones"};
+            late.runningOutput = true;
+            EXPECT_NE(world->addProcess(late), 0u);
+        });
+        auto answered = states->states();
+        hal->setCallObserver(nullptr);
+        ASSERT_TRUE(answered.ok()) << answered.error().message;
+        EXPECT_EQ(activeDevicesIn(answered.value()), row.answered);
+    }
 }

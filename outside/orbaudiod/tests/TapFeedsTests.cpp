@@ -6,9 +6,12 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HDXBuffer.h"
@@ -20,6 +23,8 @@
 #include "HDXTapIOContext.h"
 #include "Links/TapFeeds.h"
 #include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/testing/DeviceListening.h"
 #include "platform/CoreAudio/testing/SharedAudioSystem.h"
@@ -381,6 +386,105 @@ TEST(TapFeedsCapture, APlayersGainsReachTheCaptureAsTheScalarsOfThoseGains)
         back.emplace_back(mapping->destination().number(), mapping->mixcoeff());
     EXPECT_EQ(back, (std::vector<std::pair<uint64_t, float>> {{1, 1.0f}, {2, 1.0f}}));
     EXPECT_EQ(capture.sources[0].mutingMode(), HDXMutingModeCapturing);
+}
+
+// What the feeds select from: the processes playing, with their devices. A read that fails while the audio system does
+// not answer (its server killed) lists none rather than fewer: a feed whose process went missing would stop, and the
+// next server, which lists the processes as the last did, would tell it of no change to start it again.
+TEST(TapFeedsPlayingProcesses, AreThoseThatPlayWithTheirDevicesAndNoneWhenAReadFails)
+{
+    auto hal = platform::coreaudio::HAL::create(platform::coreaudio::AudioWorldReader::read(kFeedWorld).value()).value();
+    platform::coreaudio::HAL::setCurrent(hal);
+    const AudioObjectID player = hal->processForPID(501);
+    auto playing = [] {
+        std::vector<std::pair<std::string, std::vector<AudioObjectID>>> seen;
+        const auto processes = orbaudiod::TapFeeds::playingProcesses();
+        if (!processes)
+            return std::optional<decltype(seen)>();
+        for (const auto& process : *processes)
+            seen.emplace_back(process.bundleID, process.devices);
+        return std::optional(seen);
+    };
+    using Seen = std::vector<std::pair<std::string, std::vector<AudioObjectID>>>;
+    const Seen all {{"com.example.player", {hal->deviceForUID("Speakers")}}, {"com.example.radio", {hal->deviceForUID("Interface")}}};
+    EXPECT_EQ(playing(), std::optional(all)) << "the tuner does not play";
+    const struct {
+        const char* what;
+        AudioObjectID object;
+        AudioObjectPropertySelector selector;
+        platform::coreaudio::HALCall call;
+    } rows[] = {
+        {"the list", kAudioObjectSystemObject, kFourCC("prs#"), platform::coreaudio::HALCall::GetSize},
+        {"whether it plays", player, kFourCC("piro"), platform::coreaudio::HALCall::GetData},
+        {"its pid", player, kFourCC("ppid"), platform::coreaudio::HALCall::GetData},
+        {"its bundle identifier", player, kFourCC("pbid"), platform::coreaudio::HALCall::GetData},
+        {"its devices", player, kFourCC("pdv#"), platform::coreaudio::HALCall::GetData},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        hal->injectStatus(row.object, row.selector, row.call, kAudioHardwareNotRunningError);
+        EXPECT_EQ(playing(), std::nullopt);
+        EXPECT_EQ(playing(), std::optional(all)) << "the next look reads whole";
+    }
+    platform::coreaudio::HAL::setCurrent(nullptr);
+}
+
+// Processes come and go all the time: one that ends between the list and its last read plays nowhere, as the next
+// list says, and the others are selected from as ever; one that starts while the list is read is among them. Each row
+// is a fresh world, the player ending after another of its reads, so that each is the first to find it gone.
+TEST(TapFeedsPlayingProcesses, LeaveOutAProcessThatEndsWhileTheyAreReadAndTakeOneThatStarts)
+{
+    namespace coreaudio = platform::coreaudio;
+    using coreaudio::HALCall;
+    using Seen = std::vector<std::pair<std::string, std::vector<AudioObjectID>>>;
+    const struct {
+        const char* what;
+        bool ends; // else one starts
+        AudioObjectPropertySelector after;
+        HALCall call;
+    } rows[] = {
+        {"ended after the list", true, kFourCC("prs#"), HALCall::GetData},
+        {"ended after whether it plays", true, kFourCC("piro"), HALCall::GetData},
+        {"ended after its pid", true, kFourCC("ppid"), HALCall::GetData},
+        {"ended after its bundle identifier", true, kFourCC("pbid"), HALCall::GetData},
+        {"ended after its devices' count", true, kFourCC("pdv#"), HALCall::GetSize},
+        {"started between the list's count and the list", false, kFourCC("prs#"), HALCall::GetSize},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto hal = coreaudio::HAL::create(coreaudio::AudioWorldReader::read(kFeedWorld).value()).value();
+        coreaudio::HAL::setCurrent(hal);
+        const AudioObjectID player = hal->processForPID(501);
+        const AudioObjectID speakers = hal->deviceForUID("Speakers");
+        hal->setCallObserver([world = hal.get(), &row, player, once = std::make_shared<std::atomic<bool>>()](
+                                 const coreaudio::HALCallRecord& record) {
+            const AudioObjectID object = row.after == kFourCC("prs#") ? kAudioObjectSystemObject : player;
+            if (record.objectID != object || record.address.mSelector != row.after || record.call != row.call || once->exchange(true))
+                return;
+            if (row.ends) {
+                EXPECT_TRUE(world->removeProcess(player));
+                return;
+            }
+            coreaudio::ProcessDescription late;
+            late.pid = 504;
+            late.bundleID = "com.example.late";
+            late.outputDeviceUIDs = {"Speakers"};
+            late.runningOutput = true;
+            EXPECT_NE(world->addProcess(late), 0u);
+        });
+        const auto processes = orbaudiod::TapFeeds::playingProcesses();
+        hal->setCallObserver(nullptr);
+        ASSERT_TRUE(processes.has_value());
+        Seen seen;
+        for (const auto& process : *processes)
+            seen.emplace_back(process.bundleID, process.devices);
+        const AudioObjectID interface = hal->deviceForUID("Interface");
+        const Seen expected = !row.ends
+            ? Seen {{"com.example.player", {speakers}}, {"com.example.radio", {interface}}, {"com.example.late", {speakers}}}
+            : Seen {{"com.example.radio", {interface}}};
+        EXPECT_EQ(seen, expected);
+        coreaudio::HAL::setCurrent(nullptr);
+    }
 }
 
 // A player's mix coefficient is the gain of its route: the player's −6 dB tone is heard on the headphones that much

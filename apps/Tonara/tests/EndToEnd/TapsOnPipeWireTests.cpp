@@ -393,19 +393,9 @@ const Killing kKillings[] = {
     {"TheServerOnTheHeadphones", Killed::Server, "Headphones"},
     {"TheManagersProcessMovingToTheHeadphones", Killed::Manager, "Headphones", true},
     {"TheDaemonMovingToTheHeadphones", Killed::Daemon, "Headphones", true},
-};
-INSTANTIATE_TEST_SUITE_P(Kills, TapsOnPipeWireKilled, ::testing::ValuesIn(kKillings),
-    [](const ::testing::TestParamInfo<Killing>& info) { return std::string(info.param.name); });
-// Disabled: the server killed just after the tap was asked to move to the headphones still loses the tone now and
-// then, where the PipeWire lane runs its suites one after another: the next server takes the streams off the speakers
-// and the graph links them into its tap node and its IO node on the headphones, which play nothing. A read made while
-// no server answered was the cause twice (the device list, the process states) and both are mended; one such read
-// left is a process's own properties failing as the server dies, which skips the process and its client ends it.
-// --gtest_also_run_disabled_tests runs it; TONARA_PIPEWIRE_LOG=FILE keeps a failing run's logs.
-const Killing kKillingsThatLoseTheTone[] = {
     {"TheServerMovingToTheHeadphones", Killed::Server, "Headphones", true},
 };
-INSTANTIATE_TEST_SUITE_P(DISABLED_KillsLosingTheTone, TapsOnPipeWireKilled, ::testing::ValuesIn(kKillingsThatLoseTheTone),
+INSTANTIATE_TEST_SUITE_P(Kills, TapsOnPipeWireKilled, ::testing::ValuesIn(kKillings),
     [](const ::testing::TestParamInfo<Killing>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -74,28 +74,6 @@ double feedRateOf(AudioObjectID device)
     return rate;
 }
 
-std::optional<UInt32> feedScalarOf(AudioObjectID object, const char* selector)
-{
-    const char code[5] = {selector[0], selector[1], selector[2], selector[3], 0};
-    const AudioObjectPropertyAddress address {kFourCC(code), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
-    UInt32 value = 0;
-    UInt32 size = sizeof value;
-    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &value) != 0 || size != sizeof value)
-        return std::nullopt;
-    return value;
-}
-
-std::string feedBundleIDOf(AudioObjectID process)
-{
-    coreaudio::ObjectReference bundle = nullptr;
-    UInt32 size = sizeof bundle;
-    const AudioObjectPropertyAddress address {kFourCC("pbid"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
-    if (AudioObjectGetPropertyData(process, &address, 0, nullptr, &size, &bundle) != 0)
-        return {};
-    auto value = coreaudio::adoptObjectReference(&bundle);
-    return value && value->string() ? *value->string() : std::string();
-}
-
 // A tap's player routes its channels at plain gains (0.5 is half the amplitude), while the capture's mix takes a
 // route's coefficient as a volume scalar and turns it into a gain through the volume curve: each coefficient is
 // handed on as the scalar the curve turns back into that gain, or the square of it would be heard. The curve is
@@ -126,29 +104,40 @@ HDXPlayer feedPlayerAtGains(const HDXPlayer& player)
     return played;
 }
 
-// A playing process of the audio system, as the feeds select them.
-struct PlayingProcess {
-    AudioObjectID object = 0;
-    int64_t pid = 0;
-    std::string bundleID;
-    std::vector<AudioObjectID> devices;
-};
+using PlayingProcess = TapFeeds::PlayingProcess;
 
-// Every process that plays now, but the daemon's own.
-std::vector<PlayingProcess> playingProcesses()
+} // namespace
+
+// Every process that plays now, but the daemon's own; none while the audio system does not answer (see TapFeeds.h).
+std::optional<std::vector<TapFeeds::PlayingProcess>> TapFeeds::playingProcesses()
 {
+    const auto processes = readObjectsOf(kAudioObjectSystemObject, kFourCC("prs#"));
+    if (!processes)
+        return std::nullopt;
     std::vector<PlayingProcess> playing;
     const int64_t own = getpid();
-    for (AudioObjectID process : objectsOf(kAudioObjectSystemObject, kFourCC("prs#"))) {
-        if (feedScalarOf(process, "piro").value_or(0) == 0)
+    for (AudioObjectID process : *processes) {
+        // One that ended since the list was read plays nowhere, as the next list says.
+        const Read<UInt32> running = readScalarOf(process, kFourCC("piro"));
+        if (!running && running.failure() == ReadFailure::NotAnswering)
+            return std::nullopt;
+        if (!running || *running == 0)
             continue;
-        PlayingProcess found {process, int32_t(feedScalarOf(process, "ppid").value_or(0)), feedBundleIDOf(process),
-            objectsOf(process, kFourCC("pdv#"), kAudioObjectPropertyScopeOutput)};
-        if (found.pid != own)
-            playing.push_back(std::move(found));
+        const Read<UInt32> pid = readScalarOf(process, kFourCC("ppid"));
+        Read<std::string> bundleID = readStringOf(process, kFourCC("pbid"));
+        auto devices = readObjectsOf(process, kFourCC("pdv#"), kAudioObjectPropertyScopeOutput);
+        if (const std::optional<ReadFailure> failure = failureOf(pid, bundleID, devices)) {
+            if (*failure == ReadFailure::Gone)
+                continue;
+            return std::nullopt;
+        }
+        if (int32_t(*pid) != own)
+            playing.push_back({process, int32_t(*pid), std::move(*bundleID), std::move(*devices)});
     }
     return playing;
 }
+
+namespace {
 
 bool referenceNames(const std::string& text, const PlayingProcess& process)
 {
@@ -400,14 +389,18 @@ void TapFeeds::refresh(Feed& feed)
         feed.stop();
         return;
     }
-    const std::vector<PlayingProcess> playing = playingProcesses();
+    // While the audio system does not answer, the feed stays as it is: stopped for that, it would wait for the next
+    // change, and the next server may list what the last one did. Its restart refreshes every feed.
+    const std::optional<std::vector<PlayingProcess>> playing = playingProcesses();
+    if (!playing)
+        return;
     // The stream names the first source that captures anything, and every process any source captures.
     std::string wanted = feed.config->signature();
     const HDXSource* first = nullptr;
     SourceSelection firstSelection;
     std::set<AudioObjectID> processes;
     for (const HDXSource& source : feed.config->sources()) {
-        SourceSelection selection = selectionOf(source, playing);
+        SourceSelection selection = selectionOf(source, *playing);
         wanted += "|" + std::to_string(selection.device) + ":";
         for (AudioObjectID process : selection.processes)
             wanted += std::to_string(process) + ",";

@@ -5,11 +5,13 @@
 #include "HDXPlayer.h"
 #include "HDXSource.h"
 
+#include "platform/CoreAudio/CoreAudioTypes.h"
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Mach/MachTypes.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,9 @@ class PlayingProcessesWatch;
 // 4 ms plays silence. A changed configuration, another set of playing
 // processes or a device that comes or goes stops the feed and starts it
 // again as things are now; it stops when none of its processes plays, the
-// tap goes or its port dies.
+// tap goes or its port dies. While the audio system does not answer (its
+// server killed) every feed stays as it is, and the service's restart
+// looks at each again, since the next server may list what the last did.
 //
 // Threads: the calls from the serving thread only queue the work; the feeds,
 // their exchanges with the taps' processes and the captures' set-up are on a
@@ -65,6 +69,19 @@ public:
         std::vector<HDXPlayer> players;
     };
     static Capture captureOf(const HDXTapConfig& config);
+
+    // A playing process of the audio system, as the feeds select them.
+    struct PlayingProcess {
+        AudioObjectID object = 0;
+        int64_t pid = 0;
+        std::string bundleID;
+        std::vector<AudioObjectID> devices;
+    };
+    // Every process that plays now, but the daemon's own, and none that
+    // ended since the list was read; nothing at all when the list or a read
+    // of a listed process is not answered (its server killed, the next one
+    // not joined yet), which is not a process fewer.
+    static std::optional<std::vector<PlayingProcess>> playingProcesses();
 
     struct Feed;
 
