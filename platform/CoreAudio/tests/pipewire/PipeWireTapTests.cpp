@@ -1,4 +1,5 @@
 // Process taps on the client streams of a graph of the test's own: what they hear, whom they mute, and that every stream is given back.
+#include "GraphErrors.h"
 #include "MonitorRecorder.h"
 #include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/Foundation/SanitizedBuild.h"
@@ -1266,6 +1267,34 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
 TEST_F(PipeWireTapTest, PlayersThatStartAndEndBesideAControlledApplicationLeaveEveryApplicationAtItsLevel)
 {
     OnTheGraph onTheGraph;
+    // What a failure shows: each tone's level in 20 ms windows over the last two seconds (when it was silent, and for
+    // how long), the driver of each node of the graph, and the links.
+    auto graphErrors = testing::GraphErrors::start();
+    auto profile = [&](const MonitorRecorder& recorder, double frequency) {
+        const std::vector<float> heard = recorder.lastFrames(uint64_t(2 * kRate));
+        const size_t window = size_t(kRate / 50);
+        std::string text;
+        for (size_t start = 0; start + window <= heard.size() / 2; start += window) {
+            std::vector<float> left;
+            for (size_t frame = start; frame < start + window; ++frame)
+                left.push_back(heard[frame * 2]);
+            text += " " + std::to_string(int(std::lround(testing::upperWindowLevel(left, frequency, kRate))));
+        }
+        return text;
+    };
+    auto picture = [&] {
+        std::string text = "\nin 20 ms windows, the last two seconds:\ntapped" + profile(*speakers, kTapped) + "\nother"
+            + profile(*speakers, kOther) + "\nlate" + profile(*speakers, kLate) + "\non the headphones" + profile(*headphones, kOther) + "\n";
+        if (graphErrors) {
+            const testing::GraphErrors::Nodes nodes = graphErrors->nodes();
+            for (const auto& [id, node] : nodes) {
+                auto driver = nodes.find(node.driver);
+                text += node.name + " (" + std::to_string(id) + ") on " + (driver != nodes.end() ? driver->second.name : std::to_string(node.driver))
+                    + "\n";
+            }
+        }
+        return text + bed->run({"pw-link", "-l"}).value_or("");
+    };
     TheSystem system;
     ASSERT_NO_FATAL_FAILURE(startTheSystem(system));
     ASSERT_NE(system.ask("volume org.example.tapped 0.5").find("ok 0.5"), std::string::npos);
@@ -1290,15 +1319,15 @@ TEST_F(PipeWireTapTest, PlayersThatStartAndEndBesideAControlledApplicationLeaveE
         };
         auto levels = [&] { return bothLevels() + ", late " + std::to_string(level(*speakers, kLate)) + " dB, headphones "
                               + std::to_string(level(*headphones, kOther)) + " dB"; };
-        EXPECT_TRUE(eventually([&] { return allAtTheirLevels(true); }, 15s)) << "after they started: " << levels();
+        EXPECT_TRUE(eventually([&] { return allAtTheirLevels(true); }, 15s)) << "after they started: " << levels() << picture();
         // And it stays so: nothing the start set going silences anyone a moment later.
         std::this_thread::sleep_for(1s);
-        EXPECT_TRUE(allAtTheirLevels(true)) << "a second later: " << levels();
+        EXPECT_TRUE(allAtTheirLevels(true)) << "a second later: " << levels() << picture();
         for (pid_t player : players)
             bed->stopPlayer(player);
-        EXPECT_TRUE(eventually([&] { return allAtTheirLevels(false) && level(*speakers, kLate) < -60; }, 15s)) << "after they ended: " << levels();
+        EXPECT_TRUE(eventually([&] { return allAtTheirLevels(false) && level(*speakers, kLate) < -60; }, 15s)) << "after they ended: " << levels() << picture();
         std::this_thread::sleep_for(1s);
-        EXPECT_TRUE(allAtTheirLevels(false)) << "a second later: " << levels();
+        EXPECT_TRUE(allAtTheirLevels(false)) << "a second later: " << levels() << picture();
     }
     bed->stopPlayer(onHeadphones);
     endTheSystem(system);
