@@ -475,6 +475,9 @@ void HDXSessionRunner::_stop()
 void HDXSessionRunner::stopDispatchStart(const std::function<void()>& block)
 {
     m_queue->dispatchSyncImmed([&] {
+        // The nodes the change lets go go once the next context has started: a tap node's end destroys its taps, two
+        // calls to the audio system each, and on a loaded machine the session was silent for them between contexts.
+        const auto letGoAfterTheStart = m_deviceNodes;
         // A runner waiting for a change takes this one: the outermost step
         // claims it, so nested steps still restart once.
         const bool hadContext = m_context != nullptr || std::exchange(m_needsContext, false) || std::exchange(m_startHeld, false);

@@ -8,6 +8,7 @@
 
 #include "../Devices/DeviceTestWorld.h"
 #include "SessionTestSupport.h"
+#include "ZLDebug.h"
 #include "ZLLogCapture.h"
 
 #include "platform/System/Privacy.h"
@@ -272,6 +273,46 @@ TEST_F(RunnerTest, ACaptureAddedOrRemovedOffTheQueueJoinsAndLeavesWithoutHolding
     EXPECT_EQ(late->delegate.lock(), nullptr);
     runner->stop();
     runner->removeCapture(playing);
+    runner->removeDevice(first);
+}
+
+// A node that says when it goes.
+class EndingNode : public RecordingNode {
+public:
+    using RecordingNode::RecordingNode;
+    ~EndingNode() override { ZLLogf(ZLLogLevelInfo, "the node let go has gone\n"); }
+};
+
+// What a restart lets go (a removed capture's tap nodes, whose end destroys their taps in the audio system) goes once
+// the next context has started, not in the gap between the two contexts.
+TEST_F(RunnerTest, ANodeARestartLetsGoGoesOnlyOnceTheNextContextHasStarted)
+{
+    auto first = addOutput("Speakers");
+    runner->start();
+    auto ending = std::make_shared<EndingNode>(log, "ending", world.device("Speakers", false), 2, [](uint64_t, HDXBuffer&) { });
+    runner->queue()->dispatchSync([&] { runner->addDeviceNode(ending); });
+    ZLLogCapture capture;
+    runner->queue()->dispatchSync([&] {
+        runner->stopDispatchStart([&] {
+            runner->removeDeviceNode(ending);
+            // As a capture's mapper drops its nodes in the restart that removes it.
+            ending.reset();
+        });
+    });
+    const auto texts = capture.texts();
+    auto last = [&](std::string_view fragment) {
+        size_t found = texts.size();
+        for (size_t index = 0; index < texts.size(); ++index) {
+            if (texts[index].find(fragment) != std::string::npos)
+                found = index;
+        }
+        return found;
+    };
+    ASSERT_LT(last("the node let go has gone"), texts.size());
+    ASSERT_LT(last("Added <"), texts.size());
+    EXPECT_GT(last("the node let go has gone"), last("Added <"));
+    EXPECT_EQ(context()->viableNodes().size(), 1u);
+    runner->stop();
     runner->removeDevice(first);
 }
 
