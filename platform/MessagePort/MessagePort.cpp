@@ -176,7 +176,7 @@ void LocalPort::watch(const std::shared_ptr<Watched>& watched, bool listening)
         // holds what it read, in order.
         watched->source = dispatch::Source::createReadOnEventThread(watched->fd, [weak, watched, listening] {
             if (auto self = weak.lock())
-                listening ? self->accept(watched) : self->receiveOnEventThread(watched);
+                listening ? self->accept(watched) : self->receive(watched, nullptr);
         });
         return;
     }
@@ -185,7 +185,7 @@ void LocalPort::watch(const std::shared_ptr<Watched>& watched, bool listening)
     dispatch::RunLoop* runLoop = m_runLoop;
     watched->watch = runLoop->addReadWatch(watched->fd, [weak, watched, listening, runLoop] {
         if (auto self = weak.lock())
-            listening ? self->accept(watched) : self->receiveOnRunLoop(watched, runLoop);
+            listening ? self->accept(watched) : self->receive(watched, runLoop);
     });
 }
 
@@ -355,13 +355,14 @@ bool LocalPort::readAll(Watched& connection, std::deque<Received>& into)
     }
 }
 
-void LocalPort::receiveOnEventThread(const std::shared_ptr<Watched>& connection)
+void LocalPort::receive(const std::shared_ptr<Watched>& connection, dispatch::RunLoop* reader)
 {
     bool ended;
     {
         std::lock_guard read(connection->readLock);
         if (connection->closed)
             return;
+        // Behind what was read before, in the one queue every delivery takes from.
         std::deque<Received> batch;
         ended = readAll(*connection, batch);
         std::lock_guard lock(m_mutex);
@@ -369,33 +370,13 @@ void LocalPort::receiveOnEventThread(const std::shared_ptr<Watched>& connection)
             return;
         const bool any = !batch.empty();
         m_held.insert(m_held.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-        // Scheduled while this read: the loop takes what it holds.
-        if (any && m_runLoop)
+        // Scheduled, or moved to another loop, while this read: the loop scheduled now takes what is held, and the
+        // reading loop's own delivery below finds nothing new to come first.
+        if (m_runLoop && m_runLoop != reader && (reader ? !m_held.empty() : any))
             performDrain(m_runLoop);
     }
-    if (ended)
-        closeConnection(connection);
-}
-
-void LocalPort::receiveOnRunLoop(const std::shared_ptr<Watched>& connection, dispatch::RunLoop* runLoop)
-{
-    bool ended;
-    {
-        std::lock_guard read(connection->readLock);
-        if (connection->closed)
-            return;
-        // Behind what the event thread read first, in the one queue every delivery takes from.
-        std::deque<Received> batch;
-        ended = readAll(*connection, batch);
-        std::lock_guard lock(m_mutex);
-        if (m_fd < 0)
-            return;
-        m_held.insert(m_held.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-        // Moved while this read: the loop scheduled now takes it, nothing new need come first.
-        if (m_runLoop != runLoop && m_runLoop && !m_held.empty())
-            performDrain(m_runLoop);
-    }
-    deliverHeld(runLoop);
+    if (reader)
+        deliverHeld(reader);
     if (ended)
         closeConnection(connection);
 }

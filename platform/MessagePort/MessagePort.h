@@ -127,8 +127,8 @@ private:
     void accept(const std::shared_ptr<Watched>& listener);
     // Reads what `connection` holds into `into`; true when it has ended.
     bool readAll(Watched& connection, std::deque<Received>& into);
-    void receiveOnEventThread(const std::shared_ptr<Watched>& connection);
-    void receiveOnRunLoop(const std::shared_ptr<Watched>& connection, dispatch::RunLoop* runLoop);
+    // Reads a connection on `reader`'s thread, or on the event thread while no loop is scheduled (none).
+    void receive(const std::shared_ptr<Watched>& connection, dispatch::RunLoop* reader);
     // On `runLoop`'s thread: calls the callout with what is held, in order, while the port is scheduled there.
     void deliverHeld(dispatch::RunLoop* runLoop);
     void performDrain(dispatch::RunLoop* runLoop);  // Under m_mutex.
