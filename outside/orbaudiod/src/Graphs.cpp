@@ -463,17 +463,22 @@ void Graphs::playingChanged()
             grew = true;
         }
     }
+    // The graphs no longer wanted stop first, under one hold of their sessions' starts: their captures leave at the
+    // cost of one restart, not one each. Those wanted then start, the sessions playing while their captures join.
+    // A request's burst may hold them already: then its end releases them.
+    const bool releasesHere = m_heldSessions.empty();
     for (const auto& graph : live) {
-        if (graph->removed || !graph->graph->isOnDemand()) {
+        if (graph->removed || !graph->graph->isOnDemand() || wanted.count(graph) || !graph->graph->isRunning())
             continue;
-        }
-        const bool isWanted = wanted.count(graph) != 0;
-        if (isWanted && !graph->graph->isRunning()) {
+        holdSessionStarts();
+        graph->graph->stop();
+        graph->started = false;
+    }
+    if (releasesHere)
+        releaseSessionStarts();
+    for (const auto& graph : live) {
+        if (!graph->removed && graph->graph->isOnDemand() && wanted.count(graph) && !graph->graph->isRunning())
             startLive(*graph);
-        } else if (!isWanted && graph->graph->isRunning()) {
-            graph->graph->stop();
-            graph->started = false;
-        }
     }
     publishRunners();
 }

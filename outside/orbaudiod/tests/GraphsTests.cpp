@@ -15,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -396,6 +400,77 @@ TEST_F(RunningGraphs, AnOnDemandGraphRunsWhileItsApplicationPlays)
     world.devices.hal->setProcessRunning(radio, false, false);
     settle();
     EXPECT_FALSE(started("tone"));
+}
+
+// Applications that end together stop their on-demand graphs in one pass, whose captures leave their session at the
+// cost of one restart: one restart each, in a row, silenced the session's other graphs for most of the burst. The
+// first pass over the playing processes is held until all of them have ended, the way a loaded daemon hears a burst.
+TEST_F(RunningGraphs, ApplicationsThatEndTogetherCostTheirSessionOneRestart)
+{
+    ASSERT_TRUE(graphs->create(request(Tone {}), 1).ok());
+    const std::vector<std::string> applications {"com.example.first", "com.example.second", "com.example.third"};
+    std::vector<AudioObjectID> processes;
+    for (const std::string& application : applications) {
+        platform::coreaudio::ProcessDescription playing;
+        playing.pid = 620 + int(processes.size());
+        playing.bundleID = application;
+        playing.outputDeviceUIDs = {"Speakers"};
+        processes.push_back(world.devices.hal->addProcess(playing));
+        world.devices.hal->setProcessRunning(processes.back(), false, true);
+        ASSERT_TRUE(graphs->create(request(Tone {.application = application, .onDemand = true, .uid = application}), 1).ok());
+    }
+    settle();
+    for (const std::string& application : applications)
+        ASSERT_TRUE(started(application)) << application;
+    ASSERT_NEAR(heardOn("Headphones"), -12.0, 0.3);
+
+    // Each restart makes the session a new aggregate.
+    std::mutex lock;
+    std::set<AudioObjectID> devices;
+    std::mutex gate;
+    std::condition_variable opened;
+    bool ended = false;
+    const std::thread::id tester = std::this_thread::get_id();
+    const AudioObjectID system = kAudioObjectSystemObject;
+    auto& hal = *world.devices.hal;
+    const uint64_t observer = hal.addNotificationObserver([&](AudioObjectID object, const std::vector<AudioObjectPropertyAddress>& changed) {
+        if (object != system || std::none_of(changed.begin(), changed.end(), [](const auto& address) { return address.mSelector == kFourCC("dev#"); }))
+            return;
+        std::lock_guard guard(lock);
+        for (AudioObjectID device : hal.devices())
+            devices.insert(device);
+    });
+    {
+        std::lock_guard guard(lock);
+        for (AudioObjectID device : hal.devices())
+            devices.insert(device);
+    }
+    const size_t before = devices.size();
+    hal.setCallObserver([&](const platform::coreaudio::HALCallRecord& call) {
+        if (call.objectID != system || call.address.mSelector != kFourCC("prs#") || std::this_thread::get_id() == tester)
+            return;
+        std::unique_lock held(gate);
+        opened.wait(held, [&] { return ended; });
+    });
+    for (AudioObjectID process : processes)
+        hal.setProcessRunning(process, false, false);
+    {
+        std::lock_guard guard(gate);
+        ended = true;
+    }
+    opened.notify_all();
+    settle();
+    hal.setCallObserver(nullptr);
+    hal.removeNotificationObserver(observer);
+
+    for (const std::string& application : applications)
+        EXPECT_FALSE(started(application)) << application;
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(devices.size() - before, 1u) << "one restart for the three";
+    }
+    EXPECT_NEAR(heardOn("Headphones"), -12.0, 0.3) << "the session plays on";
+    EXPECT_LT(heardOn("Speakers"), -90.0) << "its application still captured";
 }
 
 TEST_F(RunningGraphs, AnOnDemandGraphOfANamedDeviceRunsOnlyWhileSomethingPlaysThere)
