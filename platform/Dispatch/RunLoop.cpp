@@ -194,9 +194,11 @@ bool RunLoop::handleEvents(const PollWait& poll)
     bool ran = false;
     for (int i = 0; i < poll.ready; ++i) {
         std::shared_ptr<std::function<void()>> handler;
+        // By value: an epoll event is packed, and its token is no aligned integer to bind a reference to.
+        const uint64_t token = poll.events[i].data.u64;
         {
             std::lock_guard lock(m_mutex);
-            auto found = m_watches.find(poll.events[i].data.u64);
+            auto found = m_watches.find(token);
             if (found == m_watches.end())
                 continue;
             handler = found->second.handler;
