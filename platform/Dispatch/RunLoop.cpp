@@ -217,16 +217,8 @@ bool RunLoop::pollNow(const std::string& mode)
     poll.capacity = kPollEvents;
     if (!pollFor(mode, poll))
         return false;
-    const int count = epoll_wait(poll.epollFd, events, kPollEvents, 0);
-    for (int i = 0; i < count; ++i) {
-        if (events[i].data.u64 == 0) {
-            // A wake-up for a wait that did not happen: this pass looks at everything anyway.
-            uint64_t wakes;
-            (void)!read(poll.wakeFd, &wakes, sizeof wakes);
-            continue;
-        }
-        events[poll.ready++] = events[i];
-    }
+    // A wake-up found here was for a wait that did not happen: this pass looks at everything anyway.
+    poll.keepReady(std::max(epoll_wait(poll.epollFd, events, kPollEvents, 0), 0));
     return handleEvents(poll);
 }
 

@@ -121,16 +121,7 @@ bool pollDescriptors(PollWait& poll, const timespec* deadline)
     int count = epoll_pwait2(poll.epollFd, poll.events, poll.capacity, deadline ? &left : nullptr, nullptr);
     if (count == 0)
         return false;
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        if (poll.events[i].data.u64 == 0) {
-            uint64_t wakes;
-            (void)!read(poll.wakeFd, &wakes, sizeof wakes);
-            continue;
-        }
-        poll.events[kept++] = poll.events[i];
-    }
-    poll.ready = kept;
+    poll.keepReady(count);
     return true;
 }
 
@@ -140,6 +131,19 @@ bool pollDescriptors(PollWait& poll, const timespec* deadline)
 TimePoint s_timerWaitsUntil = kDistantFuture;
 
 } // namespace
+
+void PollWait::keepReady(int count)
+{
+    ready = 0;
+    for (int i = 0; i < count; ++i) {
+        if (events[i].data.u64 == 0) {
+            uint64_t wakes;
+            (void)!read(wakeFd, &wakes, sizeof wakes);
+            continue;
+        }
+        events[ready++] = events[i];
+    }
+}
 
 bool Scheduler::park(ThreadRecord& thread, TimePoint realDeadline, const char* what, PollWait* poll)
 {

@@ -47,6 +47,10 @@ struct PollWait {
     epoll_event* events = nullptr;
     int capacity = 0;
     int ready = 0;
+
+    // Keeps the first `count` events but the eventfd's, whose wake-ups it
+    // drains, as `ready`.
+    void keepReady(int count);
 };
 
 class Scheduler {

@@ -279,19 +279,21 @@ void LocalPort::invalidate()
     if (stat(m_path.c_str(), &status) == 0 && status.st_dev == m_device && status.st_ino == m_inode)
         (void)unlink(m_path.c_str());
     // Out of every watch now; a handler still running finds its descriptor closed under the read lock.
-    auto closeIt = [](Watched& watched, bool connection) {
-        std::lock_guard read(watched.readLock);
-        if (watched.closed)
-            return;
-        watched.closed = true;
-        if (connection)
-            (void)shutdown(watched.fd, SHUT_RDWR);
-        close(watched.fd);
-    };
     if (listener)
-        closeIt(*listener, false);
+        listener->closeOnce(false);
     for (auto& [fd, connection] : connections)
-        closeIt(*connection, true);
+        connection->closeOnce(true);
+}
+
+void LocalPort::Watched::closeOnce(bool shutDown)
+{
+    std::lock_guard read(readLock);
+    if (closed)
+        return;
+    closed = true;
+    if (shutDown)
+        (void)shutdown(fd, SHUT_RDWR);
+    close(fd);
 }
 
 void LocalPort::accept(const std::shared_ptr<Watched>& listener)
@@ -391,11 +393,7 @@ void LocalPort::closeConnection(const std::shared_ptr<Watched>& connection)
         unwatch(*connection);
         m_connections.erase(found);
     }
-    std::lock_guard read(connection->readLock);
-    if (connection->closed)
-        return;
-    connection->closed = true;
-    close(connection->fd);
+    connection->closeOnce(false);
 }
 
 // MARK: - Remote ports

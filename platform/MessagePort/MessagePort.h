@@ -111,6 +111,8 @@ private:
     // is scheduled and on the scheduled loop's thread, which waits on it itself, while one is.
     struct Watched {
         Watched(int descriptor, Sender peer) : fd(descriptor), sender(peer) { }
+        // Closes the descriptor once, after any read running on it, shutting a connection down first.
+        void closeOnce(bool shutDown);
         const int fd;
         const Sender sender;
         // Held from a read until what it read is queued or taken for delivery, by whichever thread reads, and to
