@@ -215,7 +215,15 @@ void Graphs::watchPlaying()
 {
     // Made with the first on-demand graph, in the audio system the daemon runs in by then.
     if (!m_watch)
-        m_watch = std::make_unique<PlayingProcessesWatch>([this] { m_queue->dispatchAsync([this] { playingChanged(); }); });
+        m_watch = std::make_unique<PlayingProcessesWatch>([this] {
+            // Processes that start or end together tell one notice each: the looks they ask for while one waits are one.
+            if (m_playingLookQueued.exchange(true))
+                return;
+            m_queue->dispatchAsync([this] {
+                m_playingLookQueued = false;
+                playingChangedAfterTheBurst();
+            });
+        });
 }
 
 Graphs::~Graphs()
@@ -249,9 +257,30 @@ void Graphs::handleRequest(std::function<void()> work)
         if (m_waitingRequests.fetch_sub(1) > 1)
             holdSessionStarts();
         work();
-        if (m_waitingRequests.load() == 0)
+        if (m_waitingRequests.load() == 0) {
+            if (std::exchange(m_feedsToRefresh, false))
+                refreshFeeds();
+            if (std::exchange(m_playingToLookAt, false))
+                playingChanged();
             releaseSessionStarts();
+        }
     });
+}
+
+void Graphs::refreshFeedsAfterTheBurst()
+{
+    if (m_waitingRequests.load() > 0)
+        m_feedsToRefresh = true;
+    else
+        refreshFeeds();
+}
+
+void Graphs::playingChangedAfterTheBurst()
+{
+    if (m_waitingRequests.load() > 0)
+        m_playingToLookAt = true;
+    else
+        playingChanged();
 }
 
 void Graphs::holdSessionStarts()
@@ -305,19 +334,18 @@ platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t own
         // Read already as it was sent, so only a fanned-out form can be refused: then it runs as sent.
         (void)run(*live, description);
         // Its captures of a virtual device hear the graphs that play there, and its players are heard by theirs.
-        refreshFeeds();
+        refreshFeedsAfterTheBurst();
         if (!live->graph->isOnDemand())
             startLive(*live);
         // An on-demand graph starts when it is wanted, and a new graph may feed one that waits.
-        playingChanged();
+        playingChangedAfterTheBurst();
     });
     return Dictionary {};
 }
 
 void Graphs::startLive(Live& live)
 {
-    // Its capture joins while every session plays: a join can take a second, and a held session is silent.
-    releaseSessionStarts();
+    // Under a hold its capture joins as its session plays and comes in at the release, with the others of the burst.
     auto& runner = m_runners[live.workgroup];
     if (!runner)
         runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName("orbaudiod.graph." + live.uid));
@@ -355,12 +383,12 @@ platform::Result<Dictionary> Graphs::update(const Dictionary& body)
             std::lock_guard lock(m_lock);
             live->nodes = live->graph->nodes();
         }
-        refreshFeeds();
+        refreshFeedsAfterTheBurst();
         // A player may have moved to another device.
         publishRunners();
     });
     // An update may make an on-demand graph of one that was not, or the other way.
-    handleRequest([this] { playingChanged(); });
+    handleRequest([this] { playingChangedAfterTheBurst(); });
     return Dictionary {};
 }
 
@@ -389,9 +417,9 @@ void Graphs::stop(const std::shared_ptr<Live>& live)
         live->removed = true;
         live->graph->stop();
         live->started = false;
-        refreshFeeds();
+        refreshFeedsAfterTheBurst();
         // What only this graph fed stops with it.
-        playingChanged();
+        playingChangedAfterTheBurst();
     });
 }
 
@@ -434,6 +462,7 @@ void Graphs::clear()
 
 void Graphs::playingChanged()
 {
+    m_playingToLookAt = false;
     std::vector<std::shared_ptr<Live>> live;
     {
         std::lock_guard lock(m_lock);
@@ -463,23 +492,23 @@ void Graphs::playingChanged()
             grew = true;
         }
     }
-    // The graphs no longer wanted stop first, under one hold of their sessions' starts: their captures leave at the
-    // cost of one restart, not one each. Those wanted then start, the sessions playing while their captures join.
-    // A request's burst may hold them already: then its end releases them.
+    // Under one hold of the sessions' starts, the wanted graphs start, their captures joining as the sessions play,
+    // and then those no longer wanted stop: what comes and goes in one look costs each session one restart, not
+    // one a graph. A request's burst may hold them already: then its end releases them.
     const bool releasesHere = m_heldSessions.empty();
+    holdSessionStarts();
+    for (const auto& graph : live) {
+        if (!graph->removed && graph->graph->isOnDemand() && wanted.count(graph) && !graph->graph->isRunning())
+            startLive(*graph);
+    }
     for (const auto& graph : live) {
         if (graph->removed || !graph->graph->isOnDemand() || wanted.count(graph) || !graph->graph->isRunning())
             continue;
-        holdSessionStarts();
         graph->graph->stop();
         graph->started = false;
     }
     if (releasesHere)
         releaseSessionStarts();
-    for (const auto& graph : live) {
-        if (!graph->removed && graph->graph->isOnDemand() && wanted.count(graph) && !graph->graph->isRunning())
-            startLive(*graph);
-    }
     publishRunners();
 }
 
@@ -519,6 +548,7 @@ void Graphs::deviceDeleted(const std::string& uid)
 
 void Graphs::refreshFeeds()
 {
+    m_feedsToRefresh = false;
     std::vector<std::shared_ptr<Live>> live;
     {
         std::lock_guard lock(m_lock);

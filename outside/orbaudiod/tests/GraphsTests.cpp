@@ -402,6 +402,81 @@ TEST_F(RunningGraphs, AnOnDemandGraphRunsWhileItsApplicationPlays)
     EXPECT_FALSE(started("tone"));
 }
 
+// The restarts a burst costs its sessions, counted on the simulated audio system (each makes the session a new
+// aggregate). The first look at the playing processes (a read of one property of one object off the test's thread)
+// is held until the test opens it, the way a loaded daemon is still busy with the first of a burst when the rest come.
+class BurstCount {
+public:
+    BurstCount(platform::coreaudio::HAL& hal, AudioObjectID looked, AudioObjectPropertySelector selector)
+        : m_hal(hal)
+    {
+        m_observer = hal.addNotificationObserver([this](AudioObjectID object, const std::vector<AudioObjectPropertyAddress>& changed) {
+            if (object == kAudioObjectSystemObject
+                && std::any_of(changed.begin(), changed.end(), [](const auto& address) { return address.mSelector == kFourCC("dev#"); }))
+                noteDevices();
+        });
+        noteDevices();
+        m_devicesBefore = devicesSeen();
+        hal.setCallObserver([this, looked, selector](const platform::coreaudio::HALCallRecord& call) {
+            if (call.objectID != looked || call.address.mSelector != selector || std::this_thread::get_id() == m_tester)
+                return;
+            std::unique_lock held(m_lock);
+            m_looked = true;
+            m_looking.notify_all();
+            m_opened.wait(held, [&] { return !m_holding; });
+        });
+    }
+    ~BurstCount()
+    {
+        open();
+        m_hal.setCallObserver(nullptr);
+        m_hal.removeNotificationObserver(m_observer);
+    }
+    // Waits for the held look to begin.
+    void waitForTheHeldLook()
+    {
+        std::unique_lock held(m_lock);
+        m_looking.wait(held, [&] { return m_looked; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_holding = false;
+        }
+        m_opened.notify_all();
+    }
+    size_t restarts()
+    {
+        std::lock_guard guard(m_lock);
+        return m_devices.size() - m_devicesBefore;
+    }
+
+private:
+    void noteDevices()
+    {
+        std::lock_guard guard(m_lock);
+        for (AudioObjectID device : m_hal.devices())
+            m_devices.insert(device);
+    }
+    size_t devicesSeen()
+    {
+        std::lock_guard guard(m_lock);
+        return m_devices.size();
+    }
+
+    platform::coreaudio::HAL& m_hal;
+    const std::thread::id m_tester = std::this_thread::get_id();
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    std::condition_variable m_looking;
+    bool m_holding = true;
+    bool m_looked = false;
+    std::set<AudioObjectID> m_devices;
+    size_t m_devicesBefore = 0;
+    uint64_t m_observer = 0;
+};
+
 // Applications that end together stop their on-demand graphs in one pass, whose captures leave their session at the
 // cost of one restart: one restart each, in a row, silenced the session's other graphs for most of the burst. The
 // first pass over the playing processes is held until all of them have ended, the way a loaded daemon hears a burst.
@@ -424,53 +499,68 @@ TEST_F(RunningGraphs, ApplicationsThatEndTogetherCostTheirSessionOneRestart)
         ASSERT_TRUE(started(application)) << application;
     ASSERT_NEAR(heardOn("Headphones"), -12.0, 0.3);
 
-    // Each restart makes the session a new aggregate.
-    std::mutex lock;
-    std::set<AudioObjectID> devices;
-    std::mutex gate;
-    std::condition_variable opened;
-    bool ended = false;
-    const std::thread::id tester = std::this_thread::get_id();
-    const AudioObjectID system = kAudioObjectSystemObject;
-    auto& hal = *world.devices.hal;
-    const uint64_t observer = hal.addNotificationObserver([&](AudioObjectID object, const std::vector<AudioObjectPropertyAddress>& changed) {
-        if (object != system || std::none_of(changed.begin(), changed.end(), [](const auto& address) { return address.mSelector == kFourCC("dev#"); }))
-            return;
-        std::lock_guard guard(lock);
-        for (AudioObjectID device : hal.devices())
-            devices.insert(device);
-    });
     {
-        std::lock_guard guard(lock);
-        for (AudioObjectID device : hal.devices())
-            devices.insert(device);
+        BurstCount burst(*world.devices.hal, kAudioObjectSystemObject, kFourCC("prs#"));
+        for (AudioObjectID process : processes)
+            world.devices.hal->setProcessRunning(process, false, false);
+        burst.open();
+        settle();
+        EXPECT_EQ(burst.restarts(), 1u) << "one restart for the three";
     }
-    const size_t before = devices.size();
-    hal.setCallObserver([&](const platform::coreaudio::HALCallRecord& call) {
-        if (call.objectID != system || call.address.mSelector != kFourCC("prs#") || std::this_thread::get_id() == tester)
-            return;
-        std::unique_lock held(gate);
-        opened.wait(held, [&] { return ended; });
-    });
-    for (AudioObjectID process : processes)
-        hal.setProcessRunning(process, false, false);
-    {
-        std::lock_guard guard(gate);
-        ended = true;
-    }
-    opened.notify_all();
-    settle();
-    hal.setCallObserver(nullptr);
-    hal.removeNotificationObserver(observer);
-
     for (const std::string& application : applications)
         EXPECT_FALSE(started(application)) << application;
-    {
-        std::lock_guard guard(lock);
-        EXPECT_EQ(devices.size() - before, 1u) << "one restart for the three";
-    }
     EXPECT_NEAR(heardOn("Headphones"), -12.0, 0.3) << "the session plays on";
     EXPECT_LT(heardOn("Speakers"), -90.0) << "its application still captured";
+}
+
+// Graphs made or removed together, their requests waiting behind one another while the daemon is busy with the
+// first, cost their session one restart after the first's: their captures join while the session plays and come
+// in together, or leave together. Each came in at a restart of its own, in a row.
+TEST_F(RunningGraphs, GraphsMadeOrRemovedTogetherCostTheirSessionOneRestart)
+{
+    ASSERT_TRUE(graphs->create(request(Tone {}), 1).ok());
+    // Kept throughout: every look at the playing processes reads whether the radio plays.
+    ASSERT_TRUE(graphs->create(request(Tone {.application = "com.example.radio", .onDemand = true, .uid = "radio"}), 1).ok());
+    const std::vector<std::string> applications {"com.example.first", "com.example.second", "com.example.third"};
+    for (const std::string& application : applications) {
+        platform::coreaudio::ProcessDescription playing;
+        playing.pid = 630 + int(&application - applications.data());
+        playing.bundleID = application;
+        playing.outputDeviceUIDs = {"Speakers"};
+        world.devices.hal->setProcessRunning(world.devices.hal->addProcess(playing), false, true);
+    }
+    settle();
+    const AudioObjectID radio = world.devices.hal->processForPID(502);
+    ASSERT_NE(radio, kAudioObjectUnknown);
+    struct Phase {
+        const char* name;
+        bool made;
+        size_t restarts;   // after the first request's look
+    };
+    // The first graph made starts in the first request's own look, at a restart of its own; the first removed
+    // leaves before its look.
+    for (const Phase& phase : {Phase {"made", true, 2}, Phase {"removed", false, 1}}) {
+        SCOPED_TRACE(phase.name);
+        BurstCount burst(*world.devices.hal, radio, kFourCC("piro"));
+        size_t restartsBefore = 0;
+        for (const std::string& application : applications) {
+            if (phase.made)
+                ASSERT_TRUE(graphs->create(request(Tone {.application = application, .onDemand = true, .uid = application}), 1).ok());
+            else
+                ASSERT_TRUE(graphs->remove(named(application)).ok());
+            if (&application != applications.data())
+                continue;
+            burst.waitForTheHeldLook();
+            restartsBefore = burst.restarts();
+        }
+        burst.open();
+        settle();
+        EXPECT_EQ(burst.restarts() - restartsBefore, phase.restarts);
+        for (const std::string& application : applications)
+            EXPECT_EQ(started(application), phase.made) << application;
+        EXPECT_NEAR(heardOn("Headphones"), -12.0, 0.3) << "the session plays on";
+    }
+    EXPECT_TRUE(started("tone"));
 }
 
 TEST_F(RunningGraphs, AnOnDemandGraphOfANamedDeviceRunsOnlyWhileSomethingPlaysThere)

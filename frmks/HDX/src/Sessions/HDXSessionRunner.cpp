@@ -272,13 +272,28 @@ void HDXSessionRunner::addCapture(const std::shared_ptr<HDXSessionCapture>& capt
     capture->setDelegate(std::static_pointer_cast<HDXCaptureDelegate>(shared_from_this()));
     capture->setSessionRunner(shared_from_this());
     m_queue->dispatchSyncImmed([&] {
-        stopDispatchStart([&] {
-            m_captures.push_back(capture);
-            if (m_running.load())
-                capture->sessionRunnerWillStart();
-        });
+        // While starts are held the playing context goes on without it, and it comes in at the release: captures
+        // added one after another (a burst of applications that start playing) cost one restart, not one each.
+        if (m_startHolds > 0 && m_context && m_running.load()) {
+            m_joinedCaptures.push_back(capture);
+            return;
+        }
+        stopDispatchStart([&] { admit(capture); });
         notifyPropertyChanged();
     });
+}
+
+void HDXSessionRunner::admit(const std::shared_ptr<HDXSessionCapture>& capture)
+{
+    m_captures.push_back(capture);
+    if (m_running.load())
+        capture->sessionRunnerWillStart();
+}
+
+void HDXSessionRunner::admitJoinedCaptures()
+{
+    for (const auto& capture : std::exchange(m_joinedCaptures, {}))
+        admit(capture);
 }
 
 void HDXSessionRunner::removeCapture(const std::shared_ptr<HDXSessionCapture>& capture)
@@ -286,6 +301,9 @@ void HDXSessionRunner::removeCapture(const std::shared_ptr<HDXSessionCapture>& c
     if (!capture)
         return;
     m_queue->dispatchSyncImmed([&] {
+        // One that has joined and not yet come in leaves without a restart.
+        if (std::erase(m_joinedCaptures, capture) > 0)
+            return;
         stopDispatchStart([&] {
             if (m_running.load())
                 capture->sessionRunnerDidStop();
@@ -407,6 +425,8 @@ void HDXSessionRunner::_stopOnQueue()
     m_running.store(false);
     for (const auto& capture : m_captures)
         capture->sessionRunnerDidStop();
+    // Those waiting for a held start are members all the same: the next start starts them with the others.
+    admitJoinedCaptures();
     tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStop(*this); });
     notifyPropertyChanged();
 }
@@ -504,8 +524,15 @@ void HDXSessionRunner::releaseStarts()
 {
     m_queue->dispatchSyncImmed([&] {
         platform::check(m_startHolds > 0, "starts are released only while held");
-        if (--m_startHolds == 0)
+        if (--m_startHolds > 0)
+            return;
+        if (m_startHeld || m_joinedCaptures.empty()) {
             startHeldContext();
+            return;
+        }
+        // The captures that joined while the context played come in at one restart.
+        stopDispatchStart([&] { admitJoinedCaptures(); });
+        notifyPropertyChanged();
     });
 }
 
@@ -530,6 +557,8 @@ void HDXSessionRunner::startHeldContext()
         timer->cancel();
     if (!std::exchange(m_startHeld, false) || !m_running.load())
         return;
+    // No context plays now, so the captures that joined meanwhile come in at no cost of their own.
+    admitJoinedCaptures();
     tellDelegate([&](HDXSessionRunnerDelegate& delegate) { delegate.sessionRunnerDidStopStart(*this); });
     _start();
     notifyPropertyChanged();

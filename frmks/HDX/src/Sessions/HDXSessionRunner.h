@@ -167,7 +167,8 @@ public:
     // the start to the last release, so changes made one after another cost the session one restart. The session
     // is silent from that step to the release, so hold only across changes that are quick: a capture added
     // meanwhile has the held start made before it joins, and a start is held 50 ms at most, the changes after it
-    // gathered into the next restart.
+    // gathered into the next restart. A capture added while held joins as the context plays on and comes in at
+    // the next start, held or released, so captures added in a row cost one restart and no silence of their own.
     void holdStarts();
     void releaseStarts();
 
@@ -204,6 +205,9 @@ private:
     void holdStart();
     // Starts the context a held restart step left unstarted, if any; on the queue.
     void startHeldContext();
+    // Makes a capture a member, started when the runner runs; on the queue, inside a restart step or with no context.
+    void admit(const std::shared_ptr<HDXSessionCapture>& capture);
+    void admitJoinedCaptures();
     void devicesChanged(const HDXDeviceSet& connected, const HDXDeviceSet& disconnected, const HDXDeviceSet& updated);
     // The audio service restarted: the taps and the context's devices went with the last one. On the queue.
     void serviceRestarted();
@@ -247,6 +251,8 @@ private:
     // On the queue: the holds of starts, and a restart step's start left to the last release.
     int m_startHolds = 0;
     bool m_startHeld = false;
+    // Joined while starts were held and a context played; members from the next start.
+    std::vector<std::shared_ptr<HDXSessionCapture>> m_joinedCaptures;
     std::shared_ptr<HDXDispatchTimer> m_heldStartTimer;
     // Configuration-change restarts in a row whose context never ran a cycle.
     int m_restartsWithoutCycle = 0;

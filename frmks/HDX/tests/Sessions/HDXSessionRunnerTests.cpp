@@ -276,6 +276,97 @@ TEST_F(RunnerTest, ACaptureAddedOrRemovedOffTheQueueJoinsAndLeavesWithoutHolding
     runner->removeDevice(first);
 }
 
+// Applications that start playing together add their captures one after another: while starts are held, each joins
+// as the context plays on, and all come in at one restart, at the release or at the held start a change made
+// meanwhile leaves; one that leaves before it came in costs no restart.
+TEST_F(RunnerTest, CapturesAddedWhileStartsAreHeldComeInTogetherAtOneRestart)
+{
+    auto first = addOutput("Speakers");
+    auto playing = std::make_shared<FakeSessionCapture>(log, "playing");
+    runner->addCapture(playing);
+    runner->start();
+    auto members = [&] { return onQueue([&] { return runner->captures().size(); }); };
+    std::vector<std::shared_ptr<FakeSessionCapture>> late;
+    auto addLate = [&](int count) {
+        for (int index = 0; index < count; ++index) {
+            late.push_back(std::make_shared<FakeSessionCapture>(log, "late" + std::to_string(late.size())));
+            runner->addCapture(late.back());
+        }
+    };
+    auto removeLate = [&] {
+        for (const auto& capture : std::exchange(late, {}))
+            runner->removeCapture(capture);
+    };
+
+    {
+        SCOPED_TRACE("three added, then released");
+        const auto before = context();
+        log.clear();
+        runner->holdStarts();
+        addLate(3);
+        EXPECT_EQ(context(), before) << "the context plays on while they join";
+        EXPECT_EQ(count(log.events(), "playing: stop"), 0u);
+        EXPECT_EQ(members(), 1u);
+        runner->releaseStarts();
+        EXPECT_EQ(count(log.events(), "playing: stop"), 1u) << "one restart for the three";
+        EXPECT_EQ(count(log.events(), "delegate: stop-start"), 1u);
+        for (const char* started : {"late0: will start", "late1: will start", "late2: will start"})
+            EXPECT_EQ(count(log.events(), started), 1u) << started;
+        EXPECT_EQ(members(), 4u);
+        EXPECT_NE(context(), before);
+        removeLate();
+    }
+    {
+        SCOPED_TRACE("one leaves before it came in");
+        const auto before = context();
+        runner->holdStarts();
+        addLate(2);
+        log.clear();
+        runner->removeCapture(late.back());
+        EXPECT_EQ(context(), before) << "its leaving restarts nothing";
+        EXPECT_EQ(log.events(), std::vector<std::string> {"late1: left"});
+        EXPECT_EQ(late.back()->delegate.lock(), nullptr);
+        late.pop_back();
+        runner->releaseStarts();
+        EXPECT_EQ(count(log.events(), "playing: stop"), 1u);
+        EXPECT_EQ(members(), 2u);
+        removeLate();
+    }
+    {
+        SCOPED_TRACE("a held restart step meanwhile, its start made at the bound");
+        runner->holdStarts();
+        addLate(1);
+        runner->queue()->dispatchSync([&] { runner->removeDeviceNode(first); });
+        EXPECT_EQ(context(), nullptr);
+        log.clear();
+        world.world.advance(50ms);
+        ASSERT_NE(context(), nullptr);
+        EXPECT_EQ(log.events().front(), "late0: will start") << "it comes in at the held start, before the context starts";
+        EXPECT_EQ(count(log.events(), "delegate: stop-start"), 1u);
+        EXPECT_EQ(members(), 2u);
+        runner->releaseStarts();
+        EXPECT_EQ(count(log.events(), "delegate: stop-start"), 1u) << "nothing is left for the release";
+        runner->queue()->dispatchSync([&] { runner->addDeviceNode(first); });
+        removeLate();
+    }
+    {
+        SCOPED_TRACE("the runner stops before the release");
+        runner->holdStarts();
+        addLate(1);
+        runner->stop();
+        runner->releaseStarts();
+        EXPECT_FALSE(runner->isRunning());
+        EXPECT_EQ(members(), 2u) << "a member all the same";
+        log.clear();
+        runner->start();
+        EXPECT_EQ(count(log.events(), "late0: will start"), 1u);
+        removeLate();
+    }
+    runner->stop();
+    runner->removeCapture(playing);
+    runner->removeDevice(first);
+}
+
 // A node that says when it goes.
 class EndingNode : public RecordingNode {
 public:
@@ -369,7 +460,6 @@ TEST_F(RunnerTest, ChangesWhileStartsAreHeldCostOneRestartAtTheLastRelease)
     late->whileJoiningOrLeaving = [&] { playedWhileJoining = context() != nullptr; };
     runner->addCapture(late);
     EXPECT_TRUE(playedWhileJoining);
-    EXPECT_EQ(context(), nullptr) << "adding it is held";
     runner->releaseStarts();
     ASSERT_NE(context(), nullptr);
     late->whileJoiningOrLeaving = nullptr;
