@@ -495,15 +495,19 @@ void Graphs::playingChanged()
     // Under one hold of the sessions' starts, the wanted graphs start, their captures joining as the sessions play,
     // and then those no longer wanted stop: what comes and goes in one look costs each session one restart, not
     // one a graph. A request's burst may hold them already: then its end releases them.
-    const bool releasesHere = m_heldSessions.empty();
-    holdSessionStarts();
+    std::vector<std::shared_ptr<Live>> starting;
+    std::vector<std::shared_ptr<Live>> stopping;
     for (const auto& graph : live) {
-        if (!graph->removed && graph->graph->isOnDemand() && wanted.count(graph) && !graph->graph->isRunning())
-            startLive(*graph);
+        const bool isWanted = wanted.count(graph) != 0;
+        if (!graph->removed && graph->graph->isOnDemand() && isWanted != graph->graph->isRunning())
+            (isWanted ? starting : stopping).push_back(graph);
     }
-    for (const auto& graph : live) {
-        if (graph->removed || !graph->graph->isOnDemand() || wanted.count(graph) || !graph->graph->isRunning())
-            continue;
+    const bool releasesHere = m_heldSessions.empty() && !(starting.empty() && stopping.empty());
+    if (releasesHere)
+        holdSessionStarts();
+    for (const auto& graph : starting)
+        startLive(*graph);
+    for (const auto& graph : stopping) {
         graph->graph->stop();
         graph->started = false;
     }
