@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/CoreAudio/AudioWorldDescription.h"
+#include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALPlayback.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/CoreAudio/PipeWireTapNode.h"
@@ -160,6 +161,8 @@ struct PipeWireSystem::Graph {
     std::map<uint32_t, Link> links;
     std::map<uint32_t, Port> ports;
     std::map<std::string, std::string> defaults; // metadata key -> node name
+    // The graph's defaults last put into the world, as for a device's volumes (Mirrored::toldVolumes).
+    std::map<DefaultDevice, AudioObjectID> toldDefaults;
     // Process taps on the client streams: their nodes (by node name, as the
     // registry tells them), the links we asked the server to destroy and have
     // not seen go yet, and the links we made again for streams let go, which

@@ -442,6 +442,7 @@ void PipeWireSystem::Graph::disconnect()
     tapNodes.clear();
     destroying.clear();
     defaults.clear();
+    toldDefaults.clear();
     if (registry) {
         spa_hook_remove(&registryListener);
         pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
@@ -690,7 +691,10 @@ void PipeWireSystem::Graph::mirrorDefaults()
         if (named == defaults.end())
             return;
         const AudioObjectID object = objectNamed(named->second);
-        if (object != kAudioObjectUnknown && hal->defaultDevice(role) != object)
+        if (object == kAudioObjectUnknown || toldDefaults[role] == object)
+            return;
+        toldDefaults[role] = object;
+        if (hal->defaultDevice(role) != object)
             hal->setDefaultDevice(role, object);
     };
     apply(DefaultDevice::Output, "default.audio.sink");

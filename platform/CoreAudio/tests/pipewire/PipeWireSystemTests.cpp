@@ -359,10 +359,9 @@ TEST_F(PipeWireGraphTest, DefaultsFollowTheMetadataBothWays)
     EXPECT_EQ(hal->uidOf(hal->defaultDevice(DefaultDevice::Output)), metadataDefault("default.audio.sink"));
     EXPECT_EQ(hal->uidOf(hal->defaultDevice(DefaultDevice::Input)), "tonara-test-microphone");
 
-    // Set here, the graph's own tools report it. The graph's default is put into the world at every pass, so one
-    // that runs between this set and its write to the graph would undo it: the passes the nodes' making brought
-    // are let finish first.
-    ASSERT_TRUE(system->roundTrip(std::chrono::seconds(1)));
+    // Set here, the graph's own tools report it, though the passes the nodes' making brought may still run: one
+    // that ran between this set and its write to the graph undid it when a pass put the graph's default into the
+    // world whether it had changed or not.
     const std::string other = hal->uidOf(hal->defaultDevice(DefaultDevice::Output)) == "tonara-test-speakers" ? "tonara-test-headphones"
                                                                                                                  : "tonara-test-speakers";
     const AudioObjectID chosen = hal->deviceForUID(other);
