@@ -258,21 +258,11 @@ void Graphs::handleRequest(std::function<void()> work)
             holdSessionStarts();
         work();
         if (m_waitingRequests.load() == 0) {
-            if (std::exchange(m_feedsToRefresh, false))
-                refreshFeeds();
             if (std::exchange(m_playingToLookAt, false))
                 playingChanged();
             releaseSessionStarts();
         }
     });
-}
-
-void Graphs::refreshFeedsAfterTheBurst()
-{
-    if (m_waitingRequests.load() > 0)
-        m_feedsToRefresh = true;
-    else
-        refreshFeeds();
 }
 
 void Graphs::playingChangedAfterTheBurst()
@@ -334,7 +324,7 @@ platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t own
         // Read already as it was sent, so only a fanned-out form can be refused: then it runs as sent.
         (void)run(*live, description);
         // Its captures of a virtual device hear the graphs that play there, and its players are heard by theirs.
-        refreshFeedsAfterTheBurst();
+        refreshFeeds();
         if (!live->graph->isOnDemand())
             startLive(*live);
         // An on-demand graph starts when it is wanted, and a new graph may feed one that waits.
@@ -383,7 +373,7 @@ platform::Result<Dictionary> Graphs::update(const Dictionary& body)
             std::lock_guard lock(m_lock);
             live->nodes = live->graph->nodes();
         }
-        refreshFeedsAfterTheBurst();
+        refreshFeeds();
         // A player may have moved to another device.
         publishRunners();
     });
@@ -417,7 +407,7 @@ void Graphs::stop(const std::shared_ptr<Live>& live)
         live->removed = true;
         live->graph->stop();
         live->started = false;
-        refreshFeedsAfterTheBurst();
+        refreshFeeds();
         // What only this graph fed stops with it.
         playingChangedAfterTheBurst();
     });
@@ -552,7 +542,6 @@ void Graphs::deviceDeleted(const std::string& uid)
 
 void Graphs::refreshFeeds()
 {
-    m_feedsToRefresh = false;
     std::vector<std::shared_ptr<Live>> live;
     {
         std::lock_guard lock(m_lock);

@@ -134,11 +134,11 @@ private:
     // The queue's: runs the graph on its workgroup's runner.
     void startLive(Live& live);
     void playingChanged();
-    // The queue's: the looks at every graph a request calls for (its feeds, the playing processes) are made once the
-    // requests that wait behind it have been handled too, once for the burst: a burst of applications that ended
-    // took a look each, and the sessions' held starts ran out between them, one restart after another.
+    // The queue's: the look at the playing processes a request calls for is made once the requests that wait
+    // behind it have been handled too, once for the burst: a burst of applications that ended took a look each,
+    // and the sessions' held starts ran out between them, one restart after another. (A request's feeds are
+    // refreshed at once: a graph that captures a virtual device hears nothing until they are.)
     void playingChangedAfterTheBurst();
-    void refreshFeedsAfterTheBurst();
     void watchPlaying();
     void publishRunners();
     // The queue's: the captures of the virtual devices found again in every
@@ -157,8 +157,7 @@ private:
     // The requests queued and not yet begun, and the queue's sessions whose starts it holds meanwhile.
     std::atomic<int> m_waitingRequests {0};
     std::vector<std::shared_ptr<HDXSessionRunner>> m_heldSessions;
-    // The queue's: the looks left for the end of the burst.
-    bool m_feedsToRefresh = false;
+    // The queue's: a look at the playing processes left for the end of the burst.
     bool m_playingToLookAt = false;
     // A look at the playing processes is queued and not yet begun.
     std::atomic<bool> m_playingLookQueued {false};
