@@ -403,8 +403,8 @@ TEST_F(RunningGraphs, AnOnDemandGraphRunsWhileItsApplicationPlays)
 }
 
 // The restarts a burst costs its sessions, counted on the simulated audio system (each makes the session a new
-// aggregate). The first look at the playing processes (a read of one property of one object off the test's thread)
-// is held until the test opens it, the way a loaded daemon is still busy with the first of a burst when the rest come.
+// aggregate), and its reads of one property of one object off the test's thread. The first read is held until the
+// test opens it, the way a loaded daemon is still busy with the first of a burst when the rest come.
 class BurstCount {
 public:
     BurstCount(platform::coreaudio::HAL& hal, AudioObjectID looked, AudioObjectPropertySelector selector)
@@ -421,7 +421,7 @@ public:
             if (call.objectID != looked || call.address.mSelector != selector || std::this_thread::get_id() == m_tester)
                 return;
             std::unique_lock held(m_lock);
-            m_looked = true;
+            ++m_reads;
             m_looking.notify_all();
             m_opened.wait(held, [&] { return !m_holding; });
         });
@@ -436,7 +436,7 @@ public:
     void waitForTheHeldLook()
     {
         std::unique_lock held(m_lock);
-        m_looking.wait(held, [&] { return m_looked; });
+        m_looking.wait(held, [&] { return m_reads > 0; });
     }
     void open()
     {
@@ -445,6 +445,11 @@ public:
             m_holding = false;
         }
         m_opened.notify_all();
+    }
+    size_t reads()
+    {
+        std::lock_guard guard(m_lock);
+        return m_reads;
     }
     size_t restarts()
     {
@@ -471,7 +476,7 @@ private:
     std::condition_variable m_opened;
     std::condition_variable m_looking;
     bool m_holding = true;
-    bool m_looked = false;
+    size_t m_reads = 0;
     std::set<AudioObjectID> m_devices;
     size_t m_devicesBefore = 0;
     uint64_t m_observer = 0;
@@ -514,9 +519,10 @@ TEST_F(RunningGraphs, ApplicationsThatEndTogetherCostTheirSessionOneRestart)
 }
 
 // Graphs made or removed together, their requests waiting behind one another while the daemon is busy with the
-// first, cost their session one restart after the first's: their captures join while the session plays and come
-// in together, or leave together. Each came in at a restart of its own, in a row.
-TEST_F(RunningGraphs, GraphsMadeOrRemovedTogetherCostTheirSessionOneRestart)
+// first, take one look at the playing processes after the first's and cost their session one restart: their
+// captures join while the session plays and come in together, or leave together. Each came in at a restart of its
+// own, in a row, and each request took a look of its own.
+TEST_F(RunningGraphs, GraphsMadeOrRemovedTogetherTakeOneLookAndCostTheirSessionOneRestart)
 {
     ASSERT_TRUE(graphs->create(request(Tone {}), 1).ok());
     // Kept throughout: every look at the playing processes reads whether the radio plays.
@@ -532,16 +538,22 @@ TEST_F(RunningGraphs, GraphsMadeOrRemovedTogetherCostTheirSessionOneRestart)
     settle();
     const AudioObjectID radio = world.devices.hal->processForPID(502);
     ASSERT_NE(radio, kAudioObjectUnknown);
+    // A look reads whether the radio plays once for each on-demand graph it weighs, in the order of their names:
+    // the first request's look, held at its first graph's read, weighs the graphs there were when it began.
     struct Phase {
         const char* name;
         bool made;
-        size_t restarts;   // after the first request's look
+        size_t reads;      // after the held one: the rest of the first look, and one look over the graphs left
+        size_t restarts;   // after the first request's look began
     };
-    // The first graph made starts in the first request's own look, at a restart of its own; the first removed
-    // leaves before its look.
-    for (const Phase& phase : {Phase {"made", true, 2}, Phase {"removed", false, 1}}) {
+    // Made: the first look weighs the first and the radio, the last the three and the radio (a look a request: 9).
+    // The first graph made starts in the first request's look, at a restart of its own.
+    // Removed: the first look weighs the second, the third and the radio, the last the radio (a look a request: 4).
+    // The first graph removed leaves before its look.
+    for (const Phase& phase : {Phase {"made", true, 1 + 4, 2}, Phase {"removed", false, 2 + 1, 1}}) {
         SCOPED_TRACE(phase.name);
         BurstCount burst(*world.devices.hal, radio, kFourCC("piro"));
+        size_t readsBefore = 0;
         size_t restartsBefore = 0;
         for (const std::string& application : applications) {
             if (phase.made)
@@ -551,10 +563,12 @@ TEST_F(RunningGraphs, GraphsMadeOrRemovedTogetherCostTheirSessionOneRestart)
             if (&application != applications.data())
                 continue;
             burst.waitForTheHeldLook();
+            readsBefore = burst.reads();
             restartsBefore = burst.restarts();
         }
         burst.open();
         settle();
+        EXPECT_EQ(burst.reads() - readsBefore, phase.reads) << "the two that waited take one look";
         EXPECT_EQ(burst.restarts() - restartsBefore, phase.restarts);
         for (const std::string& application : applications)
             EXPECT_EQ(started(application), phase.made) << application;
