@@ -79,9 +79,11 @@ for lane in "${!lane_labels[@]}"; do
     ) &
     lane_pid[$lane]=$!
 done
+# ctest writes a test's name and, once it ends, its result: the others' lines go through a line filter too, so that
+# no lane's line lands in the middle of another's.
 others_status=0
-nice -n 19 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "${others_selection[@]}" "${ctest_args[@]}" \
-    || others_status=$?
+nice -n 19 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "${others_selection[@]}" "${ctest_args[@]}" 2>&1 \
+    | sed -u '' || others_status=${PIPESTATUS[0]}
 failed_lanes=()
 for lane in "${!lane_pid[@]}"; do
     wait "${lane_pid[$lane]}" || failed_lanes+=("$lane")
