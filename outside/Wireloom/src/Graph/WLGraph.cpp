@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "HDXDispatchQueue.h"
 #include "HDXGraphRegistry.h"
@@ -22,6 +24,17 @@ Error graphError(WLGraphError code, std::string message)
 
 // Frames one pass of the nodes covers; longer cycles run in slices.
 constexpr uint32_t kSlice = 4096;
+
+// Which member of a capture made for this node it is: a source node's source or a player node's player, by the uid
+// it has there (its node's where it names none); none for other nodes.
+std::optional<std::string> captureMember(const std::string& nodeUID, const std::shared_ptr<WLNode>& node)
+{
+    if (auto source = std::dynamic_pointer_cast<WLSourceNode>(node))
+        return "source " + (source->source().uid().empty() ? nodeUID : source->source().uid());
+    if (auto player = std::dynamic_pointer_cast<WLPlayerNode>(node))
+        return "player " + (player->player().uid().empty() ? nodeUID : player->player().uid());
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -553,12 +566,68 @@ platform::Result<void> WLGraph::updateFromConfig(const Value& description)
         }
         return {};
     }
+    // A running graph whose capture has the same members (nodes added or taken away between the same sources and
+    // players) keeps it. Stopping it to start anew let its taps go, which gave its processes' streams back to their
+    // devices, heard as they play, until the new capture came into the session: half a second beside a burst of
+    // changes.
+    if (m_capture && keepsCaptureOf(*config))
+        return swapLayout(*config);
     const bool wasRunning = isRunning();
     stop();
     m_plan.reset();
     m_livePlan.store(nullptr, std::memory_order_release);
     adopt(*config);
     return wasRunning ? start() : platform::Result<void>{};
+}
+
+bool WLGraph::keepsCaptureOf(const WLGraphConfig& config) const
+{
+    if (config.channelCount() != m_channelCount)
+        return false;
+    std::vector<std::string> kept;
+    for (const auto& node : m_nodes)
+        if (auto member = captureMember(node->uid(), node))
+            kept.push_back(std::move(*member));
+    std::vector<std::string> wanted;
+    for (const auto& node : config.nodes())
+        if (auto member = captureMember(node.uid, node.node))
+            wanted.push_back(std::move(*member));
+    return kept == wanted;
+}
+
+platform::Result<void> WLGraph::swapLayout(const WLGraphConfig& config)
+{
+    const std::vector<HDXSource> sources = captureSources();
+    const std::vector<HDXPlayer> players = capturePlayers();
+    // The capture's cycles run on its session's queue: there, between two of them, nothing reads the plan, the
+    // nodes or their ports.
+    platform::Result<void> prepared;
+    (void)m_runner->queue()->dispatchSyncImmed([&] {
+        m_livePlan.store(nullptr, std::memory_order_release);
+        closePorts();
+        for (const auto& node : m_nodes)
+            node->stop();
+        m_plan.reset();
+        adopt(config);
+        prepared = prepareForProcessing();
+        if (prepared)
+            m_capture->setKeepsPlayerBuffers(m_livePlan.load()->players.size() > 1);
+    });
+    // A layout that cannot run leaves the graph stopped, as a restart with it would.
+    if (!prepared) {
+        stop();
+        return prepared;
+    }
+    // The same members in the same order: what changed of one, the capture takes as it does in an update in place.
+    const std::vector<HDXSource> newSources = captureSources();
+    for (size_t index = 0; index < newSources.size() && index < sources.size(); ++index)
+        if (newSources[index].signature() != sources[index].signature())
+            m_capture->updateSource(newSources[index]);
+    const std::vector<HDXPlayer> newPlayers = capturePlayers();
+    for (size_t index = 0; index < newPlayers.size() && index < players.size(); ++index)
+        if (newPlayers[index].signature() != players[index].signature())
+            m_capture->updatePlayer(newPlayers[index]);
+    return prepared;
 }
 
 platform::Result<void> WLGraph::updateState()

@@ -46,9 +46,9 @@ private:
 // the capture plays what reaches the first player node to every player.
 //
 // Threads: everything but the cycle on one controlling thread. The cycle runs
-// on the runner's IO thread and takes no lock, allocates nothing and logs
+// on the runner's queue and takes no lock, allocates nothing and logs
 // nothing: node fields reach it through atomics, and a changed layout is
-// swapped in between cycles while the capture is stopped.
+// swapped in between cycles, on that queue, or while the capture is stopped.
 class WLGraph : public std::enable_shared_from_this<WLGraph> {
 public:
     using Value = platform::foundation::Value;
@@ -93,9 +93,14 @@ public:
     // the graph runs on without a gap. Otherwise the layout is replaced, and a
     // running graph restarts with it; so it is too when a node cannot take a
     // new value while it runs (the unit an Audio Unit node names: see
-    // WLNode::canUpdateInPlaceTo). A sender given another address sends there
-    // every frame its port has not handed on, and none to the old one. A
-    // description that does not read changes nothing.
+    // WLNode::canUpdateInPlaceTo). A running graph whose new layout has the
+    // same sources, players (by uid) and channels keeps its capture instead,
+    // and so its place in the session and its taps: the layout is swapped in
+    // between two of its cycles, on the session's queue, and the capture takes
+    // what changed of its sources and players as in an update in place. A
+    // sender given another address sends there every frame its port has not
+    // handed on, and none to the old one. A description that does not read
+    // changes nothing.
     [[nodiscard]] platform::Result<void> updateFromConfig(const Value& description);
 
     [[nodiscard]] platform::Result<void> start();
@@ -151,6 +156,9 @@ private:
     platform::Result<std::shared_ptr<Plan>> makePlan() const;
     void runCycle(HDXBuffer& buffer) noexcept;
     bool sameLayout(const WLGraphConfig& config) const;
+    // A running graph's capture serves another layout of the same sources, players (by uid) and channels.
+    bool keepsCaptureOf(const WLGraphConfig& config) const;
+    [[nodiscard]] platform::Result<void> swapLayout(const WLGraphConfig& config);
     void adopt(const WLGraphConfig& config);
     std::vector<HDXSource> captureSources() const;
     std::vector<HDXPlayer> capturePlayers() const;

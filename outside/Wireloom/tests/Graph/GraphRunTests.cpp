@@ -255,6 +255,70 @@ TEST_F(GraphRun, AnUpdateInPlaceChangesTheGainWithoutAGap)
     world.settle();
 }
 
+// Nodes added around the same source and player: the capture stays in the session, so the application's tap and
+// the session's context stay as they are, and the tone goes on without a gap at its new level. A layout of another
+// player is another capture.
+TEST_F(GraphRun, AnUpdateOfTheLayoutAroundTheSameSourceAndPlayerKeepsTheCaptureAndPlaysOnWithoutAGap)
+{
+    // Members of a capture are known by their uids: both layouts have the same source and player.
+    const HDXSource application = playerApplication();
+    const HDXPlayer onHeadphones = headphones();
+    auto layout = [&](bool shaped, const HDXPlayer& player) {
+        return WLGraphConfig(512, kRate, 2, "tone", [&, shaped] {
+            std::vector<WLGraphComponent> chain {WLGraphComponent(std::make_shared<WLSourceNode>(application)).id("source")};
+            if (shaped) {
+                WLGraphComponent volume(std::make_shared<WLVolumeNode>());
+                volume.id("volume").parameters().set("gain", WLParameterValue::Float(0.5011872f));
+                chain.push_back(volume);
+                chain.push_back(WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter"));
+            }
+            chain.push_back(WLGraphComponent(std::make_shared<WLPlayerNode>(player)).id("player"));
+            return Chain(std::move(chain));
+        });
+    };
+    auto sessionCaptures = [&] {
+        std::vector<std::shared_ptr<HDXSessionCapture>> captures;
+        runner->queue()->dispatchSync([&] { captures = runner->sessionRunner()->captures(); });
+        return captures;
+    };
+    auto graph = WLGraph::createFromConfig(layout(false, onHeadphones));
+    graph->setRunner(runner);
+    ASSERT_TRUE(graph->start().ok());
+    world.settle();
+    world.devices.world.advance(100ms);
+    const auto captures = sessionCaptures();
+    ASSERT_EQ(captures.size(), 1u);
+    const AudioObjectID device = world.devices.id("Headphones");
+    world.devices.hal->io().setRecording(device, true);
+    world.devices.world.advance(100ms);
+    ASSERT_TRUE(graph->updateFromConfig(layout(true, onHeadphones).description()).ok());
+    EXPECT_TRUE(graph->nodeForUID("meter")) << "the new layout runs";
+    EXPECT_EQ(sessionCaptures(), captures) << "the same capture, in the session as it was";
+    world.devices.world.advance(150ms);
+    const auto heard = leftOfOneRun(world.devices.hal->io().takeRecording(device));
+    world.devices.hal->io().setRecording(device, false);
+    ASSERT_GE(heard.size(), 11000u);
+    EXPECT_NEAR(levelDB(heard, 0, 2400), -6.0, 0.3);
+    EXPECT_NEAR(levelDB(heard, heard.size() - 4800, 4800), -12.0, 0.3);
+    for (size_t start = 0; start + 48 <= heard.size(); start += 48) {
+        float peak = 0;
+        for (size_t i = start; i < start + 48; ++i)
+            peak = std::max(peak, std::fabs(heard[i]));
+        ASSERT_GT(peak, 0.1f) << "at frame " << start;
+    }
+
+    ASSERT_TRUE(graph->updateFromConfig(layout(false, playerOn("Monitor")).description()).ok());
+    world.settle();
+    ASSERT_EQ(sessionCaptures().size(), 1u);
+    EXPECT_NE(sessionCaptures(), captures) << "another player is another capture";
+    world.devices.world.advance(100ms);
+    const auto onTheMonitor = leftHeard(100ms, "Monitor");
+    ASSERT_GE(onTheMonitor.size(), 2400u);
+    EXPECT_NEAR(levelDB(onTheMonitor, onTheMonitor.size() - 2400, 2400), -6.0, 0.3);
+    graph->stop();
+    world.settle();
+}
+
 TEST_F(GraphRun, AnUpdateThatMovesASenderDeliversToItsNewReceiver)
 {
     using KSAudiodClientTestSupport::eventually;
