@@ -610,8 +610,6 @@ platform::Result<void> WLGraph::swapLayout(const WLGraphConfig& config)
         m_plan.reset();
         adopt(config);
         prepared = prepareForProcessing();
-        if (prepared)
-            m_capture->setKeepsPlayerBuffers(m_livePlan.load()->players.size() > 1);
     });
     // A layout that cannot run leaves the graph stopped, as a restart with it would.
     if (!prepared) {

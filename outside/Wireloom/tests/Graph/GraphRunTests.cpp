@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "HDXGraphRegistry.h"
@@ -111,6 +112,19 @@ double levelDB(const std::vector<float>& mono, size_t from, size_t frames)
     if (mono.size() < from + frames)
         return -std::numeric_limits<double>::infinity();
     return decibels(amplitudeAt(std::vector<float>(mono.begin() + long(from), mono.begin() + long(from + frames)), 1, 0, 1000, kRate));
+}
+
+// The first frame of a millisecond of `mono` whose peak stays under the tone's, if any: a gap in what played.
+std::optional<size_t> firstQuietMillisecond(const std::vector<float>& mono)
+{
+    for (size_t start = 0; start + 48 <= mono.size(); start += 48) {
+        float peak = 0;
+        for (size_t i = start; i < start + 48; ++i)
+            peak = std::max(peak, std::fabs(mono[i]));
+        if (peak <= 0.1f)
+            return start;
+    }
+    return std::nullopt;
 }
 
 // The graph "far", prepared and never run, of `receivers` under their uids: their ports keep what reaches them.
@@ -244,13 +258,7 @@ TEST_F(GraphRun, AnUpdateInPlaceChangesTheGainWithoutAGap)
     ASSERT_GE(heard.size(), 11000u);
     EXPECT_NEAR(levelDB(heard, 0, 2400), -18.0, 0.3);
     EXPECT_NEAR(levelDB(heard, heard.size() - 4800, 4800), -12.0, 0.3);
-    // Every millisecond carries the tone: nothing was stopped or restarted.
-    for (size_t start = 0; start + 48 <= heard.size(); start += 48) {
-        float peak = 0;
-        for (size_t i = start; i < start + 48; ++i)
-            peak = std::max(peak, std::fabs(heard[i]));
-        ASSERT_GT(peak, 0.1f) << "at frame " << start;
-    }
+    EXPECT_EQ(firstQuietMillisecond(heard), std::nullopt) << "every millisecond carries the tone: nothing was stopped or restarted";
     graph->stop();
     world.settle();
 }
@@ -300,12 +308,7 @@ TEST_F(GraphRun, AnUpdateOfTheLayoutAroundTheSameSourceAndPlayerKeepsTheCaptureA
     ASSERT_GE(heard.size(), 11000u);
     EXPECT_NEAR(levelDB(heard, 0, 2400), -6.0, 0.3);
     EXPECT_NEAR(levelDB(heard, heard.size() - 4800, 4800), -12.0, 0.3);
-    for (size_t start = 0; start + 48 <= heard.size(); start += 48) {
-        float peak = 0;
-        for (size_t i = start; i < start + 48; ++i)
-            peak = std::max(peak, std::fabs(heard[i]));
-        ASSERT_GT(peak, 0.1f) << "at frame " << start;
-    }
+    EXPECT_EQ(firstQuietMillisecond(heard), std::nullopt) << "every millisecond carries the tone";
 
     ASSERT_TRUE(graph->updateFromConfig(layout(false, playerOn("Monitor")).description()).ok());
     world.settle();
