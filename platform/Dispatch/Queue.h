@@ -25,7 +25,7 @@
 //     int answer = queue->sync([] { return 42; });
 //     Queue::main()->after(500ms, [] { ... });
 //     static QueueLocalKey<int> tag;   // QueueLocalKey.h
-//     tag.set(*queue, 7);  ...  if (const int* value = tag.current()) { on the queue }
+//     tag.set(*queue, 7);  ...  if (auto value = tag.current()) { on the queue }
 
 #include <cstdint>
 #include <deque>

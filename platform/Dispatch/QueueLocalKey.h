@@ -13,9 +13,10 @@ class QueueLocalKey {
 public:
     void set(Queue& queue, T value) const { queue.setSpecific(this, std::make_shared<T>(std::move(value))); }
     void clear(Queue& queue) const { queue.setSpecific(this, nullptr); }
-    // The value seen from the calling thread's current queue chain, or null.
-    const T* current() const { return static_cast<const T*>(Queue::currentSpecific(this).get()); }
-    const T* on(const Queue& queue) const { return static_cast<const T*>(queue.specific(this).get()); }
+    // The value seen from the calling thread's current queue chain, or null. It is shared, not
+    // borrowed: another thread may set the key anew while the caller still reads the old value.
+    std::shared_ptr<const T> current() const { return std::static_pointer_cast<const T>(Queue::currentSpecific(this)); }
+    std::shared_ptr<const T> on(const Queue& queue) const { return std::static_pointer_cast<const T>(queue.specific(this)); }
 };
 
 } // namespace platform::dispatch

@@ -17,8 +17,9 @@ const platform::dispatch::QueueLocalKey<const platform::dispatch::Queue*>& markK
 bool TNAudioIsRunningOn(platform::dispatch::Queue& queue)
 {
     const auto& key = markKey();
-    key.set(queue, &queue);
-    const platform::dispatch::Queue* const* current = key.current();
+    if (!key.on(queue))
+        key.set(queue, &queue);
+    auto current = key.current();
     return current && *current == &queue;
 }
 

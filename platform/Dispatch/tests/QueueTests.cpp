@@ -284,7 +284,7 @@ TEST(Queue, SyncOntoAnIdleSerialQueueRunsOnTheCallersThread)
     std::lock_guard lock(held);
     pid_t caller = currentThreadID();
     pid_t ranOn = 0;
-    const int* seen = nullptr;
+    std::shared_ptr<const int> seen;
     std::string label;
     bool relocked = false;
     queue->sync([&] {
@@ -347,6 +347,22 @@ TEST(Queue, SpecificValuesFollowTheTargetChain)
     EXPECT_EQ(fromSync, "root");
     EXPECT_TRUE(rootIsCurrent);
     EXPECT_EQ(key.current(), nullptr);
+}
+
+TEST(Queue, ASpecificValueReadStaysWholeWhenTheKeyIsSetAnew)
+{
+    World world;
+    static const QueueLocalKey<std::string> key;
+    auto queue = Queue::createSerial("test.specific");
+    key.set(*queue, "first");
+    std::string readAfterTheSet;
+    queue->sync([&] {
+        auto seen = key.current();
+        key.set(*queue, "second");
+        readAfterTheSet = seen ? *seen : "none";
+    });
+    EXPECT_EQ(readAfterTheSet, "first");
+    EXPECT_EQ(*key.on(*queue), "second");
 }
 
 TEST(Queue, TargetedQueuesShareTheTargetsOrder)
