@@ -158,6 +158,21 @@ protected:
         world.devices.hal->io().setRecording(device, false);
         return leftOfOneRun(recorded);
     }
+
+    // The headphones' left channel heard 100 ms before a change to the running graph and 150 ms after it, in one
+    // recording, so that a gap the change makes is heard.
+    template<typename Change>
+    std::vector<float> leftHeardAcross(Change&& change)
+    {
+        const AudioObjectID device = world.devices.id("Headphones");
+        world.devices.hal->io().setRecording(device, true);
+        world.devices.world.advance(100ms);
+        change();
+        world.devices.world.advance(150ms);
+        auto recorded = world.devices.hal->io().takeRecording(device);
+        world.devices.hal->io().setRecording(device, false);
+        return leftOfOneRun(recorded);
+    }
 };
 
 TEST_F(GraphRun, PlayersAtDifferentPointsOfTheGraphEachPlayWhatReachesThem)
@@ -246,15 +261,11 @@ TEST_F(GraphRun, AnUpdateInPlaceChangesTheGainWithoutAGap)
     ASSERT_TRUE(graph->start().ok());
     world.settle();
     world.devices.world.advance(100ms);
-    const AudioObjectID device = world.devices.id("Headphones");
-    world.devices.hal->io().setRecording(device, true);
-    world.devices.world.advance(100ms);
     const auto volume = graph->nodeForUID("volume");
-    ASSERT_TRUE(graph->updateFromConfig(toneGraph(1.0f).description()).ok());
-    EXPECT_EQ(graph->nodeForUID("volume"), volume) << "the same node took its new gain";
-    world.devices.world.advance(150ms);
-    const auto heard = leftOfOneRun(world.devices.hal->io().takeRecording(device));
-    world.devices.hal->io().setRecording(device, false);
+    const auto heard = leftHeardAcross([&] {
+        ASSERT_TRUE(graph->updateFromConfig(toneGraph(1.0f).description()).ok());
+        EXPECT_EQ(graph->nodeForUID("volume"), volume) << "the same node took its new gain";
+    });
     ASSERT_GE(heard.size(), 11000u);
     EXPECT_NEAR(levelDB(heard, 0, 2400), -18.0, 0.3);
     EXPECT_NEAR(levelDB(heard, heard.size() - 4800, 4800), -12.0, 0.3);
@@ -296,15 +307,11 @@ TEST_F(GraphRun, AnUpdateOfTheLayoutAroundTheSameSourceAndPlayerKeepsTheCaptureA
     world.devices.world.advance(100ms);
     const auto captures = sessionCaptures();
     ASSERT_EQ(captures.size(), 1u);
-    const AudioObjectID device = world.devices.id("Headphones");
-    world.devices.hal->io().setRecording(device, true);
-    world.devices.world.advance(100ms);
-    ASSERT_TRUE(graph->updateFromConfig(layout(true, onHeadphones).description()).ok());
-    EXPECT_TRUE(graph->nodeForUID("meter")) << "the new layout runs";
-    EXPECT_EQ(sessionCaptures(), captures) << "the same capture, in the session as it was";
-    world.devices.world.advance(150ms);
-    const auto heard = leftOfOneRun(world.devices.hal->io().takeRecording(device));
-    world.devices.hal->io().setRecording(device, false);
+    const auto heard = leftHeardAcross([&] {
+        ASSERT_TRUE(graph->updateFromConfig(layout(true, onHeadphones).description()).ok());
+        EXPECT_TRUE(graph->nodeForUID("meter")) << "the new layout runs";
+        EXPECT_EQ(sessionCaptures(), captures) << "the same capture, in the session as it was";
+    });
     ASSERT_GE(heard.size(), 11000u);
     EXPECT_NEAR(levelDB(heard, 0, 2400), -6.0, 0.3);
     EXPECT_NEAR(levelDB(heard, heard.size() - 4800, 4800), -12.0, 0.3);
